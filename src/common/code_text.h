@@ -1,0 +1,41 @@
+// The table idiom of every decoder: constant (value, text) rows with one
+// lookup and an explicit fallback, and (bit, line) rows walked in order.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "common/report.h"
+
+namespace zivirozo {
+
+// One row of a code table: a value and the text written for it.
+struct CodeText {
+    std::uint32_t value;
+    std::string_view text;
+};
+
+// The row's text for `value` (whole-value equality, nothing masked), or
+// `fallback` when no row holds it.
+constexpr std::string_view lookup(std::span<const CodeText> table, std::uint32_t value,
+                                  std::string_view fallback) {
+    for (const CodeText& row : table)
+        if (row.value == value) return row.text;
+    return fallback;
+}
+
+// One flag line: written when `bit` is set in the word.
+struct FlagLine {
+    std::uint32_t bit;
+    std::string_view line;
+};
+
+// Writes, in table order, the line of every row whose bit is set in `word`.
+inline void write_flag_lines(const Report& report, std::uint32_t word,
+                             std::span<const FlagLine> lines) {
+    for (const FlagLine& row : lines)
+        if ((word & row.bit) != 0) report.write(row.line);
+}
+
+}  // namespace zivirozo

@@ -1,0 +1,38 @@
+// Dispatch as data: each family lists (code range, handler) rows; a row
+// without a handler writes its fixed notice in one piece.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "common/event_fields.h"
+#include "common/report.h"
+
+namespace zivirozo {
+
+using EventHandler = void (*)(const Report& report, const EventFields& event);
+
+struct EventRoute {
+    std::uint16_t first;
+    std::uint16_t last;
+    EventHandler handler;     // null for a fixed notice
+    std::string_view notice;  // written when there is no handler
+};
+
+constexpr EventRoute route(std::uint16_t code, EventHandler handler) {
+    return {code, code, handler, {}};
+}
+constexpr EventRoute route(std::uint16_t first, std::uint16_t last, EventHandler handler) {
+    return {first, last, handler, {}};
+}
+constexpr EventRoute notice(std::uint16_t code, std::string_view text) {
+    return {code, code, nullptr, text};
+}
+
+// Runs the first row of `family_routes`, then of the common events, that holds
+// the event code; a code that neither holds gets the unknown-code dump.
+void dispatch_event(const Report& report, const EventFields& event,
+                    std::span<const EventRoute> family_routes);
+
+}  // namespace zivirozo

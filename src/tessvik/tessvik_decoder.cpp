@@ -1,0 +1,23 @@
+#include "tessvik/tessvik_decoder.h"
+
+#include "common/adapter_header.h"
+#include "common/event_routes.h"
+
+namespace zivirozo::tessvik {
+namespace {
+
+// The family's own events, ahead of the common events and the unknown-code dump.
+// None are decoded yet: every family-specific code ends in the dump.
+constexpr std::span<const EventRoute> kTessvikRoutes{};
+
+}  // namespace
+
+void decode(const EventRecord& record, zivirozo_write_fn sink, void* context) {
+    char line[256];
+    const Report report(sink, context, line);
+    const EventFields event = record.event_fields();
+    write_adapter_header(report, record);
+    dispatch_event(report, event, kTessvikRoutes);
+}
+
+}  // namespace zivirozo::tessvik

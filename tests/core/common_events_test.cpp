@@ -1,0 +1,127 @@
+// The driver events both families print alike, through both families' decoders.
+#include <gtest/gtest.h>
+
+#include "support/decoded_pieces.h"
+
+namespace zivirozo::testing {
+namespace {
+
+using Pieces = std::vector<std::string>;
+
+struct CommonCase {
+    const char* name;
+    ErrorLogPacket packet;
+    Pieces expected;
+};
+
+void PrintTo(const CommonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CommonEventTest : public ::testing::TestWithParam<CommonCase> {};
+
+TEST_P(CommonEventTest, SameTextInBothFamilies) {
+    const CommonCase& c = GetParam();
+    for (const char* source : {"Halvoren", "Tessvik"}) {
+        const Decoded out = decode(adapter_event(source, c.packet));
+        ASSERT_EQ(out.result, 1) << source;
+        Pieces expected = {"Adapter:   ", "\\Device\\RaidPort0", "\r\n"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(out.pieces, expected) << source;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, CommonEventTest,
+    ::testing::Values(
+        CommonCase{
+            "BusResetError", {.event_word = 0x2000FFFF}, {"\r\n----->Error doing bus reset.\r\n"}},
+        CommonCase{"InvalidSrb",
+                   {.event_word = 0x20030000},
+                   {"\r\n----->Invalid SCSI_REQUEST_BLOCK.\r\n"}},
+        CommonCase{"UncachedExtension",
+                   {.event_word = 0x20070000},
+                   {"\r\n----->Can't get uncached extension.\r\n"}},
+        CommonCase{"LunMaskPartial",
+                   {.event_word = 0x200A0000},
+                   {"\r\n----->LunMask registry error - Partial value.\r\n"}},
+        CommonCase{"ScsiError",
+                   {.event_word = 0xF0000000, .unique_value = 0x12240570, .target_id = 3},
+                   {"\r\n----->SCSI Error:",
+                    "\r\n      Error Code 70, Sense Key 05, Add'l Sense Code 24, Command Code 12.",
+                    "\r\n      PathId: 00, TargetId: 03, LUN: 00\r\n"}},
+        // Address bytes in lower case, sense bytes in upper case.
+        CommonCase{"ScsiErrorCase",
+                   {.event_word = 0xF0000000,
+                    .unique_value = 0xABABABAB,
+                    .path_id = 0xC0,
+                    .target_id = 0x7D,
+                    .lun = 0xEF},
+                   {"\r\n----->SCSI Error:",
+                    "\r\n      Error Code AB, Sense Key AB, Add'l Sense Code AB, Command Code AB.",
+                    "\r\n      PathId: c0, TargetId: 7d, LUN: ef\r\n"}},
+        CommonCase{
+            "PortLoggedIn",
+            {.event_word = 0xF0030021, .unique_value = 0x0201A0E0},
+            {"\r\n----->Port Logged In: ", "\r\n      Port Name:  xx xx 21 00 E0 A0 01 02\r\n"}},
+        CommonCase{
+            "PortLoggedOut",
+            {.event_word = 0xF004BEEF, .unique_value = 0xFFFFFFFF},
+            {"\r\n----->Port Logged Out: ", "\r\n      Port Name:  xx xx EF BE FF FF FF FF\r\n"}},
+        CommonCase{"IoRequests",
+                   {.event_word = 0xF0050000, .unique_value = 0x10},
+                   {"\r\n----->Resource Failure:", "\r\n      I/O Requests: ",
+                    "Unavailable Count 00000010\r\n"}},
+        CommonCase{"ExchangeCbs",
+                   {.event_word = 0xF0050001, .unique_value = 0xDEADBEEF},
+                   {"\r\n----->Resource Failure:", "\r\n      Exchange CBs: ",
+                    "Unavailable Count DEADBEEF\r\n"}},
+        CommonCase{"SequenceCbs",
+                   {.event_word = 0xF0050002},
+                   {"\r\n----->Resource Failure:", "\r\n      Sequence CBs: ",
+                    "Unavailable Count 00000000\r\n"}},
+        CommonCase{"UnknownResource",
+                   {.event_word = 0xF0050003, .unique_value = 10},
+                   {"\r\n----->Resource Failure:", "\r\n      UNKNOWN RESOURCE (!): ",
+                    "Unavailable Count 0000000A\r\n"}},
+        // The whole parameter names the resource: 0x0100 is not resource 0.
+        CommonCase{"ResourceHighByte",
+                   {.event_word = 0xF0050100},
+                   {"\r\n----->Resource Failure:", "\r\n      UNKNOWN RESOURCE (!): ",
+                    "Unavailable Count 00000000\r\n"}},
+        CommonCase{"BusResetRequested",
+                   {.event_word = 0xF0060000},
+                   {"\r\n----->SCSI Bus Reset Requested.\r\n"}},
+        CommonCase{"InitComplete",
+                   {.event_word = 0xF0071234},
+                   {"\r\n----->Adapter Initialization Complete.\r\n"}},
+        CommonCase{"Overflow",
+                   {.event_word = 0xF1000000, .unique_value = 5},
+                   {"\r\n----->Event Buffer Overflow, 5 Events Lost.\r\n"}},
+        CommonCase{"OverflowSigned",
+                   {.event_word = 0xF1000000, .unique_value = 0xFFFFFFFF},
+                   {"\r\n----->Event Buffer Overflow, -1 Events Lost.\r\n"}},
+        CommonCase{"OverflowMinimum",
+                   {.event_word = 0xF1000000, .unique_value = 0x80000000},
+                   {"\r\n----->Event Buffer Overflow, -2147483648 Events Lost.\r\n"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Every code outside the common events ends in the dump, in both families;
+// the common codes never do.
+TEST(CommonEventTest, EveryOtherCodeIsDumpedInBothFamilies) {
+    const auto is_common = [](std::uint32_t code) {
+        return (code >= 0x2000 && code <= 0x200A) || code == 0xF000 ||
+               (code >= 0xF003 && code <= 0xF007) || code == 0xF100;
+    };
+    for (const char* source : {"Halvoren", "Tessvik"}) {
+        for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
+            const Decoded out = decode(bare_event(source, code << 16));
+            ASSERT_EQ(out.result, 1);
+            const bool dumped = out.pieces.front() == "\r\n----->Unknown Event Code";
+            ASSERT_EQ(dumped, !is_common(code)) << source << " " << std::hex << code;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zivirozo::testing
