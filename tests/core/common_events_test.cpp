@@ -106,19 +106,38 @@ INSTANTIATE_TEST_SUITE_P(
                    {"\r\n----->Event Buffer Overflow, -2147483648 Events Lost.\r\n"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// Every code outside the common events ends in the dump, in both families;
-// the common codes never do.
-TEST(CommonEventTest, EveryOtherCodeIsDumpedInBothFamilies) {
-    const auto is_common = [](std::uint32_t code) {
-        return (code >= 0x2000 && code <= 0x200A) || code == 0xF000 ||
-               (code >= 0xF003 && code <= 0xF007) || code == 0xF100;
+// Which event codes end in the unknown-code dump, over all 65536 codes: those
+// that neither the family's own table nor the common events hold.
+struct CodeRange {
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
+struct FamilyCodes {
+    const char* source;
+    std::vector<CodeRange> own;  // codes the family's decoder takes itself
+};
+
+bool in_ranges(const std::vector<CodeRange>& ranges, std::uint32_t code) {
+    for (const CodeRange& r : ranges)
+        if (code >= r.first && code <= r.last) return true;
+    return false;
+}
+
+TEST(CommonEventTest, CodesNoHandlerTakesAreDumped) {
+    const std::vector<CodeRange> common = {
+        {0x2000, 0x200A}, {0xF000, 0xF000}, {0xF003, 0xF007}, {0xF100, 0xF100}};
+    const FamilyCodes families[] = {
+        {"Halvoren", {}},
+        {"Tessvik", {}},
     };
-    for (const char* source : {"Halvoren", "Tessvik"}) {
+    for (const FamilyCodes& family : families) {
         for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
-            const Decoded out = decode(bare_event(source, code << 16));
+            const Decoded out = decode(bare_event(family.source, code << 16));
             ASSERT_EQ(out.result, 1);
             const bool dumped = out.pieces.front() == "\r\n----->Unknown Event Code";
-            ASSERT_EQ(dumped, !is_common(code)) << source << " " << std::hex << code;
+            const bool handled = in_ranges(common, code) || in_ranges(family.own, code);
+            ASSERT_EQ(dumped, !handled) << family.source << " 0x" << std::hex << code;
         }
     }
 }
