@@ -128,7 +128,12 @@ TEST(CommonEventTest, CodesNoHandlerTakesAreDumped) {
     const std::vector<CodeRange> common = {
         {0x2000, 0x200A}, {0xF000, 0xF000}, {0xF003, 0xF007}, {0xF100, 0xF100}};
     const FamilyCodes families[] = {
-        {"Halvoren", {}},
+        {"Halvoren",
+         {{0x4000, 0x4FFF},
+          {0x8000, 0x8FFF},
+          {0xF001, 0xF002},
+          {0xF008, 0xF00D},
+          {0xF01B, 0xF01B}}},
         {"Tessvik", {}},
     };
     for (const FamilyCodes& family : families) {
