@@ -129,7 +129,7 @@ TEST(CommonEventTest, CodesNoHandlerTakesAreDumped) {
         {0x2000, 0x200A}, {0xF000, 0xF000}, {0xF003, 0xF007}, {0xF100, 0xF100}};
     const FamilyCodes families[] = {
         {"Halvoren", {}},
-        {"Tessvik", {}},
+        {"Tessvik", {{0xF001, 0xF002}, {0xF009, 0xF009}, {0xF00E, 0xF019}}},
     };
     for (const FamilyCodes& family : families) {
         for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
