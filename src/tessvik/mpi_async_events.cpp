@@ -71,6 +71,7 @@ constexpr MpiEvent kMpiEvents[] = {
     {0x000D, "Bus Timer Expired", nullptr},
 };
 
+// Every code without a row, 0x0009 among them; its code field is never read.
 constexpr MpiEvent kUnknownMpiEvent = {0, "Unknown Event", nullptr};
 
 const MpiEvent& find_mpi_event(std::uint16_t code) {

@@ -42,8 +42,8 @@ TEST(DoorbellStateTest, LinesInOrder) {
          {register_piece("32000000"), "Reset\r\n", "        Initialized by: ", "ROM BIOS\r\n"}},
         {0xF3000000,
          {register_piece("F3000000"), "Reset\r\n", "        Initialized by: ", "PCI Peer\r\n"}},
-        {0x85000000,
-         {register_piece("85000000"), "Reset\r\n",
+        {0xC5001711,
+         {register_piece("C5001711"), "Reset\r\n",
           "        Initialized by: ", "Manufacturing\r\n"}},
         // Unknown fault code, unassigned initializer.
         {0x4F00FFFF,
