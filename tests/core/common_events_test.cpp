@@ -134,7 +134,7 @@ TEST(CommonEventTest, CodesNoHandlerTakesAreDumped) {
           {0xF001, 0xF002},
           {0xF008, 0xF00D},
           {0xF01B, 0xF01B}}},
-        {"Tessvik", {}},
+        {"Tessvik", {{0xF001, 0xF002}, {0xF009, 0xF009}, {0xF00E, 0xF019}}},
     };
     for (const FamilyCodes& family : families) {
         for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {

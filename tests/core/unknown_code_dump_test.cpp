@@ -40,12 +40,12 @@ TEST(UnknownCodeDumpTest, RowsOfSixteenGroupsOfFour) {
 }
 
 TEST(UnknownCodeDumpTest, FullPacketIsSeventySevenPieces) {
-    // 0xF00E is unknown to both families.
+    // 0xF01A is unknown to both families.
     for (const char* source : {"Halvoren", "Tessvik"}) {
-        const Decoded out = decode(bare_event(source, 0xF00E0000, 0xAABBCCDD));
+        const Decoded out = decode(bare_event(source, 0xF01A0000, 0xAABBCCDD));
         EXPECT_EQ(out.pieces.size(), 77u) << source;
         EXPECT_NE(out.text().find(" DD CC BB AA "), std::string::npos) << source;
-        EXPECT_NE(out.text().find("\r\n 00 FF FF FF  00 00 0E F0 \r\n"), std::string::npos)
+        EXPECT_NE(out.text().find("\r\n 00 FF FF FF  00 00 1A F0 \r\n"), std::string::npos)
             << source;
     }
 }
