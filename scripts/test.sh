@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
-# The whole test suite: install what is missing, build, run every test.
+# The whole test suite: install what is missing, then build and run every
+# stage; any failing stage fails the run.
+#   ZIVIROZO_FUZZ_SECONDS   time per fuzz target (default 60)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
-ctest --test-dir "$root/build/dev" --output-on-failure --parallel "$(nproc)"
+
+echo "== tests: developer build"
+"$root/scripts/build.sh" dev
+ctest --test-dir "$root/build/dev" --output-on-failure --parallel "$jobs"
+
+echo "== tests: address and undefined-behaviour sanitizers"
+"$root/scripts/build.sh" asan
+ctest --test-dir "$root/build/asan" --output-on-failure --parallel "$jobs"
+
+echo "== tests: thread sanitizer"
+"$root/scripts/build.sh" tsan
+ctest --test-dir "$root/build/tsan" --output-on-failure --parallel "$jobs" \
+  -R 'Concurrency|PosixExport|WriteFault'
+
+echo "== fuzzing"
+"$root/scripts/fuzz.sh" "${ZIVIROZO_FUZZ_SECONDS:-60}"
