@@ -25,6 +25,15 @@ constexpr std::string_view lookup(std::span<const CodeText> table, std::uint32_t
     return fallback;
 }
 
+// The first row whose `code` equals `code`, or `fallback`: for tables whose
+// rows carry more than a text.
+template <typename Row>
+constexpr const Row& find_row(std::span<const Row> rows, std::uint32_t code, const Row& fallback) {
+    for (const Row& row : rows)
+        if (row.code == code) return row;
+    return fallback;
+}
+
 // One flag line: written when `bit` is set in the word.
 struct FlagLine {
     std::uint32_t bit;

@@ -6,7 +6,9 @@
 #include <span>
 #include <string_view>
 
+#include "common/adapter_header.h"
 #include "common/event_fields.h"
+#include "common/event_record.h"
 #include "common/report.h"
 
 namespace zivirozo {
@@ -34,5 +36,18 @@ constexpr EventRoute notice(std::uint16_t code, std::string_view text) {
 // the event code; a code that neither holds gets the unknown-code dump.
 void dispatch_event(const Report& report, const EventFields& event,
                     std::span<const EventRoute> family_routes);
+
+// What every family decoder does: take the event fields, write the adapter
+// header, dispatch through the family's routes, formatting in a line buffer of
+// the family's size on this call's own stack.
+template <std::size_t LineSize>
+void decode_family_event(const EventRecord& record, zivirozo_write_fn sink, void* context,
+                         std::span<const EventRoute> family_routes) {
+    char line[LineSize];
+    const Report report(sink, context, line);
+    const EventFields event = record.event_fields();
+    write_adapter_header(report, record);
+    dispatch_event(report, event, family_routes);
+}
 
 }  // namespace zivirozo

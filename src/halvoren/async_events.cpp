@@ -138,9 +138,7 @@ constexpr AsyncEvent kAsyncEvents[] = {
 constexpr AsyncEvent kUnknownAsyncEvent = {0, "Unknown Event:", write_mailbox_line};
 
 constexpr const AsyncEvent& find_async_event(std::uint16_t code) {
-    for (const AsyncEvent& row : kAsyncEvents)
-        if (row.code == code) return row;
-    return kUnknownAsyncEvent;
+    return find_row<AsyncEvent>(kAsyncEvents, code, kUnknownAsyncEvent);
 }
 
 }  // namespace

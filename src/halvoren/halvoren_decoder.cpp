@@ -1,6 +1,5 @@
 #include "halvoren/halvoren_decoder.h"
 
-#include "common/adapter_header.h"
 #include "common/event_routes.h"
 #include "halvoren/adapter_events.h"
 #include "halvoren/async_events.h"
@@ -30,11 +29,7 @@ constexpr EventRoute kHalvorenRoutes[] = {
 }  // namespace
 
 void decode(const EventRecord& record, zivirozo_write_fn sink, void* context) {
-    char line[512];
-    const Report report(sink, context, line);
-    const EventFields event = record.event_fields();
-    write_adapter_header(report, record);
-    dispatch_event(report, event, kHalvorenRoutes);
+    decode_family_event<512>(record, sink, context, kHalvorenRoutes);
 }
 
 }  // namespace zivirozo::halvoren

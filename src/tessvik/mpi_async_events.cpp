@@ -74,10 +74,8 @@ constexpr MpiEvent kMpiEvents[] = {
 // Every code without a row, 0x0009 among them; its code field is never read.
 constexpr MpiEvent kUnknownMpiEvent = {0, "Unknown Event", nullptr};
 
-const MpiEvent& find_mpi_event(std::uint16_t code) {
-    for (const MpiEvent& row : kMpiEvents)
-        if (row.code == code) return row;
-    return kUnknownMpiEvent;
+constexpr const MpiEvent& find_mpi_event(std::uint16_t code) {
+    return find_row<MpiEvent>(kMpiEvents, code, kUnknownMpiEvent);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "tessvik/tessvik_decoder.h"
 
-#include "common/adapter_header.h"
 #include "common/event_routes.h"
 #include "tessvik/controller_events.h"
 #include "tessvik/mpi_async_events.h"
@@ -31,11 +30,7 @@ constexpr EventRoute kTessvikRoutes[] = {
 }  // namespace
 
 void decode(const EventRecord& record, zivirozo_write_fn sink, void* context) {
-    char line[256];
-    const Report report(sink, context, line);
-    const EventFields event = record.event_fields();
-    write_adapter_header(report, record);
-    dispatch_event(report, event, kTessvikRoutes);
+    decode_family_event<256>(record, sink, context, kTessvikRoutes);
 }
 
 }  // namespace zivirozo::tessvik
