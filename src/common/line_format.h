@@ -62,7 +62,7 @@ namespace format_detail {
 
 // Reads the conversion whose '%' stands at `start`; `end` stays at `start`
 // when it is not one the report texts use.
-consteval ConversionSpec read_conversion(std::string_view format, std::size_t start) {
+constexpr ConversionSpec read_conversion(std::string_view format, std::size_t start) {
     ConversionSpec spec{static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(start),
                         Conversion::text, 0};
     std::size_t i = start + 1;
