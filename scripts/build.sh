@@ -4,6 +4,7 @@
 #   asan  the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
 #   tsan  the test suite under ThreadSanitizer
 #   fuzz  the libFuzzer targets, with clang, under ASan and UBSan
+#   release  the library and the benchmarks, optimised, for the speed figures
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=${1:-dev}
@@ -18,8 +19,10 @@ case $name in
   fuzz) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang
                  -DCMAKE_CXX_COMPILER=clang++ -DZIVIROZO_BUILD_FUZZERS=ON
                  -DZIVIROZO_SANITIZE=address,undefined -DZIVIROZO_BUILD_TESTS=OFF
-                 -DZIVIROZO_BUILD_EXAMPLES=OFF) ;;
-  *) echo "build.sh: unknown build '$name' (dev, asan, tsan, fuzz)" >&2; exit 2 ;;
+                 -DZIVIROZO_BUILD_EXAMPLES=OFF -DZIVIROZO_BUILD_BENCHMARKS=OFF) ;;
+  release) options=(-DCMAKE_BUILD_TYPE=Release -DZIVIROZO_BUILD_TESTS=OFF
+                    -DZIVIROZO_BUILD_EXAMPLES=OFF -DZIVIROZO_BUILD_BENCHMARKS=ON) ;;
+  *) echo "build.sh: unknown build '$name' (dev, asan, tsan, fuzz, release)" >&2; exit 2 ;;
 esac
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" "${common[@]}" "${options[@]}"

@@ -37,6 +37,13 @@ std::uint16_t EventRecord::le16(std::uint64_t offset) const {
 }
 
 std::uint32_t EventRecord::le32(std::uint64_t offset) const {
+    // Most fields lie wholly inside the record: no byte then needs its own bounds check.
+    if (offset + 4 <= extent_) {
+        const std::uint8_t* field = bytes_ + offset;
+        return static_cast<std::uint32_t>(field[0]) | static_cast<std::uint32_t>(field[1]) << 8 |
+               static_cast<std::uint32_t>(field[2]) << 16 |
+               static_cast<std::uint32_t>(field[3]) << 24;
+    }
     return static_cast<std::uint32_t>(le16(offset)) | static_cast<std::uint32_t>(le16(offset + 2))
                                                           << 16;
 }

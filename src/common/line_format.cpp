@@ -1,5 +1,7 @@
 #include "common/line_format.h"
 
+#include <algorithm>
+
 namespace zivirozo {
 namespace {
 
@@ -15,13 +17,18 @@ class LineWriter {
         if (size_ < line_.size()) line_[size_++] = c;
     }
     void put(std::string_view text) {
-        for (char c : text) put(c);
+        const std::size_t count = std::min(text.size(), line_.size() - size_);
+        std::copy_n(text.data(), count, line_.data() + size_);
+        size_ += count;
     }
     void hex(std::uint32_t value, unsigned width, const char* digits) {
         // Zero-filled to `width`; a value wider than that shows all its digits, as printf does.
         unsigned count = width;
         while (count < 8 && (value >> (4 * count)) != 0) ++count;
-        for (unsigned i = count; i-- > 0;) put(digits[(value >> (4 * i)) & 0xF]);
+        char text[8];
+        for (unsigned i = 0; i < count; ++i)
+            text[i] = digits[(value >> (4 * (count - 1 - i))) & 0xF];
+        put(std::string_view(text, count));
     }
     void decimal(std::uint32_t bits) {
         const auto value = static_cast<std::int32_t>(bits);
@@ -48,27 +55,30 @@ class LineWriter {
 }  // namespace
 
 std::string_view format_into(std::span<char> line, std::string_view format,
+                             std::span<const ConversionSpec> conversions,
                              std::span<const FormatArg> args) {
     LineWriter out(line);
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') {
-            out.put(format[i]);
-            continue;
+    std::size_t literal = 0;
+    for (std::size_t i = 0; i < conversions.size(); ++i) {
+        const ConversionSpec& spec = conversions[i];
+        out.put(std::string_view(format.data() + literal, spec.start - literal));
+        switch (spec.conversion) {
+            case Conversion::text:
+                out.put(args[i].text);
+                break;
+            case Conversion::decimal:
+                out.decimal(args[i].number);
+                break;
+            case Conversion::upper_hex:
+                out.hex(args[i].number, spec.width, kUpperDigits);
+                break;
+            case Conversion::lower_hex:
+                out.hex(args[i].number, spec.width, kLowerDigits);
+                break;
         }
-        // The conversions were validated at compile time; see FormatString.
-        const FormatArg& arg = args[next++];
-        const char kind = format[++i];
-        if (kind == 's') {
-            out.put(arg.text);
-        } else if (kind == 'd') {
-            out.decimal(arg.number);
-        } else {
-            const unsigned width = static_cast<unsigned>(format[++i] - '0');
-            if (format[i + 1] == 'L' || format[i + 1] == 'l') ++i;
-            out.hex(arg.number, width, format[++i] == 'X' ? kUpperDigits : kLowerDigits);
-        }
+        literal = spec.end;
     }
+    out.put(std::string_view(format.data() + literal, format.size() - literal));
     return out.text();
 }
 

@@ -7,6 +7,7 @@
 // argument is a build error rather than undefined behaviour at run time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -45,59 +46,88 @@ constexpr FormatArg make_arg(T value) {
     }
 }
 
+// How one conversion shows its argument.
+enum class Conversion : std::uint8_t { text, decimal, upper_hex, lower_hex };
+
+// One conversion of a format string, found when the format is compiled: the
+// literal text before it ends at `start`, the conversion's spelling at `end`.
+struct ConversionSpec {
+    std::uint16_t start;
+    std::uint16_t end;
+    Conversion conversion;
+    std::uint8_t width;  // the fewest hexadecimal digits
+};
+
 namespace format_detail {
 
-// Walks the conversions of `format`; returns false on an unsupported one or
-// when they do not match `kinds` one for one.
-consteval bool conversions_match(std::string_view format, const ArgKind* kinds, std::size_t count) {
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') continue;
-        if (++i == format.size()) return false;
-        ArgKind kind = ArgKind::number;
-        if (format[i] == 's') {
-            kind = ArgKind::text;
-        } else if (format[i] != 'd') {
-            if (format[i] != '0' || ++i == format.size()) return false;
-            const char width = format[i];
-            if (width != '2' && width != '4' && width != '8') return false;
-            if (++i < format.size() && (format[i] == 'L' || format[i] == 'l')) ++i;
-            if (i == format.size() || (format[i] != 'X' && format[i] != 'x')) return false;
-        }
-        if (used == count || kinds[used] != kind) return false;
-        ++used;
+// Reads the conversion whose '%' stands at `start`; `end` stays at `start`
+// when it is not one the report texts use.
+constexpr ConversionSpec read_conversion(std::string_view format, std::size_t start) {
+    ConversionSpec spec{static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(start),
+                        Conversion::text, 0};
+    std::size_t i = start + 1;
+    if (i == format.size()) return spec;
+    if (format[i] == 's' || format[i] == 'd') {
+        spec.conversion = format[i] == 's' ? Conversion::text : Conversion::decimal;
+        spec.end = static_cast<std::uint16_t>(i + 1);
+        return spec;
     }
-    return used == count;
+    if (format[i] != '0' || ++i == format.size()) return spec;
+    const char width = format[i];
+    if (width != '2' && width != '4' && width != '8') return spec;
+    if (++i < format.size() && (format[i] == 'L' || format[i] == 'l')) ++i;
+    if (i == format.size() || (format[i] != 'X' && format[i] != 'x')) return spec;
+    spec.conversion = format[i] == 'X' ? Conversion::upper_hex : Conversion::lower_hex;
+    spec.width = static_cast<std::uint8_t>(width - '0');
+    spec.end = static_cast<std::uint16_t>(i + 1);
+    return spec;
 }
 
 }  // namespace format_detail
 
-// A format string whose conversions were checked against Args at compile time.
+// A format string whose conversions were checked against Args, and found, at
+// compile time: formatting then copies literal runs and converts values
+// without reading the format for '%'.
 template <typename... Args>
 class FormatString {
   public:
     template <std::size_t Size>
     consteval FormatString(const char (&text)[Size]) : text_(text, Size - 1) {
+        static_assert(Size <= UINT16_MAX, "a format is a line of report text");
         constexpr ArgKind kinds[] = {arg_kind<Args>()..., ArgKind::number};
-        if (!format_detail::conversions_match(text_, kinds, sizeof...(Args)))
-            throw "format conversions do not match the arguments";
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < text_.size(); ++i) {
+            if (text_[i] != '%') continue;
+            const ConversionSpec spec = format_detail::read_conversion(text_, i);
+            const ArgKind kind =
+                spec.conversion == Conversion::text ? ArgKind::text : ArgKind::number;
+            if (spec.end == spec.start || used == sizeof...(Args) || kinds[used] != kind)
+                throw "format conversions do not match the arguments";
+            conversions_[used++] = spec;
+            i = spec.end - 1u;
+        }
+        if (used != sizeof...(Args)) throw "format conversions do not match the arguments";
     }
     constexpr std::string_view text() const { return text_; }
+    constexpr std::span<const ConversionSpec> conversions() const { return conversions_; }
 
   private:
     std::string_view text_;
+    std::array<ConversionSpec, sizeof...(Args)> conversions_{};
 };
 
-// Formats into `line`; the result never exceeds the buffer (a piece that
-// would is cut short, which no report text comes near).
+// Formats into `line`, one argument per conversion; the result never exceeds
+// the buffer (a piece that would is cut short, which no report text comes near).
 std::string_view format_into(std::span<char> line, std::string_view format,
+                             std::span<const ConversionSpec> conversions,
                              std::span<const FormatArg> args);
 
 template <typename... Args>
 std::string_view format_line(std::span<char> line,
                              std::type_identity_t<FormatString<Args...>> format, Args... args) {
     const FormatArg list[] = {make_arg(args)..., FormatArg{}};
-    return format_into(line, format.text(), std::span<const FormatArg>(list, sizeof...(Args)));
+    return format_into(line, format.text(), format.conversions(),
+                       std::span<const FormatArg>(list, sizeof...(Args)));
 }
 
 }  // namespace zivirozo

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The speed figures: installs what is missing, builds build/release, runs the
+# benchmarks (median of five runs each) and counts instructions per record
+# with callgrind. Extra arguments go to the benchmark program, e.g.
+#   scripts/bench.sh --benchmark_filter=decode_log
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/release"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" release
+
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')," \
+  "$("$compiler" --version | head -n 1)"
+"$build/bench/zivirozo_benchmarks" --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true "$@"
+"$root/bench/callgrind.sh" "$build"

@@ -1,0 +1,85 @@
+// Decoding allocates nothing: formatted pieces are built in line buffers on
+// the decoders' stacks and every table is constant data. Counted over a mixed
+// log through both entries, the size-aware one and the export to a descriptor.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "support/allocation_counter.h"
+#include "support/sample_log.h"
+#include "zivirozo/zivirozo.h"
+
+namespace zivirozo::testing {
+namespace {
+
+struct Tally {
+    std::size_t pieces = 0;
+    std::size_t bytes = 0;
+};
+
+int ZIVIROZO_CALL tally_piece(void* context, const char*, size_t length) {
+    auto& tally = *static_cast<Tally*>(context);
+    ++tally.pieces;
+    tally.bytes += length;
+    return 1;
+}
+
+// Keeps the compiler from dropping an allocation whose block is never used.
+void escape(void* block) {
+    asm volatile("" : : "g"(block) : "memory");
+}
+
+TEST(DecodeAllocationTest, MixedLogDecodesWithoutAllocating) {
+    // The count sees both kinds of allocation, so a zero below means something.
+    std::size_t probe_new = 0;
+    std::size_t probe_c = 0;
+    {
+        const AllocationCount probe;
+        void* object = ::operator new(32);
+        escape(object);
+        ::operator delete(object);
+        void* block = std::malloc(32);
+        escape(block);
+        std::free(block);
+        probe_new = probe.operator_new_calls();
+        probe_c = probe.c_library_calls();
+    }
+    ASSERT_EQ(probe_new, 1u);
+    ASSERT_EQ(probe_c, 1u);
+
+    const SampleLog log = sample_log(LogMix::mixed, 2000);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    ASSERT_GE(null_fd, 0);
+    void* const out = reinterpret_cast<void*>(static_cast<std::intptr_t>(null_fd));
+    Tally tally;
+    std::size_t decoded = 0;
+    std::size_t exported = 0;
+    std::size_t new_calls = 0;
+    std::size_t c_calls = 0;
+    {
+        const AllocationCount count;
+        for (std::size_t i = 0; i < log.size(); ++i)
+            decoded += static_cast<std::size_t>(
+                zivirozo_decode(log.record(i), log.record_size(i), tally_piece, &tally));
+        for (std::size_t i = 0; i < log.size(); ++i)
+            exported += static_cast<std::size_t>(PrintHalvorenEvent(out, log.record(i)));
+        new_calls = count.operator_new_calls();
+        c_calls = count.c_library_calls();
+    }
+    close(null_fd);
+    EXPECT_EQ(new_calls, 0u);
+    EXPECT_EQ(c_calls, 0u);
+    // The log was really decoded: most records are the library's, some are not.
+    EXPECT_GT(decoded, log.size() / 2);
+    EXPECT_LT(decoded, log.size());
+    EXPECT_EQ(exported, decoded);
+    EXPECT_GT(tally.bytes, 50 * log.size());
+}
+
+}  // namespace
+}  // namespace zivirozo::testing

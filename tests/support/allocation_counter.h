@@ -1,0 +1,24 @@
+// Counts the heap allocations the test program makes while counting is on:
+// every global operator new, and the C library's malloc, calloc, realloc and
+// aligned allocations. The replacements (allocation_counter.cpp, glibc only)
+// are linked into the test program alone, and not in sanitizer builds, whose
+// runtime owns the allocator.
+#pragma once
+
+#include <cstddef>
+
+namespace zivirozo::testing {
+
+// Counts allocations, on any thread, for as long as it lives.
+class AllocationCount {
+  public:
+    AllocationCount();
+    ~AllocationCount();
+    AllocationCount(const AllocationCount&) = delete;
+    AllocationCount& operator=(const AllocationCount&) = delete;
+
+    std::size_t operator_new_calls() const;
+    std::size_t c_library_calls() const;
+};
+
+}  // namespace zivirozo::testing
