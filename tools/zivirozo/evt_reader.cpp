@@ -1,0 +1,148 @@
+// Reads legacy .evt files with libevt, which follows the service's own
+// bookkeeping: dirty and wrapped logs, and records recovered from free space.
+#include <libevt.h>
+
+#include <string>
+#include <unordered_set>
+
+#include "libyal_input.h"
+#include "log_readers.h"
+
+namespace zivirozo::tool {
+namespace {
+
+using Error = LibraryError<libevt_error_t, libevt_error_free, libevt_error_sprint>;
+using Record = LibraryRecord<libevt_record_t, libevt_record_free>;
+
+class EvtReader {
+  public:
+    explicit EvtReader(RecordSink& sink) : sink_(sink) {}
+
+    bool read(libevt_record_t* record, std::string& why) {
+        LogEvent& event = event_;
+        Error error;
+        if (libevt_record_get_identifier(record, &event.record_number, error.out()) != 1 ||
+            libevt_record_get_event_identifier(record, &event.event_id, error.out()) != 1) {
+            why = error.message();
+            return false;
+        }
+        if (libevt_record_get_creation_time(record, &event.time_generated, nullptr) != 1)
+            event.time_generated = 0;
+        if (libevt_record_get_written_time(record, &event.time_written, nullptr) != 1)
+            event.time_written = 0;
+        if (libevt_record_get_event_type(record, &event.event_type, nullptr) != 1)
+            event.event_type = 0;
+        if (libevt_record_get_event_category(record, &event.event_category, nullptr) != 1)
+            event.event_category = 0;
+        read_text(record, libevt_record_get_utf8_source_name_size,
+                  libevt_record_get_utf8_source_name, event.source);
+        read_text(record, libevt_record_get_utf8_computer_name_size,
+                  libevt_record_get_utf8_computer_name, event.computer);
+        read_text(record, libevt_record_get_utf8_user_security_identifier_size,
+                  libevt_record_get_utf8_user_security_identifier, event.user_sid);
+
+        int strings = 0;
+        if (libevt_record_get_number_of_strings(record, &strings, error.out()) == -1) {
+            why = error.message();
+            return false;
+        }
+        event.strings.resize(static_cast<std::size_t>(strings));
+        for (int i = 0; i < strings; ++i) {
+            if (!read_string(record, i, libevt_record_get_utf8_string_size,
+                             libevt_record_get_utf8_string,
+                             event.strings[static_cast<std::size_t>(i)])) {
+                why = "string " + std::to_string(i + 1) + " cannot be read";
+                return false;
+            }
+        }
+        event.data.clear();
+        size_t data_size = 0;
+        if (libevt_record_get_data_size(record, &data_size, nullptr) == 1 && data_size > 0) {
+            event.data.resize(data_size);
+            if (libevt_record_get_data(record, event.data.data(), data_size, error.out()) != 1) {
+                why = "data section: " + error.message();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void read_file(libevt_file_t* file) {
+        Error error;
+        int count = 0;
+        if (libevt_file_get_number_of_records(file, &count, error.out()) != 1) {
+            sink_.unreadable("records", error.message());
+            return;
+        }
+        std::string why;
+        for (int i = 0; i < count && !sink_.stopped(); ++i) {
+            Record record;
+            const std::string where =
+                "record " + std::to_string(i + 1) + " of " + std::to_string(count);
+            if (libevt_file_get_record_by_index(file, i, record.out(), error.out()) != 1) {
+                sink_.unreadable(where, error.message());
+                continue;
+            }
+            if (!read(record.get(), why)) {
+                sink_.unreadable(where, why);
+                continue;
+            }
+            seen_.insert(event_.record_number);
+            sink_.record({event_, {}, false});
+            if (i % 256 == 0) sink_.progress(static_cast<std::uint64_t>(i), count);
+        }
+        read_recovered(file);
+    }
+
+  private:
+    // Records found in free space: kept when the log does not already hold a
+    // record of the same number (the free space keeps overwritten copies).
+    void read_recovered(libevt_file_t* file) {
+        int count = 0;
+        if (libevt_file_get_number_of_recovered_records(file, &count, nullptr) != 1) return;
+        int fragments = 0;
+        std::string why;
+        for (int i = 0; i < count && !sink_.stopped(); ++i) {
+            Record record;
+            if (libevt_file_get_recovered_record_by_index(file, i, record.out(), nullptr) != 1 ||
+                !read(record.get(), why)) {
+                ++fragments;
+                continue;
+            }
+            if (!seen_.insert(event_.record_number).second) continue;
+            sink_.record({event_, {}, true});
+        }
+        if (fragments > 0)
+            sink_.note(std::to_string(fragments) +
+                       " fragments of old records in free space could not be recovered");
+    }
+
+    RecordSink& sink_;
+    LogEvent event_;
+    std::unordered_set<std::uint32_t> seen_;
+};
+
+}  // namespace
+
+void read_evt(std::span<const std::uint8_t> bytes, RecordSink& sink) {
+    MemoryInput input(bytes);
+    if (!input.error().empty()) {
+        sink.unreadable("file", input.error());
+        return;
+    }
+    libevt_file_t* file = nullptr;
+    Error error;
+    if (libevt_file_initialize(&file, error.out()) != 1) {
+        sink.unreadable("file", error.message());
+        return;
+    }
+    if (libevt_file_open_file_io_handle(file, input.handle(), LIBEVT_OPEN_READ, error.out()) != 1) {
+        sink.unreadable("file", error.message());
+    } else {
+        EvtReader(sink).read_file(file);
+        libevt_file_close(file, nullptr);
+    }
+    libevt_file_free(&file, nullptr);
+}
+
+}  // namespace zivirozo::tool
