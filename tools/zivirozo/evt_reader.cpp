@@ -1,9 +1,15 @@
 // Reads legacy .evt files with libevt, which follows the service's own
 // bookkeeping: dirty and wrapped logs, and records recovered from free space.
+// libevt passes over a damaged record in silence, so the reader checks that
+// every record number the log claims to hold was read.
 #include <libevt.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <vector>
+
+#include "common/little_endian.h"
 
 #include "libyal_input.h"
 #include "log_readers.h"
@@ -13,6 +19,53 @@ namespace {
 
 using Error = LibraryError<libevt_error_t, libevt_error_free, libevt_error_sprint>;
 using Record = LibraryRecord<libevt_record_t, libevt_record_free>;
+
+// The record numbers the log holds, from its end-of-file record (current in
+// a dirty log too), or from the file header when that record is missing.
+struct NumberRange {
+    std::uint32_t oldest = 0;
+    std::uint32_t next = 0;
+};
+
+NumberRange record_numbers(std::span<const std::uint8_t> file) {
+    static constexpr std::uint32_t kEndOfFile[] = {0x28, 0x11111111, 0x22222222, 0x33333333,
+                                                   0x44444444};
+    constexpr std::size_t kEndOfFileSize = 0x28;
+    for (std::size_t at = 0; at + kEndOfFileSize <= file.size(); at += 4) {
+        bool match = true;
+        for (std::size_t i = 0; i < std::size(kEndOfFile) && match; ++i)
+            match = get_le<std::uint32_t>(file, at + 4 * i) == kEndOfFile[i];
+        if (match)
+            return {get_le<std::uint32_t>(file, at + 32), get_le<std::uint32_t>(file, at + 28)};
+    }
+    if (file.size() < 0x30) return {};
+    return {get_le<std::uint32_t>(file, 28), get_le<std::uint32_t>(file, 24)};
+}
+
+// Reports the numbers in the log's range that no record was read for.
+void report_missing(std::span<const std::uint8_t> file,
+                    const std::unordered_set<std::uint32_t>& seen, RecordSink& sink) {
+    const NumberRange range = record_numbers(file);
+    if (range.oldest == 0 || range.next <= range.oldest) return;
+    constexpr int kMaxReports = 20;
+    int reports = 0;
+    std::uint32_t number = range.oldest;
+    while (number < range.next) {
+        if (seen.contains(number)) {
+            ++number;
+            continue;
+        }
+        const std::uint32_t first = number;
+        while (number < range.next && !seen.contains(number)) ++number;
+        if (++reports > kMaxReports) continue;
+        const std::string which = first + 1 == number ? "record " + std::to_string(first)
+                                                      : "records " + std::to_string(first) +
+                                                            " to " + std::to_string(number - 1);
+        sink.unreadable(which, "not found: damaged, or the file is truncated");
+    }
+    if (reports > kMaxReports)
+        sink.note(std::to_string(reports - kMaxReports) + " more ranges of records not found");
+}
 
 class EvtReader {
   public:
@@ -67,7 +120,7 @@ class EvtReader {
         return true;
     }
 
-    void read_file(libevt_file_t* file) {
+    void read_file(libevt_file_t* file, std::span<const std::uint8_t> bytes) {
         Error error;
         int count = 0;
         if (libevt_file_get_number_of_records(file, &count, error.out()) != 1) {
@@ -92,6 +145,7 @@ class EvtReader {
             if (i % 256 == 0) sink_.progress(static_cast<std::uint64_t>(i), count);
         }
         read_recovered(file);
+        if (!sink_.stopped()) report_missing(bytes, seen_, sink_);
     }
 
   private:
@@ -139,7 +193,7 @@ void read_evt(std::span<const std::uint8_t> bytes, RecordSink& sink) {
     if (libevt_file_open_file_io_handle(file, input.handle(), LIBEVT_OPEN_READ, error.out()) != 1) {
         sink.unreadable("file", error.message());
     } else {
-        EvtReader(sink).read_file(file);
+        EvtReader(sink).read_file(file, bytes);
         libevt_file_close(file, nullptr);
     }
     libevt_file_free(&file, nullptr);

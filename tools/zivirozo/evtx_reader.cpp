@@ -1,7 +1,9 @@
 // Reads .evtx files with libevtx. Classic events keep their data section in
 // <EventData><Binary>, which libevtx hands over as the last of the event's
 // strings, in hexadecimal; the reader tells it from a <Data> string by the
-// event's XML and turns it back into the data section.
+// event's XML and turns it back into the data section. Rendering the XML
+// costs as much as reading the record, so it is done only for the events
+// whose data section is wanted.
 #include <libevtx.h>
 
 #include <string>
@@ -126,7 +128,7 @@ class EvtxReader {
             if (libevtx_record_get_data(record, event.data.data(), data_size, nullptr) != 1)
                 event.data.clear();
         }
-        if (event.data.empty()) take_binary_data(record, event, xml_);
+        if (event.data.empty() && sink_.wants_data(event)) take_binary_data(record, event, xml_);
         return true;
     }
 

@@ -66,6 +66,14 @@ void check_evtx_structure(std::span<const std::uint8_t> file, RecordSink& sink) 
     if (crc32(file.first(120)) != get_le<std::uint32_t>(file, 124))
         sink.unreadable("file header", "checksum mismatch");
 
+    // A dirty file may hold more chunks than its header counts, never fewer;
+    // a file cut inside a chunk is reported at that chunk below.
+    const std::size_t counted = get_le<std::uint16_t>(file, 42);
+    const std::size_t whole = (file.size() - kFileHeaderBlock) / kChunkSize;
+    if (whole < counted && (file.size() - kFileHeaderBlock) % kChunkSize == 0)
+        sink.unreadable("file", "the header counts " + std::to_string(counted) +
+                                    " chunks, the file holds " + std::to_string(whole) +
+                                    " (truncated)");
     for (std::size_t at = kFileHeaderBlock, index = 0; at < file.size();
          at += kChunkSize, ++index) {
         if (file.size() - at < kChunkSize) {
