@@ -38,7 +38,8 @@ Bytes evt_record(const LogEvent& event) {
     put_le(out, 28, event.event_category);
     append_utf16_text(out, event.source);
     append_utf16_text(out, event.computer);
-    pad_to(out, 4);
+    // Unlike the ANSI records handed to hosts, the file keeps the SID right
+    // after the computer name, unaligned.
 
     const auto sid_offset = static_cast<std::uint32_t>(out.size());
     const auto sid = security_id_bytes(event.user_sid);

@@ -50,7 +50,8 @@ std::uint64_t EvtxWriter::add(const LogEvent& event) {
         put_le(record_, 8, std::uint64_t{event.record_number});
         put_le(record_, 16, filetime_from_unix(event.time_written));
 
-        if (free_at_ + record_.size() <= kChunkSize) break;
+        // libevtx passes over a record that ends at the very end of its chunk.
+        if (free_at_ + record_.size() < kChunkSize) break;
         // A full chunk: its names and templates stay behind with it.
         dictionary_.string_table = string_table;
         if (free_at_ == kChunkHeaderSize)
@@ -89,11 +90,15 @@ void EvtxWriter::write_chunk() {
 
 void EvtxWriter::finish() {
     if (!chunk_.empty() && free_at_ > kChunkHeaderSize) write_chunk();
+    if (chunks_ == 0) {  // an empty log still has one chunk, with no records in it
+        start_chunk();
+        write_chunk();
+    }
     Bytes header(kFileHeaderSize, 0);
     const char signature[8] = {'E', 'l', 'f', 'F', 'i', 'l', 'e', '\0'};
     std::copy(std::begin(signature), std::end(signature), header.begin());
-    put_le(header, 8, std::uint64_t{0});                 // first chunk
-    put_le(header, 16, chunks_ == 0 ? 0 : chunks_ - 1);  // last chunk
+    put_le(header, 8, std::uint64_t{0});  // first chunk
+    put_le(header, 16, chunks_ - 1);      // last chunk
     put_le(header, 24, next_record_);
     put_le(header, 32, kFileHeaderSize);
     put_le(header, 36, std::uint16_t{1});  // format version 3.1

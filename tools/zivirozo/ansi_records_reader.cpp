@@ -62,7 +62,7 @@ void read_ansi_records(std::span<const std::uint8_t> file, RecordSink& sink) {
             continue;
         }
         const auto record = file.subspan(at, get_le<std::uint32_t>(file, at));
-        const LogEvent event = parse_ansi_record(record);
+        const LogEvent event = parse_event_record(record, RecordText::kAnsi);
         sink.record({event, record, false});
         at += record.size();
         if (++count % 256 == 0) sink.progress(at, file.size());

@@ -1,7 +1,8 @@
 // Reads legacy .evt files with libevt, which follows the service's own
 // bookkeeping: dirty and wrapped logs, and records recovered from free space.
 // libevt passes over a damaged record in silence, so the reader checks that
-// every record number the log claims to hold was read.
+// every record number the log claims to hold was read, looks for the missing
+// ones itself, and reports those it cannot find.
 #include <libevt.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "libyal_input.h"
 #include "log_readers.h"
+#include "record_builder.h"
 
 namespace zivirozo::tool {
 namespace {
@@ -42,29 +44,50 @@ NumberRange record_numbers(std::span<const std::uint8_t> file) {
     return {get_le<std::uint32_t>(file, 28), get_le<std::uint32_t>(file, 24)};
 }
 
-// Reports the numbers in the log's range that no record was read for.
-void report_missing(std::span<const std::uint8_t> file,
-                    const std::unordered_set<std::uint32_t>& seen, RecordSink& sink) {
-    const NumberRange range = record_numbers(file);
-    if (range.oldest == 0 || range.next <= range.oldest) return;
-    constexpr int kMaxReports = 20;
-    int reports = 0;
-    std::uint32_t number = range.oldest;
-    while (number < range.next) {
-        if (seen.contains(number)) {
-            ++number;
+// Finds the whole records (Length at both ends, "LfLe") of the log's range
+// that libevt did not give, at every DWORD offset, and hands them on as
+// recovered: libevt's own scan can take a damaged record's Length at its word
+// and pass over the records behind it.
+void recover_missing(std::span<const std::uint8_t> file, const NumberRange& range,
+                     std::unordered_set<std::uint32_t>& seen, RecordSink& sink) {
+    constexpr std::uint32_t kSignature = 0x654C664C;  // "LfLe"
+    constexpr std::size_t kSmallest = 56;
+    for (std::size_t at = 0; at + kSmallest <= file.size() && !sink.stopped(); at += 4) {
+        if (get_le<std::uint32_t>(file, at + 4) != kSignature) continue;
+        const std::size_t length = get_le<std::uint32_t>(file, at);
+        const std::uint32_t number = get_le<std::uint32_t>(file, at + 8);
+        if (length < kSmallest || length > file.size() - at ||
+            get_le<std::uint32_t>(file, at + length - 4) != length || number < range.oldest ||
+            number >= range.next || seen.contains(number))
             continue;
-        }
+        const LogEvent event = parse_event_record(file.subspan(at, length), RecordText::kUtf16);
+        seen.insert(number);
+        sink.record({event, {}, true});
+    }
+}
+
+// Reports where the log's chain of records is broken: the numbers of its
+// range that were not read in order, whether found by recovery or not at all.
+void report_breaks(const NumberRange& range, const std::unordered_set<std::uint32_t>& in_order,
+                   const std::unordered_set<std::uint32_t>& seen, RecordSink& sink) {
+    constexpr int kMaxReports = 20;
+    const auto kind = [&](std::uint32_t number) {
+        return in_order.contains(number) ? 0 : seen.contains(number) ? 1 : 2;
+    };
+    int reports = 0;
+    for (std::uint32_t number = range.oldest; number < range.next;) {
+        const int which = kind(number);
         const std::uint32_t first = number;
-        while (number < range.next && !seen.contains(number)) ++number;
-        if (++reports > kMaxReports) continue;
-        const std::string which = first + 1 == number ? "record " + std::to_string(first)
+        while (number < range.next && kind(number) == which) ++number;
+        if (which == 0 || ++reports > kMaxReports) continue;
+        const std::string where = first + 1 == number ? "record " + std::to_string(first)
                                                       : "records " + std::to_string(first) +
                                                             " to " + std::to_string(number - 1);
-        sink.unreadable(which, "not found: damaged, or the file is truncated");
+        sink.unreadable(where, which == 1 ? "the chain of records is broken here; recovered"
+                                          : "not found: damaged, or the file is truncated");
     }
     if (reports > kMaxReports)
-        sink.note(std::to_string(reports - kMaxReports) + " more ranges of records not found");
+        sink.note(std::to_string(reports - kMaxReports) + " more damaged ranges of records");
 }
 
 class EvtReader {
@@ -141,11 +164,17 @@ class EvtReader {
                 continue;
             }
             seen_.insert(event_.record_number);
+            in_order_.insert(event_.record_number);
             sink_.record({event_, {}, false});
             if (i % 256 == 0) sink_.progress(static_cast<std::uint64_t>(i), count);
         }
         read_recovered(file);
-        if (!sink_.stopped()) report_missing(bytes, seen_, sink_);
+        const NumberRange range = record_numbers(bytes);
+        if (sink_.stopped() || range.oldest == 0 || range.next <= range.oldest ||
+            in_order_.size() >= range.next - range.oldest)
+            return;
+        recover_missing(bytes, range, seen_, sink_);
+        report_breaks(range, in_order_, seen_, sink_);
     }
 
   private:
@@ -174,6 +203,7 @@ class EvtReader {
     RecordSink& sink_;
     LogEvent event_;
     std::unordered_set<std::uint32_t> seen_;
+    std::unordered_set<std::uint32_t> in_order_;  // read by libevt along the log's chain
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 // whose data section is wanted.
 #include <libevtx.h>
 
+#include <cstdio>
 #include <string>
 #include <unordered_set>
 
@@ -83,6 +84,7 @@ class EvtxReader {
             why = error.message();
             return false;
         }
+        identifier_ = identifier;
         event.record_number = static_cast<std::uint32_t>(identifier);
         uint64_t written = 0;
         libevtx_record_get_written_time(record, &written, nullptr);
@@ -132,6 +134,18 @@ class EvtxReader {
         return true;
     }
 
+    // The records whose chain was whole but that libevtx did not give.
+    void report_missing(const std::vector<ChainedRecord>& chain) {
+        for (const ChainedRecord& record : chain) {
+            if (seen_.contains(record.identifier)) continue;
+            char where[64];
+            std::snprintf(where, sizeof where, "record %llu at offset 0x%llX",
+                          static_cast<unsigned long long>(record.identifier),
+                          static_cast<unsigned long long>(record.offset));
+            sink_.unreadable(where, "libevtx passed over it");
+        }
+    }
+
     void read_file(libevtx_file_t* file) {
         Error error;
         int count = 0;
@@ -152,7 +166,7 @@ class EvtxReader {
                                  why);
                 continue;
             }
-            seen_.insert(event_.record_number);
+            seen_.insert(identifier_);
             sink_.record({event_, {}, false});
             if (i % 256 == 0) sink_.progress(static_cast<std::uint64_t>(i), count);
         }
@@ -174,7 +188,7 @@ class EvtxReader {
                 ++fragments;
                 continue;
             }
-            if (!seen_.insert(event_.record_number).second) continue;
+            if (!seen_.insert(identifier_).second) continue;
             sink_.record({event_, {}, true});
         }
         if (fragments > 0)
@@ -184,14 +198,15 @@ class EvtxReader {
 
     RecordSink& sink_;
     LogEvent event_;
+    std::uint64_t identifier_ = 0;
     std::string xml_;
-    std::unordered_set<std::uint32_t> seen_;
+    std::unordered_set<std::uint64_t> seen_;
 };
 
 }  // namespace
 
 void read_evtx(std::span<const std::uint8_t> bytes, RecordSink& sink) {
-    check_evtx_structure(bytes, sink);
+    const std::vector<ChainedRecord> chain = check_evtx_structure(bytes, sink);
     MemoryInput input(bytes);
     if (!input.error().empty()) {
         sink.unreadable("file", input.error());
@@ -207,7 +222,9 @@ void read_evtx(std::span<const std::uint8_t> bytes, RecordSink& sink) {
         1) {
         sink.unreadable("file", error.message());
     } else {
-        EvtxReader(sink).read_file(file);
+        EvtxReader reader(sink);
+        reader.read_file(file);
+        if (!sink.stopped()) reader.report_missing(chain);
         libevtx_file_close(file, nullptr);
     }
     libevtx_file_free(&file, nullptr);

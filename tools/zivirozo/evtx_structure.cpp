@@ -35,7 +35,7 @@ std::string chunk_name(std::size_t index, std::size_t at) {
 // break in the chain. The free space may begin with zero bytes before its
 // offset. Returns whether the chain held.
 bool check_records(std::span<const std::uint8_t> chunk, std::size_t index, std::size_t chunk_at,
-                   RecordSink& sink) {
+                   RecordSink& sink, std::vector<ChainedRecord>& chain) {
     const std::size_t free_at = get_le<std::uint32_t>(chunk, 48);
     std::size_t at = kChunkHeaderSize;
     while (at < free_at) {
@@ -50,6 +50,7 @@ bool check_records(std::span<const std::uint8_t> chunk, std::size_t index, std::
                                 "; the records after it are recovered where possible");
             return false;
         }
+        chain.push_back({get_le<std::uint64_t>(rest, 8), chunk_at + at});
         at += size;
     }
     return true;
@@ -57,11 +58,13 @@ bool check_records(std::span<const std::uint8_t> chunk, std::size_t index, std::
 
 }  // namespace
 
-void check_evtx_structure(std::span<const std::uint8_t> file, RecordSink& sink) {
+std::vector<ChainedRecord> check_evtx_structure(std::span<const std::uint8_t> file,
+                                                RecordSink& sink) {
+    std::vector<ChainedRecord> chain;
     if (file.size() < kFileHeaderBlock) {
         sink.unreadable("file header", "the file ends at offset " + hex_offset(file.size()) +
                                            ", inside its 4096-byte header");
-        return;
+        return chain;
     }
     if (crc32(file.first(120)) != get_le<std::uint32_t>(file, 124))
         sink.unreadable("file header", "checksum mismatch");
@@ -81,7 +84,7 @@ void check_evtx_structure(std::span<const std::uint8_t> file, RecordSink& sink) 
                 sink.unreadable(chunk_name(index, at), "the file ends " +
                                                            std::to_string(file.size() - at) +
                                                            " bytes into the chunk (truncated)");
-            return;
+            return chain;
         }
         const auto chunk = file.subspan(at, kChunkSize);
         if (all_zero(chunk)) continue;  // space the log has not used yet
@@ -98,11 +101,12 @@ void check_evtx_structure(std::span<const std::uint8_t> file, RecordSink& sink) 
             sink.unreadable(chunk_name(index, at), "damaged chunk header");
             continue;
         }
-        if (check_records(chunk, index, at, sink) &&
+        if (check_records(chunk, index, at, sink, chain) &&
             crc32(chunk.subspan(kChunkHeaderSize, free_at - kChunkHeaderSize)) !=
                 get_le<std::uint32_t>(chunk, 52))
             sink.unreadable(chunk_name(index, at), "records checksum mismatch");
     }
+    return chain;
 }
 
 }  // namespace zivirozo::tool

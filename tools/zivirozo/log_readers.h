@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "record_sink.h"
 
@@ -17,9 +18,17 @@ void read_evt(std::span<const std::uint8_t> file, RecordSink& sink);
 // ANSI event log records back to back, as ReadEventLogA fills its buffer.
 void read_ansi_records(std::span<const std::uint8_t> file, RecordSink& sink);
 
+// A record found whole in a chunk's chain of records.
+struct ChainedRecord {
+    std::uint64_t identifier;
+    std::uint64_t offset;  // in the file
+};
+
 // Checks the chunks of an .evtx file (signatures, checksums, the chain of
 // records) and reports each damaged place; libevtx recovers what it can of
-// them but does not say where the damage was.
-void check_evtx_structure(std::span<const std::uint8_t> file, RecordSink& sink);
+// them but does not say where the damage was. Returns the records of the
+// intact chains, so that the reader can tell which ones libevtx did not give.
+std::vector<ChainedRecord> check_evtx_structure(std::span<const std::uint8_t> file,
+                                                RecordSink& sink);
 
 }  // namespace zivirozo::tool

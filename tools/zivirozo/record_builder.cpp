@@ -18,12 +18,15 @@ void append_ansi_text(Bytes& out, std::string_view utf8, std::string& scratch) {
     out.push_back(0);
 }
 
-// The NUL-terminated text at `at`, cut at `end` when it has no NUL before it.
-std::string_view text_at(std::span<const std::uint8_t> record, std::size_t at, std::size_t end) {
+// The text at `at` up to its NUL unit (one byte, or two for UTF-16), cut at
+// `end` when it has none before it.
+std::string_view text_at(std::span<const std::uint8_t> record, std::size_t at, std::size_t end,
+                         std::size_t unit) {
     if (at >= end) return {};
-    const auto* first = reinterpret_cast<const char*>(record.data() + at);
-    const std::size_t limit = end - at;
-    return std::string_view(first, std::find(first, first + limit, '\0') - first);
+    std::size_t stop = at;
+    while (stop + unit <= end && (record[stop] != 0 || (unit == 2 && record[stop + 1] != 0)))
+        stop += unit;
+    return std::string_view(reinterpret_cast<const char*>(record.data() + at), stop - at);
 }
 
 }  // namespace
@@ -63,9 +66,13 @@ void build_ansi_record(const LogEvent& event, std::string_view source, Bytes& ou
     put_le(out, 52, data_offset);
 }
 
-LogEvent parse_ansi_record(std::span<const std::uint8_t> record) {
+LogEvent parse_event_record(std::span<const std::uint8_t> record, RecordText text) {
     LogEvent event;
     if (record.size() < kFixedPart) return event;
+    const std::size_t unit = text == RecordText::kAnsi ? 1 : 2;
+    const auto utf8 = [&](std::string_view bytes) {
+        return text == RecordText::kAnsi ? cp1252_to_utf8(bytes) : utf16le_to_utf8(bytes);
+    };
     const std::size_t end = std::min<std::size_t>(record.size(), get_le<std::uint32_t>(record, 0));
     event.record_number = get_le<std::uint32_t>(record, 8);
     event.time_generated = get_le<std::uint32_t>(record, 12);
@@ -74,16 +81,16 @@ LogEvent parse_ansi_record(std::span<const std::uint8_t> record) {
     event.event_type = get_le<std::uint16_t>(record, 24);
     event.event_category = get_le<std::uint16_t>(record, 28);
 
-    const std::string_view source = text_at(record, kFixedPart, end);
-    event.source = cp1252_to_utf8(source);
-    event.computer = cp1252_to_utf8(text_at(record, kFixedPart + source.size() + 1, end));
+    const std::string_view source = text_at(record, kFixedPart, end, unit);
+    event.source = utf8(source);
+    event.computer = utf8(text_at(record, kFixedPart + source.size() + unit, end, unit));
 
     const std::uint16_t count = get_le<std::uint16_t>(record, 26);
     std::size_t at = get_le<std::uint32_t>(record, 36);
     for (std::uint16_t i = 0; i < count && at > 0 && at < end; ++i) {
-        const std::string_view text = text_at(record, at, end);
-        event.strings.push_back(cp1252_to_utf8(text));
-        at += text.size() + 1;
+        const std::string_view bytes = text_at(record, at, end, unit);
+        event.strings.push_back(utf8(bytes));
+        at += bytes.size() + unit;
     }
     const std::uint64_t data_offset = get_le<std::uint32_t>(record, 52);
     const std::uint64_t data_length = get_le<std::uint32_t>(record, 48);

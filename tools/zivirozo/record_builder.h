@@ -15,8 +15,11 @@ namespace zivirozo::tool {
 // are converted to Windows-1252 with '?' for what it cannot hold.
 void build_ansi_record(const LogEvent& event, std::string_view source, Bytes& out);
 
-// Reads an ANSI record back: the fields a host sees, the texts as UTF-8 (the
-// user SID is not read). Parts that lie outside the record are left empty.
-LogEvent parse_ansi_record(std::span<const std::uint8_t> record);
+enum class RecordText { kAnsi, kUtf16 };
+
+// Reads a record back, an ANSI one or one in the .evt file's own UTF-16
+// layout: the fields a host sees, the texts as UTF-8 (the user SID is not
+// read). Parts that lie outside the record are left empty.
+LogEvent parse_event_record(std::span<const std::uint8_t> record, RecordText text);
 
 }  // namespace zivirozo::tool
