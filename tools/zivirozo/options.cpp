@@ -16,7 +16,7 @@ constexpr const char* kDescription =
     "Decodes the controller errors that Halvoren and Tessvik Fibre Channel adapter drivers\n"
     "write to the Windows event log. Reads Windows XML event logs (.evtx), legacy event logs\n"
     "(.evt) and files of ANSI event log records, told apart by content; prints each adapter\n"
-    "event with a header line (record, time in UTC, source, event ID) and skips the rest.";
+    "event with a header line (record, time in UTC, source, event ID) and skips the rest.\n";
 
 constexpr const char* kFooter =
     "Exit codes:\n"
@@ -29,8 +29,7 @@ constexpr const char* kFooter =
     "  zivirozo System.evtx\n"
     "  zivirozo --format json System.evtx | jq 'select(.event_code == 61440)'\n"
     "  zivirozo --alias HalvorenFC=Halvoren SysEvent.Evt\n"
-    "  zivirozo --data '0000: 00 00 10 00 01 00 68 00 ...' --source Halvoren --string "
-    "'\\Device\\RaidPort0'";
+    "  zivirozo --data - --source Halvoren --string '\\Device\\RaidPort0' < bytes.txt";
 
 std::string canonical_family(const std::string& name) {
     for (const char* family : kFamilies)
@@ -60,8 +59,8 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     app.set_version_flag("--version", "zivirozo " ZIVIROZO_VERSION);
     Options options;
 
-    app.add_option("FILE", options.inputs,
-                   "event logs to decode; none or '-' reads standard input");
+    app.add_option("FILE", options.inputs, "event logs to decode; none or '-' reads standard input")
+        ->type_name("");
     std::string format = "text";
     app.add_option("--format", format, "output: text, or json for JSON Lines")
         ->check(CLI::IsMember({"text", "json"}, CLI::ignore_case))
