@@ -95,11 +95,16 @@ class Run : public RecordSink {
     void decode_data(const std::string& hex_text) {
         file_ = "--data";
         std::string text = hex_text;
-        if (hex_text == "-" && !read_standard_input(text)) return;
+        if (hex_text == "-") {
+            if (!load_input("-", bytes_, why_)) {
+                unreadable("standard input", why_);
+                return;
+            }
+            text.assign(bytes_.begin(), bytes_.end());
+        }
         const auto parsed = parse_hex_data(text);
         if (const HexError* error = std::get_if<HexError>(&parsed)) {
             unreadable(error->where, error->what);
-            total_.add(counts_);
             return;
         }
         LogEvent event;
@@ -108,15 +113,15 @@ class Run : public RecordSink {
         event.event_type = event_type::kError;
         event.strings = options_.strings;
         event.data = std::get<Bytes>(parsed);
-        file_.clear();
+        ++counts_.read;
         if (!decode(event, {}, false))
             note(
                 "the event was not decoded: the library takes controller errors (event ID "
                 "low word 11) of the sources Halvoren and Tessvik only; see --alias");
-        total_.add(counts_);
     }
 
     int finish() {
+        if (options_.data) total_.add(counts_);
         stream_.flush();
         if (stream_.failed()) {
             std::fprintf(stderr, "zivirozo: cannot write the output: %s\n",
@@ -144,8 +149,8 @@ class Run : public RecordSink {
     void note(std::string_view what) override {
         if (options_.quiet) return;
         progress_.clear();
-        std::fprintf(stderr, "zivirozo: %s: %.*s\n", file_.empty() ? "--data" : file_.c_str(),
-                     static_cast<int>(what.size()), what.data());
+        std::fprintf(stderr, "zivirozo: %s: %.*s\n", file_.c_str(), static_cast<int>(what.size()),
+                     what.data());
     }
 
     void progress(std::uint64_t done, std::uint64_t total) override {
@@ -177,7 +182,8 @@ class Run : public RecordSink {
             ansi_record = record_;
         }
         text_.clear();
-        const RecordView view{file_, event, recovered, family};
+        // The event given on the command line has no file, record number or time.
+        const RecordView view{options_.data ? std::string_view() : file_, event, recovered, family};
         const bool decoded =
             zivirozo_decode(ansi_record.data(), ansi_record.size(), append_piece, &text_) != 0;
         if (decoded) {
@@ -188,17 +194,6 @@ class Run : public RecordSink {
             if (options_.all) output_->not_decoded(view);
         }
         return decoded;
-    }
-
-    bool read_standard_input(std::string& text) {
-        Bytes bytes;
-        if (!load_input("-", bytes, why_)) {
-            unreadable("standard input", why_);
-            total_.add(counts_);
-            return false;
-        }
-        text.assign(bytes.begin(), bytes.end());
-        return true;
     }
 
     void summary(std::string_view name, const Counts& counts) const {

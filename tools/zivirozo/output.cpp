@@ -115,11 +115,14 @@ class JsonOutput : public Output {
     static nlohmann::json fields(const RecordView& record) {
         const LogEvent& event = record.event;
         nlohmann::json object;
-        object["file"] = record.file.empty() ? nlohmann::json() : nlohmann::json(record.file);
-        object["record"] = event.record_number;
+        const bool from_log = !record.file.empty();
+        object["file"] = from_log ? nlohmann::json(record.file) : nlohmann::json();
+        object["record"] = from_log ? nlohmann::json(event.record_number) : nlohmann::json();
         object["recovered"] = record.recovered;
-        object["time"] = format_time(event.time_generated, true);
-        object["time_written"] = format_time(event.time_written, true);
+        object["time"] =
+            from_log ? nlohmann::json(format_time(event.time_generated, true)) : nlohmann::json();
+        object["time_written"] =
+            from_log ? nlohmann::json(format_time(event.time_written, true)) : nlohmann::json();
         object["source"] = event.source;
         if (!record.decoded_as.empty()) object["decoded_as"] = record.decoded_as;
         object["computer"] = event.computer;
