@@ -1,0 +1,124 @@
+// The tool's parts where a slip would not show in whole runs: text encodings,
+// SIDs, the hex reader's errors, the record layout.
+#include <gtest/gtest.h>
+
+#include "common/little_endian.h"
+#include "common/security_id.h"
+#include "common/text_encoding.h"
+#include "hex_data.h"
+#include "record_builder.h"
+
+namespace zivirozo::tool {
+namespace {
+
+TEST(TextEncoding, MapsToWindows1252WithAQuestionMarkForTheRest) {
+    const struct {
+        const char* utf8;
+        const char* cp1252;
+    } cases[] = {
+        {"plain \\Device\\RaidPort0", "plain \\Device\\RaidPort0"},
+        {"\u00e9\u00ff\u00a0", "\xE9\xFF\xA0"},
+        {"\u20ac\u0160\u0178\u2122", "\x80\x8A\x9F\x99"},  // the 0x80 to 0x9F row
+        {"\u0081\u008d", "\x81\x8D"},   // the bytes the code page leaves undefined
+        {"\u0080\u0100\u65e5", "???"},  // C1 controls Windows does not map, beyond Latin-1
+        {"\U0001F600", "?"},            // one mark per character, not per UTF-16 unit
+        {"a\xC3", "a?"},                // truncated sequence
+        {"\xC0\xAF", "??"},             // overlong form
+        {"\xED\xA0\x80", "???"},        // an encoded surrogate
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8_to_cp1252(c.utf8), c.cp1252) << c.utf8;
+}
+
+TEST(TextEncoding, ReadsEveryWindows1252ByteBackUnchanged) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+    EXPECT_EQ(utf8_to_cp1252(cp1252_to_utf8(all)), all);
+}
+
+TEST(TextEncoding, RoundTripsUtf16WithSurrogatePairs) {
+    const std::string text = "a\u20ac\U0001F600";
+    EXPECT_EQ(utf8_to_utf16le(text), std::string("a\0\xAC\x20\x3D\xD8\x00\xDE", 8));
+    EXPECT_EQ(utf16le_to_utf8(utf8_to_utf16le(text)), text);
+    EXPECT_EQ(utf16le_to_utf8(std::string("\x3D\xD8x\0", 4)), "\uFFFDx");  // lone high half
+}
+
+TEST(SecurityId, LaysOutTheBinaryForm) {
+    EXPECT_EQ(security_id_bytes("S-1-5-18"), (Bytes{1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0}));
+    EXPECT_EQ(security_id_bytes("S-1-5-21-4294967295-1"),
+              (Bytes{1, 3, 0, 0, 0, 0, 0, 5, 21, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}));
+    for (const char* bad : {"", "S-1", "S-1-5-", "S-1-5-x", "X-1-5-18", "S-1-5-4294967296",
+                            "S-1-5-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15-16"})
+        EXPECT_EQ(security_id_bytes(bad), std::nullopt) << bad;
+}
+
+TEST(HexData, ReadsCharacterColumnsAndTabs) {
+    const auto parsed = parse_hex_data("0000: 41 42 20 43 0a 0B 0c 0D   AB C....\n\t0e0f\t10\n");
+    ASSERT_TRUE(std::holds_alternative<Bytes>(parsed));
+    EXPECT_EQ(std::get<Bytes>(parsed),
+              (Bytes{0x41, 0x42, 0x20, 0x43, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10}));
+    EXPECT_EQ(std::get<Bytes>(parse_hex_data("")), Bytes{});
+}
+
+TEST(HexData, SaysWhereTheHexIsMalformed) {
+    const struct {
+        const char* text;
+        const char* where;
+        const char* what;
+    } cases[] = {
+        {"0F 0G", "line 1, column 5", "'G' is not a hexadecimal digit"},
+        {"0F\n 0F0", "line 2, column 2", "odd number of hex digits in \"0F0\""},
+        {"0000: 0F 00\n0004: 01", "line 2, column 1", "offset 0004 does not follow the 2 bytes"},
+        {"0000: 0F0 00", "line 1, column 7", "expected a byte (2 hex digits) or a word (8)"},
+        {"0x0F", "line 1, column 2", "'x' is not a hexadecimal digit"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse_hex_data(c.text);
+        ASSERT_TRUE(std::holds_alternative<HexError>(parsed)) << c.text;
+        const HexError& error = std::get<HexError>(parsed);
+        EXPECT_EQ(error.where, c.where) << c.text;
+        EXPECT_EQ(error.what.rfind(c.what, 0), 0u) << c.text << ": " << error.what;
+    }
+}
+
+TEST(RecordBuilder, LaysOutTheAnsiRecordAHostReads) {
+    LogEvent event;
+    event.record_number = 42;
+    event.time_generated = 1709280000;
+    event.time_written = 1709280001;
+    event.event_id = 0xC004000B;
+    event.event_type = event_type::kError;
+    event.event_category = 2;
+    event.source = "Halvoren";
+    event.computer = "H\u00d6ST";
+    event.user_sid = "S-1-5-18";
+    event.strings = {"Port \u00e9\u65e5", ""};
+    event.data = {1, 2, 3, 4, 5};
+
+    Bytes record;
+    build_ansi_record(event, "Tessvik", record);
+    const std::uint32_t length = get_le<std::uint32_t>(record, 0);
+    EXPECT_EQ(length, record.size());
+    EXPECT_EQ(length % 4, 0u);
+    EXPECT_EQ(get_le<std::uint32_t>(record, length - 4), length);
+    EXPECT_EQ(get_le<std::uint32_t>(record, 4), 0x654C664Cu);
+    EXPECT_EQ(std::string(record.begin() + 56, record.begin() + 69),
+              std::string("Tessvik\0H\xD6ST\0", 13));
+    const std::uint32_t sid_offset = get_le<std::uint32_t>(record, 44);
+    EXPECT_EQ(sid_offset % 4, 0u);
+    EXPECT_EQ(get_le<std::uint32_t>(record, 40), 12u);
+    EXPECT_EQ(get_le<std::uint32_t>(record, 36), sid_offset + 12);
+    EXPECT_EQ(get_le<std::uint32_t>(record, 48), 5u);
+    EXPECT_EQ(record[get_le<std::uint32_t>(record, 52) + 4], 5);
+
+    LogEvent back = parse_event_record(record, RecordText::kAnsi);
+    EXPECT_EQ(back.source, "Tessvik");
+    EXPECT_EQ(back.computer, "H\u00d6ST");
+    EXPECT_EQ(back.strings, (std::vector<std::string>{"Port \u00e9?", ""}));
+    EXPECT_EQ(back.data, event.data);
+    EXPECT_EQ(back.event_id, event.event_id);
+    EXPECT_EQ(back.event_category, 2);
+    EXPECT_EQ(back.time_written, event.time_written);
+}
+
+}  // namespace
+}  // namespace zivirozo::tool

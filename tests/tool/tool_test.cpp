@@ -1,0 +1,311 @@
+// The zivirozo program end to end: logs written by the project's writers,
+// decoded as a user runs it.
+#include <nlohmann/json.hpp>
+
+#include "common/little_endian.h"
+#include "common/text_encoding.h"
+#include "logwriter/event_mix.h"
+#include "output.h"
+#include "tool_fixture.h"
+
+namespace zivirozo::tool::testing {
+namespace {
+
+LogEvent with_event_id(LogEvent event, std::uint32_t event_id) {
+    event.event_id = event_id;
+    return event;
+}
+
+LogEvent service_event() {
+    LogEvent event;
+    event.source = "Service Control Manager";
+    event.computer = "SRV-STOR01";
+    event.event_id = 0x40001B7C;
+    event.strings = {"Windows Update", "running"};
+    event.data = {'w', 0, 'u', 0, 0, 0};
+    return event;
+}
+
+// Both families, several codes, and records that are not for the library.
+std::vector<LogEvent> mixed_log() {
+    return numbered({
+        adapter_event("Halvoren", 0xF0000000, 0x12240570),            // SCSI error
+        service_event(), adapter_event("Tessvik", 0xF0050001, 0x10),  // resource failure
+        adapter_event("disk", 0xF0000000, 0x12240570),                // another driver's event 11
+        adapter_event("Tessvik", 0xF0030021, 0x0201A0E0, {}),         // no strings: no adapter line
+        with_event_id(adapter_event("Halvoren", 0xF0060000), 0xC0040009),  // event 9
+        adapter_event("Halvoren", 0xF0EE0000, 0xAABBCCDD,
+                      {"\\Device\\RaidPort1", "second"}),  // two strings; no handler: dump
+        adapter_event("HALVOREN", 0xF1000000, 5),          // source in other letter case
+    });
+}
+
+const std::vector<std::size_t> kDecoded = {0, 2, 4, 6, 7};
+
+std::string printed(const std::vector<LogEvent>& events,
+                    const std::vector<std::size_t>& which = kDecoded) {
+    std::string out;
+    for (const std::size_t i : which) out += printed_event(events[i]);
+    return out;
+}
+
+// What the program prints for an event whose source an alias maps to `family`.
+std::string printed_as(LogEvent event, const std::string& family) {
+    const std::string source = event.source;
+    event.source = family;
+    std::string out = printed_event(event);
+    const std::size_t at = out.find(", " + family + ", event");
+    return out.replace(at + 2, family.size(), source + " (as " + family + ")");
+}
+
+std::string without(std::string text, const std::string& part) {
+    for (std::size_t at; (at = text.find(part)) != std::string::npos;) text.erase(at, part.size());
+    return text;
+}
+
+struct KindCase {
+    LogKind kind;
+    const char* file;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+class EveryFormat : public ToolTest, public ::testing::WithParamInterface<KindCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat,
+                         ::testing::Values(KindCase{LogKind::kEvtx, "log.evtx"},
+                                           KindCase{LogKind::kEvt, "log.evt"},
+                                           KindCase{LogKind::kAnsiRecords, "log.records"}));
+
+TEST_P(EveryFormat, DecodesTheAdapterEventsAndSkipsTheRest) {
+    const auto events = mixed_log();
+    const WrittenLog log = write_log(GetParam().file, GetParam().kind, events);
+    const ToolRun run = this->run({log.path});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, printed(events));
+    EXPECT_NE(run.err.find("8 records read, 5 decoded, 3 skipped, 0 unreadable"), std::string::npos)
+        << run.err;
+
+    // The same from standard input.
+    const ToolRun piped = this->run({}, read_file(log.path));
+    EXPECT_EQ(piped.exit_code, 0) << piped.err;
+    EXPECT_EQ(piped.out, run.out);
+}
+
+TEST_P(EveryFormat, ReportsADamagedRecordAndDecodesTheRecordsAroundIt) {
+    const auto events = mixed_log();
+    const WrittenLog log = write_log(GetParam().file, GetParam().kind, events);
+    std::string bytes = read_file(log.path);
+    // Break the length of record 4 (another driver's event, between two adapter events).
+    const std::uint64_t at = log.record_offsets[3] + (GetParam().kind == LogKind::kEvtx ? 4 : 0);
+    bytes[at] = '\x7F';
+    bytes[at + 1] = '\x7F';
+    write_file(log.path, bytes);
+
+    const ToolRun run = this->run({log.path});
+    EXPECT_EQ(run.exit_code, 1);
+    // .evtx files lose the chain after a damaged record: libevtx recovers the rest.
+    EXPECT_EQ(without(run.out, ", recovered"), printed(events));
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "offset 0x%llX",
+                  static_cast<unsigned long long>(log.record_offsets[3]));
+    // libevt recovers the damaged record itself, but not where the chain broke.
+    const std::string where = GetParam().kind == LogKind::kEvt
+                                  ? "records 4 to 8: the chain of records is broken"
+                                  : offset;
+    EXPECT_NE(run.err.find(log.path + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(where), std::string::npos) << run.err;
+}
+
+TEST_P(EveryFormat, ReportsATruncatedFileAndDecodesWhatCameBefore) {
+    EventMix mix(7);
+    std::vector<LogEvent> events;
+    for (int i = 0; i < 600; ++i) events.push_back(mix.next());  // several .evtx chunks
+    const WrittenLog log = write_log(GetParam().file, GetParam().kind, events);
+    for (LogEvent& event : events) event = as_read(event, GetParam().kind);
+    const std::string whole = read_file(log.path);
+    write_file(log.path, whole.substr(0, log.record_offsets[550] + 30));
+
+    const ToolRun run = this->run({log.path});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("truncated"), std::string::npos) << run.err;
+    std::size_t before = 0;  // the adapter events of the first 400 records
+    for (std::size_t i = 0; i < 400; ++i) {
+        if (events[i].event_id != 0xC004000B ||
+            (events[i].source != "Halvoren" && events[i].source != "Tessvik"))
+            continue;
+        ++before;
+        EXPECT_NE(run.out.find(printed_event(events[i])), std::string::npos) << i;
+    }
+    EXPECT_GT(before, 10u);
+}
+
+TEST_P(EveryFormat, ReadsAnEmptyLog) {
+    const WrittenLog log = write_log(GetParam().file, GetParam().kind, {});
+    const ToolRun run = this->run({log.path});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("0 records read"), std::string::npos) << run.err;
+}
+
+using ToolRunTest = ToolTest;
+
+TEST_F(ToolRunTest, KeepsTheLibrarysBytesWithCrlfAndConvertsThemOtherwise) {
+    auto events = numbered({adapter_event("Tessvik", 0xF0070000, 0, {"Port \u00e9\u20ac\u65e5"})});
+    const WrittenLog log = write_log("log.evtx", LogKind::kEvtx, events);
+
+    const ToolRun native = run({log.path});
+    EXPECT_EQ(native.out, printed(events, {0}));
+    EXPECT_EQ(native.out.find('\r'), std::string::npos);
+    EXPECT_NE(native.out.find("Adapter:   Port \u00e9\u20ac?\n"), std::string::npos);
+
+    const ToolRun exact = run({"--crlf", log.path});
+    const std::string text = library_text(events[0]);
+    EXPECT_NE(text.find("Adapter:   Port \xE9\x80?\r\n"), std::string::npos);
+    EXPECT_EQ(exact.out, "Record 1, 2024-03-01 08:00:00 UTC, Tessvik, event 11 (0xC004000B)\r\n" +
+                             text + "\r\n");
+}
+
+TEST_F(ToolRunTest, WritesOneJsonObjectPerRecord) {
+    const auto events = mixed_log();
+    const WrittenLog log = write_log("log.evtx", LogKind::kEvtx, events);
+    for (const bool crlf : {false, true}) {
+        std::vector<std::string> args = {"--format", "json", "--all", log.path};
+        if (crlf) args.insert(args.begin(), "--crlf");
+        const ToolRun run = this->run(args);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+
+        std::istringstream lines(run.out);
+        std::string line;
+        std::size_t index = 0;
+        while (std::getline(lines, line)) {
+            ASSERT_LT(index, events.size());
+            const LogEvent& event = events[index];
+            const auto object = nlohmann::json::parse(line);
+            EXPECT_EQ(object["file"], log.path);
+            EXPECT_EQ(object["record"], index + 1);
+            EXPECT_EQ(object["time"], format_time(event.time_generated, true));
+            EXPECT_EQ(object["source"], event.source);
+            EXPECT_EQ(object["computer"], event.computer);
+            EXPECT_EQ(object["event_id"], event.event_id);
+            EXPECT_EQ(object["strings"], event.strings);
+            const bool decoded = std::count(kDecoded.begin(), kDecoded.end(), index) == 1;
+            EXPECT_EQ(object["decoded"], decoded) << index;
+            if (decoded) {
+                const auto word = get_le<std::uint32_t>(event.data, 52);
+                EXPECT_EQ(object["event_code"], word >> 16);
+                EXPECT_EQ(object["event_parameter"], word & 0xFFFF);
+                std::string text = cp1252_to_utf8(library_text(event));
+                if (!crlf) text = without(text, "\r");
+                EXPECT_EQ(object["text"], text);
+            }
+            ++index;
+        }
+        EXPECT_EQ(index, events.size());
+    }
+}
+
+TEST_F(ToolRunTest, DecodesOtherSourcesUnderAnAlias) {
+    auto events = numbered({adapter_event("HalvorenFC", 0xF0000000, 0x12240570),
+                            adapter_event("TessvikSAS", 0xF0050002, 0x20)});
+    const WrittenLog log = write_log("log.evt", LogKind::kEvt, events);
+
+    const ToolRun plain = run({log.path});
+    EXPECT_EQ(plain.exit_code, 0);
+    EXPECT_EQ(plain.out, "");
+
+    const ToolRun aliased =
+        run({"--alias", "halvorenfc=HALVOREN", "--alias", "TessvikSAS=tessvik", log.path});
+    EXPECT_EQ(aliased.exit_code, 0) << aliased.err;
+    EXPECT_EQ(aliased.out, printed_as(events[0], "Halvoren") + printed_as(events[1], "Tessvik"));
+
+    for (const char* bad : {"HalvorenFC", "=Halvoren", "HalvorenFC=Qlogic", "X="}) {
+        const ToolRun run = this->run({"--alias", bad, log.path});
+        EXPECT_EQ(run.exit_code, 2) << bad;
+        EXPECT_EQ(run.out, "") << bad;
+    }
+}
+
+TEST_F(ToolRunTest, DecodesADataSectionGivenInHex) {
+    LogEvent event = adapter_event("Tessvik", 0xF0050001, 0x00000010);
+    const std::string expected = "Event data, Tessvik, event 11 (0xC004000B)\n" +
+                                 without(cp1252_to_utf8(library_text(event)), "\r") + "\n";
+
+    std::string run_together;
+    for (const std::uint8_t byte : event.data) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        run_together += pair;
+    }
+    std::string bytes_view, words_view;
+    for (std::size_t line = 0; line < event.data.size(); line += 8) {
+        char text[96];
+        const std::uint8_t* b = &event.data[line];
+        std::snprintf(text, sizeof text,
+                      "%04zx: %02X %02X %02X %02X %02X %02X %02X %02X   AB C.D.\r\n", line, b[0],
+                      b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
+        bytes_view += text;
+        std::snprintf(text, sizeof text, "%04zx: %02X%02X%02X%02X %02X%02X%02X%02X\n", line, b[3],
+                      b[2], b[1], b[0], b[7], b[6], b[5], b[4]);
+        words_view += text;
+    }
+    std::string spaced;
+    for (std::size_t i = 0; i < run_together.size(); i += 2)
+        spaced += run_together.substr(i, 2) + (i % 32 == 30 ? "\n" : " ");
+
+    for (const std::string& hex : {run_together, spaced, bytes_view, words_view}) {
+        const ToolRun run =
+            this->run({"--data", hex, "--source", "Tessvik", "--string", "\\Device\\RaidPort0"});
+        EXPECT_EQ(run.exit_code, 0) << hex << run.err;
+        EXPECT_EQ(run.out, expected) << hex;
+    }
+    const ToolRun piped = run({"--data", "-", "--source", "Tessvik", "--string",
+                               "\\Device\\RaidPort0", "--event-id", "0xC004000B"},
+                              bytes_view);
+    EXPECT_EQ(piped.out, expected) << piped.err;
+
+    const ToolRun odd = run({"--data", "0F 00\n18 0", "--source", "Tessvik"});
+    EXPECT_EQ(odd.exit_code, 1);
+    EXPECT_NE(odd.err.find("line 2, column 4"), std::string::npos) << odd.err;
+    const ToolRun offset = run({"--data", "0000: 0F 00\n0010: 18 00", "--source", "Tessvik"});
+    EXPECT_EQ(offset.exit_code, 1);
+    EXPECT_NE(offset.err.find("line 2, column 1: offset 0010"), std::string::npos) << offset.err;
+    EXPECT_EQ(run({"--data", "00"}).exit_code, 2);  // no --source
+    EXPECT_EQ(run({"--data", "00", "--source", "Tessvik", path("x.evtx")}).exit_code, 2);
+    EXPECT_EQ(run({"--source", "Tessvik"}).exit_code, 2);  // no --data
+}
+
+TEST_F(ToolRunTest, ExitsNonZeroOnlyForWhatCouldNotBeRead) {
+    const auto events = mixed_log();
+    const WrittenLog log = write_log("log.evtx", LogKind::kEvtx, events);
+    write_file(path("notes.txt"), "not an event log at all\n");
+
+    const ToolRun missing = run({path("missing.evtx"), path("notes.txt"), log.path});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.err.find(path("missing.evtx") + ": cannot read"), std::string::npos)
+        << missing.err;
+    EXPECT_NE(missing.err.find(path("notes.txt") + ": offset 0x0: not an event log"),
+              std::string::npos)
+        << missing.err;
+    EXPECT_EQ(missing.out, "==> " + path("missing.evtx") + " <==\n==> " + path("notes.txt") +
+                               " <==\n==> " + log.path + " <==\n" + printed(events));
+
+    EXPECT_EQ(run({"--format", "xml", log.path}).exit_code, 2);
+    EXPECT_EQ(run({"--no-such-option"}).exit_code, 2);
+    const ToolRun help = run({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("Exit codes:"), std::string::npos);
+}
+
+TEST_F(ToolRunTest, ReportsAnOutputThatCannotBeWritten) {
+    const WrittenLog log = write_log("log.evtx", LogKind::kEvtx, mixed_log());
+    const ToolRun run = this->run({log.path}, {}, "/dev/full");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("cannot write the output: No space left on device"), std::string::npos)
+        << run.err;
+}
+
+}  // namespace
+}  // namespace zivirozo::tool::testing

@@ -1,0 +1,48 @@
+#include "security_id.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace zivirozo::tool {
+namespace {
+
+// A SID holds at most 15 subauthorities, and its authority fits in 48 bits.
+constexpr std::size_t kMaxSubauthorities = 15;
+constexpr std::uint64_t kMaxAuthority = (std::uint64_t{1} << 48) - 1;
+
+bool take_number(std::string_view& text, std::uint64_t& value) {
+    if (text.empty() || text.front() != '-') return false;
+    text.remove_prefix(1);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end == text.data()) return false;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    return true;
+}
+
+}  // namespace
+
+std::optional<Bytes> security_id_bytes(std::string_view text) {
+    if (!text.starts_with("S")) return std::nullopt;
+    text.remove_prefix(1);
+    std::uint64_t revision = 0;
+    std::uint64_t authority = 0;
+    if (!take_number(text, revision) || revision > 0xFF || !take_number(text, authority) ||
+        authority > kMaxAuthority)
+        return std::nullopt;
+
+    Bytes out = {static_cast<std::uint8_t>(revision), 0};
+    for (int shift = 40; shift >= 0; shift -= 8)  // the authority is big-endian
+        out.push_back(static_cast<std::uint8_t>(authority >> shift));
+    std::size_t count = 0;
+    while (!text.empty()) {
+        std::uint64_t subauthority = 0;
+        if (!take_number(text, subauthority) || subauthority > UINT32_MAX ||
+            ++count > kMaxSubauthorities)
+            return std::nullopt;
+        append_le(out, static_cast<std::uint32_t>(subauthority));
+    }
+    out[1] = static_cast<std::uint8_t>(count);
+    return out;
+}
+
+}  // namespace zivirozo::tool

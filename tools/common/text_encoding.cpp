@@ -1,0 +1,150 @@
+#include "text_encoding.h"
+
+#include <array>
+#include <cstdint>
+
+namespace zivirozo::tool {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kMalformed = 0xFFFFFFFF;
+
+// Decodes one UTF-8 sequence at `at`, advancing it; kMalformed for a bad
+// sequence (overlong, surrogate, beyond U+10FFFF, truncated), of which one
+// byte is consumed.
+char32_t next_code_point(std::string_view text, std::size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at++]);
+    if (lead < 0x80) return lead;
+    int length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 1, value = lead & 0x1Fu, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 2, value = lead & 0x0Fu, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 3, value = lead & 0x07u, minimum = 0x10000;
+    } else {
+        return kMalformed;
+    }
+    if (text.size() - at < static_cast<std::size_t>(length)) return kMalformed;
+    for (int i = 0; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
+        if ((next & 0xC0) != 0x80) return kMalformed;
+        value = (value << 6) | (next & 0x3Fu);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return kMalformed;
+    at += static_cast<std::size_t>(length);
+    return value;
+}
+
+void append_utf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+void append_utf16_unit(char32_t unit, std::string& out) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+}
+
+// Bytes 0x80 to 0x9F of Windows-1252; the undefined five hold their own value.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char cp1252_byte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    for (std::size_t i = 0; i < kCp1252High.size(); ++i)
+        if (kCp1252High[i] == c) return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+}  // namespace
+
+std::string utf8_to_utf16le(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size() * 2);
+    for (std::size_t at = 0; at < utf8.size();) {
+        char32_t c = next_code_point(utf8, at);
+        if (c == kMalformed) c = kReplacement;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            append_utf16_unit(0xD800 + (c >> 10), out);
+            append_utf16_unit(0xDC00 + (c & 0x3FF), out);
+        } else {
+            append_utf16_unit(c, out);
+        }
+    }
+    return out;
+}
+
+std::string utf16le_to_utf8(std::string_view utf16le) {
+    std::string out;
+    out.reserve(utf16le.size());
+    const auto unit_at = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(utf16le[2 * i]) |
+                                     static_cast<unsigned char>(utf16le[2 * i + 1]) << 8);
+    };
+    const std::size_t units = utf16le.size() / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+        char32_t c = unit_at(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unit_at(i + 1) >= 0xDC00 &&
+            unit_at(i + 1) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit_at(++i) - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = kReplacement;
+        }
+        append_utf8(c, out);
+    }
+    return out;
+}
+
+void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {
+    for (std::size_t at = 0; at < utf8.size();) {
+        const char32_t c = next_code_point(utf8, at);
+        out.push_back(c == kMalformed ? '?' : cp1252_byte(c));
+    }
+}
+
+std::string utf8_to_cp1252(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    append_utf8_as_cp1252(utf8, out);
+    return out;
+}
+
+void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
+    for (const char byte : cp1252) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b < 0x80)
+            out.push_back(byte);
+        else
+            append_utf8(b < 0xA0 ? kCp1252High[b - 0x80] : b, out);
+    }
+}
+
+std::string cp1252_to_utf8(std::string_view cp1252) {
+    std::string out;
+    out.reserve(cp1252.size());
+    append_cp1252_as_utf8(cp1252, out);
+    return out;
+}
+
+}  // namespace zivirozo::tool

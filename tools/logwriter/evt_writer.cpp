@@ -1,0 +1,116 @@
+#include "evt_writer.h"
+
+#include <stdexcept>
+
+#include "common/security_id.h"
+#include "common/text_encoding.h"
+
+namespace zivirozo::tool {
+namespace {
+
+constexpr std::uint32_t kHeaderSize = 0x30;
+constexpr std::uint32_t kSignature = 0x654C664C;  // "LfLe"
+constexpr std::uint32_t kEndOfFileSize = 0x28;
+// The service grows and wraps a log in whole 64 KiB blocks.
+constexpr std::uint64_t kBlock = 0x10000;
+
+void append_utf16_text(Bytes& out, const std::string& utf8) {
+    append_bytes(out, utf8_to_utf16le(utf8));
+    append_le(out, std::uint16_t{0});
+}
+
+void write(std::ostream& out, const Bytes& bytes) {
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+Bytes evt_record(const LogEvent& event) {
+    Bytes out(56, 0);
+    put_le(out, 4, kSignature);
+    put_le(out, 8, event.record_number);
+    put_le(out, 12, event.time_generated);
+    put_le(out, 16, event.time_written);
+    put_le(out, 20, event.event_id);
+    put_le(out, 24, event.event_type);
+    put_le(out, 26, static_cast<std::uint16_t>(event.strings.size()));
+    put_le(out, 28, event.event_category);
+    append_utf16_text(out, event.source);
+    append_utf16_text(out, event.computer);
+    // Unlike the ANSI records handed to hosts, the file keeps the SID right
+    // after the computer name, unaligned.
+
+    const auto sid_offset = static_cast<std::uint32_t>(out.size());
+    const auto sid = security_id_bytes(event.user_sid);
+    if (sid) out.insert(out.end(), sid->begin(), sid->end());
+    const auto string_offset = static_cast<std::uint32_t>(out.size());
+    for (const std::string& text : event.strings) append_utf16_text(out, text);
+    const auto data_offset = static_cast<std::uint32_t>(out.size());
+    out.insert(out.end(), event.data.begin(), event.data.end());
+    pad_to(out, 4);
+    const auto length = static_cast<std::uint32_t>(out.size() + 4);
+    append_le(out, length);
+
+    put_le(out, 0, length);
+    put_le(out, 36, string_offset);
+    put_le(out, 40, static_cast<std::uint32_t>(sid ? sid->size() : 0));
+    put_le(out, 44, sid_offset);
+    put_le(out, 48, static_cast<std::uint32_t>(event.data.size()));
+    put_le(out, 52, data_offset);
+    return out;
+}
+
+EvtWriter::EvtWriter(std::ostream& out) : out_(out), end_(kHeaderSize) {
+    write(out_, Bytes(kHeaderSize, 0));
+}
+
+std::uint64_t EvtWriter::add(const LogEvent& event) {
+    const Bytes record = evt_record(event);
+    if (end_ + record.size() > UINT32_MAX - kBlock)
+        throw std::length_error("an .evt file cannot exceed 4 GiB");
+    if (oldest_record_ == 0) oldest_record_ = event.record_number;
+    next_record_ = event.record_number + 1;
+    const std::uint64_t at = end_;
+    write(out_, record);
+    end_ += record.size();
+    return at;
+}
+
+void EvtWriter::finish() {
+    const auto end_record = static_cast<std::uint32_t>(end_);
+    Bytes eof(kEndOfFileSize, 0);
+    put_le(eof, 0, kEndOfFileSize);
+    put_le(eof, 4, 0x11111111u);
+    put_le(eof, 8, 0x22222222u);
+    put_le(eof, 12, 0x33333333u);
+    put_le(eof, 16, 0x44444444u);
+    put_le(eof, 20, kHeaderSize);  // the oldest record
+    put_le(eof, 24, end_record);   // this record
+    put_le(eof, 28, next_record_);
+    put_le(eof, 32, oldest_record_);
+    put_le(eof, 36, kEndOfFileSize);
+    write(out_, eof);
+    const std::uint64_t used = end_ + kEndOfFileSize;
+    const std::uint64_t size = (used + kBlock - 1) / kBlock * kBlock;
+    write(out_, Bytes(size - used, 0));
+
+    Bytes header(kHeaderSize, 0);
+    put_le(header, 0, kHeaderSize);
+    put_le(header, 4, kSignature);
+    put_le(header, 8, 1u);  // format version 1.1
+    put_le(header, 12, 1u);
+    put_le(header, 16, kHeaderSize);  // StartOffset: the oldest record
+    put_le(header, 20, end_record);   // EndOffset: the end-of-file record
+    put_le(header, 24, next_record_);
+    put_le(header, 28, oldest_record_);
+    put_le(header, 32, static_cast<std::uint32_t>(size));  // MaxSize
+    put_le(header, 36, 0u);                                // Flags: clean, not wrapped
+    put_le(header, 40, 0u);                                // Retention: overwrite as needed
+    put_le(header, 44, kHeaderSize);
+    out_.seekp(0);
+    write(out_, header);
+    out_.flush();
+}
+
+}  // namespace zivirozo::tool

@@ -1,0 +1,34 @@
+// Writes legacy event log files (.evt): the file header, the records in the
+// event log service's own Unicode layout, and the end-of-file record.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "common/little_endian.h"
+#include "common/log_event.h"
+
+namespace zivirozo::tool {
+
+class EvtWriter {
+  public:
+    // Writes to `out`, which must be seekable: the header is written last.
+    explicit EvtWriter(std::ostream& out);
+
+    // Appends one record; returns its offset in the file.
+    std::uint64_t add(const LogEvent& event);
+
+    // Writes the end-of-file record, pads the file and writes the header.
+    void finish();
+
+  private:
+    std::ostream& out_;
+    std::uint64_t end_ = 0;  // where the next record goes
+    std::uint32_t oldest_record_ = 0;
+    std::uint32_t next_record_ = 1;
+};
+
+// One record as the service stores it in a .evt file (strings in UTF-16LE).
+Bytes evt_record(const LogEvent& event);
+
+}  // namespace zivirozo::tool

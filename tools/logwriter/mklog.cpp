@@ -1,0 +1,62 @@
+// zivirozo-mklog: writes an event log of N records with a realistic mix of
+// adapter events among ordinary system events, for examples and benchmarks.
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+
+#include "logwriter/event_mix.h"
+#include "logwriter/evt_writer.h"
+#include "logwriter/evtx_writer.h"
+
+namespace {
+
+template <typename Writer>
+void write_log(std::ostream& out, std::uint32_t records, std::uint32_t seed) {
+    Writer writer(out);
+    zivirozo::tool::EventMix mix(seed);
+    for (std::uint32_t i = 0; i < records; ++i) writer.add(mix.next());
+    writer.finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Writes a Windows event log (.evtx or .evt) of a System log's ordinary events "
+        "with controller errors of Halvoren and Tessvik adapters among them."};
+    std::string format;
+    std::uint32_t records = 1000;
+    std::uint32_t seed = 1;
+    std::string path;
+    app.add_option("-f,--format", format, "evtx or evt (default: from the file name's extension)")
+        ->check(CLI::IsMember({"evtx", "evt"}, CLI::ignore_case));
+    app.add_option("-n,--records", records, "number of records")->capture_default_str();
+    app.add_option("-s,--seed", seed, "seed of the mix; the same seed writes the same log")
+        ->capture_default_str();
+    app.add_option("FILE", path, "the log to write")->required();
+    CLI11_PARSE(app, argc, argv);
+
+    if (format.empty()) {
+        const auto dot = path.rfind('.');
+        format = dot == std::string::npos ? "" : CLI::detail::to_lower(path.substr(dot + 1));
+        if (format != "evtx" && format != "evt") {
+            std::cerr << "zivirozo-mklog: give --format evtx or evt, or a name ending in it\n";
+            return 2;
+        }
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        std::cerr << "zivirozo-mklog: cannot create " << path << '\n';
+        return 1;
+    }
+    if (CLI::detail::to_lower(format) == "evtx")
+        write_log<zivirozo::tool::EvtxWriter>(out, records, seed);
+    else
+        write_log<zivirozo::tool::EvtWriter>(out, records, seed);
+    out.close();
+    if (!out) {
+        std::cerr << "zivirozo-mklog: cannot write " << path << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,233 @@
+// Reads .evtx files with libevtx. Classic events keep their data section in
+// <EventData><Binary>, which libevtx hands over as the last of the event's
+// strings, in hexadecimal; the reader tells it from a <Data> string by the
+// event's XML and turns it back into the data section. Rendering the XML
+// costs as much as reading the record, so it is done only for the events
+// whose data section is wanted.
+#include <libevtx.h>
+
+#include <cstdio>
+#include <string>
+#include <unordered_set>
+
+#include "libyal_input.h"
+#include "log_readers.h"
+
+namespace zivirozo::tool {
+namespace {
+
+using Error = LibraryError<libevtx_error_t, libevtx_error_free, libevtx_error_sprint>;
+using Record = LibraryRecord<libevtx_record_t, libevtx_record_free>;
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool looks_like_hex(const std::string& text) {
+    if (text.size() % 2 != 0) return false;
+    for (const char c : text)
+        if (hex_value(c) < 0) return false;
+    return true;
+}
+
+// The text of <EventData><Binary> in the event's XML, if there is one.
+bool binary_element(libevtx_record_t* record, std::string& xml, std::string& binary) {
+    read_text(record, libevtx_record_get_utf8_xml_string_size, libevtx_record_get_utf8_xml_string,
+              xml);
+    const std::size_t event_data = xml.find("<EventData");
+    if (event_data == std::string::npos) return false;
+    const std::size_t open = xml.find("<Binary", event_data);
+    if (open == std::string::npos) return false;
+    if (xml.compare(open, 9, "<Binary/>") == 0) {
+        binary.clear();
+        return true;
+    }
+    if (xml.compare(open, 8, "<Binary>") != 0) return false;
+    const std::size_t close = xml.find("</Binary>", open);
+    if (close == std::string::npos) return false;
+    binary.assign(xml, open + 8, close - open - 8);
+    return true;
+}
+
+// When the last string is the event's <Binary> data, moves it to the data section.
+void take_binary_data(libevtx_record_t* record, LogEvent& event, std::string& xml) {
+    if (event.strings.empty() || !looks_like_hex(event.strings.back())) return;
+    std::string binary;
+    if (!binary_element(record, xml, binary) || binary != event.strings.back()) return;
+    event.data.clear();
+    for (std::size_t i = 0; i < binary.size(); i += 2)
+        event.data.push_back(
+            static_cast<std::uint8_t>(hex_value(binary[i]) * 16 + hex_value(binary[i + 1])));
+    event.strings.pop_back();
+}
+
+// Classic event types for the levels that classic events are logged with.
+std::uint16_t event_type_of(std::uint8_t level) {
+    if (level == 1 || level == 2) return event_type::kError;
+    if (level == 3) return event_type::kWarning;
+    return event_type::kInformation;
+}
+
+class EvtxReader {
+  public:
+    explicit EvtxReader(RecordSink& sink) : sink_(sink) {}
+
+    // Reads one record into event_; false (with `why`) when libevtx cannot.
+    bool read(libevtx_record_t* record, std::string& why) {
+        LogEvent& event = event_;
+        Error error;
+        uint64_t identifier = 0;
+        if (libevtx_record_get_identifier(record, &identifier, error.out()) != 1) {
+            why = error.message();
+            return false;
+        }
+        identifier_ = identifier;
+        event.record_number = static_cast<std::uint32_t>(identifier);
+        uint64_t written = 0;
+        libevtx_record_get_written_time(record, &written, nullptr);
+        event.time_generated = event.time_written = unix_seconds(written);
+        uint32_t identifier_low = 0;
+        uint32_t qualifiers = 0;
+        if (libevtx_record_get_event_identifier(record, &identifier_low, error.out()) != 1) {
+            why = error.message();
+            return false;
+        }
+        if (libevtx_record_get_event_identifier_qualifiers(record, &qualifiers, nullptr) != 1)
+            qualifiers = 0;
+        event.event_id = qualifiers << 16 | (identifier_low & 0xFFFF);
+        uint8_t level = 0;
+        if (libevtx_record_get_event_level(record, &level, nullptr) != 1) level = 0;
+        event.event_type = event_type_of(level);
+        event.event_category = 0;
+        read_text(record, libevtx_record_get_utf8_source_name_size,
+                  libevtx_record_get_utf8_source_name, event.source);
+        read_text(record, libevtx_record_get_utf8_computer_name_size,
+                  libevtx_record_get_utf8_computer_name, event.computer);
+        read_text(record, libevtx_record_get_utf8_user_security_identifier_size,
+                  libevtx_record_get_utf8_user_security_identifier, event.user_sid);
+
+        int strings = 0;
+        if (libevtx_record_get_number_of_strings(record, &strings, error.out()) == -1) {
+            why = error.message();
+            return false;
+        }
+        event.strings.resize(static_cast<std::size_t>(strings));
+        for (int i = 0; i < strings; ++i) {
+            if (!read_string(record, i, libevtx_record_get_utf8_string_size,
+                             libevtx_record_get_utf8_string,
+                             event.strings[static_cast<std::size_t>(i)])) {
+                why = "string " + std::to_string(i + 1) + " cannot be read";
+                return false;
+            }
+        }
+        event.data.clear();
+        size_t data_size = 0;
+        if (libevtx_record_get_data_size(record, &data_size, nullptr) == 1 && data_size > 0) {
+            event.data.resize(data_size);
+            if (libevtx_record_get_data(record, event.data.data(), data_size, nullptr) != 1)
+                event.data.clear();
+        }
+        if (event.data.empty() && sink_.wants_data(event)) take_binary_data(record, event, xml_);
+        return true;
+    }
+
+    // The records whose chain was whole but that libevtx did not give.
+    void report_missing(const std::vector<ChainedRecord>& chain) {
+        for (const ChainedRecord& record : chain) {
+            if (seen_.contains(record.identifier)) continue;
+            char where[64];
+            std::snprintf(where, sizeof where, "record %llu at offset 0x%llX",
+                          static_cast<unsigned long long>(record.identifier),
+                          static_cast<unsigned long long>(record.offset));
+            sink_.unreadable(where, "libevtx passed over it");
+        }
+    }
+
+    void read_file(libevtx_file_t* file) {
+        Error error;
+        int count = 0;
+        if (libevtx_file_get_number_of_records(file, &count, error.out()) != 1) {
+            sink_.unreadable("records", error.message());
+            return;
+        }
+        std::string why;
+        for (int i = 0; i < count && !sink_.stopped(); ++i) {
+            Record record;
+            if (libevtx_file_get_record_by_index(file, i, record.out(), error.out()) != 1) {
+                sink_.unreadable("record " + std::to_string(i + 1) + " of " + std::to_string(count),
+                                 error.message());
+                continue;
+            }
+            if (!read(record.get(), why)) {
+                sink_.unreadable("record " + std::to_string(i + 1) + " of " + std::to_string(count),
+                                 why);
+                continue;
+            }
+            seen_.insert(identifier_);
+            sink_.record({event_, {}, false});
+            if (i % 256 == 0) sink_.progress(static_cast<std::uint64_t>(i), count);
+        }
+        read_recovered(file);
+    }
+
+  private:
+    // Records found in free space or after damage: kept when the log does
+    // not already hold a record of the same number.
+    void read_recovered(libevtx_file_t* file) {
+        int count = 0;
+        if (libevtx_file_get_number_of_recovered_records(file, &count, nullptr) != 1) return;
+        int fragments = 0;
+        std::string why;
+        for (int i = 0; i < count && !sink_.stopped(); ++i) {
+            Record record;
+            if (libevtx_file_get_recovered_record_by_index(file, i, record.out(), nullptr) != 1 ||
+                !read(record.get(), why)) {
+                ++fragments;
+                continue;
+            }
+            if (!seen_.insert(identifier_).second) continue;
+            sink_.record({event_, {}, true});
+        }
+        if (fragments > 0)
+            sink_.note(std::to_string(fragments) +
+                       " fragments of old records in free space could not be recovered");
+    }
+
+    RecordSink& sink_;
+    LogEvent event_;
+    std::uint64_t identifier_ = 0;
+    std::string xml_;
+    std::unordered_set<std::uint64_t> seen_;
+};
+
+}  // namespace
+
+void read_evtx(std::span<const std::uint8_t> bytes, RecordSink& sink) {
+    const std::vector<ChainedRecord> chain = check_evtx_structure(bytes, sink);
+    MemoryInput input(bytes);
+    if (!input.error().empty()) {
+        sink.unreadable("file", input.error());
+        return;
+    }
+    libevtx_file_t* file = nullptr;
+    Error error;
+    if (libevtx_file_initialize(&file, error.out()) != 1) {
+        sink.unreadable("file", error.message());
+        return;
+    }
+    if (libevtx_file_open_file_io_handle(file, input.handle(), LIBEVTX_OPEN_READ, error.out()) !=
+        1) {
+        sink.unreadable("file", error.message());
+    } else {
+        EvtxReader reader(sink);
+        reader.read_file(file);
+        if (!sink.stopped()) reader.report_missing(chain);
+        libevtx_file_close(file, nullptr);
+    }
+    libevtx_file_free(&file, nullptr);
+}
+
+}  // namespace zivirozo::tool

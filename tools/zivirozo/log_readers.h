@@ -1,0 +1,34 @@
+// The readers of the three input formats, each over the whole input in memory.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "record_sink.h"
+
+namespace zivirozo::tool {
+
+// Windows XML event logs (.evtx), read with libevtx.
+void read_evtx(std::span<const std::uint8_t> file, RecordSink& sink);
+
+// Legacy event logs (.evt), read with libevt.
+void read_evt(std::span<const std::uint8_t> file, RecordSink& sink);
+
+// ANSI event log records back to back, as ReadEventLogA fills its buffer.
+void read_ansi_records(std::span<const std::uint8_t> file, RecordSink& sink);
+
+// A record found whole in a chunk's chain of records.
+struct ChainedRecord {
+    std::uint64_t identifier;
+    std::uint64_t offset;  // in the file
+};
+
+// Checks the chunks of an .evtx file (signatures, checksums, the chain of
+// records) and reports each damaged place; libevtx recovers what it can of
+// them but does not say where the damage was. Returns the records of the
+// intact chains, so that the reader can tell which ones libevtx did not give.
+std::vector<ChainedRecord> check_evtx_structure(std::span<const std::uint8_t> file,
+                                                RecordSink& sink);
+
+}  // namespace zivirozo::tool

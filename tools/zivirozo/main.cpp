@@ -1,0 +1,252 @@
+// zivirozo: decodes the adapter controller errors in Windows event logs.
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "common/text_encoding.h"
+#include "hex_data.h"
+#include "input_file.h"
+#include "log_readers.h"
+#include "options.h"
+#include "output.h"
+#include "progress.h"
+#include "record_builder.h"
+#include "record_sink.h"
+#include "zivirozo/zivirozo.h"
+
+namespace zivirozo::tool {
+namespace {
+
+struct Counts {
+    std::uint64_t read = 0;
+    std::uint64_t recovered = 0;
+    std::uint64_t decoded = 0;
+    std::uint64_t skipped = 0;
+    std::uint64_t unreadable = 0;
+
+    void add(const Counts& other) {
+        read += other.read;
+        recovered += other.recovered;
+        decoded += other.decoded;
+        skipped += other.skipped;
+        unreadable += other.unreadable;
+    }
+};
+
+int ZIVIROZO_CALL append_piece(void* context, const char* text, size_t length) {
+    static_cast<std::string*>(context)->append(text, length);
+    return 1;
+}
+
+bool same_source(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
+
+struct Reader {
+    LogFormat format;
+    const char* name;
+    void (*read)(std::span<const std::uint8_t>, RecordSink&);
+};
+
+constexpr Reader kReaders[] = {
+    {LogFormat::kEvtx, "Windows XML event log (.evtx)", read_evtx},
+    {LogFormat::kEvt, "legacy event log (.evt)", read_evt},
+    {LogFormat::kAnsiRecords, "ANSI event log records", read_ansi_records},
+};
+
+class Run : public RecordSink {
+  public:
+    explicit Run(const Options& options)
+        : options_(options),
+          stream_(stdout),
+          output_(make_output(options.format, options.crlf, stream_)),
+          progress_(stderr, !options.quiet && stderr_is_terminal()) {}
+
+    void decode_input(const std::string& path) {
+        file_ = path == "-" ? "(standard input)" : path;
+        counts_ = Counts{};
+        if (options_.inputs.size() > 1) output_->begin_input(file_);
+        progress_.start(file_);
+        if (!load_input(path, bytes_, why_)) {
+            unreadable("cannot read", why_);
+        } else if (!bytes_.empty()) {
+            const LogFormat format = recognise(bytes_);
+            bool known = false;
+            for (const Reader& reader : kReaders) {
+                if (reader.format == format) {
+                    reader.read(bytes_, *this);
+                    known = true;
+                }
+            }
+            if (!known)
+                unreadable("offset 0x0",
+                           "not an event log (.evtx, .evt) nor ANSI event log records");
+        }
+        progress_.clear();
+        if (options_.inputs.size() > 1) summary(file_, counts_);
+        total_.add(counts_);
+    }
+
+    void decode_data(const std::string& hex_text) {
+        file_ = "--data";
+        std::string text = hex_text;
+        if (hex_text == "-") {
+            if (!load_input("-", bytes_, why_)) {
+                unreadable("standard input", why_);
+                return;
+            }
+            text.assign(bytes_.begin(), bytes_.end());
+        }
+        const auto parsed = parse_hex_data(text);
+        if (const HexError* error = std::get_if<HexError>(&parsed)) {
+            unreadable(error->where, error->what);
+            return;
+        }
+        LogEvent event;
+        event.source = options_.source;
+        event.event_id = options_.event_id;
+        event.event_type = event_type::kError;
+        event.strings = options_.strings;
+        event.data = std::get<Bytes>(parsed);
+        ++counts_.read;
+        if (!decode(event, {}, false))
+            note(
+                "the event was not decoded: the library takes controller errors (event ID "
+                "low word 11) of the sources Halvoren and Tessvik only; see --alias");
+    }
+
+    int finish() {
+        if (options_.data) total_.add(counts_);
+        stream_.flush();
+        if (stream_.failed()) {
+            std::fprintf(stderr, "zivirozo: cannot write the output: %s\n",
+                         stream_.error().c_str());
+        }
+        if (!options_.data) summary(options_.inputs.size() > 1 ? "all inputs" : file_, total_);
+        return total_.unreadable > 0 || stream_.failed() ? exit_code::kUnreadable
+                                                         : exit_code::kSuccess;
+    }
+
+    void record(const InputRecord& record) override {
+        ++counts_.read;
+        if (record.recovered) ++counts_.recovered;
+        decode(record.event, record.ansi_record, record.recovered);
+    }
+
+    void unreadable(std::string_view where, std::string_view what) override {
+        ++counts_.unreadable;
+        progress_.clear();
+        std::fprintf(stderr, "zivirozo: %s: %.*s: %.*s\n", file_.c_str(),
+                     static_cast<int>(where.size()), where.data(), static_cast<int>(what.size()),
+                     what.data());
+    }
+
+    void note(std::string_view what) override {
+        if (options_.quiet) return;
+        progress_.clear();
+        std::fprintf(stderr, "zivirozo: %s: %.*s\n", file_.c_str(), static_cast<int>(what.size()),
+                     what.data());
+    }
+
+    void progress(std::uint64_t done, std::uint64_t total) override {
+        progress_.update(done, total);
+    }
+
+    bool stopped() const override { return stream_.failed(); }
+
+    // The library decodes controller errors only (event ID low word 11); the
+    // other records need their data section only when every record is listed.
+    bool wants_data(const LogEvent& event) const override {
+        return options_.all || (event.event_id & 0xFFFF) == 11;
+    }
+
+  private:
+    std::string_view family_for(std::string_view source) const {
+        for (const Alias& alias : options_.aliases)
+            if (same_source(alias.source, source)) return alias.family;
+        return {};
+    }
+
+    // Hands the record to the library: as the input holds it when it holds
+    // ANSI records, otherwise laid out as ReadEventLogA would.
+    bool decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered) {
+        const std::string_view family = family_for(event.source);
+        if (ansi_record.empty() || !family.empty()) {
+            build_ansi_record(event, family.empty() ? std::string_view(event.source) : family,
+                              record_);
+            ansi_record = record_;
+        }
+        text_.clear();
+        // The event given on the command line has no file, record number or time.
+        const RecordView view{options_.data ? std::string_view() : file_, event, recovered, family};
+        const bool decoded =
+            zivirozo_decode(ansi_record.data(), ansi_record.size(), append_piece, &text_) != 0;
+        if (decoded) {
+            ++counts_.decoded;
+            output_->decoded(view, text_);
+        } else {
+            ++counts_.skipped;
+            if (options_.all) output_->not_decoded(view);
+        }
+        return decoded;
+    }
+
+    void summary(std::string_view name, const Counts& counts) const {
+        if (options_.quiet) return;
+        std::string recovered;
+        if (counts.recovered > 0)
+            recovered = " (" + std::to_string(counts.recovered) + " recovered)";
+        std::fprintf(stderr,
+                     "zivirozo: %.*s: %llu records read%s, %llu decoded, %llu skipped, %llu "
+                     "unreadable\n",
+                     static_cast<int>(name.size()), name.data(),
+                     static_cast<unsigned long long>(counts.read), recovered.c_str(),
+                     static_cast<unsigned long long>(counts.decoded),
+                     static_cast<unsigned long long>(counts.skipped),
+                     static_cast<unsigned long long>(counts.unreadable));
+    }
+
+    const Options& options_;
+    OutputStream stream_;
+    std::unique_ptr<Output> output_;
+    Progress progress_;
+    std::string file_;
+    Bytes bytes_;
+    Bytes record_;
+    std::string text_;
+    std::string why_;
+    Counts counts_;
+    Counts total_;
+};
+
+}  // namespace
+}  // namespace zivirozo::tool
+
+int main(int argc, char** argv) {
+    using namespace zivirozo::tool;
+#if defined(SIGPIPE)
+    // A closed pipe is an output error like any other, reported and not fatal.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    const auto parsed = parse_options(argc, argv);
+    if (const int* code = std::get_if<int>(&parsed)) return *code;
+    const Options& options = std::get<Options>(parsed);
+
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    Run run(options);
+    if (options.data) {
+        run.decode_data(*options.data);
+    } else {
+        for (const std::string& input : options.inputs) {
+            run.decode_input(input);
+            if (run.stopped()) break;
+        }
+    }
+    return run.finish();
+}

@@ -1,0 +1,44 @@
+// The command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "output.h"
+
+namespace zivirozo::tool {
+
+namespace exit_code {
+inline constexpr int kSuccess = 0;
+inline constexpr int kUnreadable = 1;  // some input could not be read, or output failed
+inline constexpr int kUsage = 2;
+}  // namespace exit_code
+
+struct Alias {
+    std::string source;
+    std::string family;  // "Halvoren" or "Tessvik", as the library names them
+};
+
+struct Options {
+    std::vector<std::string> inputs;  // "-" is standard input
+    OutputFormat format = OutputFormat::kText;
+    bool all = false;
+    bool crlf = false;
+    bool quiet = false;
+    std::vector<Alias> aliases;
+
+    // One event given by hand.
+    std::optional<std::string> data;  // hex text, or "-" to read it from standard input
+    std::string source;
+    std::vector<std::string> strings;
+    std::uint32_t event_id = 0xC004000B;  // a controller error: severity error, facility IO, 11
+};
+
+// The options, or the exit code when the run ends here (help, version, usage error).
+std::variant<Options, int> parse_options(int argc, char** argv);
+
+}  // namespace zivirozo::tool

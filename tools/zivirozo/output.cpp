@@ -1,0 +1,189 @@
+#include "output.h"
+
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "common/text_encoding.h"
+
+namespace zivirozo::tool {
+namespace {
+
+#if defined(_WIN32)
+constexpr std::string_view kLineEnd = "\r\n";
+#else
+constexpr std::string_view kLineEnd = "\n";
+#endif
+
+// The library's text as the user reads it: UTF-8 with the platform's line ends.
+std::string readable(std::string_view text, bool exact) {
+    if (exact) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find("\r\n", at);
+        append_cp1252_as_utf8(text.substr(at, end - at), out);
+        if (end == std::string_view::npos) break;
+        out += kLineEnd;
+        at = end + 2;
+    }
+    return out;
+}
+
+std::string hex32(std::uint32_t value) {
+    char text[12];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// The event code and parameter: the high and low half of the event word at
+// data bytes 52 to 55, when the data section reaches that far.
+bool event_word(const LogEvent& event, std::uint32_t& word) {
+    if (event.data.size() < 56) return false;
+    word = 0;
+    for (int i = 3; i >= 0; --i) word = word << 8 | event.data[52 + static_cast<std::size_t>(i)];
+    return true;
+}
+
+class TextOutput : public Output {
+  public:
+    TextOutput(bool exact, OutputStream& stream) : exact_(exact), stream_(stream) {}
+
+    void begin_input(std::string_view name) override {
+        stream_.write("==> ");
+        stream_.write(name);
+        stream_.write(" <==");
+        stream_.write(line_end());
+    }
+
+    void decoded(const RecordView& record, std::string_view text) override {
+        header(record);
+        stream_.write(line_end());
+        stream_.write(readable(text, exact_));
+        stream_.write(line_end());
+    }
+
+    void not_decoded(const RecordView& record) override {
+        header(record);
+        stream_.write(": not an adapter event");
+        stream_.write(line_end());
+    }
+
+  private:
+    std::string_view line_end() const { return exact_ ? "\r\n" : kLineEnd; }
+
+    void header(const RecordView& record) {
+        const LogEvent& event = record.event;
+        std::string line = record.file.empty()
+                               ? "Event data"
+                               : "Record " + std::to_string(event.record_number) + ", " +
+                                     format_time(event.time_generated, false);
+        line += ", " + (exact_ ? utf8_to_cp1252(event.source) : event.source);
+        if (!record.decoded_as.empty()) line += " (as " + std::string(record.decoded_as) + ")";
+        line += ", event " + std::to_string(event.event_id & 0xFFFF) + " (" +
+                hex32(event.event_id) + ")";
+        if (record.recovered) line += ", recovered";
+        stream_.write(line);
+    }
+
+    bool exact_;
+    OutputStream& stream_;
+};
+
+class JsonOutput : public Output {
+  public:
+    JsonOutput(bool exact, OutputStream& stream) : exact_(exact), stream_(stream) {}
+
+    void begin_input(std::string_view) override {}
+
+    void decoded(const RecordView& record, std::string_view text) override {
+        nlohmann::json object = fields(record);
+        object["decoded"] = true;
+        // JSON is UTF-8 whatever is asked; --crlf keeps the CRLF line ends.
+        object["text"] = exact_ ? cp1252_to_utf8(text) : readable(text, false);
+        write(object);
+    }
+
+    void not_decoded(const RecordView& record) override {
+        nlohmann::json object = fields(record);
+        object["decoded"] = false;
+        write(object);
+    }
+
+  private:
+    static nlohmann::json fields(const RecordView& record) {
+        const LogEvent& event = record.event;
+        nlohmann::json object;
+        const bool from_log = !record.file.empty();
+        object["file"] = from_log ? nlohmann::json(record.file) : nlohmann::json();
+        object["record"] = from_log ? nlohmann::json(event.record_number) : nlohmann::json();
+        object["recovered"] = record.recovered;
+        object["time"] =
+            from_log ? nlohmann::json(format_time(event.time_generated, true)) : nlohmann::json();
+        object["time_written"] =
+            from_log ? nlohmann::json(format_time(event.time_written, true)) : nlohmann::json();
+        object["source"] = event.source;
+        if (!record.decoded_as.empty()) object["decoded_as"] = record.decoded_as;
+        object["computer"] = event.computer;
+        object["event_id"] = event.event_id;
+        std::uint32_t word = 0;
+        const bool has_word = event_word(event, word);
+        object["event_code"] = has_word ? nlohmann::json(word >> 16) : nlohmann::json();
+        object["event_parameter"] = has_word ? nlohmann::json(word & 0xFFFF) : nlohmann::json();
+        object["strings"] = event.strings;
+        return object;
+    }
+
+    void write(const nlohmann::json& object) {
+        stream_.write(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        stream_.write("\n");
+    }
+
+    bool exact_;
+    OutputStream& stream_;
+};
+
+}  // namespace
+
+void OutputStream::write(std::string_view text) {
+    if (failed() || text.empty()) return;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+        error_ = std::strerror(errno);
+}
+
+bool OutputStream::flush() {
+    if (!failed() && std::fflush(file_) != 0) error_ = std::strerror(errno);
+    return !failed();
+}
+
+std::unique_ptr<Output> make_output(OutputFormat format, bool exact, OutputStream& stream) {
+    if (format == OutputFormat::kJson) return std::make_unique<JsonOutput>(exact, stream);
+    return std::make_unique<TextOutput>(exact, stream);
+}
+
+std::string format_time(std::uint32_t seconds, bool iso) {
+    // Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
+    const std::int64_t days = seconds / 86400;
+    const std::uint32_t in_day = seconds % 86400;
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = z / 146097;
+    const std::int64_t day_of_era = z - era * 146097;
+    const std::int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int64_t day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t mp = (5 * day_of_year + 2) / 153;
+    const std::int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    char text[32];
+    std::snprintf(
+        text, sizeof text,
+        iso ? "%04lld-%02lld-%02lldT%02u:%02u:%02uZ" : "%04lld-%02lld-%02lld %02u:%02u:%02u UTC",
+        static_cast<long long>(year), static_cast<long long>(month), static_cast<long long>(day),
+        in_day / 3600, in_day / 60 % 60, in_day % 60);
+    return text;
+}
+
+}  // namespace zivirozo::tool

@@ -1,0 +1,47 @@
+#include "progress.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace zivirozo::tool {
+
+void Progress::start(std::string_view name) {
+    clear();
+    name_ = name;
+    started_ = drawn_ = Clock::now();
+}
+
+void Progress::update(std::uint64_t done, std::uint64_t total) {
+    if (!enabled_ || total == 0) return;
+    using namespace std::chrono_literals;
+    const auto now = Clock::now();
+    if (now - started_ < 500ms || (shown_ && now - drawn_ < 100ms)) return;
+    drawn_ = now;
+    constexpr int kWidth = 30;
+    const auto filled = static_cast<int>(done * kWidth / total);
+    std::fprintf(terminal_, "\r%s [%.*s%*s] %3u%%", name_.c_str(), filled,
+                 "##############################", kWidth - filled, "",
+                 static_cast<unsigned>(done * 100 / total));
+    std::fflush(terminal_);
+    shown_ = true;
+}
+
+void Progress::clear() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", terminal_);
+    std::fflush(terminal_);
+    shown_ = false;
+}
+
+bool stderr_is_terminal() {
+#if defined(_WIN32)
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+}  // namespace zivirozo::tool

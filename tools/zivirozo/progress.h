@@ -1,0 +1,36 @@
+// A progress bar on standard error while a long input is read, when standard
+// error is a terminal.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace zivirozo::tool {
+
+class Progress {
+  public:
+    Progress(std::FILE* terminal, bool enabled) : terminal_(terminal), enabled_(enabled) {}
+
+    void start(std::string_view name);
+    // Redraws at most ten times a second, once the input has taken half a second.
+    void update(std::uint64_t done, std::uint64_t total);
+    // Erases the bar, before other text goes to the terminal and at the end.
+    void clear();
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    std::FILE* terminal_;
+    bool enabled_;
+    bool shown_ = false;
+    std::string name_;
+    Clock::time_point started_;
+    Clock::time_point drawn_;
+};
+
+// Whether standard error is a terminal.
+bool stderr_is_terminal();
+
+}  // namespace zivirozo::tool

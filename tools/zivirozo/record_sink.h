@@ -1,0 +1,37 @@
+// What the log readers hand on: every record they could read, and every
+// place where they could not.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "common/log_event.h"
+
+namespace zivirozo::tool {
+
+struct InputRecord {
+    const LogEvent& event;
+    // The record as the input holds it, when the input holds ANSI records.
+    std::span<const std::uint8_t> ansi_record;
+    // Found by the log library's recovery scan: in free space, or after damage.
+    bool recovered = false;
+};
+
+class RecordSink {
+  public:
+    virtual ~RecordSink() = default;
+    virtual void record(const InputRecord& record) = 0;
+    // Something could not be read; `where` names the record, chunk or offset.
+    virtual void unreadable(std::string_view where, std::string_view what) = 0;
+    // Worth telling, but nothing of the log was lost.
+    virtual void note(std::string_view what) = 0;
+    virtual void progress(std::uint64_t done, std::uint64_t total) = 0;
+    // Whether the event's data section is needed, for readers that must work
+    // to separate it from the strings.
+    virtual bool wants_data(const LogEvent& event) const = 0;
+    // True once the output has failed: readers stop early.
+    virtual bool stopped() const = 0;
+};
+
+}  // namespace zivirozo::tool
