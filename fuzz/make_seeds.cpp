@@ -1,7 +1,9 @@
 // Writes a seed corpus of well-formed records: both families, every event
 // class, every code that has a handler and a few that do not, each with
 // parameters that reach the handler's branches; plus a few malformed ones.
-// Each seed starts with the four-byte given size that fuzz_decode expects.
+// Seeds for fuzz_decode start with the four-byte given size it expects;
+// fuzz_ansi_records gets the same records back to back, fuzz_hex_data their
+// data sections in the hex forms people paste.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,12 +18,57 @@ using zivirozo::testing::Bytes;
 using zivirozo::testing::ErrorLogPacket;
 using zivirozo::testing::EventLogRecord;
 
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string as_text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Writes the record as a decode seed, and every eighth one with the two before
+// it as a file of records.
 void write_seed(const std::filesystem::path& dir, int index, const Bytes& record) {
-    Bytes seed = {0xFF, 0xFF, 0xFF, 0xFF};
-    seed.insert(seed.end(), record.begin(), record.end());
-    std::ofstream(dir / ("seed-" + std::to_string(index)), std::ios::binary)
-        .write(reinterpret_cast<const char*>(seed.data()),
-               static_cast<std::streamsize>(seed.size()));
+    static std::string previous[2];
+    write_file(dir / "fuzz_decode" / ("seed-" + std::to_string(index)),
+               std::string("\xFF\xFF\xFF\xFF", 4) + as_text(record));
+    if (index % 8 == 2)
+        write_file(dir / "fuzz_ansi_records" / ("seed-" + std::to_string(index)),
+                   previous[0] + previous[1] + as_text(record));
+    previous[0] = previous[1];
+    previous[1] = as_text(record);
+}
+
+// A data section in the three hex forms people paste: run together, and Event
+// Viewer's bytes and words views with their offset columns.
+void write_hex_seeds(const std::filesystem::path& dir, int index, const Bytes& data) {
+    std::string run, bytes_view, words_view;
+    char text[32];
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        std::snprintf(text, sizeof text, "%02x", data[i]);
+        run += text;
+        if (i % 8 == 0) {
+            std::snprintf(text, sizeof text, "%s%04zx:", i == 0 ? "" : "\n", i);
+            bytes_view += text;
+        }
+        std::snprintf(text, sizeof text, " %02X", data[i]);
+        bytes_view += text;
+    }
+    for (std::size_t i = 0; i + 4 <= data.size(); i += 4) {
+        if (i % 8 == 0) {
+            std::snprintf(text, sizeof text, "%s%04zx:", i == 0 ? "" : "\n", i);
+            words_view += text;
+        }
+        std::snprintf(text, sizeof text, " %02x%02x%02x%02x", data[i + 3], data[i + 2], data[i + 1],
+                      data[i]);
+        words_view += text;
+    }
+    const std::string forms[] = {run, bytes_view, words_view};
+    for (int form = 0; form < 3; ++form)
+        write_file(
+            dir / "fuzz_hex_data" / ("seed-" + std::to_string(index) + "-" + std::to_string(form)),
+            forms[form]);
 }
 
 }  // namespace
@@ -32,7 +79,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
+    for (const char* target : {"fuzz_decode", "fuzz_ansi_records", "fuzz_hex_data"})
+        std::filesystem::create_directories(dir / target);
 
     std::vector<std::uint16_t> codes;
     for (std::uint32_t c = 0x2000; c <= 0x200B; ++c) codes.push_back(static_cast<std::uint16_t>(c));
@@ -58,6 +106,7 @@ int main(int argc, char** argv) {
                                        .target_id = 0x1A,
                                        .lun = 2}
                             .bytes();
+                    if (index % 16 == 0) write_hex_seeds(dir, index, record.data);
                     write_seed(dir, index++, record.bytes());
                 }
             }

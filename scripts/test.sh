@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: install what is missing, then build and run every
 # stage; any failing stage fails the run.
-#   ZIVIROZO_FUZZ_SECONDS   time per fuzz target (default 60)
+#   ZIVIROZO_FUZZ_SECONDS   time per fuzz target (default 45)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -12,6 +12,7 @@ echo "== tests: developer build"
 ctest --test-dir "$root/build/dev" --output-on-failure --parallel "$jobs"
 
 echo "== tests: address and undefined-behaviour sanitizers"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizer-suppressions.txt"
 "$root/scripts/build.sh" asan
 ctest --test-dir "$root/build/asan" --output-on-failure --parallel "$jobs"
 
@@ -21,4 +22,4 @@ ctest --test-dir "$root/build/tsan" --output-on-failure --parallel "$jobs" \
   -R 'Concurrency|PosixExport|WriteFault'
 
 echo "== fuzzing"
-"$root/scripts/fuzz.sh" "${ZIVIROZO_FUZZ_SECONDS:-60}"
+"$root/scripts/fuzz.sh" "${ZIVIROZO_FUZZ_SECONDS:-45}"

@@ -68,24 +68,52 @@ void recover_missing(std::span<const std::uint8_t> file, const NumberRange& rang
 
 // Reports where the log's chain of records is broken: the numbers of its
 // range that were not read in order, whether found by recovery or not at all.
+// The range comes from the file's header, which may be damaged and claim
+// billions of numbers, so only the numbers actually read are walked; the
+// gaps between them are the records not found.
 void report_breaks(const NumberRange& range, const std::unordered_set<std::uint32_t>& in_order,
                    const std::unordered_set<std::uint32_t>& seen, RecordSink& sink) {
+    enum Kind { kInOrder, kRecovered, kMissing };
     constexpr int kMaxReports = 20;
-    const auto kind = [&](std::uint32_t number) {
-        return in_order.contains(number) ? 0 : seen.contains(number) ? 1 : 2;
-    };
     int reports = 0;
-    for (std::uint32_t number = range.oldest; number < range.next;) {
-        const int which = kind(number);
-        const std::uint32_t first = number;
-        while (number < range.next && kind(number) == which) ++number;
-        if (which == 0 || ++reports > kMaxReports) continue;
-        const std::string where = first + 1 == number ? "record " + std::to_string(first)
-                                                      : "records " + std::to_string(first) +
-                                                            " to " + std::to_string(number - 1);
-        sink.unreadable(where, which == 1 ? "the chain of records is broken here; recovered"
-                                          : "not found: damaged, or the file is truncated");
+    const auto report = [&](std::uint32_t first, std::uint32_t last, Kind kind) {
+        if (kind == kInOrder || ++reports > kMaxReports) return;
+        const std::string where =
+            first == last ? "record " + std::to_string(first)
+                          : "records " + std::to_string(first) + " to " + std::to_string(last);
+        sink.unreadable(where, kind == kRecovered ? "the chain of records is broken here; recovered"
+                                                  : "not found: damaged, or the file is truncated");
+    };
+
+    std::vector<std::uint32_t> numbers;
+    for (const std::uint32_t number : seen)
+        if (number >= range.oldest && number < range.next) numbers.push_back(number);
+    std::sort(numbers.begin(), numbers.end());
+
+    // One run at a time: consecutive numbers of the same kind.
+    std::uint32_t run_first = range.oldest;
+    std::uint32_t run_last = range.oldest;
+    Kind run_kind = kMissing;
+    bool open = false;
+    const auto extend = [&](std::uint32_t first, std::uint32_t last, Kind kind) {
+        if (open && kind == run_kind && first == run_last + 1) {
+            run_last = last;
+            return;
+        }
+        if (open) report(run_first, run_last, run_kind);
+        run_first = first;
+        run_last = last;
+        run_kind = kind;
+        open = true;
+    };
+    std::uint32_t next = range.oldest;
+    for (const std::uint32_t number : numbers) {
+        if (number > next) extend(next, number - 1, kMissing);
+        extend(number, number, in_order.contains(number) ? kInOrder : kRecovered);
+        next = number + 1;
     }
+    if (next < range.next) extend(next, range.next - 1, kMissing);
+    if (open) report(run_first, run_last, run_kind);
     if (reports > kMaxReports)
         sink.note(std::to_string(reports - kMaxReports) + " more damaged ranges of records");
 }
