@@ -31,9 +31,10 @@ std::string golden_entry(std::string_view record, int result,
 // Nothing when the text is not a sequence of whole entries.
 std::optional<std::vector<GoldenRecord>> parse_golden_corpus(std::string_view file);
 
-// Native test program only (golden_corpus_writer.cpp). When the environment variable
-// ZIVIROZO_GOLDEN_CORPUS names a file, the first entry of the process starts it afresh and each
-// later distinct entry is appended; otherwise nothing happens. Safe to call from several threads.
+// Native test program only (golden_corpus_writer.cpp). When the environment
+// variable ZIVIROZO_GOLDEN_CORPUS names a file, the process starts it afresh
+// and appends each distinct entry once; otherwise nothing happens. Safe to
+// call from several threads.
 void add_to_golden_corpus(std::string_view record, int result,
                           const std::vector<std::string>& pieces);
 

@@ -11,21 +11,22 @@ namespace {
 
 class CorpusWriter {
   public:
+    CorpusWriter() {
+        if (const char* path = std::getenv("ZIVIROZO_GOLDEN_CORPUS"); path && *path)
+            file_.open(path, std::ios::binary | std::ios::trunc);
+    }
+
+    bool enabled() const { return file_.is_open(); }
+
     void add(std::string entry) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (!opened_) {
-            opened_ = true;
-            if (const char* path = std::getenv("ZIVIROZO_GOLDEN_CORPUS"); path && *path)
-                file_.open(path, std::ios::binary | std::ios::trunc);
-        }
-        if (!file_.is_open() || !seen_.insert(entry).second) return;
+        if (!seen_.insert(entry).second) return;
         file_.write(entry.data(), static_cast<std::streamsize>(entry.size()));
         file_.flush();
     }
 
   private:
     std::mutex mutex_;
-    bool opened_ = false;
     std::ofstream file_;
     std::unordered_set<std::string> seen_;
 };
@@ -35,7 +36,7 @@ class CorpusWriter {
 void add_to_golden_corpus(std::string_view record, int result,
                           const std::vector<std::string>& pieces) {
     static CorpusWriter writer;
-    writer.add(golden_entry(record, result, pieces));
+    if (writer.enabled()) writer.add(golden_entry(record, result, pieces));
 }
 
 }  // namespace zivirozo::testing

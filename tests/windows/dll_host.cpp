@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include <windows.h>
+
 #include "host_checks.h"
 
 using namespace zivirozo::testing;
@@ -38,7 +40,13 @@ int main(int argc, char** argv) {
     if (corpus && !corpus->empty()) {
         check_golden_corpus(ledger, *library, *corpus, work_dir);
         check_pipe_boundaries(ledger, *library, *corpus);
-        check_concurrent_calls(ledger, *library, *corpus, work_dir);
+        if (GetEnvironmentVariableA("ZIVIROZO_UNDER_QEMU", nullptr, 0) == 0) {
+            check_concurrent_calls(ledger, *library, *corpus, work_dir);
+        } else {
+            // Under qemu-i386 user emulation, a Wine process whose threads run
+            // at once crashes inside the emulator, whatever the threads do.
+            std::printf("SKIPPED: threads at once (Wine's threads do not survive qemu-i386)\n");
+        }
     }
     return ledger.finish();
 }

@@ -2,6 +2,8 @@
 # every record its tests decode lands in the golden corpus. A failing native
 # test is reported by its own ctest entry; this step fails only when no
 # corpus came out.
+get_filename_component(corpus_dir ${CORPUS} DIRECTORY)
+file(MAKE_DIRECTORY ${corpus_dir})
 file(REMOVE ${CORPUS})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ZIVIROZO_GOLDEN_CORPUS=${CORPUS} ${TESTS}
                         --gtest_brief=1

@@ -4,8 +4,8 @@
 #
 #   run_under_wine.sh prefix PREFIX               creates the prefix (once)
 #   run_under_wine.sh run PREFIX ARCH EXE ARG...  runs EXE (ARCH x86 or x64);
-#                                                 arguments that are existing
-#                                                 Unix paths are passed as Z: paths
+#                                                 arguments that name existing
+#                                                 files are passed as Z: paths
 #
 # The x86 programs need Debian's wine32 (i386). Where the kernel cannot run
 # 32-bit x86 code at all (some virtual machines lack that mode), the 32-bit
@@ -34,15 +34,17 @@ wine32_command() {
     if "$wine32_loader" --version >/dev/null 2>&1; then
         echo "$wine32_loader"
     elif command -v qemu-i386-static >/dev/null; then
-        # WINELOADERNOEXEC keeps the loader from re-executing itself natively.
-        echo "env WINELOADERNOEXEC=1 qemu-i386-static $wine32_loader"
+        # WINELOADERNOEXEC keeps the loader from re-executing itself natively;
+        # ZIVIROZO_UNDER_QEMU tells the test host which checks cannot run.
+        echo "env WINELOADERNOEXEC=1 ZIVIROZO_UNDER_QEMU=1 qemu-i386-static $wine32_loader"
     else
         fail "this machine cannot execute 32-bit x86 programs and qemu-i386-static is missing"
     fi
 }
 
 create_prefix() {
-    export WINEPREFIX=$1
+    export WINEPREFIX
+    WINEPREFIX=$(realpath -m "$1")
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         rm -rf "$WINEPREFIX"
         mkdir -p "$(dirname "$WINEPREFIX")"
@@ -63,7 +65,8 @@ create_prefix() {
 }
 
 run_program() {
-    export WINEPREFIX=$1
+    export WINEPREFIX
+    WINEPREFIX=$(realpath -m "$1")
     local arch=$2
     shift 2
     [ -f "$WINEPREFIX/system.reg" ] || fail "no Wine prefix at $WINEPREFIX"
@@ -75,7 +78,8 @@ run_program() {
     esac
     local args=()
     for arg in "$@"; do
-        if [ -e "$arg" ] && [[ $arg == /* ]]; then
+        if [ -e "$arg" ]; then
+            arg=$(realpath "$arg")
             arg="Z:${arg//\//\\}"
         fi
         args+=("$arg")
