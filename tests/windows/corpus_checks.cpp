@@ -32,13 +32,6 @@ bool export_can_read(std::string_view record) {
     return record.size() >= 4 && length_field(record) <= record.size();
 }
 
-std::vector<std::string> expected_messages(const GoldenRecord& entry) {
-    std::vector<std::string> out;
-    for (const std::string_view piece : entry.pieces)
-        if (!piece.empty() || pipe_keeps_empty_messages()) out.emplace_back(piece);
-    return out;
-}
-
 std::vector<std::string> as_strings(const std::vector<std::string_view>& pieces) {
     return {pieces.begin(), pieces.end()};
 }
@@ -147,7 +140,9 @@ void check_pipe_boundaries(Ledger& ledger, const LoadedLibrary& library,
         if (!export_can_read(entry.record) || !shapes.insert(shape_of(entry)).second) continue;
         const int result = library.print_event(pipe.writer(), entry.record.data());
         const auto messages = pipe.drain();
-        if (result == entry.result && messages && *messages == expected_messages(entry)) continue;
+        if (result == entry.result && messages &&
+            *messages == as_pipe_messages(as_strings(entry.pieces)))
+            continue;
         if (++mismatches <= kMismatchesShown)
             show_mismatch(i, result, messages.value_or(std::vector<std::string>{}), entry);
     }

@@ -24,16 +24,6 @@ std::string joined(const std::vector<std::string>& pieces) {
     return out;
 }
 
-std::vector<std::string> without_empty(std::vector<std::string> pieces) {
-    std::erase(pieces, std::string());
-    return pieces;
-}
-
-// What the reading end of a message pipe should see of `pieces`.
-std::vector<std::string> as_messages(const std::vector<std::string>& pieces) {
-    return pipe_keeps_empty_messages() ? pieces : without_empty(pieces);
-}
-
 std::vector<std::string> bytes_of(const std::vector<WriteCall>& calls) {
     std::vector<std::string> out;
     for (const WriteCall& call : calls) out.push_back(call.bytes);
@@ -94,7 +84,7 @@ void check_pipe_pieces(Ledger& ledger, const LoadedLibrary& library) {
                   "one WriteFile per piece, exact lengths, the empty piece included: " +
                       joined(bytes_of(spy.calls())));
     ledger.expect(!any_overlapped(spy.calls()), "no WriteFile call passes an OVERLAPPED");
-    ledger.expect(messages && *messages == as_messages(expected.pieces),
+    ledger.expect(messages && *messages == as_pipe_messages(expected.pieces),
                   "the pipe's reader sees the pieces as messages: " +
                       (messages ? joined(*messages) : std::string("(read failed)")));
 }
@@ -143,7 +133,7 @@ void check_refused_writes(Ledger& ledger, const LoadedLibrary& library,
     const std::vector<std::string> rest(expected.pieces.begin() + 2, expected.pieces.end());
     const auto& calls = spy.calls();
     ledger.expect(mixed == 1 && calls.size() == expected.pieces.size() && !calls[0].succeeded &&
-                      !calls[1].succeeded && messages && *messages == as_messages(rest),
+                      !calls[1].succeeded && messages && *messages == as_pipe_messages(rest),
                   "after two refused pieces the rest still arrive: " +
                       (messages ? joined(*messages) : std::string("(read failed)")));
     CloseHandle(read_only);
@@ -163,6 +153,11 @@ std::string read_whole_file(const std::string& path) {
         text.append(buffer.data(), read);
     CloseHandle(file);
     return text;
+}
+
+std::vector<std::string> as_pipe_messages(std::vector<std::string> pieces) {
+    if (!pipe_keeps_empty_messages()) std::erase(pieces, std::string());
+    return pieces;
 }
 
 bool pipe_keeps_empty_messages() {

@@ -14,6 +14,9 @@ namespace zivirozo::testing {
 // the reader as a zero-length message.
 bool pipe_keeps_empty_messages();
 
+// What the reading end of a message-mode pipe receives of `pieces`.
+std::vector<std::string> as_pipe_messages(std::vector<std::string> pieces);
+
 // The whole content of a file, or "(unreadable)".
 std::string read_whole_file(const std::string& path);
 
