@@ -12,9 +12,9 @@ build="$root/build/$name"
 common=(-G Ninja -DZIVIROZO_WARNINGS_AS_ERRORS=ON)
 case $name in
   dev) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-  asan) options=(-DCMAKE_BUILD_TYPE=Debug -DZIVIROZO_SANITIZE=address,undefined
+  asan) options=(-DCMAKE_BUILD_TYPE=Debug -DZIVIROZO_SANITIZE=address,undefined -DZIVIROZO_WINDOWS_TESTS=OFF
                  -DZIVIROZO_BUILD_EXAMPLES=OFF) ;;
-  tsan) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIVIROZO_SANITIZE=thread
+  tsan) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIVIROZO_SANITIZE=thread -DZIVIROZO_WINDOWS_TESTS=OFF
                  -DZIVIROZO_BUILD_EXAMPLES=OFF) ;;
   fuzz) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang
                  -DCMAKE_CXX_COMPILER=clang++ -DZIVIROZO_BUILD_FUZZERS=ON

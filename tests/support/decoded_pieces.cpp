@@ -1,5 +1,9 @@
 #include "support/decoded_pieces.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "support/golden_corpus.h"
 #include "zivirozo/zivirozo.h"
 
 namespace zivirozo::testing {
@@ -25,6 +29,9 @@ Decoded decode(const Bytes& record) {
 Decoded decode(const Bytes& record, std::size_t size) {
     Decoded out;
     out.result = zivirozo_decode(record.data(), size, keep_piece, &out);
+    const std::string_view readable(reinterpret_cast<const char*>(record.data()),
+                                    std::min(size, record.size()));
+    add_to_golden_corpus(readable, out.result, out.pieces);
     return out;
 }
 

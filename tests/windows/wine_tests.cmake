@@ -1,0 +1,66 @@
+# zivirozo.dll under Wine, as tests of the native build.
+#
+# Fixtures, each a test of its own:
+#   windows.golden_corpus   runs the native suite once, recording every record
+#                           it decodes with the native result and pieces
+#   windows.build.<arch>    cross-builds zivirozo.dll and dll_host.exe with mingw-w64
+#   windows.wine_prefix     a fresh WINEPREFIX inside this build tree
+# Then, for x86 and x64:
+#   windows.dll_tables.<arch>  the DLL's exports and imports (objdump -p)
+#   windows.dll_host.<arch>    dll_host.exe under Wine: handles, version
+#                              resource, the whole golden corpus, threads
+# A machine that cannot build or run them fails these tests with the reason.
+option(ZIVIROZO_WINDOWS_TESTS "Cross-build zivirozo.dll and test it under Wine" ON)
+if(NOT ZIVIROZO_WINDOWS_TESTS)
+  return()
+endif()
+
+set(windows_dir ${CMAKE_BINARY_DIR}/windows)
+set(golden_corpus ${windows_dir}/golden-corpus.bin)
+set(wine_prefix ${windows_dir}/wineprefix)
+set(run_under_wine ${CMAKE_CURRENT_SOURCE_DIR}/run_under_wine.sh)
+
+add_test(NAME windows.golden_corpus
+         COMMAND ${CMAKE_COMMAND} -DTESTS=$<TARGET_FILE:zivirozo_tests> -DCORPUS=${golden_corpus}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/record_golden_corpus.cmake)
+set_tests_properties(windows.golden_corpus PROPERTIES FIXTURES_SETUP windows_golden_corpus)
+
+add_test(NAME windows.wine_prefix COMMAND ${run_under_wine} prefix ${wine_prefix})
+set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP windows_wine_prefix
+                                                    TIMEOUT 600)
+
+foreach(arch IN ITEMS x86 x64)
+  if(arch STREQUAL "x86")
+    set(triple i686-w64-mingw32)
+    set(toolchain mingw-w64-i686.cmake)
+  else()
+    set(triple x86_64-w64-mingw32)
+    set(toolchain mingw-w64-x86_64.cmake)
+  endif()
+  set(build_dir ${windows_dir}/${arch})
+
+  add_test(NAME windows.build.${arch}
+           COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBINARY=${build_dir}
+                   -DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/${toolchain}
+                   -DWARNINGS_AS_ERRORS=${ZIVIROZO_WARNINGS_AS_ERRORS}
+                   -DGENERATOR=${CMAKE_GENERATOR}
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/cross_build.cmake)
+  set_tests_properties(windows.build.${arch} PROPERTIES FIXTURES_SETUP windows_build_${arch}
+                                                        TIMEOUT 900)
+
+  add_test(NAME windows.dll_tables.${arch}
+           COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${triple}-objdump -DDLL=${build_dir}/src/zivirozo.dll
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/check_dll_tables.cmake)
+  set_tests_properties(windows.dll_tables.${arch} PROPERTIES FIXTURES_REQUIRED
+                                                             windows_build_${arch})
+
+  add_test(NAME windows.dll_host.${arch}
+           COMMAND ${run_under_wine} run ${wine_prefix} ${arch}
+                   ${build_dir}/tests/windows/dll_host.exe ${build_dir}/src/zivirozo.dll
+                   ${golden_corpus} ${windows_dir})
+  set_tests_properties(
+    windows.dll_host.${arch}
+    PROPERTIES FIXTURES_REQUIRED "windows_golden_corpus;windows_wine_prefix;windows_build_${arch}"
+               TIMEOUT 1200
+               FAIL_REGULAR_EXPRESSION "FAILED")
+endforeach()
