@@ -9,7 +9,7 @@
 namespace zivirozo::testing {
 namespace {
 
-class AdapterEventTest : public ::testing::TestWithParam<HalvorenCase> {};
+class AdapterEventTest : public ::testing::TestWithParam<PieceCase> {};
 
 TEST_P(AdapterEventTest, WritesEveryPiece) {
     EXPECT_EQ(halvoren_pieces(GetParam().packet), GetParam().expected);
@@ -18,22 +18,22 @@ TEST_P(AdapterEventTest, WritesEveryPiece) {
 INSTANTIATE_TEST_SUITE_P(
     Notices, AdapterEventTest,
     ::testing::Values(
-        HalvorenCase{"BusScan", {.event_word = 0xF008FFFF}, {"\r\n----->Bus Scan Initiated.\r\n"}},
-        HalvorenCase{"Checksum",
+        PieceCase{"BusScan", {.event_word = 0xF008FFFF}, {"\r\n----->Bus Scan Initiated.\r\n"}},
+        PieceCase{"Checksum",
                      {.event_word = 0xF0090000, .unique_value = 0xFFFFFFFF},
                      {"\r\n----->Firmware checksum error.\r\n"}},
-        HalvorenCase{"FailedToStart",
+        PieceCase{"FailedToStart",
                      {.event_word = 0xF00A0000},
                      {"\r\n----->Firmware failed to start.\r\n"}},
-        HalvorenCase{"FailedToInitialize",
+        PieceCase{"FailedToInitialize",
                      {.event_word = 0xF00B0000},
                      {"\r\n----->Firmware failed to initialize.\r\n"}},
-        HalvorenCase{
+        PieceCase{
             "LoadError", {.event_word = 0xF00C0000}, {"\r\n----->Firmware load error.\r\n"}}),
     case_name);
 
 // HCCR in the event parameter; IP and PSR in the unique value's halves.
-HalvorenCase parity(const char* name, std::uint16_t hccr, Pieces sources) {
+PieceCase parity(const char* name, std::uint16_t hccr, Pieces sources) {
     char title[96];
     std::snprintf(
         title, sizeof title,
@@ -66,16 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     AdapterControl, AdapterEventTest,
     ::testing::Values(
-        HalvorenCase{"Complete",
+        PieceCase{"Complete",
                      {.event_word = 0xF01B8003, .unique_value = 0x000000FF},
                      {"\r\n----->AdapterControl called.\r\n      ControlType: 0x03\r\n",
                       "      Complete, LoginMask: 0x000000FF\r\n"}},
-        HalvorenCase{"CompleteFullMask",
+        PieceCase{"CompleteFullMask",
                      {.event_word = 0xF01BFFAB, .unique_value = 0xDEADBEEF},
                      {"\r\n----->AdapterControl called.\r\n      ControlType: 0xAB\r\n",
                       "      Complete, LoginMask: 0xDEADBEEF\r\n"}},
         // Bits 8 to 14 do not stand for completion.
-        HalvorenCase{"NotComplete",
+        PieceCase{"NotComplete",
                      {.event_word = 0xF01B7F03, .unique_value = 0x000000FF},
                      {"\r\n----->AdapterControl called.\r\n      ControlType: 0x03\r\n"}}),
     case_name);

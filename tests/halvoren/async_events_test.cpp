@@ -9,7 +9,7 @@
 namespace zivirozo::testing {
 namespace {
 
-class AsyncEventTest : public ::testing::TestWithParam<HalvorenCase> {};
+class AsyncEventTest : public ::testing::TestWithParam<PieceCase> {};
 
 TEST_P(AsyncEventTest, WritesTitleAndDetail) {
     EXPECT_EQ(halvoren_pieces(GetParam().packet), GetParam().expected);
@@ -18,33 +18,33 @@ TEST_P(AsyncEventTest, WritesTitleAndDetail) {
 INSTANTIATE_TEST_SUITE_P(
     MailboxLine, AsyncEventTest,
     ::testing::Values(
-        HalvorenCase{"LoopUp",
+        PieceCase{"LoopUp",
                      {.event_word = 0x80111234, .unique_value = 0x56789ABC},
                      {"\r\n----->Asynchronous Event: 8011, ", "Firmware State Loop Up:",
                       "\r\n      Mailbox0 8011, Mailbox1 1234, Mailbox2 5678, Mailbox3 9ABC\r\n"}},
-        HalvorenCase{"RequestQueueDoubleBlank",
+        PieceCase{"RequestQueueDoubleBlank",
                      {.event_word = 0x80030001, .unique_value = 0x00020003},
                      {"\r\n----->Asynchronous Event: 8003, ", "Error reading request  queue:",
                       "\r\n      Mailbox0 8003, Mailbox1 0001, Mailbox2 0002, Mailbox3 0003\r\n"}},
-        HalvorenCase{"MultiFastPost32",
+        PieceCase{"MultiFastPost32",
                      {.event_word = 0x8042FFFF, .unique_value = 0xFFFFFFFF},
                      {"\r\n----->Asynchronous Event: 8042, ", "Multi-fast post, 32 bit, Mail:",
                       "\r\n      Mailbox0 8042, Mailbox1 FFFF, Mailbox2 FFFF, Mailbox3 FFFF\r\n"}},
-        HalvorenCase{"UnknownClassBase",
+        PieceCase{"UnknownClassBase",
                      {.event_word = 0x80000000},
                      {"\r\n----->Asynchronous Event: 8000, ", "Unknown Event:",
                       "\r\n      Mailbox0 8000, Mailbox1 0000, Mailbox2 0000, Mailbox3 0000\r\n"}},
         // Neighbours of the Frame Dropped and Login Reject rows: no detail of theirs.
-        HalvorenCase{"UnknownAfterFrameDropped",
+        PieceCase{"UnknownAfterFrameDropped",
                      {.event_word = 0x8049000A, .unique_value = 0x000B000C},
                      {"\r\n----->Asynchronous Event: 8049, ", "Unknown Event:",
                       "\r\n      Mailbox0 8049, Mailbox1 000A, Mailbox2 000B, Mailbox3 000C\r\n"}},
-        HalvorenCase{"UnknownAfterLoginReject",
+        PieceCase{"UnknownAfterLoginReject",
                      {.event_word = 0x80190000, .unique_value = 0x01020304},
                      {"\r\n----->Asynchronous Event: 8019, ", "Unknown Event:",
                       "\r\n      Mailbox0 8019, Mailbox1 0000, Mailbox2 0102, Mailbox3 0304\r\n"}},
         // 0x8101 is not 0x8001: the code is never masked to its low bits.
-        HalvorenCase{"UnknownHighCode",
+        PieceCase{"UnknownHighCode",
                      {.event_word = 0x81010000},
                      {"\r\n----->Asynchronous Event: 8101, ", "Unknown Event:",
                       "\r\n      Mailbox0 8101, Mailbox1 0000, Mailbox2 0000, Mailbox3 0000\r\n"}}),
@@ -54,27 +54,27 @@ INSTANTIATE_TEST_SUITE_P(
     DecodedDetail, AsyncEventTest,
     ::testing::Values(
         // Register values in lower case, the title's code in upper case.
-        HalvorenCase{"FirmwareRegisters",
+        PieceCase{"FirmwareRegisters",
                      {.event_word = 0x80020ABC, .unique_value = 0xDEF0BEEF},
                      {"\r\n----->Asynchronous Event: 8002, ", "Firmware Unrecoverable error:",
                       "\r\n      ip: 0abc, r0: def0, r1: beef\r\n"}},
-        HalvorenCase{"LipReset",
+        PieceCase{"LipReset",
                      {.event_word = 0x8013F7AB, .unique_value = 0x12345678},
                      {"\r\n----->Asynchronous Event: 8013, ",
                       "LIP Reset Received:", "\r\n      Type = 0xF7AB\r\n"}},
-        HalvorenCase{
+        PieceCase{
             "LoginReject",
             {.event_word = 0x8018FFFF, .unique_value = 0x01020304},
             {"\r\n----->Asynchronous Event: 8018, ", "Login Reject.",
              "\r\n      LoopId 01, Reason: 02,\r\n      Explanation 03, VendorUnique 04\r\n"}},
-        HalvorenCase{"FrameDropped",
+        PieceCase{"FrameDropped",
                      {.event_word = 0x80481234, .unique_value = 0x0001FFFF},
                      {"\r\n----->Asynchronous Event: 8048, ", "Frame Dropped.",
                       "\r\n      RND Status: 0001:FFFF\r\n"}}),
     case_name);
 
 // The title ends its line; the detail continues the indented one.
-HalvorenCase port_database(const char* name, std::uint16_t loop_id, std::uint16_t change,
+PieceCase port_database(const char* name, std::uint16_t loop_id, std::uint16_t change,
                            Pieces detail) {
     Pieces expected = {"\r\n----->Asynchronous Event: 8014, ", "Port database update:\r\n      "};
     expected.insert(expected.end(), detail.begin(), detail.end());
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       port_database("GlobalChangeZero", 0xFFFF, 0, {"Unknown Loop ID\r\n"})),
     case_name);
 
-HalvorenCase rscn(const char* name, std::uint16_t parameter, std::uint16_t high_half,
+PieceCase rscn(const char* name, std::uint16_t parameter, std::uint16_t high_half,
                   Pieces detail) {
     Pieces expected = {"\r\n----->Asynchronous Event: 8015, ", "Registered State Change Notify:"};
     expected.insert(expected.end(), detail.begin(), detail.end());
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     case_name);
 
 // The stalled state is the unique value's high half; the parameter plays no part.
-HalvorenCase loop_init(const char* name, std::uint16_t state, const char* text) {
+PieceCase loop_init(const char* name, std::uint16_t state, const char* text) {
     char status[32];
     std::snprintf(status, sizeof status, "\r\n      Status %04X, ", unsigned{state});
     return {name,

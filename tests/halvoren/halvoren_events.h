@@ -12,25 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "support/decoded_pieces.h"
+#include "support/piece_case.h"
 
 namespace zivirozo::testing {
-
-using Pieces = std::vector<std::string>;
-
-// One row of a case table: an event and every piece it must produce.
-struct HalvorenCase {
-    const char* name;
-    ErrorLogPacket packet;
-    Pieces expected;
-};
-
-inline void PrintTo(const HalvorenCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-inline std::string case_name(const ::testing::TestParamInfo<HalvorenCase>& info) {
-    return info.param.name;
-}
 
 Pieces halvoren_pieces(const ErrorLogPacket& packet);
 

@@ -7,7 +7,7 @@
 namespace zivirozo::testing {
 namespace {
 
-class IoCompletionErrorTest : public ::testing::TestWithParam<HalvorenCase> {};
+class IoCompletionErrorTest : public ::testing::TestWithParam<PieceCase> {};
 
 TEST_P(IoCompletionErrorTest, WritesEveryPiece) {
     EXPECT_EQ(halvoren_pieces(GetParam().packet), GetParam().expected);
@@ -27,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(
     Initiator, IoCompletionErrorTest,
     ::testing::Values(
         // Every flag line, in its fixed order, not in bit order.
-        HalvorenCase{
+        PieceCase{
             "EveryFlagLine",
             initiator(0x0000, 0x20E0, 0x5C6E),
             {"\r\n----->ISP Error (Initiator):", "\r\n      CompStat: 0000, ", "Command Complete",
@@ -40,25 +40,25 @@ INSTANTIATE_TEST_SUITE_P(
              "        0040: Timed Out\r\n", "        0020: Aborted\r\n",
              "      PathId: 00, TargetId: 1a, LUN: 0b\r\n"}},
         // Only the direction line is certain; bits without a line show in the value alone.
-        HalvorenCase{"NoFlagLines",
+        PieceCase{"NoFlagLines",
                      initiator(0x002E, 0xDF1F, 0xA391),
                      {"\r\n----->ISP Error (Initiator):", "\r\n      CompStat: 002E, ",
                       "Global LOGO  Occurred", "\r\n      StateFlags A391:\r\n",
                       "        0000: No Data Transfer\r\n", "      StatusFlags DF1F:\r\n",
                       "      PathId: 00, TargetId: 1a, LUN: 0b\r\n"}},
-        HalvorenCase{"DirectionIn",
+        PieceCase{"DirectionIn",
                      initiator(0x0008, 0x0000, 0x0020),
                      {"\r\n----->ISP Error (Initiator):", "\r\n      CompStat: 0008, ",
                       "Unknown Completion Status", "\r\n      StateFlags 0020:\r\n",
                       "        0020: Data Direction = IN\r\n", "      StatusFlags 0000:\r\n",
                       "      PathId: 00, TargetId: 1a, LUN: 0b\r\n"}},
-        HalvorenCase{"DirectionOut",
+        PieceCase{"DirectionOut",
                      initiator(0xFFFF, 0x0000, 0x0040),
                      {"\r\n----->ISP Error (Initiator):", "\r\n      CompStat: FFFF, ",
                       "Unknown Completion Status", "\r\n      StateFlags 0040:\r\n",
                       "        0040: Data Direction = OUT\r\n", "      StatusFlags 0000:\r\n",
                       "      PathId: 00, TargetId: 1a, LUN: 0b\r\n"}},
-        HalvorenCase{
+        PieceCase{
             "AddressLowerCase",
             {.event_word = 0xF0010006,
              .unique_value = 0x00408000,
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     case_name);
 
 // Unique value: control flags in the high half, exchange ID in the low half.
-HalvorenCase target(const char* name, std::uint16_t status, std::uint16_t control_flags,
+PieceCase target(const char* name, std::uint16_t status, std::uint16_t control_flags,
                     Pieces expected) {
     return {name,
             {.event_word = 0xF0020000u | status,

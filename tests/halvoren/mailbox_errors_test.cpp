@@ -7,7 +7,7 @@
 namespace zivirozo::testing {
 namespace {
 
-class MailboxErrorTest : public ::testing::TestWithParam<HalvorenCase> {};
+class MailboxErrorTest : public ::testing::TestWithParam<PieceCase> {};
 
 TEST_P(MailboxErrorTest, WritesFivePieces) {
     EXPECT_EQ(halvoren_pieces(GetParam().packet), GetParam().expected);
@@ -16,18 +16,18 @@ TEST_P(MailboxErrorTest, WritesFivePieces) {
 INSTANTIATE_TEST_SUITE_P(
     Events, MailboxErrorTest,
     ::testing::Values(
-        HalvorenCase{"LoginFabricFailed",
+        PieceCase{"LoginFabricFailed",
                      {.event_word = 0x4005006F, .unique_value = 0x00020081},
                      {"\r\n----->Mailbox Cmd Err: 4005, ", "Error occurred during cmd exec",
                       "\r\n      Command: 006F, ", "MB_LOGIN_FABRIC, Login Fabric Port",
                       "\r\n      Mailbox1 0002, Mailbox2 0081\r\n"}},
         // A clean status is still printed with its command.
-        HalvorenCase{"CompleteWithoutError",
+        PieceCase{"CompleteWithoutError",
                      {.event_word = 0x40000000},
                      {"\r\n----->Mailbox Cmd Err: 4000, ", "Command complete without error",
                       "\r\n      Command: 0000, ", "MB_NOP, No Operation",
                       "\r\n      Mailbox1 0000, Mailbox2 0000\r\n"}},
-        HalvorenCase{"BothUnknownUpperCase",
+        PieceCase{"BothUnknownUpperCase",
                      {.event_word = 0x4FFFABCD, .unique_value = 0xFEDCBA98},
                      {"\r\n----->Mailbox Cmd Err: 4FFF, ", "Unknown error code!",
                       "\r\n      Command: ABCD, ", "Unknown Mailbox Command",

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "support/decoded_pieces.h"
+#include "support/piece_case.h"
 
 namespace zivirozo::testing {
-
-using Pieces = std::vector<std::string>;
 
 inline Pieces tessvik_pieces(const ErrorLogPacket& packet) {
     EventLogRecord record;
@@ -33,20 +32,6 @@ inline Pieces tessvik_pieces(std::uint32_t event_word, std::uint32_t unique_valu
 inline Pieces pieces_from(const Pieces& pieces, std::size_t first) {
     if (first >= pieces.size()) return {};
     return Pieces(pieces.begin() + static_cast<std::ptrdiff_t>(first), pieces.end());
-}
-
-struct PieceCase {
-    const char* name;
-    ErrorLogPacket packet;
-    Pieces expected;
-};
-
-inline void PrintTo(const PieceCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-inline std::string case_name(const ::testing::TestParamInfo<PieceCase>& info) {
-    return info.param.name;
 }
 
 }  // namespace zivirozo::testing
