@@ -94,8 +94,9 @@ time_commands evt "$runs" "$warmup" \
   "evtexport=evtexport $e"
 time_commands python 1 0 "evtx_dump.py=evtx_dump.py $x"
 
-# The summary: mean wall time of each, and its ratio to the exporter of the
-# same file (below 1: faster than the exporter).
+# The summary: mean wall time of each and the CPU time it used (user and
+# system), and their ratios to the exporter of the same log (below 1: faster
+# than the exporter). On a busy machine the CPU times vary less.
 python3 - "$records" "$work/evtx.json" "$work/evt.json" "$work/python.json" <<'EOF'
 import json, sys
 
@@ -105,15 +106,18 @@ def results(path):
 
 evtx, evt, python = (results(p) for p in sys.argv[2:5])
 evtx.update(python)
-print(f"\n{records} records; mean wall time (± standard deviation), user CPU time, "
-      "ratio to the exporter of the same log")
-print(f"{'log':<6} {'command':<20} {'time':>18} {'user':>9} {'records/s':>10} {'ratio':>6}")
+cpu = lambda r: r["user"] + r["system"]
+print(f"\n{records} records: mean wall time (± standard deviation), CPU time (user + system), "
+      "records per second of wall time, ratios to the exporter of the same log")
+print(f"{'log':<6} {'command':<20} {'wall time':>18} {'CPU':>9} {'records/s':>10} "
+      f"{'wall':>6} {'CPU':>6}")
 for log, table, exporter in ((".evtx", evtx, "evtxexport"), (".evt", evt, "evtexport")):
-    base = table[exporter]["mean"]
+    base = table[exporter]
     for name, r in table.items():
         spread = f"± {r['stddev']:.3f}" if r.get("stddev") else "(1 run)"
-        print(f"{log:<6} {name:<20} {r['mean']:>8.3f} s {spread:>7} {r['user']:>7.2f} s "
-              f"{records / r['mean']:>10.0f} {r['mean'] / base:>6.2f}")
+        print(f"{log:<6} {name:<20} {r['mean']:>8.3f} s {spread:>7} {cpu(r):>7.2f} s "
+              f"{records / r['mean']:>10.0f} {r['mean'] / base['mean']:>6.2f} "
+              f"{cpu(r) / cpu(base):>6.2f}")
 ratio = evtx["zivirozo text"]["mean"] / evtx["evtxexport"]["mean"]
 print(f"\ngoal, zivirozo decoding the .evtx in no more time than evtxexport takes to print it: "
       f"{'met' if ratio <= 1 else 'missed'} ({ratio:.2f} of its time)")
