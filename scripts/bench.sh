@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The speed figures: installs what is missing, builds build/release, runs the
-# benchmarks (median of five runs each) and counts instructions per record
-# with callgrind. Extra arguments go to the benchmark program, e.g.
+# benchmarks (median of five runs each), counts instructions per record with
+# callgrind, and times the host tool against evtxexport, evtexport and
+# evtx_dump.py on logs of 200,000 records (bench/compare_tools.sh, several
+# minutes). Extra arguments go to the benchmark program, e.g.
 #   scripts/bench.sh --benchmark_filter=decode_log
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,3 +17,4 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 "$build/bench/zivirozo_benchmarks" --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true "$@"
 "$root/bench/callgrind.sh" "$build"
+"$root/bench/compare_tools.sh" "$build"

@@ -23,7 +23,7 @@ class CollectingSink : public RecordSink {
     }
     void note(std::string_view) override {}
     void progress(std::uint64_t, std::uint64_t) override {}
-    bool wants_data(const LogEvent&) const override { return true; }
+    bool wants_details(const LogEvent&) const override { return true; }
     bool stopped() const override { return false; }
 };
 

@@ -168,6 +168,32 @@ TEST_F(ToolRunTest, KeepsTheLibrarysBytesWithCrlfAndConvertsThemOtherwise) {
                              text + "\r\n");
 }
 
+// A dirty .evtx file can hold more chunks than its header counts; libevtx
+// recovers their records, and the tool keeps those whose record number the
+// log does not hold already.
+TEST_F(ToolRunTest, KeepsARecoveredRecordOnlyWhenTheLogDoesNotHoldItsNumber) {
+    const auto events = mixed_log();
+    auto later = events;
+    for (LogEvent& event : later) event.record_number += 100;
+    const std::string log = read_file(write_log("log.evtx", LogKind::kEvtx, events).path);
+    const std::string other = read_file(write_log("other.evtx", LogKind::kEvtx, later).path);
+    constexpr std::size_t kFirstChunk = 4096;
+    constexpr std::size_t kChunkSize = 65536;
+    write_file(path("same.evtx"), log + log.substr(kFirstChunk, kChunkSize));
+    write_file(path("newer.evtx"), log + other.substr(kFirstChunk, kChunkSize));
+
+    const ToolRun same = run({path("same.evtx")});
+    EXPECT_EQ(same.exit_code, 0) << same.err;
+    EXPECT_EQ(same.out, printed(events));
+    EXPECT_NE(same.err.find("8 records read, 5 decoded"), std::string::npos) << same.err;
+
+    const ToolRun newer = run({path("newer.evtx")});
+    EXPECT_EQ(newer.exit_code, 0) << newer.err;
+    EXPECT_EQ(without(newer.out, ", recovered"), printed(events) + printed(later));
+    EXPECT_NE(newer.err.find("16 records read (8 recovered), 10 decoded"), std::string::npos)
+        << newer.err;
+}
+
 TEST_F(ToolRunTest, WritesOneJsonObjectPerRecord) {
     const auto events = mixed_log();
     const WrittenLog log = write_log("log.evtx", LogKind::kEvtx, events);

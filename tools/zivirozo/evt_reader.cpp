@@ -138,6 +138,15 @@ class EvtReader {
             event.event_type = 0;
         if (libevt_record_get_event_category(record, &event.event_category, nullptr) != 1)
             event.event_category = 0;
+        if (!sink_.wants_details(event)) {
+            // Its texts would be converted from UTF-16 for nothing.
+            event.source.clear();
+            event.computer.clear();
+            event.user_sid.clear();
+            event.strings.clear();
+            event.data.clear();
+            return true;
+        }
         read_text(record, libevt_record_get_utf8_source_name_size,
                   libevt_record_get_utf8_source_name, event.source);
         read_text(record, libevt_record_get_utf8_computer_name_size,

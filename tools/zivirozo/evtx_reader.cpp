@@ -3,12 +3,15 @@
 // strings, in hexadecimal; the reader tells it from a <Data> string by the
 // event's XML and turns it back into the data section. Rendering the XML
 // costs as much as reading the record, so it is done only for the events
-// whose data section is wanted.
+// whose data section is wanted. Each of libevtx's getters looks its value up
+// in the record's XML tree, so the rest of an event is read only when the
+// sink wants it after the event ID.
 #include <libevtx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "libyal_input.h"
 #include "log_readers.h"
@@ -71,6 +74,44 @@ std::uint16_t event_type_of(std::uint8_t level) {
     return event_type::kInformation;
 }
 
+// The identifiers of the records read so far, in a vector: a node-based set
+// would allocate a node per record among libevtx's many short-lived
+// allocations and leave the heap it parses in fragmented.
+class SeenRecords {
+  public:
+    // Records along the log's chain, mostly in ascending order.
+    void add(std::uint64_t identifier) {
+        sorted_ = sorted_ && (identifiers_.empty() || identifiers_.back() < identifier);
+        identifiers_.push_back(identifier);
+    }
+
+    bool contains(std::uint64_t identifier) {
+        sort();
+        return std::binary_search(identifiers_.begin(), identifiers_.end(), identifier);
+    }
+
+    // False when the identifier was there already.
+    bool insert(std::uint64_t identifier) {
+        sort();
+        const auto at = std::lower_bound(identifiers_.begin(), identifiers_.end(), identifier);
+        if (at != identifiers_.end() && *at == identifier) return false;
+        identifiers_.insert(at, identifier);
+        return true;
+    }
+
+  private:
+    void sort() {
+        if (sorted_) return;
+        std::sort(identifiers_.begin(), identifiers_.end());
+        identifiers_.erase(std::unique(identifiers_.begin(), identifiers_.end()),
+                           identifiers_.end());
+        sorted_ = true;
+    }
+
+    std::vector<std::uint64_t> identifiers_;
+    bool sorted_ = true;
+};
+
 class EvtxReader {
   public:
     explicit EvtxReader(RecordSink& sink) : sink_(sink) {}
@@ -98,40 +139,11 @@ class EvtxReader {
         if (libevtx_record_get_event_identifier_qualifiers(record, &qualifiers, nullptr) != 1)
             qualifiers = 0;
         event.event_id = qualifiers << 16 | (identifier_low & 0xFFFF);
-        uint8_t level = 0;
-        if (libevtx_record_get_event_level(record, &level, nullptr) != 1) level = 0;
-        event.event_type = event_type_of(level);
-        event.event_category = 0;
-        read_text(record, libevtx_record_get_utf8_source_name_size,
-                  libevtx_record_get_utf8_source_name, event.source);
-        read_text(record, libevtx_record_get_utf8_computer_name_size,
-                  libevtx_record_get_utf8_computer_name, event.computer);
-        read_text(record, libevtx_record_get_utf8_user_security_identifier_size,
-                  libevtx_record_get_utf8_user_security_identifier, event.user_sid);
-
-        int strings = 0;
-        if (libevtx_record_get_number_of_strings(record, &strings, error.out()) == -1) {
-            why = error.message();
-            return false;
+        if (!sink_.wants_details(event)) {
+            clear_details(event);
+            return true;
         }
-        event.strings.resize(static_cast<std::size_t>(strings));
-        for (int i = 0; i < strings; ++i) {
-            if (!read_string(record, i, libevtx_record_get_utf8_string_size,
-                             libevtx_record_get_utf8_string,
-                             event.strings[static_cast<std::size_t>(i)])) {
-                why = "string " + std::to_string(i + 1) + " cannot be read";
-                return false;
-            }
-        }
-        event.data.clear();
-        size_t data_size = 0;
-        if (libevtx_record_get_data_size(record, &data_size, nullptr) == 1 && data_size > 0) {
-            event.data.resize(data_size);
-            if (libevtx_record_get_data(record, event.data.data(), data_size, nullptr) != 1)
-                event.data.clear();
-        }
-        if (event.data.empty() && sink_.wants_data(event)) take_binary_data(record, event, xml_);
-        return true;
+        return read_details(record, event, why);
     }
 
     // The records whose chain was whole but that libevtx did not give.
@@ -166,7 +178,7 @@ class EvtxReader {
                                  why);
                 continue;
             }
-            seen_.insert(identifier_);
+            seen_.add(identifier_);
             sink_.record({event_, {}, false});
             if (i % 256 == 0) sink_.progress(static_cast<std::uint64_t>(i), count);
         }
@@ -174,6 +186,54 @@ class EvtxReader {
     }
 
   private:
+    static void clear_details(LogEvent& event) {
+        event.event_type = event_type::kInformation;
+        event.event_category = 0;
+        event.source.clear();
+        event.computer.clear();
+        event.user_sid.clear();
+        event.strings.clear();
+        event.data.clear();
+    }
+
+    bool read_details(libevtx_record_t* record, LogEvent& event, std::string& why) {
+        Error error;
+        uint8_t level = 0;
+        if (libevtx_record_get_event_level(record, &level, nullptr) != 1) level = 0;
+        event.event_type = event_type_of(level);
+        event.event_category = 0;
+        read_text(record, libevtx_record_get_utf8_source_name_size,
+                  libevtx_record_get_utf8_source_name, event.source);
+        read_text(record, libevtx_record_get_utf8_computer_name_size,
+                  libevtx_record_get_utf8_computer_name, event.computer);
+        read_text(record, libevtx_record_get_utf8_user_security_identifier_size,
+                  libevtx_record_get_utf8_user_security_identifier, event.user_sid);
+
+        int strings = 0;
+        if (libevtx_record_get_number_of_strings(record, &strings, error.out()) == -1) {
+            why = error.message();
+            return false;
+        }
+        event.strings.resize(static_cast<std::size_t>(strings));
+        for (int i = 0; i < strings; ++i) {
+            if (!read_string(record, i, libevtx_record_get_utf8_string_size,
+                             libevtx_record_get_utf8_string,
+                             event.strings[static_cast<std::size_t>(i)])) {
+                why = "string " + std::to_string(i + 1) + " cannot be read";
+                return false;
+            }
+        }
+        event.data.clear();
+        size_t data_size = 0;
+        if (libevtx_record_get_data_size(record, &data_size, nullptr) == 1 && data_size > 0) {
+            event.data.resize(data_size);
+            if (libevtx_record_get_data(record, event.data.data(), data_size, nullptr) != 1)
+                event.data.clear();
+        }
+        if (event.data.empty()) take_binary_data(record, event, xml_);
+        return true;
+    }
+
     // Records found in free space or after damage: kept when the log does
     // not already hold a record of the same number.
     void read_recovered(libevtx_file_t* file) {
@@ -188,7 +248,7 @@ class EvtxReader {
                 ++fragments;
                 continue;
             }
-            if (!seen_.insert(identifier_).second) continue;
+            if (!seen_.insert(identifier_)) continue;
             sink_.record({event_, {}, true});
         }
         if (fragments > 0)
@@ -200,7 +260,7 @@ class EvtxReader {
     LogEvent event_;
     std::uint64_t identifier_ = 0;
     std::string xml_;
-    std::unordered_set<std::uint64_t> seen_;
+    SeenRecords seen_;
 };
 
 }  // namespace

@@ -66,10 +66,15 @@ class LineParser {
 
     bool read_token(std::string_view token, bool offset_column, std::size_t start,
                     HexError& error) {
-        for (std::size_t i = 0; i < token.size(); ++i)
-            if (hex_digit(token[i]) < 0)
-                return fail(error, start + i,
-                            "'" + std::string(1, token[i]) + "' is not a hexadecimal digit");
+        for (std::size_t i = 0; i < token.size(); ++i) {
+            if (hex_digit(token[i]) < 0) {
+                // Built by appending: g++ 12 at -O3 misreads "'" + std::string as overlapping.
+                std::string what = "'";
+                what += token[i];
+                what += "' is not a hexadecimal digit";
+                return fail(error, start + i, std::move(what));
+            }
+        }
         if (offset_column && token.size() == 8) {  // a word, most significant byte first
             for (std::size_t i = 8; i > 0; i -= 2) push_byte(token.substr(i - 2, 2));
             return true;

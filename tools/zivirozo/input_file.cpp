@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #if defined(_WIN32)
@@ -52,6 +53,10 @@ bool load_input(const std::string& path, Bytes& out, std::string& error) {
     }
     out.clear();
     constexpr std::size_t kBlock = 1 << 20;
+    // A file of known size is read into one allocation, not copied on as it grows.
+    std::error_code size_error;
+    const auto size = path == "-" ? 0 : std::filesystem::file_size(path, size_error);
+    if (!size_error && size > 0) out.reserve(static_cast<std::size_t>(size) + kBlock);
     for (;;) {
         const std::size_t at = out.size();
         out.resize(at + kBlock);

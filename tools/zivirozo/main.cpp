@@ -160,8 +160,8 @@ class Run : public RecordSink {
     bool stopped() const override { return stream_.failed(); }
 
     // The library decodes controller errors only (event ID low word 11); the
-    // other records need their data section only when every record is listed.
-    bool wants_data(const LogEvent& event) const override {
+    // other records are only counted unless every record is listed.
+    bool wants_details(const LogEvent& event) const override {
         return options_.all || (event.event_id & 0xFFFF) == 11;
     }
 

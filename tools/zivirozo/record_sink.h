@@ -27,9 +27,10 @@ class RecordSink {
     // Worth telling, but nothing of the log was lost.
     virtual void note(std::string_view what) = 0;
     virtual void progress(std::uint64_t done, std::uint64_t total) = 0;
-    // Whether the event's data section is needed, for readers that must work
-    // to separate it from the strings.
-    virtual bool wants_data(const LogEvent& event) const = 0;
+    // Whether the rest of the event (type, names, strings, data section) is
+    // needed, asked once its number, times and event ID are read. Readers
+    // for which the rest costs much leave it empty when it is not.
+    virtual bool wants_details(const LogEvent& event) const = 0;
     // True once the output has failed: readers stop early.
     virtual bool stopped() const = 0;
 };
