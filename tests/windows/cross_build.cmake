@@ -1,10 +1,15 @@
-# Configures (once) and builds one mingw-w64 cross build of zivirozo.dll and
-# its test host.
-if(NOT EXISTS ${BINARY}/CMakeCache.txt)
+# Configures (once, and again when TOOLS changes) and builds one mingw-w64
+# cross build of zivirozo.dll and its test host, with TOOLS=ON also zivirozo.exe.
+set(cached_tools "")
+if(EXISTS ${BINARY}/CMakeCache.txt)
+  file(STRINGS ${BINARY}/CMakeCache.txt cached_tools REGEX "^ZIVIROZO_BUILD_TOOLS:BOOL=")
+endif()
+if(NOT cached_tools STREQUAL "ZIVIROZO_BUILD_TOOLS:BOOL=${TOOLS}")
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G ${GENERATOR}
                           -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
                           -DCMAKE_BUILD_TYPE=RelWithDebInfo
                           -DZIVIROZO_WARNINGS_AS_ERRORS=${WARNINGS_AS_ERRORS}
+                          -DZIVIROZO_BUILD_TOOLS=${TOOLS}
                   RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     file(REMOVE ${BINARY}/CMakeCache.txt)

@@ -9,6 +9,8 @@
 #   windows.dll_tables.<arch>  the DLL's exports and imports (objdump -p)
 #   windows.dll_host.<arch>    dll_host.exe under Wine: handles, version
 #                              resource, the whole golden corpus, threads
+# and, for x64 (the x86 Wine runs under emulation on some machines, slowly):
+#   windows.tool.x64           zivirozo.exe under Wine against the native tool
 # A machine that cannot build or run them fails these tests with the reason.
 option(ZIVIROZO_WINDOWS_TESTS "Cross-build zivirozo.dll and test it under Wine" ON)
 if(NOT ZIVIROZO_WINDOWS_TESTS)
@@ -38,12 +40,18 @@ foreach(arch IN ITEMS x86 x64)
     set(toolchain mingw-w64-x86_64.cmake)
   endif()
   set(build_dir ${windows_dir}/${arch})
+  # The tool is tested on x64 alone; the x86 build leaves it out.
+  if(arch STREQUAL "x64" AND TARGET zivirozo_cli)
+    set(tools ON)
+  else()
+    set(tools OFF)
+  endif()
 
   add_test(NAME windows.build.${arch}
            COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBINARY=${build_dir}
                    -DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/${toolchain}
                    -DWARNINGS_AS_ERRORS=${ZIVIROZO_WARNINGS_AS_ERRORS}
-                   -DGENERATOR=${CMAKE_GENERATOR}
+                   -DGENERATOR=${CMAKE_GENERATOR} -DTOOLS=${tools}
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/cross_build.cmake)
   set_tests_properties(windows.build.${arch} PROPERTIES FIXTURES_SETUP windows_build_${arch}
                                                         TIMEOUT 900)
@@ -64,3 +72,20 @@ foreach(arch IN ITEMS x86 x64)
                TIMEOUT 1200
                FAIL_REGULAR_EXPRESSION "FAILED")
 endforeach()
+
+# The tool: the native build writes the input, runs the native tool on it,
+# and compares what zivirozo.exe writes under Wine.
+if(TARGET zivirozo_cli AND TARGET zivirozo_logwriter)
+  add_executable(ansi_records_log ansi_records_log.cpp)
+  target_link_libraries(ansi_records_log PRIVATE zivirozo_logwriter zivirozo_host)
+  zivirozo_tool_warnings(ansi_records_log)
+
+  add_test(NAME windows.tool.x64
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tool_under_wine.sh ${run_under_wine} ${wine_prefix}
+                   $<TARGET_FILE:zivirozo_cli> ${windows_dir}/x64/src/zivirozo.exe
+                   $<TARGET_FILE:ansi_records_log> ${PROJECT_SOURCE_DIR}/examples/system-sample.evtx
+                   ${windows_dir}/tool)
+  set_tests_properties(windows.tool.x64
+                       PROPERTIES FIXTURES_REQUIRED "windows_wine_prefix;windows_build_x64"
+                                  TIMEOUT 600)
+endif()

@@ -1,5 +1,4 @@
 // zivirozo: decodes the adapter controller errors in Windows event logs.
-#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "log_readers.h"
 #include "options.h"
 #include "output.h"
+#include "platform.h"
 #include "progress.h"
 #include "record_builder.h"
 #include "record_sink.h"
@@ -229,14 +229,12 @@ class Run : public RecordSink {
 
 int main(int argc, char** argv) {
     using namespace zivirozo::tool;
-#if defined(SIGPIPE)
-    // A closed pipe is an output error like any other, reported and not fatal.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    ignore_broken_pipe();
     const auto parsed = parse_options(argc, argv);
     if (const int* code = std::get_if<int>(&parsed)) return *code;
     const Options& options = std::get<Options>(parsed);
 
+    binary_stdout();
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     Run run(options);

@@ -1,11 +1,5 @@
 #include "progress.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace zivirozo::tool {
 
 void Progress::start(std::string_view name) {
@@ -34,14 +28,6 @@ void Progress::clear() {
     std::fputs("\r\033[K", terminal_);
     std::fflush(terminal_);
     shown_ = false;
-}
-
-bool stderr_is_terminal() {
-#if defined(_WIN32)
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
 }
 
 }  // namespace zivirozo::tool

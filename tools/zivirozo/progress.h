@@ -30,7 +30,4 @@ class Progress {
     Clock::time_point drawn_;
 };
 
-// Whether standard error is a terminal.
-bool stderr_is_terminal();
-
 }  // namespace zivirozo::tool

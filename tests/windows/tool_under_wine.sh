@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# zivirozo.exe under Wine against the native tool on the same inputs: a file
+# of ANSI event log records (from a file and from standard input) and a data
+# section given as hex must give the same bytes with --crlf, and the same text
+# with CRLF line ends without it; an .evtx file, which a build without libevtx
+# cannot read, must get its error and exit code 1.
+#
+#   tool_under_wine.sh RUN_UNDER_WINE PREFIX NATIVE_TOOL WINDOWS_TOOL RECORD_WRITER EVTX WORKDIR
+set -uo pipefail
+
+run_under_wine=$1 prefix=$2 native=$3 windows=$4 record_writer=$5 evtx=$6 work=$7
+failures=0
+
+fail() {
+    echo "tool_under_wine: FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Runs the Windows tool; its standard output goes to "$1", its standard error
+# to "$1.err", and its exit code is left in $status.
+wine_tool() {
+    local out=$1
+    shift
+    status=0
+    "$run_under_wine" run "$prefix" x64 "$windows" "$@" >"$out" 2>"$out.err" || status=$?
+    if grep -q "run_under_wine: FAILED" "$out.err"; then
+        cat "$out.err" >&2
+        echo "tool_under_wine: FAILED: Wine cannot run $windows" >&2
+        exit 1
+    fi
+}
+
+# Compares two outputs byte for byte, and insists they hold decoded records.
+same_output() {
+    local what=$1 expected=$2 actual=$3 header=$4
+    if ! grep -q "$header" "$expected"; then
+        fail "$what: the native tool decoded nothing ($expected)"
+    elif ! cmp "$expected" "$actual"; then
+        fail "$what: zivirozo.exe wrote other bytes than the native tool (diff $expected $actual)"
+    else
+        echo "ok: $what ($(wc -c <"$actual") bytes alike)"
+    fi
+}
+
+mkdir -p "$work"
+records=$work/records.bin
+"$record_writer" "$records" 300 7 || { fail "cannot write $records"; exit 1; }
+
+# Records from a file and from standard input, every record listed.
+"$native" --crlf --all "$records" >"$work/native-crlf.out" 2>"$work/native-crlf.err" ||
+    fail "the native tool failed on $records: $(cat "$work/native-crlf.err")"
+wine_tool "$work/wine-crlf.out" --crlf --all "$records"
+[ "$status" -eq 0 ] || fail "zivirozo.exe exited with $status on $records: $(cat "$work/wine-crlf.out.err")"
+same_output "ANSI records, --crlf" "$work/native-crlf.out" "$work/wine-crlf.out" "^Record "
+wine_tool "$work/wine-stdin.out" --crlf --all - <"$records"
+[ "$status" -eq 0 ] || fail "zivirozo.exe exited with $status on standard input"
+same_output "ANSI records on standard input, --crlf" "$work/native-crlf.out" "$work/wine-stdin.out" "^Record "
+
+# Text output: the native tool's lines with the platform's CRLF line ends.
+"$native" "$records" 2>/dev/null | sed 's/$/\r/' >"$work/native-text.out"
+wine_tool "$work/wine-text.out" "$records"
+same_output "ANSI records, text" "$work/native-text.out" "$work/wine-text.out" "^Record "
+
+# One data section as hex, in Event Viewer's byte view.
+hex='0000: 00 00 10 00 00 00 00 00   ........
+0008: 00 00 00 00 0B 00 04 C0   ........
+0010: 10 00 00 00 00 00 00 00   ........
+0018: 00 00 00 00 00 00 00 00   ........
+0020: 00 00 00 00 00 00 00 00   ........
+0028: 00 00 00 00 03 00 00 00   ........
+0030: 00 00 00 00 01 00 05 F0   ........'
+data_options=(--crlf --source Tessvik --string '\Device\RaidPort0' --data "$hex")
+"$native" "${data_options[@]}" >"$work/native-data.out" 2>/dev/null ||
+    fail "the native tool failed on --data"
+wine_tool "$work/wine-data.out" "${data_options[@]}"
+[ "$status" -eq 0 ] || fail "zivirozo.exe exited with $status on --data"
+same_output "--data hex, --crlf" "$work/native-data.out" "$work/wine-data.out" "^Event data"
+
+# An .evtx file: a clear error naming it, exit code 1, nothing on standard output.
+wine_tool "$work/wine-evtx.out" "$evtx"
+name=$(basename "$evtx")
+if [ "$status" -ne 1 ]; then
+    fail "zivirozo.exe exited with $status on $name, not 1"
+elif ! grep -q "$name: .*cannot read this format" "$work/wine-evtx.out.err"; then
+    fail "zivirozo.exe gave no clear error for $name: $(cat "$work/wine-evtx.out.err")"
+elif [ -s "$work/wine-evtx.out" ]; then
+    fail "zivirozo.exe wrote output for $name, which it cannot read"
+else
+    echo "ok: $name: $(head -n 1 "$work/wine-evtx.out.err")"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
