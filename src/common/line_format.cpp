@@ -55,14 +55,14 @@ class LineWriter {
 }  // namespace
 
 std::string_view format_into(std::span<char> line, std::string_view format,
-                             std::span<const ConversionSpec> conversions,
+                             std::span<const ConversionSite> conversions,
                              std::span<const FormatArg> args) {
     LineWriter out(line);
     std::size_t literal = 0;
     for (std::size_t i = 0; i < conversions.size(); ++i) {
-        const ConversionSpec& spec = conversions[i];
-        out.put(std::string_view(format.data() + literal, spec.start - literal));
-        switch (spec.conversion) {
+        const ConversionSite& site = conversions[i];
+        out.put(std::string_view(format.data() + literal, site.start - literal));
+        switch (site.conversion) {
             case Conversion::text:
                 out.put(args[i].text);
                 break;
@@ -70,13 +70,13 @@ std::string_view format_into(std::span<char> line, std::string_view format,
                 out.decimal(args[i].number);
                 break;
             case Conversion::upper_hex:
-                out.hex(args[i].number, spec.width, kUpperDigits);
+                out.hex(args[i].number, site.width, kUpperDigits);
                 break;
             case Conversion::lower_hex:
-                out.hex(args[i].number, spec.width, kLowerDigits);
+                out.hex(args[i].number, site.width, kLowerDigits);
                 break;
         }
-        literal = spec.end;
+        literal = site.end;
     }
     out.put(std::string_view(format.data() + literal, format.size() - literal));
     return out.text();

@@ -51,7 +51,7 @@ enum class Conversion : std::uint8_t { text, decimal, upper_hex, lower_hex };
 
 // One conversion of a format string, found when the format is compiled: the
 // literal text before it ends at `start`, the conversion's spelling at `end`.
-struct ConversionSpec {
+struct ConversionSite {
     std::uint16_t start;
     std::uint16_t end;
     Conversion conversion;
@@ -62,25 +62,25 @@ namespace format_detail {
 
 // Reads the conversion whose '%' stands at `start`; `end` stays at `start`
 // when it is not one the report texts use.
-constexpr ConversionSpec read_conversion(std::string_view format, std::size_t start) {
-    ConversionSpec spec{static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(start),
+constexpr ConversionSite read_conversion(std::string_view format, std::size_t start) {
+    ConversionSite site{static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(start),
                         Conversion::text, 0};
     std::size_t i = start + 1;
-    if (i == format.size()) return spec;
+    if (i == format.size()) return site;
     if (format[i] == 's' || format[i] == 'd') {
-        spec.conversion = format[i] == 's' ? Conversion::text : Conversion::decimal;
-        spec.end = static_cast<std::uint16_t>(i + 1);
-        return spec;
+        site.conversion = format[i] == 's' ? Conversion::text : Conversion::decimal;
+        site.end = static_cast<std::uint16_t>(i + 1);
+        return site;
     }
-    if (format[i] != '0' || ++i == format.size()) return spec;
+    if (format[i] != '0' || ++i == format.size()) return site;
     const char width = format[i];
-    if (width != '2' && width != '4' && width != '8') return spec;
+    if (width != '2' && width != '4' && width != '8') return site;
     if (++i < format.size() && (format[i] == 'L' || format[i] == 'l')) ++i;
-    if (i == format.size() || (format[i] != 'X' && format[i] != 'x')) return spec;
-    spec.conversion = format[i] == 'X' ? Conversion::upper_hex : Conversion::lower_hex;
-    spec.width = static_cast<std::uint8_t>(width - '0');
-    spec.end = static_cast<std::uint16_t>(i + 1);
-    return spec;
+    if (i == format.size() || (format[i] != 'X' && format[i] != 'x')) return site;
+    site.conversion = format[i] == 'X' ? Conversion::upper_hex : Conversion::lower_hex;
+    site.width = static_cast<std::uint8_t>(width - '0');
+    site.end = static_cast<std::uint16_t>(i + 1);
+    return site;
 }
 
 }  // namespace format_detail
@@ -98,28 +98,28 @@ class FormatString {
         std::size_t used = 0;
         for (std::size_t i = 0; i < text_.size(); ++i) {
             if (text_[i] != '%') continue;
-            const ConversionSpec spec = format_detail::read_conversion(text_, i);
+            const ConversionSite site = format_detail::read_conversion(text_, i);
             const ArgKind kind =
-                spec.conversion == Conversion::text ? ArgKind::text : ArgKind::number;
-            if (spec.end == spec.start || used == sizeof...(Args) || kinds[used] != kind)
+                site.conversion == Conversion::text ? ArgKind::text : ArgKind::number;
+            if (site.end == site.start || used == sizeof...(Args) || kinds[used] != kind)
                 throw "format conversions do not match the arguments";
-            conversions_[used++] = spec;
-            i = spec.end - 1u;
+            conversions_[used++] = site;
+            i = site.end - 1u;
         }
         if (used != sizeof...(Args)) throw "format conversions do not match the arguments";
     }
     constexpr std::string_view text() const { return text_; }
-    constexpr std::span<const ConversionSpec> conversions() const { return conversions_; }
+    constexpr std::span<const ConversionSite> conversions() const { return conversions_; }
 
   private:
     std::string_view text_;
-    std::array<ConversionSpec, sizeof...(Args)> conversions_{};
+    std::array<ConversionSite, sizeof...(Args)> conversions_{};
 };
 
 // Formats into `line`, one argument per conversion; the result never exceeds
 // the buffer (a piece that would is cut short, which no report text comes near).
 std::string_view format_into(std::span<char> line, std::string_view format,
-                             std::span<const ConversionSpec> conversions,
+                             std::span<const ConversionSite> conversions,
                              std::span<const FormatArg> args);
 
 template <typename... Args>
