@@ -21,7 +21,7 @@ class CheckingSink : public tool::RecordSink {
     void unreadable(std::string_view, std::string_view) override {}
     void note(std::string_view) override {}
     void progress(std::uint64_t, std::uint64_t) override {}
-    bool wants_data(const tool::LogEvent&) const override { return true; }
+    bool wants_details(const tool::LogEvent&) const override { return true; }
     bool stopped() const override { return false; }
 
   private:
