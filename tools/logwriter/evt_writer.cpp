@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/event_record_tail.h"
 #include "common/security_id.h"
 #include "common/text_encoding.h"
 
@@ -41,23 +42,7 @@ Bytes evt_record(const LogEvent& event) {
     // Unlike the ANSI records handed to hosts, the file keeps the SID right
     // after the computer name, unaligned.
 
-    const auto sid_offset = static_cast<std::uint32_t>(out.size());
-    const auto sid = security_id_bytes(event.user_sid);
-    if (sid) out.insert(out.end(), sid->begin(), sid->end());
-    const auto string_offset = static_cast<std::uint32_t>(out.size());
-    for (const std::string& text : event.strings) append_utf16_text(out, text);
-    const auto data_offset = static_cast<std::uint32_t>(out.size());
-    out.insert(out.end(), event.data.begin(), event.data.end());
-    pad_to(out, 4);
-    const auto length = static_cast<std::uint32_t>(out.size() + 4);
-    append_le(out, length);
-
-    put_le(out, 0, length);
-    put_le(out, 36, string_offset);
-    put_le(out, 40, static_cast<std::uint32_t>(sid ? sid->size() : 0));
-    put_le(out, 44, sid_offset);
-    put_le(out, 48, static_cast<std::uint32_t>(event.data.size()));
-    put_le(out, 52, data_offset);
+    finish_event_record(out, event, security_id_bytes(event.user_sid), append_utf16_text);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/event_record_tail.h"
 #include "common/security_id.h"
 #include "common/text_encoding.h"
 
@@ -47,23 +48,11 @@ void build_ansi_record(const LogEvent& event, std::string_view source, Bytes& ou
     append_ansi_text(out, event.computer, scratch);
     pad_to(out, 4);  // the SID is DWORD-aligned
 
-    const auto sid_offset = static_cast<std::uint32_t>(out.size());
-    const auto sid = event.user_sid.empty() ? std::nullopt : security_id_bytes(event.user_sid);
-    if (sid) out.insert(out.end(), sid->begin(), sid->end());
-    const auto string_offset = static_cast<std::uint32_t>(out.size());
-    for (const std::string& text : event.strings) append_ansi_text(out, text, scratch);
-    const auto data_offset = static_cast<std::uint32_t>(out.size());
-    out.insert(out.end(), event.data.begin(), event.data.end());
-    pad_to(out, 4);
-    const auto length = static_cast<std::uint32_t>(out.size() + 4);
-    append_le(out, length);
-
-    put_le(out, 0, length);
-    put_le(out, 36, string_offset);
-    put_le(out, 40, static_cast<std::uint32_t>(sid ? sid->size() : 0));
-    put_le(out, 44, sid_offset);
-    put_le(out, 48, static_cast<std::uint32_t>(event.data.size()));
-    put_le(out, 52, data_offset);
+    finish_event_record(out, event,
+                        event.user_sid.empty() ? std::nullopt : security_id_bytes(event.user_sid),
+                        [&scratch](Bytes& bytes, const std::string& text) {
+                            append_ansi_text(bytes, text, scratch);
+                        });
 }
 
 LogEvent parse_event_record(std::span<const std::uint8_t> record, RecordText text) {
