@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "record_builder.h"
-#include "record_sink.h"
+#include "logreader/record_sink.h"
 #include "support/decode_properties.h"
 
 namespace zivirozo::fuzzing {

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "record_sink.h"
+#include "logreader/record_sink.h"
 
 namespace zivirozo::tool {
 

@@ -11,7 +11,7 @@
 #include "platform.h"
 #include "progress.h"
 #include "record_builder.h"
-#include "record_sink.h"
+#include "logreader/record_sink.h"
 #include "zivirozo/zivirozo.h"
 
 namespace zivirozo::tool {
