@@ -9,6 +9,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -25,6 +26,27 @@ bool stderr_is_terminal() {
     return true;
 #else
     return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+bool stdout_is_stderr_terminal() {
+#if defined(_WIN32)
+    // A process has one console; both on it means the same window.
+    return _isatty(_fileno(stdout)) != 0 && _isatty(_fileno(stderr)) != 0;
+#else
+    struct stat out {
+    }, err{};
+    if (isatty(STDOUT_FILENO) == 0 || isatty(STDERR_FILENO) == 0) return false;
+    if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return true;
+    return out.st_rdev == err.st_rdev;
+#endif
+}
+
+bool stdin_is_terminal() {
+#if defined(_WIN32)
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return isatty(STDIN_FILENO) != 0;
 #endif
 }
 
