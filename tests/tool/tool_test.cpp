@@ -351,6 +351,42 @@ TEST_F(ToolRunTest, ExitsNonZeroOnlyForWhatCouldNotBeRead) {
     EXPECT_NE(help.out.find("Exit codes:"), std::string::npos);
 }
 
+// mixed_log's records are a minute apart from 2024-03-01 08:00 UTC.
+TEST_F(ToolRunTest, FiltersTheDecodedEventsByTimeFamilyAndAdapter) {
+    const auto events = mixed_log();
+    const WrittenLog log = write_log("log.evt", LogKind::kEvt, events);
+    const struct {
+        std::vector<std::string> filters;
+        std::vector<std::size_t> kept;
+    } cases[] = {
+        {{"--since", "2024-03-01T08:04:00Z"}, {4, 6, 7}},
+        {{"--until", "2024-03-01T10:02+02:00"}, {0, 2}},
+        {{"--since", "2024-03-01 08:02", "--until", "2024-03-01T08:06:00"}, {2, 4, 6}},
+        {{"--family", "TESSVIK"}, {2, 4}},
+        // Record 6 has two strings and 4 none: the library names no adapter for them.
+        {{"--adapter", "raidPORT0"}, {0, 2, 7}},
+        {{"--adapter", "RaidPort0", "--family", "halvoren"}, {0, 7}},
+        {{"--since", "2024-03-02"}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.filters;
+        args.push_back(log.path);
+        const ToolRun text = run(args);
+        EXPECT_EQ(text.exit_code, 0) << text.err;
+        EXPECT_EQ(text.out, printed(events, c.kept)) << c.filters[1];
+        const std::string counts = "8 records read, 5 decoded, 3 skipped, 0 unreadable, " +
+                                   std::to_string(5 - c.kept.size()) +
+                                   " decoded left out by the filters\n";
+        EXPECT_NE(text.err.find(counts), std::string::npos) << c.filters[1] << text.err;
+
+        args.insert(args.begin(), {"--format", "json"});
+        const ToolRun json = run(args);
+        EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'),
+                  static_cast<std::ptrdiff_t>(c.kept.size()))
+            << c.filters[1];
+    }
+}
+
 // The event's generated time, in the header line and as "time"; the written
 // time beside it in JSON. An .evt record keeps both.
 TEST_F(ToolRunTest, ShowsTheGeneratedTimeAndGivesTheWrittenOneInJson) {
