@@ -63,12 +63,26 @@ std::optional<std::uint32_t> parse_event_id(std::string text) {
     return value;
 }
 
+// Help with one line per option: its name, its value's form and what it does.
+class OneLineFormatter : public CLI::Formatter {
+  public:
+    OneLineFormatter() { column_width(30); }
+
+    std::string make_option_opts(const CLI::Option* option) const override {
+        if (option->get_type_size() == 0) return {};
+        const std::string type = option->get_type_name();
+        return type.empty() ? std::string() : " " + type.substr(0, type.find(':'));
+    }
+};
+
 }  // namespace
 
 std::variant<Options, int> parse_options(int argc, char** argv) {
     CLI::App app{kDescription, "zivirozo"};
+    app.formatter(std::make_shared<OneLineFormatter>());
     app.footer(kFooter);
-    app.set_version_flag("--version", "zivirozo " ZIVIROZO_VERSION);
+    app.set_version_flag("--version", "zivirozo " ZIVIROZO_VERSION, "the version");
+    app.set_help_flag("-h,--help", "this help");
     Options options;
 
     constexpr const char* kInput = "Input";
@@ -76,82 +90,55 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     constexpr const char* kFilters = "Filters (decoded events, JSON and summary alike)";
     constexpr const char* kOverview = "Overview";
 
-    app.add_option("FILE", options.inputs,
-                   "event logs to decode; '-' reads standard input; with --live, the log's name")
+    app.add_option("FILE", options.inputs, "event logs; '-' is standard input")
         ->type_name("")
         ->group(kInput);
     std::vector<std::string> aliases;
-    app.add_option("--alias", aliases,
-                   "decode records of SOURCE as if logged by FAMILY (Halvoren or Tessvik); "
-                   "repeatable")
+    app.add_option("--alias", aliases, "decode SOURCE as Halvoren or Tessvik; repeatable")
         ->type_name("SOURCE=FAMILY")
         ->take_all()
         ->allow_extra_args(false)
         ->group(kInput);
     bool live_log = false;
-    app.add_flag("--live", live_log,
-                 "read the local Windows event log named by FILE (default System) "
-                 "as it is now; Windows only")
+    app.add_flag("--live", live_log, "read the Windows event log FILE (System) now")->group(kInput);
+    app.add_option("--data", options.data, "decode one data section in hex ('-': stdin)")
+        ->type_name("HEX")
         ->group(kInput);
-    auto* data = app.add_option("--data", options.data,
-                                "decode one event's data section given in hex ('-' reads it from "
-                                "standard input); Event Viewer's byte and word views are accepted")
-                     ->type_name("HEX")
-                     ->group(kInput);
     app.add_option("--source", options.source, "source name of the --data event")
-        ->needs(data)
+        ->type_name("NAME")
         ->group(kInput);
-    app.add_option("--string", options.strings,
-                   "insertion string of the --data event (one string names the adapter); "
-                   "repeatable")
+    app.add_option("--string", options.strings, "insertion string of the --data event")
         ->type_name("TEXT")
         ->allow_extra_args(false)
-        ->needs(data)
         ->group(kInput);
     std::string event_id;
-    app.add_option("--event-id", event_id,
-                   "event ID of the --data event, decimal or 0x hex (default 0xC004000B)")
+    app.add_option("--event-id", event_id, "event ID of the --data event (0xC004000B)")
         ->type_name("N")
-        ->needs(data)
         ->group(kInput);
 
     std::string format = "text";
-    app.add_option("--format", format, "output: text, or json for JSON Lines")
+    app.add_option("--format", format, "text, or json for JSON Lines")
+        ->type_name("text|json")
         ->check(CLI::IsMember({"text", "json"}, CLI::ignore_case))
-        ->capture_default_str()
         ->group(kOutput);
-    app.add_flag("--all", options.all, "also list the records that were not decoded, one line each")
-        ->group(kOutput);
-    app.add_flag("--crlf", options.crlf,
-                 "write the library's text byte for byte (CRLF line ends, Windows-1252)")
-        ->group(kOutput);
-    app.add_flag("-q,--quiet", options.quiet, "no counts, notes or progress on standard error")
-        ->group(kOutput);
+    app.add_flag("--all", options.all, "also list the records not decoded")->group(kOutput);
+    app.add_flag("--crlf", options.crlf, "the library's bytes: CRLF, Windows-1252")->group(kOutput);
+    app.add_flag("-q,--quiet", options.quiet, "no counts, notes or progress bar")->group(kOutput);
 
     std::string since, until, family_filter;
-    app.add_option("--since", since, "events at or after TIME (ISO 8601, UTC unless an offset)")
+    app.add_option("--since", since, "at or after TIME (ISO 8601, UTC by default)")
         ->type_name("TIME")
-        ->excludes(data)
         ->group(kFilters);
-    app.add_option("--until", until, "events at or before TIME (ISO 8601, UTC unless an offset)")
-        ->type_name("TIME")
-        ->excludes(data)
-        ->group(kFilters);
-    app.add_option("--adapter", options.filters.adapter,
-                   "events of adapters whose name contains TEXT (any letter case)")
+    app.add_option("--until", until, "at or before TIME")->type_name("TIME")->group(kFilters);
+    app.add_option("--adapter", options.filters.adapter, "adapter names containing TEXT")
         ->type_name("TEXT")
-        ->excludes(data)
         ->group(kFilters);
-    app.add_option("--family", family_filter, "events of one adapter family: halvoren or tessvik")
-        ->type_name("NAME")
+    app.add_option("--family", family_filter, "one adapter family")
+        ->type_name("halvoren|tessvik")
         ->check(CLI::IsMember({"halvoren", "tessvik"}, CLI::ignore_case))
-        ->excludes(data)
         ->group(kFilters);
 
-    app.add_flag("--summary", options.summary,
-                 "per input and over all: each adapter's kinds of event, counted, first and "
-                 "last seen; without the events themselves unless --all")
-        ->excludes(data)
+    app.add_flag("--summary", options.summary, "count each adapter's events (--all: and list)")
         ->group(kOverview);
 
     try {
@@ -166,6 +153,16 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
             options.live = options.inputs.empty() ? "System" : options.inputs.front();
             options.inputs.clear();
         }
+        if (options.data && options.source.empty())
+            throw CLI::ValidationError("--data", "needs --source NAME");
+        if (!options.data)
+            for (const char* name : {"--source", "--string", "--event-id"})
+                if (app.count(name) > 0)
+                    throw CLI::ValidationError(name, "describes the --data event; give --data");
+        if (options.data)
+            for (const char* name : {"--since", "--until", "--adapter", "--family", "--summary"})
+                if (app.count(name) > 0)
+                    throw CLI::ValidationError(name, "applies to logs, not to --data");
         for (auto [text, name, slot] : {std::tuple{&since, "--since", &options.filters.since},
                                         std::tuple{&until, "--until", &options.filters.until}}) {
             if (text->empty()) continue;
@@ -175,8 +172,6 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
                                            "not an ISO 8601 time (2024-03-01T08:00:00Z): " + *text);
         }
         if (!family_filter.empty()) options.filters.family = canonical_family(family_filter);
-        if (options.data && options.source.empty())
-            throw CLI::ValidationError("--data", "needs --source NAME");
         if (options.data && !options.inputs.empty())
             throw CLI::ValidationError("--data", "decodes one event; give no FILE with it");
         if (!event_id.empty()) {
