@@ -3,7 +3,8 @@
 # of ANSI event log records (from a file and from standard input) and a data
 # section given as hex must give the same bytes with --crlf, and the same text
 # with CRLF line ends without it; an .evtx file, which a build without libevtx
-# cannot read, must get its error and exit code 1.
+# cannot read, must get its error and exit code 1. The live event log, which
+# Wine keeps empty, must be read as one that holds no records.
 #
 #   tool_under_wine.sh RUN_UNDER_WINE PREFIX NATIVE_TOOL WINDOWS_TOOL RECORD_WRITER EVTX WORKDIR
 set -uo pipefail
@@ -88,5 +89,21 @@ elif [ -s "$work/wine-evtx.out" ]; then
 else
     echo "ok: $name: $(head -n 1 "$work/wine-evtx.out.err")"
 fi
+
+# The live System log: Wine's event log service holds no records, so this
+# proves the empty path; the record walk is the ANSI records' one, above.
+wine_tool "$work/wine-live.out" --live --summary
+if [ "$status" -ne 0 ]; then
+    fail "zivirozo.exe --live exited with $status: $(cat "$work/wine-live.out.err")"
+elif ! grep -q "^Summary of System event log: no adapter events" "$work/wine-live.out"; then
+    fail "zivirozo.exe --live --summary gave no empty summary: $(cat "$work/wine-live.out")"
+elif ! grep -q "System event log: the event log holds no records" "$work/wine-live.out.err" ||
+    ! grep -q "System event log: 0 records read, 0 decoded" "$work/wine-live.out.err"; then
+    fail "zivirozo.exe --live did not say the log holds no records: $(cat "$work/wine-live.out.err")"
+else
+    echo "ok: --live: $(head -n 1 "$work/wine-live.out.err")"
+fi
+wine_tool "$work/wine-live-missing.out" --live NoSuchLogHere
+echo "note: --live NoSuchLogHere: exit $status: $(head -n 1 "$work/wine-live-missing.out.err")"
 
 [ "$failures" -eq 0 ] || exit 1
