@@ -103,7 +103,5 @@ elif ! grep -q "System event log: the event log holds no records" "$work/wine-li
 else
     echo "ok: --live: $(head -n 1 "$work/wine-live.out.err")"
 fi
-wine_tool "$work/wine-live-missing.out" --live NoSuchLogHere
-echo "note: --live NoSuchLogHere: exit $status: $(head -n 1 "$work/wine-live-missing.out.err")"
 
 [ "$failures" -eq 0 ] || exit 1
