@@ -224,7 +224,10 @@ class Run : public RecordSink {
         if (decoded) {
             ++counts_.decoded;
             const std::string_view as = family.empty() ? source_family(event.source) : family;
-            const std::optional<std::string> adapter = adapter_name(event);
+            // Named only when something asks for the name.
+            const std::optional<std::string> adapter =
+                options_.summary || !options_.filters.adapter.empty() ? adapter_name(event)
+                                                                      : std::nullopt;
             // The event given on the command line has no time to filter by.
             if (!options_.data && !options_.filters.keeps(event.time_generated, as, adapter)) {
                 ++counts_.filtered;

@@ -97,8 +97,9 @@ class TextOutput : public Output {
         std::uint64_t events = 0;
         for (const SummaryRow& row : rows) events += row.count;
         stream_.write("Summary of " + shown(input) + ": " +
-                      (events == 0 ? std::string("no adapter events")
-                                   : std::to_string(events) + " adapter events"));
+                      (events == 0   ? std::string("no adapter events")
+                       : events == 1 ? std::string("1 adapter event")
+                                     : std::to_string(events) + " adapter events"));
         stream_.write(line_end());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const SummaryRow& row = rows[i];
