@@ -90,6 +90,28 @@ else
     echo "ok: $name: $(head -n 1 "$work/wine-evtx.out.err")"
 fi
 
+# A reader that goes away ends the run quietly with exit code 0, as on Linux
+# (the C runtime reports the closed pipe as EINVAL); a full disk still fails.
+big=$work/big-records.bin
+"$record_writer" "$big" 20000 7 || { fail "cannot write $big"; exit 1; }
+"$run_under_wine" run "$prefix" x64 "$windows" "$big" 2>"$work/wine-pipe.err" |
+    head -n 1 >"$work/wine-pipe.out"
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ] || grep -q "^zivirozo:" "$work/wine-pipe.err"; then
+    fail "zivirozo.exe | head -n 1: exit $status: $(grep "^zivirozo:" "$work/wine-pipe.err")"
+elif ! grep -q "^Record " "$work/wine-pipe.out"; then
+    fail "zivirozo.exe | head -n 1 printed no record"
+else
+    echo "ok: zivirozo.exe | head -n 1: exit 0, nothing on standard error"
+fi
+status=0
+"$run_under_wine" run "$prefix" x64 "$windows" "$big" >/dev/full 2>"$work/wine-full.err" || status=$?
+if [ "$status" -ne 1 ] || ! grep -q "^zivirozo: cannot write the output" "$work/wine-full.err"; then
+    fail "zivirozo.exe >/dev/full: exit $status: $(grep "^zivirozo:" "$work/wine-full.err")"
+else
+    echo "ok: zivirozo.exe >/dev/full: $(grep "^zivirozo: cannot write" "$work/wine-full.err")"
+fi
+
 # The live System log: Wine's event log service holds no records, so this
 # proves the empty path; the record walk is the ANSI records' one, above.
 wine_tool "$work/wine-live.out" --live --summary

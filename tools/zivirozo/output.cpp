@@ -6,6 +6,7 @@
 
 #include "common/text_encoding.h"
 #include "control_escapes.h"
+#include "platform.h"
 
 namespace zivirozo::tool {
 namespace {
@@ -235,7 +236,7 @@ bool OutputStream::flush() {
 
 void OutputStream::fail(int error) {
     error_ = std::strerror(error);
-    closed_ = error == EPIPE;
+    closed_ = closed_pipe(error);
 }
 
 std::unique_ptr<Output> make_output(OutputFormat format, bool exact, OutputStream& stream) {

@@ -1,7 +1,9 @@
 #include "platform.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -54,6 +56,17 @@ void binary_stdout() {
 #if defined(_WIN32)
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
+bool closed_pipe(int error) {
+#if defined(_WIN32)
+    // The C runtime keeps the system's error of its last failed call.
+    const auto system_error = static_cast<DWORD>(_doserrno);
+    return error == EPIPE || system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
+           system_error == ERROR_PIPE_NOT_CONNECTED;
+#else
+    return error == EPIPE;
 #endif
 }
 

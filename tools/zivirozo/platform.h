@@ -19,6 +19,11 @@ bool stdin_is_terminal();
 // Windows must not turn "\n" into "\r\n" behind it. A no-op elsewhere.
 void binary_stdout();
 
+// Whether a write to standard output that failed with `error` (errno) failed
+// because the pipe's reader went away. Windows' C runtime says EINVAL for it;
+// the system's own error tells.
+bool closed_pipe(int error);
+
 // A closed pipe on standard output becomes a write error (EPIPE) that the
 // tool handles, instead of ending the process. A no-op where there is no SIGPIPE.
 void ignore_broken_pipe();
