@@ -1,12 +1,16 @@
 // The tool's parts where a slip would not show in whole runs: text encodings,
-// SIDs, the hex reader's errors, the record layout.
+// SIDs, the hex reader's errors, the record layout, control escapes, times
+// on the command line, the kind of an event in the summary.
 #include <gtest/gtest.h>
 
 #include "common/little_endian.h"
 #include "common/security_id.h"
 #include "common/text_encoding.h"
+#include "control_escapes.h"
+#include "filters.h"
 #include "hex_data.h"
 #include "record_builder.h"
+#include "summary.h"
 
 namespace zivirozo::tool {
 namespace {
@@ -40,6 +44,65 @@ TEST(TextEncoding, RoundTripsUtf16WithSurrogatePairs) {
     EXPECT_EQ(utf8_to_utf16le(text), std::string("a\0\xAC\x20\x3D\xD8\x00\xDE", 8));
     EXPECT_EQ(utf16le_to_utf8(utf8_to_utf16le(text)), text);
     EXPECT_EQ(utf16le_to_utf8(std::string("\x3D\xD8x\0", 4)), "\uFFFDx");  // lone high half
+}
+
+TEST(ControlEscapes, EscapeC0AndC1ControlsButTabAndLineEnds) {
+    const struct {
+        const char* utf8;
+        const char* shown;
+    } cases[] = {
+        {"\x1B[2J\x07name", "\\x1B[2J\\x07name"},
+        {"tab\tcr\rlf\n", "tab\tcr\rlf\n"},
+        {"\x01\x1F\x20\x7F", "\\x01\\x1F \\x7F"},
+        {"\u0080\u009b\u009f\u00a0\u00e9", "\\x80\\x9B\\x9F\u00a0\u00e9"},  // C1 ends at U+009F
+        {"\u20ac\u0100\U0001F600", "\u20ac\u0100\U0001F600"},  // 0x80 to 0x9F as later bytes
+        {"end \xC2", "end \xC2"},  // a truncated sequence is not a control
+    };
+    for (const auto& c : cases) EXPECT_EQ(escape_controls(c.utf8), c.shown) << c.utf8;
+    EXPECT_EQ(escape_controls(std::string("a\0b", 3)), "a\\x00b");
+}
+
+TEST(IsoTime, ReadsTheFormsOfTheCommandLineAndRejectsTheRest) {
+    constexpr std::int64_t k20240301 = 1709251200;
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> seconds;
+    } cases[] = {
+        {"2024-03-01", k20240301},
+        {"2024-03-01T08:09", k20240301 + 8 * 3600 + 9 * 60},
+        {"2024-03-01 08:09:13", k20240301 + 29353},
+        {"2024-03-01t08:09:13.75Z", k20240301 + 29353},
+        {"2024-03-01T09:09:13+01:00", k20240301 + 29353},
+        {"2024-03-01T03:39:13-0430", k20240301 + 29353},
+        {"2024-03-01T00:00:00+05", k20240301 - 5 * 3600},
+        {"2024-02-29", k20240301 - 86400},
+        {"1970-01-01T00:00:00Z", 0},
+        {"2023-02-29", std::nullopt},  // not a leap year
+        {"2024-13-01", std::nullopt},
+        {"2024-03-01T24:00", std::nullopt},
+        {"2024-03-01T08", std::nullopt},
+        {"2024-03-01T08:09:13.", std::nullopt},
+        {"2024-3-1", std::nullopt},
+        {"2024-03-01Z08:00", std::nullopt},
+        {"yesterday", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_iso_time(c.text), c.seconds) << c.text;
+}
+
+TEST(SummaryKind, IsTheFirstLineAfterTheAdapterWithoutItsArrowAndClosingMark) {
+    const struct {
+        const char* text;
+        const char* kind;
+    } cases[] = {
+        {"Adapter:   \\Device\\RaidPort0\r\n\r\n----->Loop Down.\r\n      more\r\n", "Loop Down"},
+        {"\r\n----->Mailbox Cmd Err: 4005, Error occurred during cmd exec\r\n",
+         "Mailbox Cmd Err: 4005, Error occurred during cmd exec"},
+        {"----->Port Logged In: \r\n", "Port Logged In"},
+        {"Adapter:   x\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(event_kind(c.text), c.kind) << c.text;
 }
 
 TEST(SecurityId, LaysOutTheBinaryForm) {

@@ -58,6 +58,16 @@ std::string printed_as(LogEvent event, const std::string& family) {
     return out.replace(at + 2, family.size(), source + " (as " + family + ")");
 }
 
+std::string hex(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    for (const std::uint8_t byte : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        out += pair;
+    }
+    return out;
+}
+
 std::string without(std::string text, const std::string& part) {
     for (std::size_t at; (at = text.find(part)) != std::string::npos;) text.erase(at, part.size());
     return text;
@@ -219,6 +229,10 @@ TEST_F(ToolRunTest, WritesOneJsonObjectPerRecord) {
             EXPECT_EQ(object["strings"], event.strings);
             const bool decoded = std::count(kDecoded.begin(), kDecoded.end(), index) == 1;
             EXPECT_EQ(object["decoded"], decoded) << index;
+            EXPECT_EQ(object["data"], hex(event.data)) << index;
+            // The event word means something only in the records the library takes.
+            EXPECT_EQ(object.contains("event_code"), decoded) << index;
+            EXPECT_EQ(object.contains("event_parameter"), decoded) << index;
             if (decoded) {
                 const auto word = get_le<std::uint32_t>(event.data, 52);
                 EXPECT_EQ(object["event_code"], word >> 16);
@@ -247,11 +261,23 @@ TEST_F(ToolRunTest, DecodesOtherSourcesUnderAnAlias) {
     EXPECT_EQ(aliased.exit_code, 0) << aliased.err;
     EXPECT_EQ(aliased.out, printed_as(events[0], "Halvoren") + printed_as(events[1], "Tessvik"));
 
-    for (const char* bad : {"HalvorenFC", "=Halvoren", "HalvorenFC=Qlogic", "X="}) {
+    for (const char* bad : {"HalvorenFC", "=Halvoren", "HalvorenFC=Quorbel", "X="}) {
         const ToolRun run = this->run({"--alias", bad, log.path});
         EXPECT_EQ(run.exit_code, 2) << bad;
         EXPECT_EQ(run.out, "") << bad;
     }
+    // One source under two families is a mistake; twice under one is not.
+    const ToolRun conflict =
+        run({"--alias", "HalvorenFC=Halvoren", "--alias", "halvorenfc=Tessvik", log.path});
+    EXPECT_EQ(conflict.exit_code, 2);
+    EXPECT_EQ(conflict.out, "");
+    EXPECT_NE(conflict.err.find("conflicting families for halvorenfc: Halvoren and Tessvik"),
+              std::string::npos)
+        << conflict.err;
+    const ToolRun twice =
+        run({"--alias", "HalvorenFC=Halvoren", "--alias", "halvorenfc=halvoren", log.path});
+    EXPECT_EQ(twice.exit_code, 0) << twice.err;
+    EXPECT_EQ(twice.out, printed_as(events[0], "Halvoren"));
 }
 
 TEST_F(ToolRunTest, DecodesADataSectionGivenInHex) {
@@ -323,6 +349,83 @@ TEST_F(ToolRunTest, ExitsNonZeroOnlyForWhatCouldNotBeRead) {
     const ToolRun help = run({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("Exit codes:"), std::string::npos);
+}
+
+// mixed_log's records are a minute apart from 2024-03-01 08:00 UTC.
+TEST_F(ToolRunTest, FiltersTheDecodedEventsByTimeFamilyAndAdapter) {
+    const auto events = mixed_log();
+    const WrittenLog log = write_log("log.evt", LogKind::kEvt, events);
+    const struct {
+        std::vector<std::string> filters;
+        std::vector<std::size_t> kept;
+    } cases[] = {
+        {{"--since", "2024-03-01T08:04:00Z"}, {4, 6, 7}},
+        {{"--until", "2024-03-01T10:02+02:00"}, {0, 2}},
+        {{"--since", "2024-03-01 08:02", "--until", "2024-03-01T08:06:00"}, {2, 4, 6}},
+        {{"--family", "TESSVIK"}, {2, 4}},
+        // Record 6 has two strings and 4 none: the library names no adapter for them.
+        {{"--adapter", "raidPORT0"}, {0, 2, 7}},
+        {{"--adapter", "RaidPort0", "--family", "halvoren"}, {0, 7}},
+        {{"--since", "2024-03-02"}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.filters;
+        args.push_back(log.path);
+        const ToolRun text = run(args);
+        EXPECT_EQ(text.exit_code, 0) << text.err;
+        EXPECT_EQ(text.out, printed(events, c.kept)) << c.filters[1];
+        const std::string counts = "8 records read, 5 decoded, 3 skipped, 0 unreadable, " +
+                                   std::to_string(5 - c.kept.size()) +
+                                   " decoded left out by the filters\n";
+        EXPECT_NE(text.err.find(counts), std::string::npos) << c.filters[1] << text.err;
+
+        args.insert(args.begin(), {"--format", "json"});
+        const ToolRun json = run(args);
+        EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'),
+                  static_cast<std::ptrdiff_t>(c.kept.size()))
+            << c.filters[1];
+    }
+}
+
+// The event's generated time, in the header line and as "time"; the written
+// time beside it in JSON. An .evt record keeps both.
+TEST_F(ToolRunTest, ShowsTheGeneratedTimeAndGivesTheWrittenOneInJson) {
+    auto events = numbered({adapter_event("Halvoren", 0xF0000000, 0x12240570)});
+    events[0].time_written = events[0].time_generated + 61;
+    const WrittenLog log = write_log("log.evt", LogKind::kEvt, events);
+
+    const ToolRun text = run({log.path});
+    EXPECT_EQ(text.out, printed(events, {0}));
+    EXPECT_EQ(text.out.rfind("Record 1, 2024-03-01 08:00:00 UTC, Halvoren", 0), 0u) << text.out;
+
+    const ToolRun json = run({"--format", "json", log.path});
+    const auto object = nlohmann::json::parse(json.out);
+    EXPECT_EQ(object["time"], "2024-03-01T08:00:00Z");
+    EXPECT_EQ(object["time_written"], "2024-03-01T08:01:01Z");
+}
+
+// Any program on the customer's machine can log under any name with any
+// strings: what the log holds must not drive the terminal.
+TEST_F(ToolRunTest, EscapesControlCharactersFromTheLogInText) {
+    auto events = numbered(
+        {adapter_event("Tessvik", 0xF0070000, 0, {"Port\x1B]0;owned\x07\u0081"}), service_event()});
+    events[1].source = "Evil\x1B[2J";
+    const WrittenLog log = write_log("log.evtx", LogKind::kEvtx, events);
+
+    const ToolRun text = run({"--all", log.path});
+    EXPECT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_NE(text.out.find("Adapter:   Port\\x1B]0;owned\\x07\\x81\n"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find(", Evil\\x1B[2J, event 7036"), std::string::npos) << text.out;
+    for (const char c : text.out)
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << int(c);
+
+    // --crlf keeps the library's bytes; JSON escapes by its own rules.
+    const ToolRun exact = run({"--crlf", log.path});
+    EXPECT_NE(exact.out.find("Adapter:   Port\x1B]0;owned\x07\x81\r\n"), std::string::npos);
+    const ToolRun json = run({"--format", "json", log.path});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["strings"][0], "Port\x1B]0;owned\x07\u0081");
+    EXPECT_NE(json.out.find("\\u001b"), std::string::npos) << json.out;
 }
 
 TEST_F(ToolRunTest, ReportsAnOutputThatCannotBeWritten) {

@@ -3,7 +3,8 @@
 # of ANSI event log records (from a file and from standard input) and a data
 # section given as hex must give the same bytes with --crlf, and the same text
 # with CRLF line ends without it; an .evtx file, which a build without libevtx
-# cannot read, must get its error and exit code 1.
+# cannot read, must get its error and exit code 1. The live event log, which
+# Wine keeps empty, must be read as one that holds no records.
 #
 #   tool_under_wine.sh RUN_UNDER_WINE PREFIX NATIVE_TOOL WINDOWS_TOOL RECORD_WRITER EVTX WORKDIR
 set -uo pipefail
@@ -87,6 +88,42 @@ elif [ -s "$work/wine-evtx.out" ]; then
     fail "zivirozo.exe wrote output for $name, which it cannot read"
 else
     echo "ok: $name: $(head -n 1 "$work/wine-evtx.out.err")"
+fi
+
+# A reader that goes away ends the run quietly with exit code 0, as on Linux
+# (the C runtime reports the closed pipe as EINVAL); a full disk still fails.
+big=$work/big-records.bin
+"$record_writer" "$big" 20000 7 || { fail "cannot write $big"; exit 1; }
+"$run_under_wine" run "$prefix" x64 "$windows" "$big" 2>"$work/wine-pipe.err" |
+    head -n 1 >"$work/wine-pipe.out"
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ] || grep -q "^zivirozo:" "$work/wine-pipe.err"; then
+    fail "zivirozo.exe | head -n 1: exit $status: $(grep "^zivirozo:" "$work/wine-pipe.err")"
+elif ! grep -q "^Record " "$work/wine-pipe.out"; then
+    fail "zivirozo.exe | head -n 1 printed no record"
+else
+    echo "ok: zivirozo.exe | head -n 1: exit 0, nothing on standard error"
+fi
+status=0
+"$run_under_wine" run "$prefix" x64 "$windows" "$big" >/dev/full 2>"$work/wine-full.err" || status=$?
+if [ "$status" -ne 1 ] || ! grep -q "^zivirozo: cannot write the output" "$work/wine-full.err"; then
+    fail "zivirozo.exe >/dev/full: exit $status: $(grep "^zivirozo:" "$work/wine-full.err")"
+else
+    echo "ok: zivirozo.exe >/dev/full: $(grep "^zivirozo: cannot write" "$work/wine-full.err")"
+fi
+
+# The live System log: Wine's event log service holds no records, so this
+# proves the empty path; the record walk is the ANSI records' one, above.
+wine_tool "$work/wine-live.out" --live --summary
+if [ "$status" -ne 0 ]; then
+    fail "zivirozo.exe --live exited with $status: $(cat "$work/wine-live.out.err")"
+elif ! grep -q "^Summary of System event log: no adapter events" "$work/wine-live.out"; then
+    fail "zivirozo.exe --live --summary gave no empty summary: $(cat "$work/wine-live.out")"
+elif ! grep -q "System event log: the event log holds no records" "$work/wine-live.out.err" ||
+    ! grep -q "System event log: 0 records read, 0 decoded" "$work/wine-live.out.err"; then
+    fail "zivirozo.exe --live did not say the log holds no records: $(cat "$work/wine-live.out.err")"
+else
+    echo "ok: --live: $(head -n 1 "$work/wine-live.out.err")"
 fi
 
 [ "$failures" -eq 0 ] || exit 1

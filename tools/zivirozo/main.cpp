@@ -5,13 +5,15 @@
 #include "common/text_encoding.h"
 #include "hex_data.h"
 #include "input_file.h"
+#include "live_log.h"
 #include "log_readers.h"
+#include "logreader/record_sink.h"
 #include "options.h"
 #include "output.h"
 #include "platform.h"
 #include "progress.h"
 #include "record_builder.h"
-#include "logreader/record_sink.h"
+#include "summary.h"
 #include "zivirozo/zivirozo.h"
 
 namespace zivirozo::tool {
@@ -23,6 +25,7 @@ struct Counts {
     std::uint64_t decoded = 0;
     std::uint64_t skipped = 0;
     std::uint64_t unreadable = 0;
+    std::uint64_t filtered = 0;  // decoded, but left out by the filters
 
     void add(const Counts& other) {
         read += other.read;
@@ -30,6 +33,7 @@ struct Counts {
         decoded += other.decoded;
         skipped += other.skipped;
         unreadable += other.unreadable;
+        filtered += other.filtered;
     }
 };
 
@@ -65,7 +69,8 @@ class Run : public RecordSink {
         : options_(options),
           stream_(stdout),
           output_(make_output(options.format, options.crlf, stream_)),
-          progress_(stderr, !options.quiet && stderr_is_terminal()) {}
+          progress_(stderr,
+                    !options.quiet && stderr_is_terminal() && !stdout_is_stderr_terminal()) {}
 
     void decode_input(const std::string& path) {
         file_ = path == "-" ? "(standard input)" : path;
@@ -88,8 +93,17 @@ class Run : public RecordSink {
                            "not an event log (.evtx, .evt) nor ANSI event log records");
         }
         progress_.clear();
-        if (options_.inputs.size() > 1) summary(file_, counts_);
-        total_.add(counts_);
+        end_input();
+    }
+
+    void decode_live(const std::string& log) {
+        file_ = log + " event log";
+        counts_ = Counts{};
+        progress_.start(file_);
+        read_live_log(log, *this);
+        progress_.clear();
+        if (counts_.read == 0 && counts_.unreadable == 0) note("the event log holds no records");
+        end_input();
     }
 
     void decode_data(const std::string& hex_text) {
@@ -107,6 +121,10 @@ class Run : public RecordSink {
             unreadable(error->where, error->what);
             return;
         }
+        if (std::get<Bytes>(parsed).empty()) {
+            unreadable(hex_text == "-" ? "standard input" : "the argument", "no hex digits");
+            return;
+        }
         LogEvent event;
         event.source = options_.source;
         event.event_id = options_.event_id;
@@ -122,12 +140,19 @@ class Run : public RecordSink {
 
     int finish() {
         if (options_.data) total_.add(counts_);
+        if (options_.summary && !options_.data)
+            output_->summary(options_.inputs.size() > 1 ? "(all inputs)" : file_,
+                             total_summary_.rows());
         stream_.flush();
+        // Whoever read the output has all they wanted (`zivirozo big.evtx | head`).
+        if (stream_.closed())
+            return total_.unreadable > 0 ? exit_code::kUnreadable : exit_code::kSuccess;
         if (stream_.failed()) {
             std::fprintf(stderr, "zivirozo: cannot write the output: %s\n",
                          stream_.error().c_str());
         }
-        if (!options_.data) summary(options_.inputs.size() > 1 ? "all inputs" : file_, total_);
+        if (!options_.data)
+            report_counts(options_.inputs.size() > 1 ? "all inputs" : file_, total_);
         return total_.unreadable > 0 || stream_.failed() ? exit_code::kUnreadable
                                                          : exit_code::kSuccess;
     }
@@ -166,6 +191,16 @@ class Run : public RecordSink {
     }
 
   private:
+    // The counts of an input, and its overview when there are several.
+    void end_input() {
+        if (options_.inputs.size() > 1) report_counts(file_, counts_);
+        total_.add(counts_);
+        if (options_.summary && options_.inputs.size() > 1)
+            output_->summary(file_, summary_.rows());
+        total_summary_.add(summary_);
+        summary_.clear();
+    }
+
     std::string_view family_for(std::string_view source) const {
         for (const Alias& alias : options_.aliases)
             if (same_source(alias.source, source)) return alias.family;
@@ -188,27 +223,59 @@ class Run : public RecordSink {
             zivirozo_decode(ansi_record.data(), ansi_record.size(), append_piece, &text_) != 0;
         if (decoded) {
             ++counts_.decoded;
-            output_->decoded(view, text_);
+            const std::string_view as = family.empty() ? source_family(event.source) : family;
+            // Named only when something asks for the name.
+            const std::optional<std::string> adapter =
+                options_.summary || !options_.filters.adapter.empty() ? adapter_name(event)
+                                                                      : std::nullopt;
+            // The event given on the command line has no time to filter by.
+            if (!options_.data && !options_.filters.keeps(event.time_generated, as, adapter)) {
+                ++counts_.filtered;
+                return decoded;
+            }
+            if (options_.events) output_->decoded(view, text_);
+            if (options_.summary)
+                summary_.add(as, adapter, event_kind(text_), event.time_generated);
         } else {
             ++counts_.skipped;
-            if (options_.all) output_->not_decoded(view);
+            // Only the time tells of a record that no family took.
+            const Filters& filters = options_.filters;
+            if (options_.all && filters.adapter.empty() && filters.family.empty() &&
+                (options_.data || filters.keeps_time(event.time_generated)))
+                output_->not_decoded(view);
         }
         return decoded;
     }
 
-    void summary(std::string_view name, const Counts& counts) const {
-        if (options_.quiet) return;
+    // The family the library took a record for by its source name.
+    static std::string_view source_family(std::string_view source) {
+        return same_source(source, "Halvoren") ? "Halvoren" : "Tessvik";
+    }
+
+    // The adapter name as the library prints it: the one insertion string
+    // of an event that has exactly one, in Windows-1252.
+    static std::optional<std::string> adapter_name(const LogEvent& event) {
+        if (event.strings.size() != 1) return std::nullopt;
+        const std::string& text = event.strings.front();
+        return cp1252_to_utf8(utf8_to_cp1252(text.substr(0, text.find('\0'))));
+    }
+
+    void report_counts(std::string_view name, const Counts& counts) const {
+        if (options_.quiet || stream_.closed()) return;
         std::string recovered;
         if (counts.recovered > 0)
             recovered = " (" + std::to_string(counts.recovered) + " recovered)";
+        std::string filtered;
+        if (options_.filters.any())
+            filtered = ", " + std::to_string(counts.filtered) + " decoded left out by the filters";
         std::fprintf(stderr,
                      "zivirozo: %.*s: %llu records read%s, %llu decoded, %llu skipped, %llu "
-                     "unreadable\n",
+                     "unreadable%s\n",
                      static_cast<int>(name.size()), name.data(),
                      static_cast<unsigned long long>(counts.read), recovered.c_str(),
                      static_cast<unsigned long long>(counts.decoded),
                      static_cast<unsigned long long>(counts.skipped),
-                     static_cast<unsigned long long>(counts.unreadable));
+                     static_cast<unsigned long long>(counts.unreadable), filtered.c_str());
     }
 
     const Options& options_;
@@ -222,6 +289,8 @@ class Run : public RecordSink {
     std::string why_;
     Counts counts_;
     Counts total_;
+    Summary summary_;  // of the current input
+    Summary total_summary_;
 };
 
 }  // namespace
@@ -240,6 +309,8 @@ int main(int argc, char** argv) {
     Run run(options);
     if (options.data) {
         run.decode_data(*options.data);
+    } else if (options.live) {
+        run.decode_live(*options.live);
     } else {
         for (const std::string& input : options.inputs) {
             run.decode_input(input);

@@ -2,6 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cstdio>
+
+#include "live_log.h"
+#include "platform.h"
 
 #ifndef ZIVIROZO_VERSION
 #define ZIVIROZO_VERSION "unknown"
@@ -16,20 +20,28 @@ constexpr const char* kDescription =
     "Decodes the controller errors that Halvoren and Tessvik Fibre Channel adapter drivers\n"
     "write to the Windows event log. Reads Windows XML event logs (.evtx), legacy event logs\n"
     "(.evt) and files of ANSI event log records, told apart by content; prints each adapter\n"
-    "event with a header line (record, time in UTC, source, event ID) and skips the rest.\n";
+    "event with a header line (record, time generated in UTC, source, event ID) and skips\n"
+    "the rest.\n";
 
 constexpr const char* kFooter =
     "Exit codes:\n"
-    "  0  every input was read (adapter events or not)\n"
-    "  1  some input could not be read (missing, truncated or damaged file, malformed hex),\n"
-    "     or the output could not be written; the rest was still decoded\n"
+    "  0  every input was read (adapter events or not), or the reader of the output went\n"
+    "     away (zivirozo big.evtx | head)\n"
+    "  1  some input could not be read (missing, empty, truncated or damaged file, malformed\n"
+    "     or empty hex), or the output could not be written; the rest was still decoded\n"
     "  2  usage error\n"
     "\n"
     "Examples:\n"
     "  zivirozo System.evtx\n"
+    "  zivirozo --summary --since 2024-03-01 --adapter RaidPort1 System.evtx\n"
     "  zivirozo --format json System.evtx | jq 'select(.event_code == 61440)'\n"
     "  zivirozo --alias HalvorenFC=Halvoren SysEvent.Evt\n"
-    "  zivirozo --data - --source Halvoren --string '\\Device\\RaidPort0' < bytes.txt";
+    "  zivirozo --data - --source Halvoren --string '\\Device\\RaidPort0' < bytes.txt\n"
+    "  zivirozo.exe --live System";
+
+constexpr const char* kNoInputHint =
+    "zivirozo: no FILE given, and standard input is a terminal\n"
+    "usage: zivirozo [OPTIONS] FILE...   ('-' reads standard input; --help for more)\n";
 
 std::string canonical_family(const std::string& name) {
     for (const char* family : kFamilies)
@@ -51,54 +63,115 @@ std::optional<std::uint32_t> parse_event_id(std::string text) {
     return value;
 }
 
+// Help with one line per option: its name, its value's form and what it does.
+class OneLineFormatter : public CLI::Formatter {
+  public:
+    OneLineFormatter() { column_width(30); }
+
+    std::string make_option_opts(const CLI::Option* option) const override {
+        if (option->get_type_size() == 0) return {};
+        const std::string type = option->get_type_name();
+        return type.empty() ? std::string() : " " + type.substr(0, type.find(':'));
+    }
+};
+
 }  // namespace
 
 std::variant<Options, int> parse_options(int argc, char** argv) {
     CLI::App app{kDescription, "zivirozo"};
+    app.formatter(std::make_shared<OneLineFormatter>());
     app.footer(kFooter);
-    app.set_version_flag("--version", "zivirozo " ZIVIROZO_VERSION);
+    app.set_version_flag("--version", "zivirozo " ZIVIROZO_VERSION, "the version");
+    app.set_help_flag("-h,--help", "this help");
     Options options;
 
-    app.add_option("FILE", options.inputs, "event logs to decode; none or '-' reads standard input")
-        ->type_name("");
-    std::string format = "text";
-    app.add_option("--format", format, "output: text, or json for JSON Lines")
-        ->check(CLI::IsMember({"text", "json"}, CLI::ignore_case))
-        ->capture_default_str();
-    app.add_flag("--all", options.all,
-                 "also list the records that were not decoded, one line each");
-    app.add_flag("--crlf", options.crlf,
-                 "write the library's text byte for byte (CRLF line ends, Windows-1252)");
-    app.add_flag("-q,--quiet", options.quiet, "no summary or progress on standard error");
+    constexpr const char* kInput = "Input";
+    constexpr const char* kOutput = "Output";
+    constexpr const char* kFilters = "Filters (decoded events, JSON and summary alike)";
+    constexpr const char* kOverview = "Overview";
+
+    app.add_option("FILE", options.inputs, "event logs; '-' is standard input")
+        ->type_name("")
+        ->group(kInput);
     std::vector<std::string> aliases;
-    app.add_option("--alias", aliases,
-                   "decode records of SOURCE as if logged by FAMILY (Halvoren or Tessvik); "
-                   "repeatable")
+    app.add_option("--alias", aliases, "decode SOURCE as Halvoren or Tessvik; repeatable")
         ->type_name("SOURCE=FAMILY")
         ->take_all()
-        ->allow_extra_args(false);
-
-    auto* data = app.add_option("--data", options.data,
-                                "decode one event's data section given in hex ('-' reads it from "
-                                "standard input); Event Viewer's byte and word views are accepted")
-                     ->type_name("HEX");
-    app.add_option("--source", options.source, "source name of the --data event")->needs(data);
-    app.add_option("--string", options.strings,
-                   "insertion string of the --data event (one string names the adapter); "
-                   "repeatable")
+        ->allow_extra_args(false)
+        ->group(kInput);
+    bool live_log = false;
+    app.add_flag("--live", live_log, "read the Windows event log FILE (System) now")->group(kInput);
+    app.add_option("--data", options.data, "decode one data section in hex ('-': stdin)")
+        ->type_name("HEX")
+        ->group(kInput);
+    app.add_option("--source", options.source, "source name of the --data event")
+        ->type_name("NAME")
+        ->group(kInput);
+    app.add_option("--string", options.strings, "insertion string of the --data event")
         ->type_name("TEXT")
         ->allow_extra_args(false)
-        ->needs(data);
+        ->group(kInput);
     std::string event_id;
-    app.add_option("--event-id", event_id,
-                   "event ID of the --data event, decimal or 0x hex (default 0xC004000B)")
+    app.add_option("--event-id", event_id, "event ID of the --data event (0xC004000B)")
         ->type_name("N")
-        ->needs(data);
+        ->group(kInput);
+
+    std::string format = "text";
+    app.add_option("--format", format, "text, or json for JSON Lines")
+        ->type_name("text|json")
+        ->check(CLI::IsMember({"text", "json"}, CLI::ignore_case))
+        ->group(kOutput);
+    app.add_flag("--all", options.all, "also list the records not decoded")->group(kOutput);
+    app.add_flag("--crlf", options.crlf, "the library's bytes: CRLF, Windows-1252")->group(kOutput);
+    app.add_flag("-q,--quiet", options.quiet, "no counts, notes or progress bar")->group(kOutput);
+
+    std::string since, until, family_filter;
+    app.add_option("--since", since, "at or after TIME (ISO 8601, UTC by default)")
+        ->type_name("TIME")
+        ->group(kFilters);
+    app.add_option("--until", until, "at or before TIME")->type_name("TIME")->group(kFilters);
+    app.add_option("--adapter", options.filters.adapter, "adapter names containing TEXT")
+        ->type_name("TEXT")
+        ->group(kFilters);
+    app.add_option("--family", family_filter, "one adapter family")
+        ->type_name("halvoren|tessvik")
+        ->check(CLI::IsMember({"halvoren", "tessvik"}, CLI::ignore_case))
+        ->group(kFilters);
+
+    app.add_flag("--summary", options.summary, "count each adapter's events (--all: and list)")
+        ->group(kOverview);
 
     try {
         app.parse(argc, argv);
+        if (live_log) {
+            if (!can_read_live_log())
+                throw CLI::ValidationError(
+                    "--live", "reads the Windows event log, on Windows only; give the log's file");
+            if (options.data) throw CLI::ValidationError("--live", "give no --data with it");
+            if (options.inputs.size() > 1)
+                throw CLI::ValidationError("--live", "reads one event log; give one LOG name");
+            options.live = options.inputs.empty() ? "System" : options.inputs.front();
+            options.inputs.clear();
+        }
         if (options.data && options.source.empty())
             throw CLI::ValidationError("--data", "needs --source NAME");
+        if (!options.data)
+            for (const char* name : {"--source", "--string", "--event-id"})
+                if (app.count(name) > 0)
+                    throw CLI::ValidationError(name, "describes the --data event; give --data");
+        if (options.data)
+            for (const char* name : {"--since", "--until", "--adapter", "--family", "--summary"})
+                if (app.count(name) > 0)
+                    throw CLI::ValidationError(name, "applies to logs, not to --data");
+        for (auto [text, name, slot] : {std::tuple{&since, "--since", &options.filters.since},
+                                        std::tuple{&until, "--until", &options.filters.until}}) {
+            if (text->empty()) continue;
+            *slot = parse_iso_time(*text);
+            if (!*slot)
+                throw CLI::ValidationError(name,
+                                           "not an ISO 8601 time (2024-03-01T08:00:00Z): " + *text);
+        }
+        if (!family_filter.empty()) options.filters.family = canonical_family(family_filter);
         if (options.data && !options.inputs.empty())
             throw CLI::ValidationError("--data", "decodes one event; give no FILE with it");
         if (!event_id.empty()) {
@@ -114,7 +187,14 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
             if (equals == 0 || family.empty())
                 throw CLI::ValidationError(
                     "--alias", "expected SOURCE=Halvoren or SOURCE=Tessvik, got " + alias);
-            options.aliases.push_back({alias.substr(0, equals), family});
+            const std::string source = alias.substr(0, equals);
+            for (const Alias& earlier : options.aliases)
+                if (CLI::detail::to_lower(earlier.source) == CLI::detail::to_lower(source) &&
+                    earlier.family != family)
+                    throw CLI::ValidationError("--alias", "conflicting families for " + source +
+                                                              ": " + earlier.family + " and " +
+                                                              family);
+            options.aliases.push_back({source, family});
         }
     } catch (const CLI::ParseError& error) {
         const int code = app.exit(error);
@@ -122,7 +202,14 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     }
     options.format =
         CLI::detail::to_lower(format) == "json" ? OutputFormat::kJson : OutputFormat::kText;
-    if (options.inputs.empty() && !options.data) options.inputs.push_back("-");
+    options.events = !options.summary || options.all;
+    if (options.inputs.empty() && !options.data && !options.live) {
+        if (stdin_is_terminal()) {
+            std::fputs(kNoInputHint, stderr);
+            return exit_code::kUsage;
+        }
+        options.inputs.push_back("-");
+    }
     return options;
 }
 

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "filters.h"
 #include "output.h"
 
 namespace zivirozo::tool {
@@ -30,6 +31,12 @@ struct Options {
     bool crlf = false;
     bool quiet = false;
     std::vector<Alias> aliases;
+    bool summary = false;  // the overview per input and over all inputs
+    bool events = true;    // the decoded events themselves; off with --summary alone
+    Filters filters;
+    // The local event log of this name, read as it is now (Windows only);
+    // none to read files.
+    std::optional<std::string> live;
 
     // One event given by hand.
     std::optional<std::string> data;  // hex text, or "-" to read it from standard input

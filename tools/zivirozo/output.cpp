@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/text_encoding.h"
+#include "control_escapes.h"
+#include "platform.h"
 
 namespace zivirozo::tool {
 namespace {
@@ -15,8 +17,9 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kLineEnd = "\n";
 #endif
 
-// The library's text as the user reads it: UTF-8 with the platform's line ends.
-std::string readable(std::string_view text, bool exact) {
+// The library's text as the user reads it: UTF-8 with the platform's line
+// ends, control characters escaped for a terminal unless `json`.
+std::string readable(std::string_view text, bool exact, bool json = false) {
     if (exact) return std::string(text);
     std::string out;
     out.reserve(text.size());
@@ -28,7 +31,7 @@ std::string readable(std::string_view text, bool exact) {
         out += kLineEnd;
         at = end + 2;
     }
-    return out;
+    return json ? out : escape_controls(out);
 }
 
 std::string hex32(std::uint32_t value) {
@@ -46,13 +49,30 @@ bool event_word(const LogEvent& event, std::uint32_t& word) {
     return true;
 }
 
+std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const std::uint8_t byte : bytes) {
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 0xF];
+    }
+    return out;
+}
+
+// "2024-03-01 08:09:13", the column being headed "(UTC)".
+std::string table_time(std::uint32_t seconds) {
+    std::string text = format_time(seconds, false);
+    return text.substr(0, text.size() - 4);
+}
+
 class TextOutput : public Output {
   public:
     TextOutput(bool exact, OutputStream& stream) : exact_(exact), stream_(stream) {}
 
     void begin_input(std::string_view name) override {
         stream_.write("==> ");
-        stream_.write(name);
+        stream_.write(shown(name));
         stream_.write(" <==");
         stream_.write(line_end());
     }
@@ -70,8 +90,47 @@ class TextOutput : public Output {
         stream_.write(line_end());
     }
 
+    // One block per adapter of a family, its kinds of event most frequent first:
+    //   Halvoren, adapter \Device\RaidPort0
+    //        Count  First seen (UTC)     Last seen (UTC)      Event
+    //           12  2024-03-01 08:00:00  2024-03-01 09:12:00  Loop Down
+    void summary(std::string_view input, const std::vector<SummaryRow>& rows) override {
+        std::uint64_t events = 0;
+        for (const SummaryRow& row : rows) events += row.count;
+        stream_.write("Summary of " + shown(input) + ": " +
+                      (events == 0   ? std::string("no adapter events")
+                       : events == 1 ? std::string("1 adapter event")
+                                     : std::to_string(events) + " adapter events"));
+        stream_.write(line_end());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const SummaryRow& row = rows[i];
+            if (i == 0 || row.family != rows[i - 1].family || row.adapter != rows[i - 1].adapter) {
+                stream_.write(line_end());
+                stream_.write(row.family + ", " +
+                              (row.adapter ? "adapter " + shown(*row.adapter)
+                                           : std::string("no adapter named")));
+                stream_.write(line_end());
+                stream_.write("     Count  First seen (UTC)     Last seen (UTC)      Event");
+                stream_.write(line_end());
+            }
+            char count[24];
+            std::snprintf(count, sizeof count, "%10llu  ",
+                          static_cast<unsigned long long>(row.count));
+            stream_.write(count + table_time(row.first_seen) + "  " + table_time(row.last_seen) +
+                          "  " + (exact_ ? row.kind : readable(row.kind, false)));
+            stream_.write(line_end());
+        }
+        stream_.write(line_end());
+    }
+
   private:
     std::string_view line_end() const { return exact_ ? "\r\n" : kLineEnd; }
+
+    // Text of the log (UTF-8) as written: Windows-1252 with --crlf, otherwise
+    // with its control characters escaped.
+    std::string shown(std::string_view utf8) const {
+        return exact_ ? utf8_to_cp1252(utf8) : escape_controls(utf8);
+    }
 
     void header(const RecordView& record) {
         const LogEvent& event = record.event;
@@ -79,7 +138,7 @@ class TextOutput : public Output {
                                ? "Event data"
                                : "Record " + std::to_string(event.record_number) + ", " +
                                      format_time(event.time_generated, false);
-        line += ", " + (exact_ ? utf8_to_cp1252(event.source) : event.source);
+        line += ", " + shown(event.source);
         if (!record.decoded_as.empty()) line += " (as " + std::string(record.decoded_as) + ")";
         line += ", event " + std::to_string(event.event_id & 0xFFFF) + " (" +
                 hex32(event.event_id) + ")";
@@ -101,18 +160,34 @@ class JsonOutput : public Output {
         nlohmann::json object = fields(record);
         object["decoded"] = true;
         // JSON is UTF-8 whatever is asked; --crlf keeps the CRLF line ends.
-        object["text"] = exact_ ? cp1252_to_utf8(text) : readable(text, false);
+        object["text"] = exact_ ? cp1252_to_utf8(text) : readable(text, false, true);
         write(object);
     }
 
     void not_decoded(const RecordView& record) override {
-        nlohmann::json object = fields(record);
+        nlohmann::json object = fields(record, !record.decoded_as.empty());
         object["decoded"] = false;
         write(object);
     }
 
+    void summary(std::string_view input, const std::vector<SummaryRow>& rows) override {
+        for (const SummaryRow& row : rows) {
+            nlohmann::json object;
+            object["summary_of"] = input;
+            object["family"] = row.family;
+            object["adapter"] = row.adapter ? nlohmann::json(*row.adapter) : nlohmann::json();
+            object["event"] = cp1252_to_utf8(row.kind);
+            object["count"] = row.count;
+            object["first_seen"] = format_time(row.first_seen, true);
+            object["last_seen"] = format_time(row.last_seen, true);
+            write(object);
+        }
+    }
+
   private:
-    static nlohmann::json fields(const RecordView& record) {
+    // `taken`: the library took the record (decoded it, or an alias made it
+    // one of its sources), so that its event word means something.
+    static nlohmann::json fields(const RecordView& record, bool taken = true) {
         const LogEvent& event = record.event;
         nlohmann::json object;
         const bool from_log = !record.file.empty();
@@ -127,11 +202,14 @@ class JsonOutput : public Output {
         if (!record.decoded_as.empty()) object["decoded_as"] = record.decoded_as;
         object["computer"] = event.computer;
         object["event_id"] = event.event_id;
-        std::uint32_t word = 0;
-        const bool has_word = event_word(event, word);
-        object["event_code"] = has_word ? nlohmann::json(word >> 16) : nlohmann::json();
-        object["event_parameter"] = has_word ? nlohmann::json(word & 0xFFFF) : nlohmann::json();
+        if (taken) {
+            std::uint32_t word = 0;
+            const bool has_word = event_word(event, word);
+            object["event_code"] = has_word ? nlohmann::json(word >> 16) : nlohmann::json();
+            object["event_parameter"] = has_word ? nlohmann::json(word & 0xFFFF) : nlohmann::json();
+        }
         object["strings"] = event.strings;
+        object["data"] = hex_bytes(event.data);
         return object;
     }
 
@@ -148,13 +226,17 @@ class JsonOutput : public Output {
 
 void OutputStream::write(std::string_view text) {
     if (failed() || text.empty()) return;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-        error_ = std::strerror(errno);
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail(errno);
 }
 
 bool OutputStream::flush() {
-    if (!failed() && std::fflush(file_) != 0) error_ = std::strerror(errno);
+    if (!failed() && std::fflush(file_) != 0) fail(errno);
     return !failed();
+}
+
+void OutputStream::fail(int error) {
+    error_ = std::strerror(error);
+    closed_ = closed_pipe(error);
 }
 
 std::unique_ptr<Output> make_output(OutputFormat format, bool exact, OutputStream& stream) {

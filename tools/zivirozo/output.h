@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/log_event.h"
+#include "summary.h"
 
 namespace zivirozo::tool {
 
@@ -18,11 +20,16 @@ class OutputStream {
     void write(std::string_view text);
     bool flush();
     bool failed() const { return !error_.empty(); }
+    // The reader of a pipe went away (`head`): the run ends quietly.
+    bool closed() const { return closed_; }
     const std::string& error() const { return error_; }
 
   private:
+    void fail(int error);
+
     std::FILE* file_;
     std::string error_;
+    bool closed_ = false;
 };
 
 struct RecordView {
@@ -42,6 +49,8 @@ class Output {
     // `text` is the library's text: Windows-1252, CRLF line ends.
     virtual void decoded(const RecordView& record, std::string_view text) = 0;
     virtual void not_decoded(const RecordView& record) = 0;
+    // The overview of `input` (a file, or "(all inputs)").
+    virtual void summary(std::string_view input, const std::vector<SummaryRow>& rows) = 0;
 };
 
 // `exact`: the library's bytes unchanged; otherwise UTF-8 with the

@@ -1,7 +1,9 @@
 #include "platform.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -9,6 +11,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -28,10 +31,42 @@ bool stderr_is_terminal() {
 #endif
 }
 
+bool stdout_is_stderr_terminal() {
+#if defined(_WIN32)
+    // A process has one console; both on it means the same window.
+    return _isatty(_fileno(stdout)) != 0 && _isatty(_fileno(stderr)) != 0;
+#else
+    struct stat out {
+    }, err{};
+    if (isatty(STDOUT_FILENO) == 0 || isatty(STDERR_FILENO) == 0) return false;
+    if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return true;
+    return out.st_rdev == err.st_rdev;
+#endif
+}
+
+bool stdin_is_terminal() {
+#if defined(_WIN32)
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return isatty(STDIN_FILENO) != 0;
+#endif
+}
+
 void binary_stdout() {
 #if defined(_WIN32)
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
+bool closed_pipe(int error) {
+#if defined(_WIN32)
+    // The C runtime keeps the system's error of its last failed call.
+    const auto system_error = static_cast<DWORD>(_doserrno);
+    return error == EPIPE || system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
+           system_error == ERROR_PIPE_NOT_CONNECTED;
+#else
+    return error == EPIPE;
 #endif
 }
 

@@ -1,5 +1,6 @@
 // A progress bar on standard error while a long input is read, when standard
-// error is a terminal.
+// error is a terminal that the output does not go to: on one terminal the bar
+// and the lines of output would break into each other.
 #pragma once
 
 #include <chrono>

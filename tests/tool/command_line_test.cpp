@@ -1,0 +1,85 @@
+// The command line's answers: exit codes and the key lines of what the tool
+// says, and the quiet end of a run whose reader went away.
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "logwriter/event_mix.h"
+#include "tool_fixture.h"
+
+namespace zivirozo::tool::testing {
+namespace {
+
+using CommandLineTest = ToolTest;
+
+TEST_F(CommandLineTest, AnswersEachCommandLineWithItsExitCodeAndMessage) {
+    const std::string log = write_log("log.evtx", LogKind::kEvtx,
+                                      numbered({adapter_event("Halvoren", 0xF0000000, 0x12240570)}))
+                                .path;
+    const struct {
+        std::vector<std::string> args;  // "LOG" stands for a log of one adapter event
+        std::string input;
+        int exit_code;
+        std::string in_out;
+        std::string in_err;
+    } cases[] = {
+        {{"--data", "", "--source", "Tessvik"}, "", 1, "", "--data: the argument: no hex digits"},
+        {{"--data", " \n\t", "--source", "Tessvik"}, "", 1, "", "no hex digits"},
+        {{"--data", "-", "--source", "Tessvik"},
+         "",
+         1,
+         "",
+         "--data: standard input: no hex digits"},
+        {{"--since", "2024-13-01", "LOG"}, "", 2, "", "--since: not an ISO 8601 time"},
+        {{"--until", "yesterday", "LOG"}, "", 2, "", "--until: not an ISO 8601 time"},
+        {{"--family", "quorbel", "LOG"}, "", 2, "", "--family"},
+        {{"--summary", "--data", "00", "--source", "Tessvik"}, "", 2, "", "--summary"},
+        {{"--adapter", "x", "--data", "00", "--source", "Tessvik"}, "", 2, "", "--adapter"},
+        {{"--live"}, "", 2, "", "--live: reads the Windows event log, on Windows only"},
+        {{"--live", "System"}, "", 2, "", "--live: reads the Windows event log"},
+        {{"--help"}, "", 0, "Filters (decoded events, JSON and summary alike):", ""},
+        {{"--help"}, "", 0, "zivirozo --summary --since", ""},
+        {{"--help"}, "", 0, "Overview:\n  --summary", ""},
+        {{"--summary", "LOG"},
+         "",
+         0,
+         "\n         1  2024-03-01 08:00:00  2024-03-01 08:00:00  SCSI Error\n",
+         "1 records read, 1 decoded"},
+        {{"--summary", "--all", "LOG"}, "", 0, "Record 1, 2024-03-01 08:00:00 UTC, Halvoren", ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        std::string shown;
+        for (std::string& arg : args) {
+            shown += " " + arg;
+            if (arg == "LOG") arg = log;
+        }
+        const ToolRun run = this->run(args, c.input);
+        EXPECT_EQ(run.exit_code, c.exit_code) << shown << "\n" << run.err;
+        EXPECT_NE(run.out.find(c.in_out), std::string::npos) << shown << "\n" << run.out;
+        EXPECT_NE(run.err.find(c.in_err), std::string::npos) << shown << "\n" << run.err;
+    }
+}
+
+// `zivirozo big.evtx | head -1` in a script run with `set -o pipefail`.
+TEST_F(CommandLineTest, EndsQuietlyWhenTheReaderOfTheOutputGoesAway) {
+    EventMix mix(3);
+    std::vector<LogEvent> events;
+    for (int i = 0; i < 20000; ++i) events.push_back(mix.next());  // far more than a pipe holds
+    const WrittenLog log = write_log("big.evt", LogKind::kEvt, events);
+
+    const std::string command =
+        std::string(ZIVIROZO_TOOL) + " '" + log.path + "' 2>'" + path("stderr") + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    const int status = pclose(pipe);
+    EXPECT_EQ(std::string(line).rfind("Record ", 0), 0u) << line;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(path("stderr")), "");
+}
+
+}  // namespace
+}  // namespace zivirozo::tool::testing
