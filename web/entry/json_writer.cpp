@@ -1,8 +1,27 @@
 #include "json_writer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace zivirozo::web {
+
+namespace {
+
+struct Escape {
+    char c;
+    std::string_view text;
+};
+
+constexpr Escape kShortEscapes[] = {
+    {'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"},
+};
+
+bool needs_escape(char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+}
+
+}  // namespace
 
 void JsonWriter::separate() {
     if (after_key_) {
@@ -22,32 +41,22 @@ void JsonWriter::key(std::string_view name) {
 void JsonWriter::string(std::string_view utf8) {
     separate();
     text_ += '"';
-    for (const char c : utf8) {
-        switch (c) {
-            case '"':
-                text_ += "\\\"";
-                break;
-            case '\\':
-                text_ += "\\\\";
-                break;
-            case '\n':
-                text_ += "\\n";
-                break;
-            case '\r':
-                text_ += "\\r";
-                break;
-            case '\t':
-                text_ += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    text_ += escaped;
-                } else {
-                    text_ += c;
-                }
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t run = at;
+        while (run < utf8.size() && !needs_escape(utf8[run])) ++run;
+        text_.append(utf8, at, run - at);
+        if (run == utf8.size()) break;
+        const auto row = std::find_if(std::begin(kShortEscapes), std::end(kShortEscapes),
+                                      [c = utf8[run]](const Escape& e) { return e.c == c; });
+        if (row != std::end(kShortEscapes)) {
+            text_ += row->text;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", utf8[run]);
+            text_ += escaped;
         }
+        at = run + 1;
     }
     text_ += '"';
 }

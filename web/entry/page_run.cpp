@@ -142,7 +142,12 @@ void PageRun::add_problem(std::string_view kind, std::string_view where, std::st
     problems_.end_object();
 }
 
+// Each batch costs the page a message and a parse: they are sent once a
+// batch has grown, or once another hundredth of the input was read.
 void PageRun::progress(std::uint64_t done, std::uint64_t total) {
+    constexpr std::size_t kBatchText = 256 * 1024;
+    if (events_.text().size() < kBatchText && done - flushed_ < total / 100) return;
+    flushed_ = done;
     flush(done, total, {}, false);
 }
 

@@ -63,6 +63,7 @@ class PageRun final : public tool::RecordSink {
     JsonWriter problems_;
     JsonWriter batch_;
     Counts counts_;
+    std::uint64_t flushed_ = 0;  // the input's bytes read at the last batch
     tool::Bytes record_;
     std::string text_;
 };

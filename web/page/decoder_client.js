@@ -31,16 +31,16 @@ export class DecoderClient {
     };
   }
 
-  send(request, transfer = []) {
+  send(request) {
     const id = this.nextId++;
     this.open.add(id);
-    this.worker.postMessage({ ...request, id }, transfer);
+    this.worker.postMessage({ ...request, id });
     return id;
   }
 
-  // Sends the file's bytes (handed over, not copied).
-  read(bytes) {
-    return this.send({ type: 'read', bytes }, [bytes]);
+  // The worker reads the file itself: its bytes never pass through the page's thread.
+  read(file) {
+    return this.send({ type: 'read', file });
   }
 
   decodeData(hex, source, strings, eventId) {

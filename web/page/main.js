@@ -12,15 +12,13 @@ import { Timeline } from './timeline.js';
 
 const $ = (id) => document.getElementById(id);
 const FORMAT_NAMES = { evtx: '.evtx', evt: '.evt', records: 'ANSI event records' };
-const REDRAW_MS = 400; // while reading, the views are redrawn at most this often
+const REDRAW_MS = 2000; // while reading, the views are redrawn at most this often
 
 const store = new EventStore();
 const requests = new Map(); // request id -> input index
-const queue = []; // { name, file } waiting to be read
 let reading = 0; // requests open
 let redrawTimer = null;
 let shown = [];
-let generation = 0; // counts cancellations
 
 const rowHeight = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row')) || 18;
 const list = new EventList($('event-list'), rowHeight, () => store.inputs.length > 1);
@@ -59,7 +57,7 @@ const client = new DecoderClient({
 
 function finishOne() {
   reading -= 1;
-  if (reading === 0 && queue.length === 0) {
+  if (reading === 0) {
     $('progress-box').hidden = true;
     document.body.dataset.state = 'idle';
     redraw();
@@ -69,35 +67,23 @@ function finishOne() {
 }
 
 function setProgress(name, done, total) {
-  $('progress-label').textContent = `Reading ${name}`;
+  $('progress-label').textContent = `Reading ${name}: ${countText(store.events.length)} adapter events`;
   $('progress').value = total > 0 ? done / total : 0;
 }
 
-async function readFiles(files) {
-  for (const file of files) queue.push(file);
-  if (queue.length === 0) return;
+function readFiles(files) {
+  if (files.length === 0) return;
   document.body.dataset.state = 'reading';
   $('progress-box').hidden = false;
-  const started = generation;
-  while (queue.length > 0) {
-    const file = queue.shift();
+  for (const file of files) {
     const input = store.addInput(file.name);
     reading += 1;
     setProgress(file.name, 0, 1);
-    try {
-      const bytes = await file.arrayBuffer();
-      if (generation !== started) return;
-      requests.set(client.read(bytes), input);
-    } catch (error) {
-      store.inputs[input].problems.push({ kind: 'unreadable', where: 'cannot read', what: String(error.message || error) });
-      finishOne();
-    }
+    requests.set(client.read(file), input);
   }
 }
 
 function cancel() {
-  generation += 1;
-  queue.length = 0;
   for (const id of client.cancel()) {
     const input = requests.get(id);
     requests.delete(id);

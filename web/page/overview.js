@@ -25,8 +25,11 @@ function table(events) {
     head.append(th);
   }
   const body = node.createTBody();
+  let adapter = null;
   for (const row of overview(events)) {
     const tr = body.insertRow();
+    if (row.adapter !== adapter) tr.className = 'group-start';
+    adapter = row.adapter;
     cell(tr, row.adapter);
     cell(tr, row.family, `family-${row.family}`);
     cell(tr, row.kind, 'mono');

@@ -103,8 +103,12 @@ export class Timeline {
       });
     });
     const axis = height - 6;
-    element('text', { x: LABEL_WIDTH, y: axis }, svg).textContent = formatTime(start);
-    element('text', { x: WIDTH - 10, y: axis, 'text-anchor': 'end' }, svg).textContent = formatTime(start + BINS * binSeconds - 1);
+    const ticks = 4;
+    for (let tick = 0; tick <= ticks; ++tick) {
+      const anchor = tick === 0 ? 'start' : tick === ticks ? 'end' : 'middle';
+      const label = element('text', { x: LABEL_WIDTH + (plotWidth * tick) / ticks, y: axis, 'text-anchor': anchor }, svg);
+      label.textContent = formatTime(start + Math.round((BINS * binSeconds * tick) / ticks)).slice(0, 16);
+    }
     this.container.append(svg);
     if (this.bars.length > 0) this.bars[0].bar.setAttribute('tabindex', '0');
   }

@@ -53,8 +53,9 @@ function withText(module, text, use) {
 }
 
 const handlers = {
-  read(module, request) {
-    withBytes(module, new Uint8Array(request.bytes), (at) => module._zivirozo_web_read(at, request.bytes.byteLength));
+  async read(module, request) {
+    const bytes = new Uint8Array(await request.file.arrayBuffer());
+    withBytes(module, bytes, (at) => module._zivirozo_web_read(at, bytes.length));
   },
   data(module, request) {
     const strings = new TextEncoder().encode(request.strings.map((text) => `${text}\0`).join(''));
@@ -69,7 +70,7 @@ async function handle(request) {
   const module = await ready;
   current = request;
   try {
-    handlers[request.type](module, request);
+    await handlers[request.type](module, request);
   } catch (error) {
     postMessage({ type: 'failed', id: request.id, message: String(error && error.message || error) });
   }
