@@ -9,7 +9,7 @@ const BINS = 60;
 const LABEL_WIDTH = 190;
 const ROW_HEIGHT = 28;
 const AXIS_HEIGHT = 22;
-const WIDTH = 1000;
+const SMALLEST_WIDTH = 640; // narrower windows scroll the timeline sideways
 
 function element(name, attributes, parent) {
   const node = document.createElementNS(SVG, name);
@@ -28,9 +28,15 @@ export class Timeline {
     this.container = container;
     this.onPick = onPick;
     this.bars = [];
+    this.events = [];
+    this.width = 0;
+    new ResizeObserver(() => {
+      if (this.container.clientWidth !== this.width && this.events.length > 0) this.show(this.events);
+    }).observe(container);
   }
 
   show(events) {
+    this.events = events;
     const timed = events.filter((event) => event.time !== null);
     this.container.replaceChildren();
     this.bars = [];
@@ -69,16 +75,18 @@ export class Timeline {
     }
     this.container.append(legend);
 
+    // Drawn at the width it is shown, so that its text keeps its size.
+    const width = Math.max(SMALLEST_WIDTH, this.container.clientWidth);
     const height = adapters.length * ROW_HEIGHT + AXIS_HEIGHT;
-    const svg = element('svg', { viewBox: `0 0 ${WIDTH} ${height}`, role: 'group', 'aria-label': 'Events per adapter over time' });
-    const plotWidth = WIDTH - LABEL_WIDTH - 10;
+    const svg = element('svg', { width, height, viewBox: `0 0 ${width} ${height}`, role: 'group', 'aria-label': 'Events per adapter over time' });
+    const plotWidth = width - LABEL_WIDTH - 10;
     const binWidth = plotWidth / BINS;
     adapters.forEach((adapter, rowIndex) => {
       const y = rowIndex * ROW_HEIGHT;
       const label = element('text', { x: 4, y: y + ROW_HEIGHT / 2 + 4 }, svg);
       label.textContent = shortened(adapter || '(no adapter name)', 26);
       element('title', {}, label).textContent = adapter;
-      element('line', { class: 'axis', x1: LABEL_WIDTH, x2: WIDTH - 10, y1: y + ROW_HEIGHT - 2, y2: y + ROW_HEIGHT - 2 }, svg);
+      element('line', { class: 'axis', x1: LABEL_WIDTH, x2: width - 10, y1: y + ROW_HEIGHT - 2, y2: y + ROW_HEIGHT - 2 }, svg);
       bins.get(adapter).forEach((bin, binIndex) => {
         if (!bin) return;
         const family = [...bin.families.entries()].sort((a, b) => b[1] - a[1])[0][0];
@@ -103,13 +111,14 @@ export class Timeline {
       });
     });
     const axis = height - 6;
-    const ticks = 4;
+    const ticks = Math.max(1, Math.floor(plotWidth / 180)); // labels are about 110 pixels wide
     for (let tick = 0; tick <= ticks; ++tick) {
       const anchor = tick === 0 ? 'start' : tick === ticks ? 'end' : 'middle';
       const label = element('text', { x: LABEL_WIDTH + (plotWidth * tick) / ticks, y: axis, 'text-anchor': anchor }, svg);
       label.textContent = formatTime(start + Math.round((BINS * binSeconds * tick) / ticks)).slice(0, 16);
     }
     this.container.append(svg);
+    this.width = this.container.clientWidth;
     if (this.bars.length > 0) this.bars[0].bar.setAttribute('tabindex', '0');
   }
 

@@ -47,21 +47,29 @@ function toolProblems(path, stderr) {
 }
 
 // A fresh page whose requests and console errors are recorded; check() asserts
-// that nothing but the page itself and its worker's blob was requested.
-async function openPage() {
+// that nothing but the page itself and its worker's blob was requested (a
+// request that the page's policy stopped never left the browser).
+async function openPage({ expectedErrors = null } = {}) {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   const requests = [];
   const errors = [];
-  page.on('request', (request) => requests.push(request.url()));
-  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  const blocked = new Set(); // requests the policy stopped inside the browser
+  page.on('request', (request) => requests.push(request));
+  page.on('requestfailed', (request) => {
+    if (/^(csp|net::ERR_BLOCKED_BY_CSP)$/.test(request.failure()?.errorText ?? '')) blocked.add(request);
+  });
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !expectedErrors?.test(message.text())) errors.push(message.text());
+  });
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(pageUrl);
   await page.waitForFunction(() => document.body.dataset.state === 'idle');
   return {
     page,
     async check() {
-      const foreign = requests.filter((url) => url !== pageUrl && !url.startsWith('blob:'));
+      const foreign = requests.filter((request) => !blocked.has(request)).map((request) => request.url())
+        .filter((url) => url !== pageUrl && !url.startsWith('blob:'));
       assert.deepEqual(foreign, [], 'requests that left the page');
       assert.deepEqual(errors, [], 'console errors');
       await context.close();
@@ -213,6 +221,28 @@ describe('logs decode as the native tool decodes them', () => {
   });
 });
 
+describe('privacy', () => {
+  test('the page\'s policy refuses every connection, image and frame from anywhere', async () => {
+    const { page, check } = await openPage({ expectedErrors: /Content Security Policy/ });
+    const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
+    assert.match(policy, /^default-src 'none';/);
+    assert.doesNotMatch(policy, /https?:|\*|'unsafe-inline'|'unsafe-eval'/);
+    const refused = await page.evaluate(async () => {
+      const seen = [];
+      document.addEventListener('securitypolicyviolation', (event) => seen.push(event.effectiveDirective));
+      await fetch('https://example.invalid/').catch(() => {});
+      const image = new Image();
+      image.src = 'https://example.invalid/pixel.png';
+      document.body.append(Object.assign(document.createElement('iframe'), { src: 'https://example.invalid/' }));
+      try { new WebSocket('wss://example.invalid/'); } catch { /* refused at once */ }
+      await new Promise((done) => setTimeout(done, 500));
+      return [...new Set(seen)].sort();
+    });
+    assert.deepEqual(refused, ['connect-src', 'frame-src', 'img-src']);
+    await check();
+  });
+});
+
 describe('views', () => {
   test('text export equals the tool\'s text output', async () => {
     const path = file('records-2k.bin');
@@ -249,8 +279,9 @@ describe('views', () => {
   test('screenshot of the overview and timeline', async () => {
     const { page, check } = await openPage();
     await pick(page, [file('records-2k.bin')]);
-    await page.$eval('#timeline-section', (section) => section.scrollIntoView());
-    await page.screenshot({ path: join(webBuild, 'overview-and-timeline.png'), fullPage: true });
+    const top = await page.$eval('#overview-section', (section) => section.getBoundingClientRect().top + window.scrollY);
+    const bottom = await page.$eval('#timeline-section', (section) => section.getBoundingClientRect().bottom + window.scrollY);
+    await page.screenshot({ path: join(webBuild, 'overview-and-timeline.png'), fullPage: true, clip: { x: 0, y: top, width: 1280, height: bottom - top } });
     await check();
   });
 });
