@@ -109,10 +109,10 @@ const exportedJson = async (page) => (await downloaded(page, '#export-json')).sp
 // The page's JSON Lines against the tool's: the same records in the same
 // order, every field equal; the page names the file without its folder,
 // and the tool's JSON has a data field only where the tool writes one.
-function assertSameEvents(pageEvents, toolEvents, path) {
+function assertSameEvents(pageEvents, toolEvents) {
   assert.equal(pageEvents.length, toolEvents.length, 'decoded events');
   for (let i = 0; i < toolEvents.length; ++i) {
-    const expected = { ...toolEvents[i], file: toolEvents[i].file === null ? null : basename(path) };
+    const expected = { ...toolEvents[i], file: toolEvents[i].file === null ? null : basename(toolEvents[i].file) };
     const actual = { ...pageEvents[i] };
     if (!('data' in expected)) delete actual.data;
     assert.deepEqual(actual, expected, `record ${expected.record}`);
@@ -152,7 +152,7 @@ async function assertDecodesAsTool(path) {
   await pick(page, [path]);
   const toolEvents = toolJson([path]);
   assert.ok(toolEvents.length > 0, 'the log holds adapter events');
-  assertSameEvents(await exportedJson(page), toolEvents, path);
+  assertSameEvents(await exportedJson(page), toolEvents);
   assert.deepEqual(await overviewRows(page), expectedOverview(toolEvents));
   await check();
 }
@@ -211,7 +211,7 @@ describe('logs decode as the native tool decodes them', () => {
     const { page, check } = await openPage();
     await pick(page, [path]);
     const toolEvents = toolJson([path]);
-    assertSameEvents(await exportedJson(page), toolEvents, path);
+    assertSameEvents(await exportedJson(page), toolEvents);
     assert.ok(await page.$$eval('#event-list .event', (items) => items.length) < 100, 'events in the document');
     await page.$eval('#event-list', (list) => { list.scrollTop = list.scrollHeight; });
     await page.waitForFunction(() => document.querySelector('#event-list .event:last-child h3'));
@@ -264,7 +264,7 @@ describe('views', () => {
     const [from, to] = await page.$$eval(['#filter-from', '#filter-to'].join(','), (inputs) => inputs.map((input) => `${input.value}Z`));
     const inBar = toolEvents.filter((event) => event.strings[0] === adapter && event.time >= from && event.time <= to);
     assert.ok(inBar.length > 0);
-    assertSameEvents(picked, inBar, path);
+    assertSameEvents(picked, inBar);
 
     await page.click('#filter-clear');
     await page.selectOption('#filter-family', '=Tessvik');
@@ -272,7 +272,57 @@ describe('views', () => {
     const found = await exportedJson(page);
     const expected = toolEvents.filter((event) => event.source === 'Tessvik' && event.text.toLowerCase().includes('doorbell'));
     assert.ok(expected.length > 0);
-    assertSameEvents(found, expected, path);
+    assertSameEvents(found, expected);
+    await check();
+  });
+
+  test('several inputs at once: each in the order given, under its own name', async () => {
+    const paths = [file('records-2k.bin'), file('records-100k.bin')];
+    const { page, check } = await openPage();
+    await pick(page, paths);
+    assertSameEvents(await exportedJson(page), toolJson(paths));
+    let text = runTool(paths).stdout;
+    for (const path of paths) text = text.replaceAll(`==> ${path} <==`, `==> ${basename(path)} <==`);
+    assert.equal(await downloaded(page, '#export-text'), text);
+    const inputs = await page.$$eval('#overview details.input-overview summary', (items) => items.map((item) => item.textContent));
+    assert.deepEqual(inputs, paths.map((path) => basename(path)));
+    await check();
+  });
+
+  test('cancel stops a read; the page reads on afterwards', async () => {
+    const { page, check } = await openPage();
+    await page.setInputFiles('#file-picker', file('records-100k.bin'));
+    await page.click('#cancel');
+    await waitIdle(page);
+    const notes = await page.$$eval('#problems li.note', (items) => items.map((item) => item.textContent));
+    assert.deepEqual(notes, ['records-100k.bin: reading was cancelled; the events read so far are shown']);
+    const path = file('records-2k.bin');
+    await pick(page, [path]);
+    const exported = await exportedJson(page);
+    assertSameEvents(exported.filter((event) => event.file === basename(path)), toolJson([path]));
+    await check();
+  });
+
+  test('keyboard and a narrow window', async () => {
+    const { page, check } = await openPage();
+    await page.setViewportSize({ width: 400, height: 800 });
+    await page.focus('#drop-zone');
+    const chooser = page.waitForEvent('filechooser');
+    // The browser takes the file chooser over only once asked: a round trip
+    // makes sure it was asked before the key is pressed.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
+    await page.keyboard.press('Enter');
+    await (await chooser).setFiles(file('records-2k.bin'));
+    await waitIdle(page);
+    await page.waitForSelector('#events-section:not([hidden])');
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'the page fits the window');
+    await page.focus('#timeline .bar[tabindex="0"]');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Enter');
+    const label = await page.$eval('#timeline .bar.selected', (bar) => bar.getAttribute('aria-label'));
+    const shown = await page.$eval('#shown-count', (count) => count.textContent);
+    assert.equal(label.match(/: ([\d,]+) events from/)[1], shown.match(/^([\d,]+) of/)[1]);
     await check();
   });
 
@@ -312,7 +362,7 @@ describe('problems are reported as the tool reports them', () => {
     const counts = await page.$eval('#problems li.counts', (item) => item.textContent);
     const toolCounts = run.stderr.match(/(\d+) records read.*/)[0];
     assert.ok(counts.replace(/(\d),(?=\d{3})/g, '$1').endsWith(toolCounts), `${counts} / ${toolCounts}`);
-    assertSameEvents(await exportedJson(page), run.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line)), path);
+    assertSameEvents(await exportedJson(page), run.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line)));
     await check();
   });
 
@@ -362,7 +412,7 @@ describe('a pasted data section decodes as the tool\'s --data', () => {
       await waitIdle(page);
       await page.waitForSelector('#events-section:not([hidden])');
       const expected = run.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
-      assertSameEvents(await exportedJson(page), expected, '');
+      assertSameEvents(await exportedJson(page), expected);
       const problems = await page.$$eval('#problems li:not(.counts)', (items) => items.map((item) => item.textContent));
       const toolLines = run.stderr.split('\n').filter((line) => line.startsWith('zivirozo: --data: '))
         .map((line) => `Event data: ${line.slice('zivirozo: --data: '.length).replace(/; see --alias$/, '')}`);
