@@ -146,13 +146,19 @@ async function overviewRows(page) {
     [...row.cells].map((cell, index) => (index === 3 ? cell.textContent.replaceAll(',', '') : cell.textContent))));
 }
 
-// A log the page should decode as the tool does, field by field and in the overview.
+// A log the page should decode as the tool does: its JSON Lines byte for byte
+// (but for the file's folder, and a data field the tool may not write),
+// field by field, and in the overview.
 async function assertDecodesAsTool(path) {
   const { page, check } = await openPage();
   await pick(page, [path]);
-  const toolEvents = toolJson([path]);
+  const toolLines = runTool(['--format', 'json', path]).stdout;
+  const toolEvents = toolLines.split('\n').filter(Boolean).map((line) => JSON.parse(line));
   assert.ok(toolEvents.length > 0, 'the log holds adapter events');
-  assertSameEvents(await exportedJson(page), toolEvents);
+  let pageLines = await downloaded(page, '#export-json');
+  if (!toolLines.includes('"data":')) pageLines = pageLines.replace(/"data":"[0-9A-F]*",/g, '');
+  assert.equal(pageLines, toolLines.replaceAll(JSON.stringify(path), JSON.stringify(basename(path))));
+  assertSameEvents(pageLines.split('\n').filter(Boolean).map((line) => JSON.parse(line)), toolEvents);
   assert.deepEqual(await overviewRows(page), expectedOverview(toolEvents));
   await check();
 }
