@@ -62,7 +62,6 @@ const policy = [
   `script-src ${sha256(script)} 'wasm-unsafe-eval'`,
   `style-src ${sha256(style)}`,
   'worker-src blob:',
-  'img-src data:',
   "base-uri 'none'",
   "form-action 'none'",
 ].join('; ');

@@ -32,21 +32,23 @@ bool event_word(const tool::LogEvent& event, std::uint32_t& word) {
 
 void PageRun::read_input(std::span<const std::uint8_t> bytes) {
     const tool::LogFormat format = tool::recognise(bytes);
-    bool known = false;
-    for (const Reader& reader : readers()) {
-        if (reader.format != format) continue;
-        tool::MemorySource source(bytes);
-        reader.read(source, *this);
-        known = true;
-    }
-    if (!known && bytes.empty()) {
-        unreadable("offset 0x0", "the file is empty");
-    } else if (!known && format == tool::LogFormat::kUnknown) {
-        unreadable("offset 0x0", "not an event log (.evtx, .evt) nor ANSI event log records");
-    } else if (!known) {
-        unreadable(format_name(format), "this build of the page cannot read this format yet");
-    }
+    // An empty input is read as no records, as the tool reads it.
+    if (!bytes.empty()) dispatch(bytes, format);
     flush(bytes.size(), bytes.size(), format_name(format), true);
+}
+
+void PageRun::dispatch(std::span<const std::uint8_t> bytes, tool::LogFormat format) {
+    for (const Reader& reader : readers()) {
+        if (reader.format == format) {
+            tool::MemorySource source(bytes);
+            reader.read(source, *this);
+            return;
+        }
+    }
+    if (format == tool::LogFormat::kUnknown)
+        unreadable("offset 0x0", "not an event log (.evtx, .evt) nor ANSI event log records");
+    else
+        unreadable(format_name(format), "this build of the page cannot read this format yet");
 }
 
 void PageRun::decode_pasted(const PastedEvent& pasted) {

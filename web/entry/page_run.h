@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/little_endian.h"
+#include "input_file.h"
 #include "json_writer.h"
 #include "logreader/record_sink.h"
 
@@ -53,6 +54,7 @@ class PageRun final : public tool::RecordSink {
         std::uint64_t unreadable = 0;
     };
 
+    void dispatch(std::span<const std::uint8_t> bytes, tool::LogFormat format);
     bool decode(const tool::LogEvent& event, std::span<const std::uint8_t> ansi_record,
                 bool recovered, bool from_log);
     void add_problem(std::string_view kind, std::string_view where, std::string_view what);

@@ -7,7 +7,7 @@
 // ZIVIROZO_DEV_BUILD and ZIVIROZO_WEB_BUILD name other build folders.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -372,16 +372,24 @@ describe('problems are reported as the tool reports them', () => {
     await check();
   });
 
-  test('a file that is no event log', async () => {
-    const path = file('notes.txt');
-    writeFileSync(path, 'nothing to see here\n');
-    const { page, check } = await openPage();
-    await pick(page, [path]);
-    const run = runTool([path]);
-    assert.deepEqual(await page.$$eval('#problems li:not(.counts)', (items) => items.map((item) => item.textContent)),
-      toolProblems(path, run.stderr));
-    await check();
-  });
+  for (const { name, bytes } of [
+    { name: 'notes.txt', bytes: 'nothing to see here\n' },
+    { name: 'empty.evtx', bytes: '' },
+    { name: 'short.bin', bytes: 'LfLe' },
+  ]) {
+    test(`a file that holds no event log: ${name}`, async () => {
+      const path = file(name);
+      writeFileSync(path, bytes);
+      const { page, check } = await openPage();
+      await pick(page, [path]);
+      const run = runTool([path]);
+      assert.deepEqual(await page.$$eval('#problems li:not(.counts)', (items) => items.map((item) => item.textContent)),
+        toolProblems(path, run.stderr));
+      const counts = await page.$eval('#problems li.counts', (item) => item.textContent);
+      assert.ok(counts.endsWith(run.stderr.match(/(\d+) records read.*/)[0]), `${counts} / ${run.stderr}`);
+      await check();
+    });
+  }
 });
 
 describe('a pasted data section decodes as the tool\'s --data', () => {
