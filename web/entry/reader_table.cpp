@@ -15,10 +15,12 @@ void read_ansi_records(tool::ByteSource& source, tool::RecordSink& sink) {
 }
 
 constexpr Reader kReaders[] = {
-    // >>> The .evtx and .evt rows go here, one each, once tools/logreader
-    // >>> has those readers:
-    // >>>   {tool::LogFormat::kEvtx, "evtx", "Windows XML event log (.evtx)", <evtx reader>},
-    // >>>   {tool::LogFormat::kEvt, "evt", "legacy event log (.evt)", <evt reader>},
+    // >>> The .evtx and .evt rows go here, one each, once tools/logreader has
+    // >>> their readers; the ANSI row then calls tool::ansi::read itself, and
+    // >>> read_evtx calls tool::evtx::read(source, sink, 1) (the worker is one
+    // >>> thread):
+    // >>>   {tool::LogFormat::kEvtx, "evtx", "Windows XML event log (.evtx)", read_evtx},
+    // >>>   {tool::LogFormat::kEvt, "evt", "legacy event log (.evt)", tool::evt::read},
     {tool::LogFormat::kAnsiRecords, "records", "ANSI event log records", read_ansi_records},
 };
 
