@@ -408,6 +408,8 @@ describe('a pasted data section decodes as the tool\'s --data', () => {
       hex: '000010000000000000000000 0B0004C0 1000000000000000 00000000000000000000000000000000 0000000003000000 0000000005400000' },
     { name: 'Event Viewer\'s word view, an event ID in decimal', source: 'Halvoren', strings: [], eventId: '3221487627',
       hex: '0000: 00100000 00000000 C004000B 00000010\n0010: 00000000 00000000 00000000 00000000\n0020: 00000000 00000000 00000000 00000003\n0030: 00000000 F0000000' },
+    { name: 'insertion strings with quotes, backslashes, tabs, control characters and accents', source: 'Tessvik',
+      strings: ['\\Device\\RaidPort0 "é"', 'tab\there \u0007 \u001f end'], hex: tessvikBytes },
     { name: 'a source the library does not take', source: 'Disk', strings: ['x'], hex: tessvikBytes },
     { name: 'malformed hex', source: 'Tessvik', strings: [], hex: '0000: 00 0G' },
   ];
