@@ -68,7 +68,7 @@ void PageRun::decode_pasted(const PastedEvent& pasted) {
                 "the event was not decoded: the library takes controller errors (event ID "
                 "low word 11) of the sources Halvoren and Tessvik only");
     }
-    flush(0, 0, "event data", true);
+    flush(0, 0, {}, true);
 }
 
 void PageRun::record(const tool::InputRecord& record) {

@@ -4,7 +4,7 @@
 // page what it found in batches of JSON:
 //   {"events":[...], "problems":[...], "done":N, "total":N}
 // the last batch also with "counts" (read, recovered, decoded, skipped,
-// unreadable) and "format".
+// unreadable) and "format" (the input's, empty for a pasted data section).
 #pragma once
 
 #include <cstdint>

@@ -74,7 +74,7 @@ export class EventList {
     box.dataset.index = String(index);
     const header = document.createElement('h3');
     header.className = 'event-header';
-    const file = this.showFile() && event.fileName ? `${event.fileName}: ` : '';
+    const file = this.showFile() && event.record !== null ? `${event.fileName}: ` : '';
     header.textContent = file + eventHeader(event);
     const text = document.createElement('pre');
     text.textContent = readableText(event.text).replace(/\n$/, '');

@@ -11,7 +11,8 @@ function countsLine(counts) {
 export function renderProblems(container, store) {
   const items = [];
   for (const input of store.inputs) {
-    if (input.counts) {
+    // As the tool, no counts for an event given by hand.
+    if (input.counts && input.format) {
       const item = document.createElement('li');
       item.className = 'counts';
       item.textContent = `${input.name}: ${input.format}: ${countsLine(input.counts)}`;
