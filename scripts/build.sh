@@ -5,6 +5,7 @@
 #   tsan  the test suite under ThreadSanitizer
 #   fuzz  the libFuzzer targets, with clang, under ASan and UBSan
 #   release  the library and the benchmarks, optimised, for the speed figures
+#   web   the browser page, build/web/zivirozo.html, with emscripten (one job)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=${1:-dev}
@@ -22,8 +23,26 @@ case $name in
                  -DZIVIROZO_BUILD_EXAMPLES=OFF -DZIVIROZO_BUILD_BENCHMARKS=OFF) ;;
   release) options=(-DCMAKE_BUILD_TYPE=Release -DZIVIROZO_BUILD_TESTS=OFF
                     -DZIVIROZO_BUILD_EXAMPLES=OFF -DZIVIROZO_BUILD_BENCHMARKS=ON) ;;
-  *) echo "build.sh: unknown build '$name' (dev, asan, tsan, fuzz, release)" >&2; exit 2 ;;
+  web) options=(-DCMAKE_BUILD_TYPE=Release -DZIVIROZO_BUILD_TESTS=OFF -DZIVIROZO_BUILD_TOOLS=OFF
+               -DZIVIROZO_BUILD_EXAMPLES=OFF -DZIVIROZO_BUILD_BENCHMARKS=OFF) ;;
+  *) echo "build.sh: unknown build '$name' (dev, asan, tsan, fuzz, release, web)" >&2; exit 2 ;;
 esac
+if [ "$name" = web ]; then
+  # Debian's emscripten runs its JavaScript tools with the machine's Node.js,
+  # which finds Debian's acorn only here.
+  export NODE_PATH=/usr/share/nodejs
+  # The page's bundler (and the browser test's driver), as the lock file pins them.
+  if [ ! -f "$root/web/node_modules/.package-lock.json" ] ||
+     [ "$root/web/package-lock.json" -nt "$root/web/node_modules/.package-lock.json" ]; then
+    (cd "$root/web" && npm ci --no-audit --no-fund)
+  fi
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    emcmake cmake -S "$root" -B "$build" "${common[@]}" "${options[@]}"
+  fi
+  # Compiling with emscripten is slow and memory-hungry: one job at a time.
+  cmake --build "$build" --parallel 1
+  exit 0
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" "${common[@]}" "${options[@]}"
 fi

@@ -21,5 +21,9 @@ echo "== tests: thread sanitizer"
 ctest --test-dir "$root/build/tsan" --output-on-failure --parallel "$jobs" \
   -R 'Concurrency|PosixExport|WriteFault'
 
+echo "== tests: the page in a browser"
+"$root/scripts/build.sh" web
+(cd "$root/web" && node --test tests/)
+
 echo "== fuzzing"
 "$root/scripts/fuzz.sh" "${ZIVIROZO_FUZZ_SECONDS:-45}"

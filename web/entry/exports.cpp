@@ -1,0 +1,56 @@
+// What the page's worker calls. Each call delivers its findings to the
+// worker's `onBatch` as JSON text, in batches while it reads.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "page_run.h"
+#include "reader_table.h"
+
+namespace {
+
+EM_JS(void, deliver_to_worker, (const char* json, std::size_t size),
+      { Module.onBatch(UTF8ToString(json, size)); });
+
+void deliver(std::string_view json) {
+    deliver_to_worker(json.data(), json.size());
+}
+
+}  // namespace
+
+extern "C" {
+
+// The keys of the formats this build reads, as a JSON array.
+EMSCRIPTEN_KEEPALIVE const char* zivirozo_web_formats() {
+    static const std::string list = [] {
+        zivirozo::web::JsonWriter out;
+        out.begin_array();
+        for (const zivirozo::web::Reader& reader : zivirozo::web::readers()) out.string(reader.key);
+        out.end_array();
+        return out.text();
+    }();
+    return list.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_read(const std::uint8_t* bytes, std::size_t size) {
+    zivirozo::web::PageRun run(deliver);
+    run.read_input(std::span(bytes, size));
+}
+
+// `strings`: the insertion strings, each ended by a NUL, `strings_size` bytes in all.
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_decode_data(const char* hex, const char* source,
+                                                   const char* strings, std::size_t strings_size,
+                                                   std::uint32_t event_id) {
+    zivirozo::web::PastedEvent pasted{hex, source, {}, event_id};
+    for (std::size_t at = 0; at < strings_size;) {
+        const std::string_view text(strings + at, strnlen(strings + at, strings_size - at));
+        pasted.strings.emplace_back(text);
+        at += text.size() + 1;
+    }
+    zivirozo::web::PageRun run(deliver);
+    run.decode_pasted(pasted);
+}
+
+}  // extern "C"

@@ -1,0 +1,199 @@
+#include "page_run.h"
+
+#include <variant>
+
+#include "common/text_encoding.h"
+#include "hex_data.h"
+#include "input_file.h"
+#include "reader_table.h"
+#include "record_builder.h"
+#include "zivirozo/zivirozo.h"
+
+namespace zivirozo::web {
+namespace {
+
+// The low word of the event ID the library decodes: controller errors.
+constexpr std::uint32_t kControllerError = 11;
+
+int ZIVIROZO_CALL append_piece(void* context, const char* text, size_t length) {
+    static_cast<std::string*>(context)->append(text, length);
+    return 1;
+}
+
+// The event code and parameter, as the tool's JSON gives them: the high and
+// low half of the event word at data bytes 52 to 55.
+bool event_word(const tool::LogEvent& event, std::uint32_t& word) {
+    if (event.data.size() < 56) return false;
+    word = tool::get_le<std::uint32_t>(event.data, 52);
+    return true;
+}
+
+}  // namespace
+
+void PageRun::read_input(std::span<const std::uint8_t> bytes) {
+    const tool::LogFormat format = tool::recognise(bytes);
+    // An empty input is read as no records, as the tool reads it.
+    if (!bytes.empty()) dispatch(bytes, format);
+    flush(bytes.size(), bytes.size(), format_name(format), true);
+}
+
+void PageRun::dispatch(std::span<const std::uint8_t> bytes, tool::LogFormat format) {
+    for (const Reader& reader : readers()) {
+        if (reader.format == format) {
+            tool::MemorySource source(bytes);
+            reader.read(source, *this);
+            return;
+        }
+    }
+    if (format == tool::LogFormat::kUnknown)
+        unreadable("offset 0x0", "not an event log (.evtx, .evt) nor ANSI event log records");
+    else
+        unreadable(format_name(format), "this build of the page cannot read this format yet");
+}
+
+void PageRun::decode_pasted(const PastedEvent& pasted) {
+    const auto parsed = tool::parse_hex_data(pasted.hex);
+    if (const tool::HexError* error = std::get_if<tool::HexError>(&parsed)) {
+        unreadable(error->where, error->what);
+    } else {
+        tool::LogEvent event;
+        event.source = pasted.source;
+        event.event_id = pasted.event_id;
+        event.event_type = tool::event_type::kError;
+        event.strings = pasted.strings;
+        event.data = std::get<tool::Bytes>(parsed);
+        ++counts_.read;
+        if (!decode(event, {}, false, false))
+            note(
+                "the event was not decoded: the library takes controller errors (event ID "
+                "low word 11) of the sources Halvoren and Tessvik only");
+    }
+    flush(0, 0, {}, true);
+}
+
+void PageRun::record(const tool::InputRecord& record) {
+    ++counts_.read;
+    if (record.recovered) ++counts_.recovered;
+    decode(record.event, record.ansi_record, record.recovered, true);
+}
+
+bool PageRun::decode(const tool::LogEvent& event, std::span<const std::uint8_t> ansi_record,
+                     bool recovered, bool from_log) {
+    if (ansi_record.empty()) {
+        tool::build_ansi_record(event, event.source, record_);
+        ansi_record = record_;
+    }
+    text_.clear();
+    if (zivirozo_decode(ansi_record.data(), ansi_record.size(), append_piece, &text_) == 0) {
+        ++counts_.skipped;
+        return false;
+    }
+    ++counts_.decoded;
+
+    JsonWriter& out = events_;
+    out.begin_object();
+    out.key("record");
+    from_log ? out.number(event.record_number) : out.null();
+    out.key("recovered");
+    out.boolean(recovered);
+    out.key("time");
+    from_log ? out.number(event.time_generated) : out.null();
+    out.key("time_written");
+    from_log ? out.number(event.time_written) : out.null();
+    out.key("source");
+    out.string(event.source);
+    out.key("computer");
+    out.string(event.computer);
+    out.key("event_id");
+    out.number(event.event_id);
+    std::uint32_t word = 0;
+    const bool has_word = event_word(event, word);
+    out.key("event_code");
+    has_word ? out.number(word >> 16) : out.null();
+    out.key("event_parameter");
+    has_word ? out.number(word & 0xFFFF) : out.null();
+    out.key("strings");
+    out.begin_array();
+    for (const std::string& text : event.strings) out.string(text);
+    out.end_array();
+    out.key("data");
+    out.hex(event.data);
+    out.key("text");
+    out.string(tool::cp1252_to_utf8(text_));
+    out.end_object();
+    return true;
+}
+
+void PageRun::unreadable(std::string_view where, std::string_view what) {
+    ++counts_.unreadable;
+    add_problem("unreadable", where, what);
+}
+
+void PageRun::note(std::string_view what) {
+    add_problem("note", {}, what);
+}
+
+void PageRun::add_problem(std::string_view kind, std::string_view where, std::string_view what) {
+    problems_.begin_object();
+    problems_.key("kind");
+    problems_.string(kind);
+    problems_.key("where");
+    problems_.string(where);
+    problems_.key("what");
+    problems_.string(what);
+    problems_.end_object();
+}
+
+// Each batch costs the page a message and a parse: they are sent once a
+// batch has grown, or once another hundredth of the input was read.
+void PageRun::progress(std::uint64_t done, std::uint64_t total) {
+    constexpr std::size_t kBatchText = 256 * 1024;
+    if (events_.text().size() < kBatchText && done - flushed_ < total / 100) return;
+    flushed_ = done;
+    flush(done, total, {}, false);
+}
+
+bool PageRun::wants_details(const tool::LogEvent& event) const {
+    return (event.event_id & 0xFFFF) == kControllerError;
+}
+
+void PageRun::flush(std::uint64_t done, std::uint64_t total, std::string_view format, bool last) {
+    batch_.clear();
+    batch_.begin_object();
+    batch_.key("events");
+    batch_.begin_array();
+    batch_.text() += events_.text();
+    batch_.end_array();
+    batch_.key("problems");
+    batch_.begin_array();
+    batch_.text() += problems_.text();
+    batch_.end_array();
+    batch_.key("done");
+    batch_.number(done);
+    batch_.key("total");
+    batch_.number(total);
+    if (last) {
+        batch_.key("format");
+        batch_.string(format);
+        batch_.key("counts");
+        batch_.begin_object();
+        const std::pair<std::string_view, std::uint64_t> counts[] = {
+            {"read", counts_.read},
+            {"recovered", counts_.recovered},
+            {"decoded", counts_.decoded},
+            {"skipped", counts_.skipped},
+            {"unreadable", counts_.unreadable},
+        };
+        for (const auto& [name, value] : counts) {
+            batch_.key(name);
+            batch_.number(value);
+        }
+        batch_.end_object();
+    }
+    batch_.end_object();
+    events_.clear();
+    problems_.clear();
+    deliver_(batch_.text());
+}
+
+}  // namespace zivirozo::web

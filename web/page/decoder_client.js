@@ -1,0 +1,58 @@
+// The page's side of the decoding worker. The worker is made from its own
+// source, carried in this script as text (ZIVIROZO_WORKER_SOURCE, set by the
+// bundler), so the page loads nothing. Cancelling ends the worker and starts
+// a fresh one: a worker busy in WebAssembly cannot be interrupted otherwise.
+/* global ZIVIROZO_WORKER_SOURCE */
+
+export class DecoderClient {
+  // handlers: onReady(formats), onBatch(id, batch), onFinished(id), onFailed(id, message)
+  constructor(handlers) {
+    this.handlers = handlers;
+    this.url = URL.createObjectURL(new Blob([ZIVIROZO_WORKER_SOURCE], { type: 'text/javascript' }));
+    this.nextId = 1;
+    this.open = new Set(); // requests sent and not finished
+    this.start();
+  }
+
+  start() {
+    this.worker = new Worker(this.url);
+    this.worker.onmessage = ({ data: message }) => {
+      if (message.type === 'ready') this.handlers.onReady(message.formats);
+      else if (message.type === 'batch') this.handlers.onBatch(message.id, message);
+      else if (message.type === 'failed') this.handlers.onFailed(message.id, message.message);
+      else if (message.type === 'finished') {
+        this.open.delete(message.id);
+        this.handlers.onFinished(message.id);
+      }
+    };
+    this.worker.onerror = (event) => {
+      event.preventDefault();
+      for (const id of this.open) this.handlers.onFailed(id, event.message || 'the decoder stopped');
+    };
+  }
+
+  send(request) {
+    const id = this.nextId++;
+    this.open.add(id);
+    this.worker.postMessage({ ...request, id });
+    return id;
+  }
+
+  // The worker reads the file itself: its bytes never pass through the page's thread.
+  read(file) {
+    return this.send({ type: 'read', file });
+  }
+
+  decodeData(hex, source, strings, eventId) {
+    return this.send({ type: 'data', hex, source, strings, eventId });
+  }
+
+  // Stops every open request; returns their ids.
+  cancel() {
+    const stopped = [...this.open];
+    this.open.clear();
+    this.worker.terminate();
+    this.start();
+    return stopped;
+  }
+}

@@ -1,0 +1,218 @@
+// The page: inputs in (dropped or chosen files, a pasted data section), the
+// worker decodes them, and the overview, timeline, problems and list show
+// what it found. body[data-state] is "starting", "reading" or "idle".
+import { DecoderClient } from './decoder_client.js';
+import { EventList } from './event_list.js';
+import { download, jsonLines, plainText } from './export.js';
+import { countText } from './format.js';
+import { distinct, EventStore, makeFilter } from './model.js';
+import { renderOverview } from './overview.js';
+import { renderProblems } from './problems.js';
+import { Timeline } from './timeline.js';
+
+const $ = (id) => document.getElementById(id);
+const FORMAT_NAMES = { evtx: '.evtx', evt: '.evt', records: 'ANSI event records' };
+const REDRAW_MS = 2000; // while reading, the views are redrawn at most this often
+
+const store = new EventStore();
+const requests = new Map(); // request id -> input index
+let reading = 0; // requests open
+let redrawTimer = null;
+let shown = [];
+
+const rowHeight = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row')) || 18;
+const list = new EventList($('event-list'), rowHeight, () => store.inputs.length > 1);
+const timeline = new Timeline($('timeline'), ({ adapter, from, to }) => {
+  setSelect($('filter-adapter'), adapter);
+  $('filter-from').value = toInputTime(from);
+  $('filter-to').value = toInputTime(to);
+  applyFilters();
+});
+
+const client = new DecoderClient({
+  onReady(formats) {
+    document.body.dataset.formats = formats.join(' ');
+    const missing = Object.keys(FORMAT_NAMES).filter((key) => !formats.includes(key));
+    $('format-note').textContent = missing.length === 0 ? ''
+      : `This build of the page does not read ${missing.map((key) => FORMAT_NAMES[key]).join(' or ')} files yet.`;
+    if (document.body.dataset.state === 'starting') document.body.dataset.state = 'idle';
+  },
+  onBatch(id, batch) {
+    const input = requests.get(id);
+    if (input === undefined) return;
+    store.addBatch(input, batch);
+    for (const event of batch.events) event.fileName = store.inputs[input].name;
+    setProgress(store.inputs[input].name, batch.done, batch.total);
+    scheduleRedraw();
+  },
+  onFailed(id, message) {
+    const input = requests.get(id);
+    if (input !== undefined) store.inputs[input].problems.push({ kind: 'unreadable', where: '', what: message });
+  },
+  onFinished(id) {
+    requests.delete(id);
+    finishOne();
+  },
+});
+
+function finishOne() {
+  reading -= 1;
+  if (reading === 0) {
+    $('progress-box').hidden = true;
+    document.body.dataset.state = 'idle';
+    redraw();
+  } else {
+    scheduleRedraw();
+  }
+}
+
+function setProgress(name, done, total) {
+  $('progress-label').textContent = `Reading ${name}: ${countText(store.events.length)} adapter events`;
+  $('progress').value = total > 0 ? done / total : 0;
+}
+
+function readFiles(files) {
+  if (files.length === 0) return;
+  document.body.dataset.state = 'reading';
+  $('progress-box').hidden = false;
+  for (const file of files) {
+    const input = store.addInput(file.name);
+    reading += 1;
+    setProgress(file.name, 0, 1);
+    requests.set(client.read(file), input);
+  }
+}
+
+function cancel() {
+  for (const id of client.cancel()) {
+    const input = requests.get(id);
+    requests.delete(id);
+    if (input !== undefined) {
+      store.inputs[input].problems.push({ kind: 'note', where: '', what: 'reading was cancelled; the events read so far are shown' });
+    }
+  }
+  reading = 0;
+  $('progress-box').hidden = true;
+  document.body.dataset.state = 'idle';
+  redraw();
+}
+
+function parseEventId(text) {
+  const value = text.trim();
+  return /^0[xX]/.test(value) ? parseInt(value.slice(2), 16) : parseInt(value, 10);
+}
+
+function decodePasted(event) {
+  event.preventDefault();
+  const eventId = parseEventId($('hex-event-id').value || '0xC004000B');
+  if (!Number.isFinite(eventId) || eventId < 0 || eventId > 0xffffffff) {
+    $('hex-event-id').setCustomValidity('An event ID from 0 to 0xFFFFFFFF');
+    $('hex-event-id').reportValidity();
+    return;
+  }
+  $('hex-event-id').setCustomValidity('');
+  const strings = $('hex-strings').value.split(/\r?\n/).filter((line, index, all) => line !== '' || index < all.length - 1);
+  const input = store.addInput('Event data');
+  document.body.dataset.state = 'reading';
+  reading += 1;
+  requests.set(client.decodeData($('hex-text').value, $('hex-source').value, strings, eventId), input);
+}
+
+// Times in the filter boxes are UTC.
+function toInputTime(seconds) {
+  return new Date(seconds * 1000).toISOString().slice(0, 19);
+}
+
+function fromInputTime(text) {
+  if (!text) return null;
+  const value = Date.parse(`${text.length === 16 ? `${text}:00` : text}Z`);
+  return Number.isNaN(value) ? null : Math.floor(value / 1000);
+}
+
+function fillSelect(select, values, label) {
+  const chosen = select.value;
+  const options = [new Option(`All ${label}`, '')];
+  for (const value of values) options.push(new Option(value === '' ? '(none)' : value, `=${value}`));
+  select.replaceChildren(...options);
+  select.value = options.some((option) => option.value === chosen) ? chosen : '';
+}
+
+function setSelect(select, value) {
+  select.value = `=${value}`;
+}
+
+const selected = (select) => (select.value === '' ? null : select.value.slice(1));
+
+function applyFilters() {
+  const filter = makeFilter({
+    from: fromInputTime($('filter-from').value),
+    to: fromInputTime($('filter-to').value),
+    adapter: selected($('filter-adapter')),
+    family: selected($('filter-family')),
+    kind: selected($('filter-kind')),
+    text: $('filter-text').value,
+  });
+  shown = store.events.filter(filter);
+  $('shown-count').textContent = `${countText(shown.length)} of ${countText(store.events.length)} decoded events shown`;
+  list.show(shown);
+}
+
+function redraw() {
+  clearTimeout(redrawTimer);
+  redrawTimer = null;
+  const anything = store.inputs.length > 0;
+  for (const id of ['overview-section', 'timeline-section', 'problems-section', 'events-section']) $(id).hidden = !anything;
+  if (!anything) return;
+  renderOverview($('overview'), store);
+  timeline.show(store.events);
+  renderProblems($('problems'), store);
+  fillSelect($('filter-adapter'), distinct(store.events, 'adapter'), 'adapters');
+  fillSelect($('filter-family'), distinct(store.events, 'family'), 'families');
+  fillSelect($('filter-kind'), distinct(store.events, 'kind'), 'kinds');
+  applyFilters();
+}
+
+function scheduleRedraw() {
+  redrawTimer ??= setTimeout(redraw, REDRAW_MS);
+}
+
+function clearFilters() {
+  $('filters').reset();
+  for (const bar of $('timeline').querySelectorAll('.bar.selected')) bar.classList.remove('selected');
+  applyFilters();
+}
+
+// Inputs: the picker, drops anywhere on the page, Enter on the drop zone.
+const dropZone = $('drop-zone');
+$('file-picker').addEventListener('change', (event) => {
+  readFiles([...event.target.files]);
+  event.target.value = '';
+});
+dropZone.addEventListener('keydown', (event) => {
+  if (event.target === dropZone && (event.key === 'Enter' || event.key === ' ')) {
+    event.preventDefault();
+    $('file-picker').click();
+  }
+});
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  dropZone.classList.add('dragging');
+});
+document.addEventListener('dragleave', (event) => {
+  if (event.relatedTarget === null) dropZone.classList.remove('dragging');
+});
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  dropZone.classList.remove('dragging');
+  readFiles([...event.dataTransfer.files]);
+});
+$('cancel').addEventListener('click', cancel);
+$('hex-form').addEventListener('submit', decodePasted);
+$('filters').addEventListener('input', applyFilters);
+$('filters').addEventListener('submit', (event) => event.preventDefault());
+$('filter-clear').addEventListener('click', clearFilters);
+$('export-json').addEventListener('click', () =>
+  download('zivirozo-events.jsonl', 'application/jsonl', jsonLines(shown, store.inputs)));
+$('export-text').addEventListener('click', () =>
+  download('zivirozo-events.txt', 'text/plain', plainText(shown, store.inputs)));
+document.body.dataset.state = 'starting';

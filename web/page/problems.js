@@ -1,0 +1,36 @@
+// What each input gave, and every place that could not be read, named as
+// the tool names them: "FILE: WHERE: WHAT".
+import { countText } from './format.js';
+
+function countsLine(counts) {
+  const recovered = counts.recovered > 0 ? ` (${countText(counts.recovered)} recovered)` : '';
+  return `${countText(counts.read)} records read${recovered}, ${countText(counts.decoded)} decoded, ` +
+    `${countText(counts.skipped)} skipped, ${countText(counts.unreadable)} unreadable`;
+}
+
+export function renderProblems(container, store) {
+  const items = [];
+  for (const input of store.inputs) {
+    // As the tool, no counts for an event given by hand.
+    if (input.counts && input.format) {
+      const item = document.createElement('li');
+      item.className = 'counts';
+      item.textContent = `${input.name}: ${input.format}: ${countsLine(input.counts)}`;
+      items.push(item);
+    }
+    for (const problem of input.problems) {
+      const item = document.createElement('li');
+      item.className = problem.kind;
+      item.append(`${input.name}: `);
+      if (problem.where) {
+        const where = document.createElement('span');
+        where.className = 'where';
+        where.textContent = problem.where;
+        item.append(where, ': ');
+      }
+      item.append(problem.what);
+      items.push(item);
+    }
+  }
+  container.replaceChildren(...items);
+}

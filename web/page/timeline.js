@@ -1,0 +1,157 @@
+// Events per adapter over time: one row per adapter, the time span cut into
+// equal bins, one bar per bin holding events, coloured by family (the
+// family with most events in the bin). A click on a bar, or Enter on the
+// bar the arrow keys moved to, asks for that adapter's events of that bin.
+import { countText, formatTime } from './format.js';
+
+const SVG = 'http://www.w3.org/2000/svg';
+const BINS = 60;
+const LABEL_WIDTH = 190;
+const ROW_HEIGHT = 28;
+const AXIS_HEIGHT = 22;
+const SMALLEST_WIDTH = 640; // narrower windows scroll the timeline sideways
+
+function element(name, attributes, parent) {
+  const node = document.createElementNS(SVG, name);
+  for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, String(value));
+  parent?.append(node);
+  return node;
+}
+
+function shortened(text, length) {
+  return text.length <= length ? text : `…${text.slice(text.length - length + 1)}`;
+}
+
+export class Timeline {
+  // `onPick({ adapter, from, to })` when a bar is chosen.
+  constructor(container, onPick) {
+    this.container = container;
+    this.onPick = onPick;
+    this.bars = [];
+    this.events = [];
+    this.width = 0;
+    new ResizeObserver(() => {
+      if (this.container.clientWidth !== this.width && this.events.length > 0) this.show(this.events);
+    }).observe(container);
+  }
+
+  show(events) {
+    this.events = events;
+    const timed = events.filter((event) => event.time !== null);
+    this.container.replaceChildren();
+    this.bars = [];
+    if (timed.length === 0) {
+      this.container.textContent = 'No event has a time.';
+      return;
+    }
+    let start = Infinity;
+    let end = -Infinity;
+    for (const event of timed) {
+      if (event.time < start) start = event.time;
+      if (event.time > end) end = event.time;
+    }
+    const span = Math.max(end - start + 1, BINS);
+    const binSeconds = Math.ceil(span / BINS);
+    const bins = new Map(); // adapter -> array of { count, families }
+    for (const event of timed) {
+      let row = bins.get(event.adapter);
+      if (!row) bins.set(event.adapter, (row = Array.from({ length: BINS }, () => null)));
+      const at = Math.min(BINS - 1, Math.floor((event.time - start) / binSeconds));
+      const bin = (row[at] ??= { count: 0, families: new Map() });
+      bin.count += 1;
+      bin.families.set(event.family, (bin.families.get(event.family) ?? 0) + 1);
+    }
+    const adapters = [...bins.keys()].sort();
+    const highest = Math.max(...[...bins.values()].flat().filter(Boolean).map((bin) => bin.count));
+
+    const legend = document.createElement('div');
+    legend.className = 'legend';
+    for (const family of ['Halvoren', 'Tessvik']) {
+      const item = document.createElement('span');
+      const swatch = document.createElement('span');
+      swatch.className = `swatch ${family}`;
+      item.append(swatch, family);
+      legend.append(item);
+    }
+    this.container.append(legend);
+
+    // Drawn at the width it is shown, so that its text keeps its size.
+    const width = Math.max(SMALLEST_WIDTH, this.container.clientWidth);
+    const height = adapters.length * ROW_HEIGHT + AXIS_HEIGHT;
+    const svg = element('svg', { width, height, viewBox: `0 0 ${width} ${height}`, role: 'group', 'aria-label': 'Events per adapter over time' });
+    const plotWidth = width - LABEL_WIDTH - 10;
+    const binWidth = plotWidth / BINS;
+    adapters.forEach((adapter, rowIndex) => {
+      const y = rowIndex * ROW_HEIGHT;
+      const label = element('text', { x: 4, y: y + ROW_HEIGHT / 2 + 4 }, svg);
+      label.textContent = shortened(adapter || '(no adapter name)', 26);
+      element('title', {}, label).textContent = adapter;
+      element('line', { class: 'axis', x1: LABEL_WIDTH, x2: width - 10, y1: y + ROW_HEIGHT - 2, y2: y + ROW_HEIGHT - 2 }, svg);
+      bins.get(adapter).forEach((bin, binIndex) => {
+        if (!bin) return;
+        const family = [...bin.families.entries()].sort((a, b) => b[1] - a[1])[0][0];
+        const barHeight = Math.max(3, ((ROW_HEIGHT - 6) * bin.count) / highest);
+        const from = start + binIndex * binSeconds;
+        const to = from + binSeconds - 1;
+        const bar = element('rect', {
+          class: `bar ${family}`,
+          x: LABEL_WIDTH + binIndex * binWidth + 1,
+          y: y + ROW_HEIGHT - 2 - barHeight,
+          width: Math.max(binWidth - 2, 2),
+          height: barHeight,
+          tabindex: -1,
+          role: 'button',
+          'aria-label': `${adapter || 'no adapter name'}: ${countText(bin.count)} events from ${formatTime(from)} to ${formatTime(to)}`,
+        }, svg);
+        element('title', {}, bar).textContent = bar.getAttribute('aria-label');
+        const pick = { adapter, from, to, row: rowIndex, column: binIndex, bar };
+        this.bars.push(pick);
+        bar.addEventListener('click', () => this.pick(pick));
+        bar.addEventListener('keydown', (event) => this.key(event, pick));
+      });
+    });
+    const axis = height - 6;
+    const ticks = Math.max(1, Math.floor(plotWidth / 180)); // labels are about 110 pixels wide
+    for (let tick = 0; tick <= ticks; ++tick) {
+      const anchor = tick === 0 ? 'start' : tick === ticks ? 'end' : 'middle';
+      const label = element('text', { x: LABEL_WIDTH + (plotWidth * tick) / ticks, y: axis, 'text-anchor': anchor }, svg);
+      label.textContent = formatTime(start + Math.round((BINS * binSeconds * tick) / ticks)).slice(0, 16);
+    }
+    this.container.append(svg);
+    this.width = this.container.clientWidth;
+    if (this.bars.length > 0) this.bars[0].bar.setAttribute('tabindex', '0');
+  }
+
+  pick(pick) {
+    for (const other of this.bars) other.bar.classList.toggle('selected', other === pick);
+    this.focus(pick);
+    this.onPick({ adapter: pick.adapter, from: pick.from, to: pick.to });
+  }
+
+  focus(pick) {
+    for (const other of this.bars) other.bar.setAttribute('tabindex', other === pick ? '0' : '-1');
+    pick.bar.focus();
+  }
+
+  // Arrow keys move along a row (left, right) and between rows (up, down);
+  // Enter or Space picks the bar.
+  key(event, from) {
+    const moves = {
+      ArrowLeft: (bar) => bar.row === from.row && bar.column < from.column,
+      ArrowRight: (bar) => bar.row === from.row && bar.column > from.column,
+      ArrowUp: (bar) => bar.row < from.row,
+      ArrowDown: (bar) => bar.row > from.row,
+    };
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      this.pick(from);
+      return;
+    }
+    const wanted = moves[event.key];
+    if (!wanted) return;
+    event.preventDefault();
+    const distance = (bar) => Math.abs(bar.row - from.row) * 1000 + Math.abs(bar.column - from.column);
+    const next = this.bars.filter(wanted).sort((a, b) => distance(a) - distance(b))[0];
+    if (next) this.focus(next);
+  }
+}

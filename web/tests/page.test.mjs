@@ -1,0 +1,443 @@
+// The page in a real browser: Debian's Chromium, headless, driven by
+// playwright-core, opening build/web/zivirozo.html from disk. Every check
+// compares the page with the native tool on the same input; every test also
+// checks that no request left the page and that nothing reached the console
+// as an error.
+//   node --test web/tests/      (after scripts/build.sh dev and scripts/build.sh web)
+// ZIVIROZO_DEV_BUILD and ZIVIROZO_WEB_BUILD name other build folders.
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { basename, join, resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const root = resolve(import.meta.dirname, '../..');
+const devBuild = process.env.ZIVIROZO_DEV_BUILD ?? join(root, 'build/dev');
+const webBuild = process.env.ZIVIROZO_WEB_BUILD ?? join(root, 'build/web');
+const tool = join(devBuild, 'tools/zivirozo/zivirozo');
+const mklog = join(devBuild, 'tools/logwriter/zivirozo-mklog');
+const mkrecords = join(devBuild, 'tests/web/zivirozo-mkrecords');
+const pageUrl = pathToFileURL(join(webBuild, 'zivirozo.html')).href;
+
+const FAMILIES = ['Halvoren', 'Tessvik'];
+const FORMAT_OF = { '.evtx': 'evtx', '.evt': 'evt', '.bin': 'records' };
+
+let browser;
+let directory;
+let formats = [];
+
+const file = (name) => join(directory, name);
+
+function runTool(args) {
+  const run = spawnSync(tool, args, { encoding: 'utf8', maxBuffer: 1 << 30 });
+  assert.ok(run.status === 0 || run.status === 1, `zivirozo ${args.join(' ')}: ${run.stderr}`);
+  return run;
+}
+
+const toolJson = (args) => runTool(['--format', 'json', ...args]).stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
+
+// The tool's problem lines for an input, as the page words them.
+function toolProblems(path, stderr) {
+  const prefix = `zivirozo: ${path}: `;
+  return stderr.split('\n').filter((line) => line.startsWith(prefix) && !/ records read/.test(line))
+    .map((line) => `${basename(path)}: ${line.slice(prefix.length)}`);
+}
+
+// A fresh page whose requests and console errors are recorded; check() asserts
+// that nothing but the page itself and its worker's blob was requested (a
+// request that the page's policy stopped never left the browser).
+async function openPage({ expectedErrors = null } = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
+  const page = await context.newPage();
+  const requests = [];
+  const errors = [];
+  const blocked = new Set(); // requests the policy stopped inside the browser
+  page.on('request', (request) => requests.push(request));
+  page.on('requestfailed', (request) => {
+    if (/^(csp|net::ERR_BLOCKED_BY_CSP)$/.test(request.failure()?.errorText ?? '')) blocked.add(request);
+  });
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !expectedErrors?.test(message.text())) errors.push(message.text());
+  });
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(pageUrl);
+  await page.waitForFunction(() => document.body.dataset.state === 'idle');
+  return {
+    page,
+    async check() {
+      const foreign = requests.filter((request) => !blocked.has(request)).map((request) => request.url())
+        .filter((url) => url !== pageUrl && !url.startsWith('blob:'));
+      assert.deepEqual(foreign, [], 'requests that left the page');
+      assert.deepEqual(errors, [], 'console errors');
+      await context.close();
+    },
+  };
+}
+
+async function waitIdle(page) {
+  await page.waitForFunction(() => document.body.dataset.state === 'idle', null, { timeout: 300_000 });
+}
+
+async function pick(page, paths) {
+  await page.setInputFiles('#file-picker', paths);
+  await waitIdle(page);
+}
+
+// Drops files on the page as a user's drag and drop does.
+async function drop(page, path) {
+  const bytes = readFileSync(path).toString('base64');
+  const transfer = await page.evaluateHandle(({ name, bytes: text }) => {
+    const data = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    const dataTransfer = new DataTransfer();
+    dataTransfer.items.add(new File([data], name));
+    return dataTransfer;
+  }, { name: basename(path), bytes });
+  await page.dispatchEvent('#drop-zone', 'drop', { dataTransfer: transfer });
+  await waitIdle(page);
+}
+
+async function downloaded(page, button) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  return readFileSync(await download.path(), 'utf8');
+}
+
+const exportedJson = async (page) => (await downloaded(page, '#export-json')).split('\n').filter(Boolean).map((line) => JSON.parse(line));
+
+// The page's JSON Lines against the tool's: the same records in the same
+// order, every field equal; the page names the file without its folder,
+// and the tool's JSON has a data field only where the tool writes one.
+function assertSameEvents(pageEvents, toolEvents) {
+  assert.equal(pageEvents.length, toolEvents.length, 'decoded events');
+  for (let i = 0; i < toolEvents.length; ++i) {
+    const expected = { ...toolEvents[i], file: toolEvents[i].file === null ? null : basename(toolEvents[i].file) };
+    const actual = { ...pageEvents[i] };
+    if (!('data' in expected)) delete actual.data;
+    assert.deepEqual(actual, expected, `record ${expected.record}`);
+  }
+}
+
+// The overview the tool's fields give: per adapter (the first insertion
+// string), family and kind (the first line after "----->", up to its first
+// comma), the count and the first and last time.
+function expectedOverview(toolEvents) {
+  const rows = new Map();
+  for (const event of toolEvents) {
+    const line = event.text.split('\n').find((text) => text.startsWith('----->')).slice(6);
+    const kind = line.split(',')[0].trim();
+    const adapter = event.strings[0] ?? '';
+    const family = FAMILIES.find((name) => name.toUpperCase() === event.source.toUpperCase());
+    const key = JSON.stringify([adapter, family, kind]);
+    const row = rows.get(key) ?? { adapter, family, kind, count: 0, first: event.time, last: event.time };
+    row.count += 1;
+    if (event.time < row.first) row.first = event.time;
+    if (event.time > row.last) row.last = event.time;
+    rows.set(key, row);
+  }
+  const time = (iso) => iso.replace('T', ' ').replace('Z', ' UTC');
+  return [...rows.values()].map((row) => [row.adapter, row.family, row.kind, String(row.count), time(row.first), time(row.last)])
+    .sort((a, b) => a[0].localeCompare(b[0]) || a[1].localeCompare(b[1]) || Number(b[3]) - Number(a[3]) || (a[2] < b[2] ? -1 : 1));
+}
+
+async function overviewRows(page) {
+  return page.$$eval('#overview table.overview', (tables) => [...tables[0].tBodies[0].rows].map((row) =>
+    [...row.cells].map((cell, index) => (index === 3 ? cell.textContent.replaceAll(',', '') : cell.textContent))));
+}
+
+// A log the page should decode as the tool does: its JSON Lines byte for byte
+// (but for the file's folder, and a data field the tool may not write),
+// field by field, and in the overview.
+async function assertDecodesAsTool(path) {
+  const { page, check } = await openPage();
+  await pick(page, [path]);
+  const toolLines = runTool(['--format', 'json', path]).stdout;
+  const toolEvents = toolLines.split('\n').filter(Boolean).map((line) => JSON.parse(line));
+  assert.ok(toolEvents.length > 0, 'the log holds adapter events');
+  let pageLines = await downloaded(page, '#export-json');
+  if (!toolLines.includes('"data":')) pageLines = pageLines.replace(/"data":"[0-9A-F]*",/g, '');
+  assert.equal(pageLines, toolLines.replaceAll(JSON.stringify(path), JSON.stringify(basename(path))));
+  assertSameEvents(pageLines.split('\n').filter(Boolean).map((line) => JSON.parse(line)), toolEvents);
+  assert.deepEqual(await overviewRows(page), expectedOverview(toolEvents));
+  await check();
+}
+
+function skipUnlessRead(t, path) {
+  const key = FORMAT_OF[path.slice(path.lastIndexOf('.'))];
+  if (!formats.includes(key)) {
+    t.skip(`this build of the page has no reader for ${key} logs yet`);
+    return true;
+  }
+  return false;
+}
+
+before(async () => {
+  directory = mkdtempSync(join(tmpdir(), 'zivirozo-web-'));
+  // Debian's browser, never a downloaded one; playwright gives it a new,
+  // empty profile of its own.
+  browser = await chromium.launch({
+    executablePath: process.env.ZIVIROZO_CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  const { page, check } = await openPage();
+  formats = (await page.evaluate(() => document.body.dataset.formats)).split(' ');
+  await check();
+  execFileSync(mkrecords, ['2000', '1', file('records-2k.bin')]);
+  execFileSync(mkrecords, ['100000', '7', file('records-100k.bin')]);
+});
+
+after(async () => {
+  await browser?.close();
+  if (directory) rmSync(directory, { recursive: true, force: true });
+});
+
+describe('logs decode as the native tool decodes them', () => {
+  test('ANSI event records', () => assertDecodesAsTool(file('records-2k.bin')));
+
+  for (const name of ['system-sample.evtx', 'system-sample.evt']) {
+    test(`the example ${name}`, async (t) => {
+      const path = join(root, 'examples', name);
+      if (!skipUnlessRead(t, path)) await assertDecodesAsTool(path);
+    });
+  }
+
+  for (const extension of ['.evtx', '.evt']) {
+    test(`a generated log of 100,000 records (${extension})`, async (t) => {
+      const path = file(`system-100k${extension}`);
+      if (skipUnlessRead(t, path)) return;
+      execFileSync(mklog, ['-n', '100000', '-s', '3', path]);
+      await assertDecodesAsTool(path);
+    });
+  }
+
+  test('100,000 ANSI records: the list holds only what is on screen, and its end is the log\'s end', async () => {
+    const path = file('records-100k.bin');
+    const { page, check } = await openPage();
+    await pick(page, [path]);
+    const toolEvents = toolJson([path]);
+    assertSameEvents(await exportedJson(page), toolEvents);
+    assert.ok(await page.$$eval('#event-list .event', (items) => items.length) < 100, 'events in the document');
+    await page.$eval('#event-list', (list) => { list.scrollTop = list.scrollHeight; });
+    await page.waitForFunction(() => document.querySelector('#event-list .event:last-child h3'));
+    const lastHeader = await page.$eval('#event-list .event:last-child h3', (header) => header.textContent);
+    assert.match(lastHeader, new RegExp(`^Record ${toolEvents.at(-1).record}, `));
+    await check();
+  });
+});
+
+describe('privacy', () => {
+  test('the page\'s policy refuses every connection, image and frame from anywhere', async () => {
+    const { page, check } = await openPage({ expectedErrors: /Content Security Policy/ });
+    const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
+    assert.match(policy, /^default-src 'none';/);
+    assert.doesNotMatch(policy, /https?:|\*|'unsafe-inline'|'unsafe-eval'/);
+    const refused = await page.evaluate(async () => {
+      const seen = [];
+      document.addEventListener('securitypolicyviolation', (event) => seen.push(event.effectiveDirective));
+      await fetch('https://example.invalid/').catch(() => {});
+      const image = new Image();
+      image.src = 'https://example.invalid/pixel.png';
+      document.body.append(Object.assign(document.createElement('iframe'), { src: 'https://example.invalid/' }));
+      try { new WebSocket('wss://example.invalid/'); } catch { /* refused at once */ }
+      await new Promise((done) => setTimeout(done, 500));
+      return [...new Set(seen)].sort();
+    });
+    assert.deepEqual(refused, ['connect-src', 'frame-src', 'img-src']);
+    await check();
+  });
+});
+
+describe('views', () => {
+  test('text export equals the tool\'s text output', async () => {
+    const path = file('records-2k.bin');
+    const { page, check } = await openPage();
+    await pick(page, [path]);
+    assert.equal(await downloaded(page, '#export-text'), runTool([path]).stdout);
+    await check();
+  });
+
+  test('a timeline bar and the filters narrow the list to their events', async () => {
+    const path = file('records-2k.bin');
+    const toolEvents = toolJson([path]);
+    const { page, check } = await openPage();
+    await pick(page, [path]);
+    const bar = await page.$$('#timeline .bar');
+    await bar[Math.floor(bar.length / 2)].click();
+    const picked = await exportedJson(page);
+    const adapter = await page.$eval('#filter-adapter', (select) => select.value.slice(1));
+    const [from, to] = await page.$$eval(['#filter-from', '#filter-to'].join(','), (inputs) => inputs.map((input) => `${input.value}Z`));
+    const inBar = toolEvents.filter((event) => event.strings[0] === adapter && event.time >= from && event.time <= to);
+    assert.ok(inBar.length > 0);
+    assertSameEvents(picked, inBar);
+
+    await page.click('#filter-clear');
+    await page.selectOption('#filter-family', '=Tessvik');
+    await page.fill('#filter-text', 'doorbell');
+    const found = await exportedJson(page);
+    const expected = toolEvents.filter((event) => event.source === 'Tessvik' && event.text.toLowerCase().includes('doorbell'));
+    assert.ok(expected.length > 0);
+    assertSameEvents(found, expected);
+    await check();
+  });
+
+  test('several inputs at once: each in the order given, under its own name', async () => {
+    const paths = [file('records-2k.bin'), file('records-100k.bin')];
+    const { page, check } = await openPage();
+    await pick(page, paths);
+    assertSameEvents(await exportedJson(page), toolJson(paths));
+    let text = runTool(paths).stdout;
+    for (const path of paths) text = text.replaceAll(`==> ${path} <==`, `==> ${basename(path)} <==`);
+    assert.equal(await downloaded(page, '#export-text'), text);
+    const inputs = await page.$$eval('#overview details.input-overview summary', (items) => items.map((item) => item.textContent));
+    assert.deepEqual(inputs, paths.map((path) => basename(path)));
+    await check();
+  });
+
+  test('cancel stops a read; the page reads on afterwards', async () => {
+    const { page, check } = await openPage();
+    await page.setInputFiles('#file-picker', file('records-100k.bin'));
+    await page.click('#cancel');
+    await waitIdle(page);
+    const notes = await page.$$eval('#problems li.note', (items) => items.map((item) => item.textContent));
+    assert.deepEqual(notes, ['records-100k.bin: reading was cancelled; the events read so far are shown']);
+    const path = file('records-2k.bin');
+    await pick(page, [path]);
+    const exported = await exportedJson(page);
+    assertSameEvents(exported.filter((event) => event.file === basename(path)), toolJson([path]));
+    await check();
+  });
+
+  test('keyboard and a narrow window', async () => {
+    const { page, check } = await openPage();
+    await page.setViewportSize({ width: 400, height: 800 });
+    await page.focus('#drop-zone');
+    const chooser = page.waitForEvent('filechooser');
+    // The browser takes the file chooser over only once asked: a round trip
+    // makes sure it was asked before the key is pressed.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
+    await page.keyboard.press('Enter');
+    await (await chooser).setFiles(file('records-2k.bin'));
+    await waitIdle(page);
+    await page.waitForSelector('#events-section:not([hidden])');
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'the page fits the window');
+    await page.focus('#timeline .bar[tabindex="0"]');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Enter');
+    const label = await page.$eval('#timeline .bar.selected', (bar) => bar.getAttribute('aria-label'));
+    const shown = await page.$eval('#shown-count', (count) => count.textContent);
+    assert.equal(label.match(/: ([\d,]+) events from/)[1], shown.match(/^([\d,]+) of/)[1]);
+    await check();
+  });
+
+  test('screenshot of the overview and timeline', async () => {
+    const { page, check } = await openPage();
+    await pick(page, [file('records-2k.bin')]);
+    const top = await page.$eval('#overview-section', (section) => section.getBoundingClientRect().top + window.scrollY);
+    const bottom = await page.$eval('#timeline-section', (section) => section.getBoundingClientRect().bottom + window.scrollY);
+    await page.screenshot({ path: join(webBuild, 'overview-and-timeline.png'), fullPage: true, clip: { x: 0, y: top, width: 1280, height: bottom - top } });
+    await check();
+  });
+});
+
+describe('problems are reported as the tool reports them', () => {
+  // A log with a broken record in the middle and a cut-off end.
+  function damagedLog() {
+    const bytes = readFileSync(file('records-2k.bin'));
+    const path = file('damaged.bin');
+    const damaged = Buffer.from(bytes.subarray(0, bytes.length - 100));
+    damaged.writeUInt32LE(0x12345678, 40_000 - (40_000 % 4)); // somewhere inside a record
+    let at = 0;
+    for (let i = 0; i < 700; ++i) at += damaged.readUInt32LE(at);
+    damaged.write('XXXX', at + 4); // the signature of record 701
+    writeFileSync(path, damaged);
+    return path;
+  }
+
+  test('a damaged log, dropped on the page', async () => {
+    const path = damagedLog();
+    const { page, check } = await openPage();
+    await drop(page, path);
+    const run = runTool(['--format', 'json', path]);
+    const problems = await page.$$eval('#problems li:not(.counts)', (items) => items.map((item) => item.textContent));
+    const expected = toolProblems(path, run.stderr);
+    assert.ok(expected.length >= 2, run.stderr);
+    assert.deepEqual(problems, expected);
+    const counts = await page.$eval('#problems li.counts', (item) => item.textContent);
+    const toolCounts = run.stderr.match(/(\d+) records read.*/)[0];
+    assert.ok(counts.replace(/(\d),(?=\d{3})/g, '$1').endsWith(toolCounts), `${counts} / ${toolCounts}`);
+    assertSameEvents(await exportedJson(page), run.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line)));
+    await check();
+  });
+
+  for (const { name, bytes } of [
+    { name: 'notes.txt', bytes: 'nothing to see here\n' },
+    { name: 'empty.evtx', bytes: '' },
+    { name: 'short.bin', bytes: 'LfLe' },
+  ]) {
+    test(`a file that holds no event log: ${name}`, async () => {
+      const path = file(name);
+      writeFileSync(path, bytes);
+      const { page, check } = await openPage();
+      await pick(page, [path]);
+      const run = runTool([path]);
+      assert.deepEqual(await page.$$eval('#problems li:not(.counts)', (items) => items.map((item) => item.textContent)),
+        toolProblems(path, run.stderr));
+      const counts = await page.$eval('#problems li.counts', (item) => item.textContent);
+      assert.ok(counts.endsWith(run.stderr.match(/(\d+) records read.*/)[0]), `${counts} / ${run.stderr}`);
+      await check();
+    });
+  }
+});
+
+describe('a pasted data section decodes as the tool\'s --data', () => {
+  const tessvikBytes = [
+    '0000: 00 00 10 00 00 00 00 00   ........',
+    '0008: 00 00 00 00 0B 00 04 C0   ........',
+    '0010: 10 00 00 00 00 00 00 00   ........',
+    '0018: 00 00 00 00 00 00 00 00   ........',
+    '0020: 00 00 00 00 00 00 00 00   ........',
+    '0028: 00 00 00 00 03 00 00 00   ........',
+    '0030: 00 00 00 00 01 00 05 F0   ........',
+  ].join('\n');
+  const cases = [
+    { name: 'Event Viewer\'s byte view', hex: tessvikBytes, source: 'Tessvik', strings: ['\\Device\\RaidPort0'] },
+    { name: 'bytes run together, two strings, a lower-case source', source: 'halvoren', strings: ['\\Device\\RaidPort3', 'second'],
+      hex: '000010000000000000000000 0B0004C0 1000000000000000 00000000000000000000000000000000 0000000003000000 0000000005400000' },
+    { name: 'Event Viewer\'s word view, an event ID in decimal', source: 'Halvoren', strings: [], eventId: '3221487627',
+      hex: '0000: 00100000 00000000 C004000B 00000010\n0010: 00000000 00000000 00000000 00000000\n0020: 00000000 00000000 00000000 00000003\n0030: 00000000 F0000000' },
+    { name: 'insertion strings with quotes, backslashes, tabs, control characters and accents', source: 'Tessvik',
+      strings: ['\\Device\\RaidPort0 "é"', 'tab\there \u0007 \u001f end'], hex: tessvikBytes },
+    { name: 'a source the library does not take', source: 'Disk', strings: ['x'], hex: tessvikBytes },
+    { name: 'malformed hex', source: 'Tessvik', strings: [], hex: '0000: 00 0G' },
+  ];
+  for (const { name, hex, source, strings, eventId } of cases) {
+    test(name, async () => {
+      const args = ['--data', hex, '--source', source, ...strings.flatMap((text) => ['--string', text])];
+      if (eventId) args.push('--event-id', eventId);
+      const run = runTool(['--format', 'json', ...args]);
+      const { page, check } = await openPage();
+      await page.click('#hex-paste summary');
+      await page.fill('#hex-text', hex);
+      await page.fill('#hex-source', source);
+      await page.fill('#hex-strings', strings.join('\n'));
+      if (eventId) await page.fill('#hex-event-id', eventId);
+      await page.click('#hex-form button[type=submit]');
+      await waitIdle(page);
+      await page.waitForSelector('#events-section:not([hidden])');
+      const expected = run.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
+      assertSameEvents(await exportedJson(page), expected);
+      const problems = await page.$$eval('#problems li:not(.counts)', (items) => items.map((item) => item.textContent));
+      const toolLines = run.stderr.split('\n').filter((line) => line.startsWith('zivirozo: --data: '))
+        .map((line) => `Event data: ${line.slice('zivirozo: --data: '.length).replace(/; see --alias$/, '')}`);
+      assert.deepEqual(problems, toolLines);
+      if (expected.length > 0) {
+        const shown = await page.$eval('#event-list .event pre', (pre) => pre.textContent);
+        assert.equal(`${shown}\n`, expected[0].text);
+      }
+      await check();
+    });
+  }
+});
