@@ -1,9 +1,10 @@
-// The host tool's reader of files of ANSI event log records laid back to back.
-#include "log_readers.h"
+// Our reader of files of ANSI event log records laid back to back.
+#include "logreader/ansi_records.h"
 #include "reader_sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zivirozo::fuzzing::CheckingSink sink;
-    zivirozo::tool::read_ansi_records(std::span<const std::uint8_t>(data, size), sink);
+    zivirozo::tool::MemorySource source(std::span<const std::uint8_t>(data, size));
+    zivirozo::tool::ansi::read(source, sink);
     return 0;
 }
