@@ -97,6 +97,7 @@ class Reader {
 
   private:
     std::uint64_t physical(std::uint64_t at) const;
+    std::span<const std::uint8_t> ring_read(std::uint64_t physical, std::size_t count);
     std::span<const std::uint8_t> fetch(std::uint64_t at, std::size_t count);
     Found frame(std::uint64_t at);
     bool padding_word(std::uint64_t at);
@@ -112,7 +113,11 @@ class Reader {
     RecordSink& sink_;
     const bool stream_;
     Bookkeeping book_;
-    bool wrapped_ = false;
+    // Whether the file has grown to the log's maximum size, so that records
+    // go on after the header where they pass its end (in a wrapped log, and
+    // for the end-of-file record of one about to wrap).
+    bool full_ring_ = false;
+    std::uint64_t max_size_ = 0;
     bool end_of_file_met_ = false;
     std::uint64_t ring_end_ =
         kNoOffset;  // the end of the file, where a wrapped log goes on after the header
@@ -134,25 +139,28 @@ std::uint64_t Reader::physical(std::uint64_t at) const {
     return stream_ || p < ring_end_ ? p : p - ring_end_ + kHeaderSize;
 }
 
+std::span<const std::uint8_t> Reader::ring_read(std::uint64_t p, std::size_t count) {
+    const std::uint64_t room = ring_end_ - p;
+    if (count <= room) return window_.at(p, count);
+    const auto first = window_.at(p, static_cast<std::size_t>(room));
+    if (!full_ring_ || first.size() < room) return first;
+    scratch_.assign(first.begin(), first.end());
+    const auto rest = window_.at(kHeaderSize, count - first.size());
+    scratch_.insert(scratch_.end(), rest.begin(), rest.end());
+    return scratch_;
+}
+
 std::span<const std::uint8_t> Reader::fetch(std::uint64_t at, std::size_t count) {
     const std::uint64_t p = physical(at);
-    if (!stream_) {
-        const std::uint64_t room = ring_end_ - p;
-        if (count <= room) return window_.at(p, count);
-        const auto first = window_.at(p, static_cast<std::size_t>(room));
-        if (!wrapped_ || first.size() < room) return first;
-        scratch_.assign(first.begin(), first.end());
-        const auto rest = window_.at(kHeaderSize, count - first.size());
-        scratch_.insert(scratch_.end(), rest.begin(), rest.end());
-        return scratch_;
-    }
+    if (!stream_) return ring_read(p, count);
     // A stream holds the bytes from keep_ on (at most one record's worth)
     // so that a record whose length is damaged can still be read whole.
     std::uint64_t from = p;
     if (keep_ < p) from = std::max(keep_, p > kLargestRecord ? p - kLargestRecord : 0);
     const auto held = window_.at(from, static_cast<std::size_t>(p - from) + count);
     const auto got = held.subspan(std::min<std::size_t>(held.size(), p - from));
-    if (got.size() == count || head_.empty() || !window_.end() || p + got.size() != *window_.end())
+    if (got.size() == count || head_.empty() || !window_.end() ||
+        p + got.size() != *window_.end() || *window_.end() != max_size_)
         return got;
     scratch_.assign(got.begin(), got.end());
     const std::size_t rest = std::min(count - got.size(), head_.size());
@@ -199,6 +207,8 @@ bool Reader::padding_word(std::uint64_t at) {
 // Before the end-of-file record, the log's chain; after it, free space, but
 // for the oldest records of a wrapped log read from a stream in file order.
 bool Reader::live(std::uint64_t at) const {
+    // A stream also passes what lies before the oldest record of a log that has not wrapped.
+    if (stream_ && book_.begin <= book_.end && physical(at) < book_.begin) return false;
     if (!end_of_file_met_) return true;
     return stream_ && book_.begin > book_.end && physical(at) >= book_.begin;
 }
@@ -211,8 +221,8 @@ std::string Reader::where(std::uint64_t at) const {
 // The end-of-file record of a file: where the header says, or, when the log
 // was not closed and the header is behind, found by its marks.
 bool Reader::locate_end_of_file() {
-    if (book_.end >= kHeaderSize && book_.end <= ring_end_ - kEndOfFileSize) {
-        const auto record = window_.at(book_.end, kEndOfFileSize);
+    if (book_.end >= kHeaderSize && book_.end < ring_end_) {
+        const auto record = ring_read(book_.end, kEndOfFileSize);
         if (is_end_of_file(record)) {
             book_ = from_end_of_file(record);
             return true;
@@ -304,7 +314,7 @@ void Reader::scan() {
     std::uint64_t at = 0;
     // A wrapped log on a stream starts with the end of the record split
     // across the end of the file: it is read with that record.
-    bool before_first = !head_.empty();
+    bool before_first = stream_ && book_.begin > book_.end;
     while (at < total_ && !sink_.stopped()) {
         if (fetch(at, 1).empty()) break;
         const Found found = frame(at);
@@ -346,9 +356,11 @@ void Reader::read() {
                                                 " where " + hex(word.value) + " belongs");
     }
     book_ = from_header(header);
+    max_size_ = get_le<std::uint32_t>(header, 32);
     bool end_of_file_found = false;
     if (!stream_) {
         ring_end_ = input_.size().value_or(0);
+        full_ring_ = ring_end_ == max_size_;
         end_of_file_found = locate_end_of_file();
         if (book_.begin < kHeaderSize || book_.begin >= ring_end_ || book_.begin % 4 != 0) {
             sink_.unreadable("file header", "its oldest record's offset " + hex(book_.begin) +
@@ -356,16 +368,16 @@ void Reader::read() {
                                                 hex(kHeaderSize));
             book_.begin = kHeaderSize;
         }
-        wrapped_ = end_of_file_found && book_.begin > book_.end;
+        full_ring_ = full_ring_ || (end_of_file_found && book_.begin > book_.end);
         start_ = book_.begin;
         total_ = ring_end_ > kHeaderSize ? ring_end_ - kHeaderSize : 0;
-    } else if (book_.begin > book_.end) {
-        wrapped_ = true;
+    } else {
         const auto head = window_.at(kHeaderSize, kLargestRecord);
         head_.assign(head.begin(), head.end());
-        sink_.note(
-            "a wrapped log read from a stream: its records come in file order, the newest "
-            "before the oldest");
+        if (book_.begin > book_.end)
+            sink_.note(
+                "a wrapped log read from a stream: its records come in file order, the newest "
+                "before the oldest");
     }
     scan();
     if (sink_.stopped()) return;
