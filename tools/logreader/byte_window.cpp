@@ -18,7 +18,16 @@ std::span<const std::uint8_t> ByteWindow::at(std::uint64_t offset, std::size_t c
     const std::uint64_t wanted = offset + count;
     while (start_ + buffer_.size() < wanted && !(end_ && start_ + buffer_.size() >= *end_)) {
         const std::size_t have = buffer_.size();
-        const std::size_t more = std::max<std::size_t>(block_, wanted - (start_ + have));
+        // Blocks grow from small to block_, so that a small input costs little.
+        std::size_t more = next_block_;
+        next_block_ = std::min(block_, next_block_ * 2);
+        // No block beyond a known end: small inputs stay small.
+        if (const auto size = source_.size(); size && *size - std::min(*size, start_ + have) < more)
+            more = static_cast<std::size_t>(*size - std::min(*size, start_ + have));
+        if (more == 0) {
+            end_ = start_ + have;
+            break;
+        }
         buffer_.resize(have + more);
         const std::size_t got =
             source_.read_at(start_ + have, std::span<std::uint8_t>(buffer_.data() + have, more));

@@ -3,6 +3,7 @@
 // that a reader's memory is one block and its largest record.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,7 +17,7 @@ namespace zivirozo::tool {
 class ByteWindow {
   public:
     explicit ByteWindow(ByteSource& source, std::size_t block = std::size_t{1} << 20)
-        : source_(source), block_(block) {}
+        : source_(source), block_(block), next_block_(std::min<std::size_t>(block, 0x10000)) {}
 
     // The bytes from `offset` on, `count` of them or fewer where the input
     // ends. Bytes before the previous call's offset are let go: a stream
@@ -32,6 +33,7 @@ class ByteWindow {
   private:
     ByteSource& source_;
     std::size_t block_;
+    std::size_t next_block_;
     Bytes buffer_;
     std::uint64_t start_ = 0;  // the offset of buffer_[0]
     std::optional<std::uint64_t> end_;
