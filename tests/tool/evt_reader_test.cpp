@@ -264,6 +264,7 @@ struct KnownFault {
     const char* field;
     const char* reason;
     bool (*explains)(const LogEvent& ours, const LogEvent& reference);
+    bool after_damaged_length = false;  // shows only in a log with a damaged record length
 };
 
 bool has_non_bmp(const LogEvent& event) {
@@ -283,6 +284,10 @@ constexpr KnownFault kKnownFaults[] = {
      }},
     {"strings", "libevt turns characters beyond the BMP into other text",
      [](const LogEvent& ours, const LogEvent&) { return has_non_bmp(ours); }},
+    {"recovered",
+     "libevt's recovery swallows the records after a record with a damaged length: they come "
+     "back from it recovered, out of the chain",
+     [](const LogEvent&, const LogEvent&) { return true; }, true},
 };
 
 struct Field {
@@ -319,9 +324,8 @@ constexpr Field kFields[] = {
 struct DifferentialCase {
     std::string name;
     Bytes log;
-    // libevt's recovery swallows the records after a record with a damaged
-    // length: they come back from it recovered, out of the chain.
     bool damaged_length = false;
+    std::vector<std::uint32_t> read_by_closing_length = {};
 };
 
 // A record with `count` bytes of padding after the computer name, as the
@@ -372,7 +376,7 @@ std::vector<DifferentialCase> differential_cases() {
     EvtImage damaged = evt_image(mixed_events(10, 8), {.file_size = 0x2000});
     damaged.bytes[damaged.record_offsets[3]] = 0x7F;
     damaged.bytes[damaged.record_offsets[3] + 1] = 0x7F;
-    cases.push_back({"damaged length", damaged.bytes, true});
+    cases.push_back({"damaged length", damaged.bytes, true, {4}});
 
     auto padded_events = mixed_events(11, 6);
     EvtImage padded = evt_image(padded_events, {.file_size = 0x2000});
@@ -415,18 +419,24 @@ TEST(EvtReaderAgainstLibevt, ReadsEveryRecordAlikeButForLibevtsKnownFaults) {
             const ReadRecord& mine = *found->second;
             for (const Field& field : kFields) {
                 if (field.same(mine, theirs)) continue;
-                if (c.damaged_length && std::string_view(field.name) == "recovered") continue;
                 const bool known = std::ranges::any_of(kKnownFaults, [&](const KnownFault& fault) {
                     return field.name == std::string_view(fault.field) &&
+                           (!fault.after_damaged_length || c.damaged_length) &&
                            fault.explains(mine.event, theirs.event);
                 });
                 EXPECT_TRUE(known)
                     << "record " << theirs.event.record_number << ": " << field.name << " differs";
             }
         }
-        if (!c.damaged_length) {
-            EXPECT_EQ(matched, ours.records.size());
-        }
+        // Ours alone reads the record whose length is damaged, by its closing length.
+        std::vector<std::uint32_t> ours_alone;
+        for (const ReadRecord& r : ours.records)
+            if (std::ranges::none_of(reference.records, [&](const ReadRecord& theirs) {
+                    return theirs.event.record_number == r.event.record_number;
+                }))
+                ours_alone.push_back(r.event.record_number);
+        EXPECT_EQ(ours_alone, c.read_by_closing_length);
+        EXPECT_EQ(matched + ours_alone.size(), ours.records.size());
     }
 }
 
