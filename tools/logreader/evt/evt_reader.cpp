@@ -181,7 +181,7 @@ Found Reader::frame(std::uint64_t at) {
     if (signature != kRecordSignature) return {Frame::kNone, 0, "no record here"};
     if (length < kFixedPart)
         return {Frame::kNone, 0, "record length " + std::to_string(length) + " is too small"};
-    if (length > kLargestRecord || length > total_ - at)
+    if (length > kLargestRecord)
         return {Frame::kNone, 0,
                 "record length " + std::to_string(length) + " is larger than the log allows"};
     const auto record = fetch(at, length);
@@ -189,6 +189,9 @@ Found Reader::frame(std::uint64_t at) {
         return {Frame::kNone, 0,
                 "record of " + std::to_string(length) + " bytes, but the file ends after " +
                     std::to_string(record.size()) + " (truncated)"};
+    if (length > total_ - at)
+        return {Frame::kNone, 0,
+                "record length " + std::to_string(length) + " runs past the log's oldest record"};
     const std::uint32_t closing = get_le<std::uint32_t>(record, length - 4);
     if (closing != length)
         return {Frame::kNone, 0,
