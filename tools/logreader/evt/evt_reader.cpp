@@ -119,12 +119,16 @@ class Reader {
     bool full_ring_ = false;
     std::uint64_t max_size_ = 0;
     bool end_of_file_met_ = false;
-    std::uint64_t ring_end_ =
-        kNoOffset;  // the end of the file, where a wrapped log goes on after the header
-    std::uint64_t start_ = kHeaderSize;  // where the scan starts: the oldest record of a file
-    std::uint64_t total_ = kNoOffset;    // the scan's length
-    std::uint64_t keep_ = kNoOffset;  // a stream's bytes from here on are held while passing damage
-    Bytes head_;  // a wrapped log on a stream: the bytes after the header, the split record's end
+    // The end of the file, where a full log goes on after the header.
+    std::uint64_t ring_end_ = kNoOffset;
+    // Where the scan starts (a file's oldest record), and its length.
+    std::uint64_t start_ = kHeaderSize;
+    std::uint64_t total_ = kNoOffset;
+    // A stream's bytes from here on are held while damage is passed.
+    std::uint64_t keep_ = kNoOffset;
+    // A stream's first bytes after the header: the end of a record split
+    // across the end of the file.
+    Bytes head_;
     Bytes scratch_;  // a record joined across the end of the file
     LogEvent event_;
     NumberRuns in_chain_;
