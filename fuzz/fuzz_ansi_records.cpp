@@ -1,9 +1,15 @@
-// The host tool's reader of files of ANSI event log records laid back to back.
-#include "log_readers.h"
+// Our reader of files of ANSI event log records laid back to back.
+#include "forward_source.h"
+#include "logreader/ansi_records.h"
 #include "reader_sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zivirozo::fuzzing::CheckingSink sink;
-    zivirozo::tool::read_ansi_records(std::span<const std::uint8_t>(data, size), sink);
+    const std::span<const std::uint8_t> bytes(data, size);
+    zivirozo::tool::MemorySource file(bytes);
+    zivirozo::tool::ansi::read(file, sink);
+    // The same bytes as a stream, read forward only.
+    zivirozo::fuzzing::ForwardSource stream(bytes);
+    zivirozo::tool::ansi::read(stream, sink);
     return 0;
 }

@@ -1,9 +1,15 @@
-// The host tool's reader of legacy event logs (.evt), through libevt and the tool's own recovery.
-#include "log_readers.h"
+// Our reader of legacy event logs (.evt).
+#include "forward_source.h"
+#include "logreader/evt/evt_reader.h"
 #include "reader_sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zivirozo::fuzzing::CheckingSink sink;
-    zivirozo::tool::read_evt(std::span<const std::uint8_t>(data, size), sink);
+    const std::span<const std::uint8_t> bytes(data, size);
+    zivirozo::tool::MemorySource file(bytes);
+    zivirozo::tool::evt::read(file, sink);
+    // The same bytes as a stream, read forward only.
+    zivirozo::fuzzing::ForwardSource stream(bytes);
+    zivirozo::tool::evt::read(stream, sink);
     return 0;
 }

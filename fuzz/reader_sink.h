@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "record_builder.h"
 #include "logreader/record_sink.h"
+#include "record_builder.h"
 #include "support/decode_properties.h"
 
 namespace zivirozo::fuzzing {

@@ -1,11 +1,12 @@
-// The log writers produce files that libevtx and libevt (and their export
-// tools) read back whole, through the tool's readers.
+// The log writers produce files that the tool's readers (and the export
+// tools of libevtx and libevt) read back whole.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "log_readers.h"
+#include "logreader/evt/evt_reader.h"
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
 
@@ -33,10 +34,12 @@ std::vector<LogEvent> read_back(const std::string& path, LogKind kind,
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              bytes.size());
     CollectingSink sink;
-    if (kind == LogKind::kEvtx)
+    if (kind == LogKind::kEvtx) {
         read_evtx(file, sink);
-    else
-        read_evt(file, sink);
+    } else {
+        MemorySource source(file);
+        evt::read(source, sink);
+    }
     if (problems)
         *problems = sink.problems;
     else

@@ -121,10 +121,11 @@ TEST_P(EveryFormat, ReportsADamagedRecordAndDecodesTheRecordsAroundIt) {
     char offset[32];
     std::snprintf(offset, sizeof offset, "offset 0x%llX",
                   static_cast<unsigned long long>(log.record_offsets[3]));
-    // libevt recovers the damaged record itself, but not where the chain broke.
-    const std::string where = GetParam().kind == LogKind::kEvt
-                                  ? "records 4 to 8: the chain of records is broken"
-                                  : offset;
+    // An .evt record keeps its closing length, which frames it still.
+    const std::string where =
+        GetParam().kind == LogKind::kEvt
+            ? "record 4 at " + std::string(offset) + ": its length field is damaged"
+            : offset;
     EXPECT_NE(run.err.find(log.path + ": "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(where), std::string::npos) << run.err;
 }
@@ -152,12 +153,20 @@ TEST_P(EveryFormat, ReportsATruncatedFileAndDecodesWhatCameBefore) {
     EXPECT_GT(before, 10u);
 }
 
-TEST_P(EveryFormat, ReadsAnEmptyLog) {
+// A log without records still has its header; a file of no records at all
+// has no bytes, and an empty file is no log.
+TEST_P(EveryFormat, ReadsAnEmptyLogAndRefusesAnEmptyFile) {
     const WrittenLog log = write_log(GetParam().file, GetParam().kind, {});
-    const ToolRun run = this->run({log.path});
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("0 records read"), std::string::npos) << run.err;
+    const bool empty = GetParam().kind == LogKind::kAnsiRecords;
+    for (const bool piped : {false, true}) {
+        const ToolRun run = piped ? this->run({}, read_file(log.path)) : this->run({log.path});
+        EXPECT_EQ(run.exit_code, empty ? 1 : 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(empty ? ": empty file\n"
+                                     : "0 records read, 0 decoded, 0 skipped, 0 unreadable"),
+                  std::string::npos)
+            << run.err;
+    }
 }
 
 using ToolRunTest = ToolTest;

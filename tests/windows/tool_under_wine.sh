@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # zivirozo.exe under Wine against the native tool on the same inputs: a file
-# of ANSI event log records (from a file and from standard input) and a data
-# section given as hex must give the same bytes with --crlf, and the same text
-# with CRLF line ends without it; an .evtx file, which a build without libevtx
-# cannot read, must get its error and exit code 1. The live event log, which
-# Wine keeps empty, must be read as one that holds no records.
+# of ANSI event log records and an .evt log written by zivirozo-mklog (each
+# from a file and from standard input) and a data section given as hex must
+# give the same bytes with --crlf, and the same text with CRLF line ends
+# without it; an .evtx file, which a build without libevtx cannot read, must
+# get its error and exit code 1. The live event log, which Wine keeps empty,
+# must be read as one that holds no records.
 #
-#   tool_under_wine.sh RUN_UNDER_WINE PREFIX NATIVE_TOOL WINDOWS_TOOL RECORD_WRITER EVTX WORKDIR
+#   tool_under_wine.sh RUN_UNDER_WINE PREFIX NATIVE_TOOL WINDOWS_TOOL RECORD_WRITER MKLOG EVTX WORKDIR
 set -uo pipefail
 
-run_under_wine=$1 prefix=$2 native=$3 windows=$4 record_writer=$5 evtx=$6 work=$7
+run_under_wine=$1 prefix=$2 native=$3 windows=$4 record_writer=$5 mklog=$6 evtx=$7 work=$8
 failures=0
 
 fail() {
@@ -61,6 +62,21 @@ same_output "ANSI records on standard input, --crlf" "$work/native-crlf.out" "$w
 "$native" "$records" 2>/dev/null | sed 's/$/\r/' >"$work/native-text.out"
 wine_tool "$work/wine-text.out" "$records"
 same_output "ANSI records, text" "$work/native-text.out" "$work/wine-text.out" "^Record "
+
+# A legacy event log (.evt), read by our own reader on both platforms.
+evt=$work/system.evt
+"$mklog" -n 2000 -s 3 "$evt" || fail "cannot write $evt"
+"$native" --crlf --all "$evt" >"$work/native-evt.out" 2>"$work/native-evt.err" ||
+    fail "the native tool failed on $evt: $(cat "$work/native-evt.err")"
+wine_tool "$work/wine-evt.out" --crlf --all "$evt"
+[ "$status" -eq 0 ] || fail "zivirozo.exe exited with $status on $evt: $(cat "$work/wine-evt.out.err")"
+same_output ".evt, --crlf" "$work/native-evt.out" "$work/wine-evt.out" "^Record "
+wine_tool "$work/wine-evt-stdin.out" --crlf --all - <"$evt"
+[ "$status" -eq 0 ] || fail "zivirozo.exe exited with $status on $evt from standard input"
+same_output ".evt on standard input, --crlf" "$work/native-evt.out" "$work/wine-evt-stdin.out" "^Record "
+"$native" "$evt" 2>/dev/null | sed 's/$/\r/' >"$work/native-evt-text.out"
+wine_tool "$work/wine-evt-text.out" "$evt"
+same_output ".evt, text" "$work/native-evt-text.out" "$work/wine-evt-text.out" "^Record "
 
 # One data section as hex, in Event Viewer's byte view.
 hex='0000: 00 00 10 00 00 00 00 00   ........

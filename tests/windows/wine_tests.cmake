@@ -83,7 +83,8 @@ if(TARGET zivirozo_cli AND TARGET zivirozo_logwriter)
   add_test(NAME windows.tool.x64
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tool_under_wine.sh ${run_under_wine} ${wine_prefix}
                    $<TARGET_FILE:zivirozo_cli> ${windows_dir}/x64/src/zivirozo.exe
-                   $<TARGET_FILE:ansi_records_log> ${PROJECT_SOURCE_DIR}/examples/system-sample.evtx
+                   $<TARGET_FILE:ansi_records_log> $<TARGET_FILE:zivirozo_mklog>
+                   ${PROJECT_SOURCE_DIR}/examples/system-sample.evtx
                    ${windows_dir}/tool)
   set_tests_properties(windows.tool.x64
                        PROPERTIES FIXTURES_REQUIRED "windows_wine_prefix;windows_build_x64"

@@ -45,4 +45,16 @@ std::optional<Bytes> security_id_bytes(std::string_view text) {
     return out;
 }
 
+std::optional<std::string> security_id_text(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 8) return std::nullopt;
+    const std::size_t count = bytes[1];
+    if (count > kMaxSubauthorities || bytes.size() != 8 + 4 * count) return std::nullopt;
+    std::uint64_t authority = 0;
+    for (std::size_t i = 2; i < 8; ++i) authority = authority << 8 | bytes[i];
+    std::string text = "S-" + std::to_string(bytes[0]) + "-" + std::to_string(authority);
+    for (std::size_t i = 0; i < count; ++i)
+        text += "-" + std::to_string(get_le<std::uint32_t>(bytes, 8 + 4 * i));
+    return text;
+}
+
 }  // namespace zivirozo::tool

@@ -2,7 +2,10 @@
 // and the binary form that event records store.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "little_endian.h"
@@ -11,5 +14,9 @@ namespace zivirozo::tool {
 
 // The binary SID for its text form, or nothing when the text is not one.
 std::optional<Bytes> security_id_bytes(std::string_view text);
+
+// The text form of a binary SID, or nothing when the bytes are not one
+// (wrong size for their count of subauthorities, more than 15 of them).
+std::optional<std::string> security_id_text(std::span<const std::uint8_t> bytes);
 
 }  // namespace zivirozo::tool

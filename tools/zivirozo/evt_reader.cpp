@@ -1,4 +1,4 @@
-// Reads legacy .evt files with libevt, which follows the service's own
+// The tests' reference: reads legacy .evt files with libevt, which follows the service's own
 // bookkeeping: dirty and wrapped logs, and records recovered from free space.
 // libevt passes over a damaged record in silence, so the reader checks that
 // every record number the log claims to hold was read, looks for the missing
@@ -13,8 +13,8 @@
 #include "common/little_endian.h"
 
 #include "libyal_input.h"
-#include "log_readers.h"
 #include "record_builder.h"
+#include "reference_evt.h"
 
 namespace zivirozo::tool {
 namespace {
@@ -245,7 +245,7 @@ class EvtReader {
 
 }  // namespace
 
-void read_evt(std::span<const std::uint8_t> bytes, RecordSink& sink) {
+void reference::read_evt(std::span<const std::uint8_t> bytes, RecordSink& sink) {
     MemoryInput input(bytes);
     if (!input.error().empty()) {
         sink.unreadable("file", input.error());

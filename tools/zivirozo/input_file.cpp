@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "file_source.h"
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -20,10 +22,6 @@ constexpr std::uint32_t kRecordSignature = 0x654C664C;  // "LfLe"
 constexpr std::uint32_t kEvtHeaderSize = 0x30;
 constexpr std::uint32_t kSmallestRecord = 56;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
 
 LogFormat recognise(std::span<const std::uint8_t> head) {
@@ -36,39 +34,50 @@ LogFormat recognise(std::span<const std::uint8_t> head) {
     return size >= kSmallestRecord ? LogFormat::kAnsiRecords : LogFormat::kUnknown;
 }
 
-bool load_input(const std::string& path, Bytes& out, std::string& error) {
-    std::unique_ptr<std::FILE, FileCloser> owned;
-    std::FILE* file = stdin;
+// The one place where the tool opens a file by its name.
+std::unique_ptr<ByteSource> open_input(const std::string& path, std::string& error) {
     if (path == "-") {
 #if defined(_WIN32)
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
-    } else {
-        owned.reset(std::fopen(path.c_str(), "rb"));
-        if (!owned) {
-            error = std::strerror(errno);
-            return false;
-        }
-        file = owned.get();
+        return std::make_unique<StreamSource>(stdin, false);
     }
+    OwnedFile file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    std::error_code not_regular;
+    if (std::filesystem::is_regular_file(path, not_regular)) {
+        std::error_code size_error;
+        const std::uint64_t size = std::filesystem::file_size(path, size_error);
+        if (!size_error) return std::make_unique<FileSource>(std::move(file), size);
+    }
+    return std::make_unique<StreamSource>(file.release(), true);
+}
+
+bool read_whole(ByteSource& source, Bytes& out, std::string& error) {
     out.clear();
+    if (const auto size = source.size()) out.reserve(static_cast<std::size_t>(*size));
     constexpr std::size_t kBlock = 1 << 20;
-    // A file of known size is read into one allocation, not copied on as it grows.
-    std::error_code size_error;
-    const auto size = path == "-" ? 0 : std::filesystem::file_size(path, size_error);
-    if (!size_error && size > 0) out.reserve(static_cast<std::size_t>(size) + kBlock);
     for (;;) {
         const std::size_t at = out.size();
         out.resize(at + kBlock);
-        const std::size_t got = std::fread(out.data() + at, 1, kBlock, file);
+        const std::size_t got =
+            source.read_at(at, std::span<std::uint8_t>(out.data() + at, kBlock));
         out.resize(at + got);
         if (got < kBlock) break;
     }
-    if (std::ferror(file)) {
-        error = std::strerror(errno);
+    if (!source.error().empty()) {
+        error = source.error();
         return false;
     }
     return true;
+}
+
+bool load_input(const std::string& path, Bytes& out, std::string& error) {
+    const std::unique_ptr<ByteSource> source = open_input(path, error);
+    return source && read_whole(*source, out, error);
 }
 
 }  // namespace zivirozo::tool

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "log_readers.h"
+#include "logreader/ansi_records.h"
+#include "logreader/byte_source.h"
 #endif
 
 namespace zivirozo::tool {
@@ -63,7 +64,8 @@ void read_live_log(const std::string& name, RecordSink& sink) {
             sink.unreadable("ReadEventLogA", system_message(error));
             return;
         }
-        read_ansi_records(std::span<const std::uint8_t>(buffer.data(), read), sink);
+        MemorySource batch(std::span<const std::uint8_t>(buffer.data(), read));
+        ansi::read(batch, sink);
     }
 }
 

@@ -1,4 +1,5 @@
-// The readers of the three input formats, each over the whole input in memory.
+// The tool's reader of .evtx files over the whole file in memory, through
+// libevtx; .evt files and ANSI records are read by tools/logreader.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +12,6 @@ namespace zivirozo::tool {
 
 // Windows XML event logs (.evtx), read with libevtx.
 void read_evtx(std::span<const std::uint8_t> file, RecordSink& sink);
-
-// Legacy event logs (.evt), read with libevt.
-void read_evt(std::span<const std::uint8_t> file, RecordSink& sink);
-
-// ANSI event log records back to back, as ReadEventLogA fills its buffer.
-void read_ansi_records(std::span<const std::uint8_t> file, RecordSink& sink);
 
 // A record found whole in a chunk's chain of records.
 struct ChainedRecord {

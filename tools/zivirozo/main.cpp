@@ -7,6 +7,8 @@
 #include "input_file.h"
 #include "live_log.h"
 #include "log_readers.h"
+#include "logreader/ansi_records.h"
+#include "logreader/evt/evt_reader.h"
 #include "logreader/record_sink.h"
 #include "options.h"
 #include "output.h"
@@ -51,16 +53,27 @@ bool same_source(std::string_view a, std::string_view b) {
     return true;
 }
 
+// .evtx files are still read whole, by libevtx.
+void read_evtx_in_memory(ByteSource& input, RecordSink& sink) {
+    Bytes bytes;
+    std::string why;
+    if (!read_whole(input, bytes, why)) {
+        sink.unreadable("cannot read", why);
+        return;
+    }
+    read_evtx(bytes, sink);
+}
+
 struct Reader {
     LogFormat format;
     const char* name;
-    void (*read)(std::span<const std::uint8_t>, RecordSink&);
+    void (*read)(ByteSource&, RecordSink&);
 };
 
 constexpr Reader kReaders[] = {
-    {LogFormat::kEvtx, "Windows XML event log (.evtx)", read_evtx},
-    {LogFormat::kEvt, "legacy event log (.evt)", read_evt},
-    {LogFormat::kAnsiRecords, "ANSI event log records", read_ansi_records},
+    {LogFormat::kEvtx, "Windows XML event log (.evtx)", read_evtx_in_memory},
+    {LogFormat::kEvt, "legacy event log (.evt)", evt::read},
+    {LogFormat::kAnsiRecords, "ANSI event log records", ansi::read},
 };
 
 class Run : public RecordSink {
@@ -77,20 +90,10 @@ class Run : public RecordSink {
         counts_ = Counts{};
         if (options_.inputs.size() > 1) output_->begin_input(file_);
         progress_.start(file_);
-        if (!load_input(path, bytes_, why_)) {
+        if (const auto input = open_input(path, why_)) {
+            read_input(*input);
+        } else {
             unreadable("cannot read", why_);
-        } else if (!bytes_.empty()) {
-            const LogFormat format = recognise(bytes_);
-            bool known = false;
-            for (const Reader& reader : kReaders) {
-                if (reader.format == format) {
-                    reader.read(bytes_, *this);
-                    known = true;
-                }
-            }
-            if (!known)
-                unreadable("offset 0x0",
-                           "not an event log (.evtx, .evt) nor ANSI event log records");
         }
         progress_.clear();
         end_input();
@@ -104,6 +107,29 @@ class Run : public RecordSink {
         progress_.clear();
         if (counts_.read == 0 && counts_.unreadable == 0) note("the event log holds no records");
         end_input();
+    }
+
+    // Tells the format from the first bytes and hands the input to its
+    // reader; anything else is refused at once, unread.
+    void read_input(ByteSource& input) {
+        std::uint8_t head[kRecognisedHead];
+        const std::size_t got = input.read_at(0, head);
+        if (!input.error().empty()) {
+            unreadable("cannot read", input.error());
+            return;
+        }
+        if (got == 0) {
+            unreadable({}, "empty file");
+            return;
+        }
+        const LogFormat format = recognise(std::span<const std::uint8_t>(head, got));
+        for (const Reader& reader : kReaders) {
+            if (reader.format == format) {
+                reader.read(input, *this);
+                return;
+            }
+        }
+        unreadable("offset 0x0", "not an event log (.evtx, .evt) nor ANSI event log records");
     }
 
     void decode_data(const std::string& hex_text) {
@@ -166,9 +192,13 @@ class Run : public RecordSink {
     void unreadable(std::string_view where, std::string_view what) override {
         ++counts_.unreadable;
         progress_.clear();
-        std::fprintf(stderr, "zivirozo: %s: %.*s: %.*s\n", file_.c_str(),
-                     static_cast<int>(where.size()), where.data(), static_cast<int>(what.size()),
-                     what.data());
+        if (where.empty())
+            std::fprintf(stderr, "zivirozo: %s: %.*s\n", file_.c_str(),
+                         static_cast<int>(what.size()), what.data());
+        else
+            std::fprintf(stderr, "zivirozo: %s: %.*s: %.*s\n", file_.c_str(),
+                         static_cast<int>(where.size()), where.data(),
+                         static_cast<int>(what.size()), what.data());
     }
 
     void note(std::string_view what) override {

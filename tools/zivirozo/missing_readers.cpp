@@ -1,6 +1,6 @@
-// The readers of a build made without libevtx or libevt (a Windows build, for
-// which Debian has neither): each input of that format is an error that says
-// why, so that no log is passed over in silence.
+// The .evtx reader of a build made without libevtx (a Windows build, for
+// which Debian has none): each such input is an error that says why, so that
+// no log is passed over in silence.
 #include <string>
 
 #include "log_readers.h"
@@ -19,12 +19,6 @@ namespace {
 #if !defined(ZIVIROZO_TOOL_READS_EVTX)
 void read_evtx(std::span<const std::uint8_t>, RecordSink& sink) {
     cannot_read(sink, "Windows XML event log (.evtx)", "libevtx");
-}
-#endif
-
-#if !defined(ZIVIROZO_TOOL_READS_EVT)
-void read_evt(std::span<const std::uint8_t>, RecordSink& sink) {
-    cannot_read(sink, "legacy event log (.evt)", "libevt");
 }
 #endif
 

@@ -7,6 +7,7 @@
 
 #include "common/little_endian.h"
 #include "common/log_event.h"
+#include "logreader/event_record.h"
 
 namespace zivirozo::tool {
 
@@ -14,12 +15,5 @@ namespace zivirozo::tool {
 // for the event's own source name; the source, computer and insertion strings
 // are converted to Windows-1252 with '?' for what it cannot hold.
 void build_ansi_record(const LogEvent& event, std::string_view source, Bytes& out);
-
-enum class RecordText { kAnsi, kUtf16 };
-
-// Reads a record back, an ANSI one or one in the .evt file's own UTF-16
-// layout: the fields a host sees, the texts as UTF-8 (the user SID is not
-// read). Parts that lie outside the record are left empty.
-LogEvent parse_event_record(std::span<const std::uint8_t> record, RecordText text);
 
 }  // namespace zivirozo::tool

@@ -1,0 +1,83 @@
+#include "file_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace zivirozo::tool {
+namespace {
+
+// Moves to a 64-bit offset, on every platform's C library.
+bool seek_to(std::FILE* file, std::uint64_t offset) {
+#if defined(_WIN32)
+    return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+}  // namespace
+
+std::size_t FileSource::read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+    error_.clear();
+    if (offset >= size_ || out.empty()) return 0;
+    if (offset != position_ && !seek_to(file_.get(), offset)) {
+        error_ = std::strerror(errno);
+        position_ = UINT64_MAX;
+        return 0;
+    }
+    const std::size_t count = std::min<std::uint64_t>(out.size(), size_ - offset);
+    const std::size_t got = std::fread(out.data(), 1, count, file_.get());
+    position_ = offset + got;
+    if (got < count && std::ferror(file_.get())) {
+        error_ = std::strerror(errno);
+        std::clearerr(file_.get());
+    }
+    return got;
+}
+
+StreamSource::StreamSource(std::FILE* file, bool owned) : file_(file), owned_(owned) {}
+
+StreamSource::~StreamSource() {
+    if (owned_) std::fclose(file_);
+}
+
+std::size_t StreamSource::read_on(std::uint8_t* out, std::size_t count) {
+    if (ended_ || count == 0) return 0;
+    const std::size_t got = std::fread(out, 1, count, file_);
+    if (got < count) {
+        ended_ = true;
+        if (std::ferror(file_)) error_ = std::strerror(errno);
+    }
+    if (position_ < kHeldHead) {
+        const std::size_t held = std::min<std::size_t>(got, kHeldHead - position_);
+        head_.insert(head_.end(), out, out + held);
+    }
+    position_ += got;
+    return got;
+}
+
+std::size_t StreamSource::read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+    std::size_t done = 0;
+    // The held first bytes are read again from memory.
+    if (offset < head_.size()) {
+        done = std::min<std::size_t>(out.size(), head_.size() - offset);
+        std::memcpy(out.data(), head_.data() + offset, done);
+        offset += done;
+    }
+    if (done == out.size()) return done;
+    if (offset < position_) return done;  // behind the stream: gone
+    std::uint8_t dropped[4096];
+    while (position_ < offset) {
+        const std::size_t step = std::min<std::uint64_t>(sizeof dropped, offset - position_);
+        if (read_on(dropped, step) < step) return done;
+    }
+    while (done < out.size()) {
+        const std::size_t got = read_on(out.data() + done, out.size() - done);
+        done += got;
+        if (got == 0 || ended_) break;
+    }
+    return done;
+}
+
+}  // namespace zivirozo::tool
