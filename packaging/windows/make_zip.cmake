@@ -6,6 +6,7 @@
 #     include/zivirozo/zivirozo.h, README.md, LICENSE
 #
 #   cmake -DSOURCE=REPO -DVERSION=V -DX86=PREFIX -DX64=PREFIX -DOUTPUT=FILE.zip -P make_zip.cmake
+cmake_minimum_required(VERSION 3.25)
 foreach(variable IN ITEMS SOURCE VERSION X86 X64 OUTPUT)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "make_zip.cmake: -D${variable}=... is missing")
@@ -63,17 +64,18 @@ foreach(arch IN ITEMS x86 x64)
   endif()
   string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\][^\n]*\n)*)"
          table "${tables}")
-  string(REGEX MATCHALL "\\] [^\n]+" dll_exports "${CMAKE_MATCH_1}")
-  list(TRANSFORM dll_exports REPLACE "^\\] " "")
+  string(REGEX REPLACE "[ \t]*\\[[ 0-9]+\\] ([^\n]+)\n" "\\1;" dll_exports "${CMAKE_MATCH_1}")
+  list(FILTER dll_exports EXCLUDE REGEX "^$")
   list(SORT dll_exports)
   if(NOT dll_exports STREQUAL def_exports)
     message(FATAL_ERROR "make_zip.cmake: ${arch} zivirozo.dll exports '${dll_exports}', "
                         "${def_file} names '${def_exports}'")
   endif()
 
+  # Run where the .lib goes: dlltool names the members after the output path.
   execute_process(COMMAND ${triple}-dlltool --machine ${machine} --input-def ${def_file}
-                          --dllname zivirozo.dll --output-lib ${folder}/zivirozo.lib
-                  RESULT_VARIABLE result)
+                          --dllname zivirozo.dll --output-lib zivirozo.lib
+                  WORKING_DIRECTORY ${folder} RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "make_zip.cmake: ${triple}-dlltool could not make the ${arch} zivirozo.lib")
   endif()
