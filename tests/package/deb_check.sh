@@ -20,7 +20,9 @@ mkdir -p "$work"
 (cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) ||
     fail "cpack -G DEB failed: $(tail -n 20 "$work/cpack.log")"
 debs=("$work"/zivirozo_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single zivirozo_*.deb in $work"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    fail "cpack made no single zivirozo_*.deb in $work"
+fi
 deb=${debs[0]}
 [ "$(basename "$deb")" = "zivirozo_${version}_$(dpkg --print-architecture).deb" ] || fail "unexpected name $deb"
 
@@ -30,8 +32,9 @@ grep -qx "activate-noawait ldconfig" <(dpkg-deb -I "$deb" triggers) || fail "no 
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-lib=$(dirname "$(find "$root/usr/lib" -name "libzivirozo.so.$major" | head -n 1)")
-[ -n "$lib" ] && [ "$lib" != . ] || fail "no libzivirozo.so.$major in the package"
+library=$(find "$root/usr/lib" -name "libzivirozo.so.$major" | head -n 1)
+[ -n "$library" ] || fail "no libzivirozo.so.$major in the package"
+lib=$(dirname "$library")
 for file in usr/bin/zivirozo usr/bin/zivirozo-mklog usr/include/zivirozo/zivirozo.h \
             usr/share/doc/zivirozo/copyright usr/share/doc/zivirozo/changelog.gz \
             usr/share/man/man1/zivirozo.1.gz usr/share/man/man1/zivirozo-mklog.1.gz \

@@ -32,6 +32,7 @@ for name in PrintHalvorenEvent zivirozo_decode; do
     grep -q " T ${underscore}$name\$" <<<"$symbols" || fail "zivirozo.lib lacks ${underscore}$name"
     grep -q " I __imp_${underscore}$name\$" <<<"$symbols" || fail "zivirozo.lib lacks __imp_${underscore}$name"
 done
+# shellcheck disable=SC2016 # the section's name holds a dollar sign
 "$triple-objdump" -s -j '.idata$7' "$folder/zivirozo.lib" | grep -q "zivirozo.dll" ||
     fail "zivirozo.lib does not name zivirozo.dll"
 
