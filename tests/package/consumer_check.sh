@@ -40,8 +40,10 @@ case $route in
     *) fail "unknown route (cmake or pkg-config)" ;;
 esac
 
-ldd "$program" | grep -q "libzivirozo.so.${version%%.*} => $prefix/$libdir/" ||
-    fail "$program does not load the library installed in $prefix: $(ldd "$program" | grep zivirozo)"
+# grep reads all of ldd's output: a grep -q leaving early would fail the pipe.
+loaded=$(ldd "$program")
+grep -q "libzivirozo.so.${version%%.*} => $prefix/$libdir/" <<<"$loaded" ||
+    fail "$program does not load the library installed in $prefix: $(grep zivirozo <<<"$loaded")"
 "$build_example" >"$work/expected.out" || fail "the build's example failed"
 grep -q "Adapter:" "$work/expected.out" || fail "the build's example decoded nothing"
 "$program" >"$work/actual.out" || fail "$program failed"

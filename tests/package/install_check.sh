@@ -63,6 +63,7 @@ LD_LIBRARY_PATH=$lib "$prefix/bin/zivirozo" "$sample" >"$work/installed-tool.out
     fail "the installed tool failed: $(cat "$work/installed-tool.err")"
 cmp "$work/build-tool.out" "$work/installed-tool.out" ||
     fail "the installed tool's output differs from the build's"
-LD_LIBRARY_PATH=$lib ldd "$prefix/bin/zivirozo" | grep -q "libzivirozo.so.$major => $lib/" ||
+loaded=$(LD_LIBRARY_PATH=$lib ldd "$prefix/bin/zivirozo")
+grep -q "libzivirozo.so.$major => $lib/" <<<"$loaded" ||
     fail "the installed tool does not load the installed library"
 echo "ok: $(echo "$found" | wc -l) files in $prefix, soname $soname, the installed tool decodes $(grep -c "Adapter:" "$work/installed-tool.out") adapter events"

@@ -33,7 +33,8 @@ for name in PrintHalvorenEvent zivirozo_decode; do
     grep -q " I __imp_${underscore}$name\$" <<<"$symbols" || fail "zivirozo.lib lacks __imp_${underscore}$name"
 done
 # shellcheck disable=SC2016 # the section's name holds a dollar sign
-"$triple-objdump" -s -j '.idata$7' "$folder/zivirozo.lib" | grep -q "zivirozo.dll" ||
+names=$("$triple-objdump" -s -j '.idata$7' "$folder/zivirozo.lib") || fail "$triple-objdump cannot read zivirozo.lib"
+grep -q "zivirozo.dll" <<<"$names" ||
     fail "zivirozo.lib does not name zivirozo.dll"
 
 # Both import libraries linked into the same host.
@@ -42,7 +43,8 @@ compile=("$triple-gcc" -std=c11 -O2 -static-libgcc -I"$top/include" "$source/exa
 "${compile[@]}" "$folder/zivirozo.lib" -o "$work/print_events_lib.exe" || fail "linking with zivirozo.lib failed"
 for exe in print_events.exe print_events_lib.exe; do
     imports=$("$triple-objdump" -p "$work/$exe")
-    grep -A12 "DLL Name: zivirozo.dll" <<<"$imports" | grep -q "PrintHalvorenEvent" ||
+    from_dll=$(grep -A12 "DLL Name: zivirozo.dll" <<<"$imports" || true)
+    grep -q "PrintHalvorenEvent" <<<"$from_dll" ||
         fail "$exe does not import PrintHalvorenEvent from zivirozo.dll"
 done
 
