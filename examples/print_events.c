@@ -1,7 +1,7 @@
 /*
  * A minimal host of the library, written as a Windows event-log reader would
  * use it: every record goes to PrintHalvorenEvent with an output handle, here
- * standard output.
+ * standard output (on Windows its HANDLE, elsewhere descriptor 1).
  *
  *   print_events FILE...   decodes files of raw ANSI event log records laid
  *                          back to back (each begins with its Length)
@@ -14,7 +14,12 @@
 
 #include "zivirozo/zivirozo.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#define STDOUT_HANDLE ((void*)GetStdHandle(STD_OUTPUT_HANDLE))
+#else
 #define STDOUT_HANDLE ((void*)(intptr_t)1)
+#endif
 
 static void put32(unsigned char* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = (unsigned char)(value >> (8 * i));

@@ -11,6 +11,10 @@
 #                              resource, the whole golden corpus, threads
 # and, for x64 (the x86 Wine runs under emulation on some machines, slowly):
 #   windows.tool.x64           zivirozo.exe under Wine against the native tool
+# and the Windows zip of both builds:
+#   windows.zip                made and listed (the fixture of the next)
+#   windows.zip_host.<arch>    the example host linked with the zip's import
+#                              libraries, run under Wine
 # A machine that cannot build or run them fails these tests with the reason.
 option(ZIVIROZO_WINDOWS_TESTS "Cross-build zivirozo.dll and test it under Wine" ON)
 if(NOT ZIVIROZO_WINDOWS_TESTS)
@@ -40,8 +44,8 @@ foreach(arch IN ITEMS x86 x64)
     set(toolchain mingw-w64-x86_64.cmake)
   endif()
   set(build_dir ${windows_dir}/${arch})
-  # The tool is tested on x64 alone; the x86 build leaves it out.
-  if(arch STREQUAL "x64" AND TARGET zivirozo_cli)
+  # Both builds make the tool, which the zip holds; it is tested on x64 alone.
+  if(TARGET zivirozo_cli)
     set(tools ON)
   else()
     set(tools OFF)
@@ -72,6 +76,26 @@ foreach(arch IN ITEMS x86 x64)
                TIMEOUT 1200
                FAIL_REGULAR_EXPRESSION "FAILED")
 endforeach()
+
+# The Windows zip, made from both cross builds, and its import libraries
+# linked into the example host, run under Wine for both architectures.
+if(TARGET zivirozo_cli AND TARGET print_events)
+  set(zip_dir ${windows_dir}/zip)
+  add_test(NAME windows.zip
+           COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+                   -Dx86_BUILD=${windows_dir}/x86 -Dx64_BUILD=${windows_dir}/x64 -DWORK=${zip_dir}
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/package_zip.cmake)
+  set_tests_properties(windows.zip PROPERTIES FIXTURES_SETUP windows_zip
+                                              FIXTURES_REQUIRED "windows_build_x86;windows_build_x64")
+  foreach(arch IN ITEMS x86 x64)
+    add_test(NAME windows.zip_host.${arch}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zip_host.sh ${arch}
+                     ${zip_dir}/zivirozo-${PROJECT_VERSION}-windows.zip ${run_under_wine} ${wine_prefix}
+                     $<TARGET_FILE:print_events> ${PROJECT_SOURCE_DIR} ${windows_dir}/zip-host-${arch})
+    set_tests_properties(windows.zip_host.${arch}
+                         PROPERTIES FIXTURES_REQUIRED "windows_zip;windows_wine_prefix" TIMEOUT 600)
+  endforeach()
+endif()
 
 # The tool: the native build writes the input, runs the native tool on it,
 # and compares what zivirozo.exe writes under Wine.

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# `cmake --install` into a fresh prefix, then what a user finds there: exactly
+# the expected files, the library's soname and symlinks, only the two entries
+# exported, and an installed tool that decodes the sample log as the build's does.
+#
+#   install_check.sh BUILD_DIR PREFIX LIBDIR VERSION BUILD_TOOL SAMPLE_LOG
+set -euo pipefail
+build=$1 prefix=$2 libdir=$3 version=$4 build_tool=$5 sample=$6
+major=${version%%.*}
+
+fail() {
+    echo "install_check: FAILED: $*" >&2
+    exit 1
+}
+
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install $build failed"
+
+expected=$(sort <<EOF2
+bin/zivirozo
+bin/zivirozo-mklog
+include/zivirozo/zivirozo.h
+$libdir/cmake/zivirozo/zivirozo-config-version.cmake
+$libdir/cmake/zivirozo/zivirozo-config.cmake
+$libdir/cmake/zivirozo/zivirozo-targets.cmake
+$libdir/libzivirozo.so
+$libdir/libzivirozo.so.$major
+$libdir/libzivirozo.so.$version
+$libdir/pkgconfig/zivirozo.pc
+share/doc/zivirozo/LICENSE
+share/doc/zivirozo/README.md
+share/man/man1/zivirozo-mklog.1
+share/man/man1/zivirozo.1
+EOF2
+)
+# The targets file of the build's configuration comes beside the generic one.
+found=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' |
+        grep -v "cmake/zivirozo/zivirozo-targets-[a-z]*\.cmake$" | sort)
+[ "$found" = "$expected" ] || fail "installed files differ from the expected ones:
+$(diff <(echo "$expected") <(echo "$found") || true)"
+ls "$prefix/$libdir"/cmake/zivirozo/zivirozo-targets-*.cmake >/dev/null 2>&1 ||
+    fail "no zivirozo-targets-<configuration>.cmake installed"
+
+lib=$prefix/$libdir
+[ "$(readlink "$lib/libzivirozo.so")" = "libzivirozo.so.$major" ] ||
+    fail "libzivirozo.so points to $(readlink "$lib/libzivirozo.so"), not libzivirozo.so.$major"
+[ "$(readlink "$lib/libzivirozo.so.$major")" = "libzivirozo.so.$version" ] ||
+    fail "libzivirozo.so.$major points to $(readlink "$lib/libzivirozo.so.$major")"
+soname=$(objdump -p "$lib/libzivirozo.so.$version" | awk '$1 == "SONAME" { print $2 }')
+[ "$soname" = "libzivirozo.so.$major" ] || fail "soname is '$soname', not libzivirozo.so.$major"
+
+exports=$(nm -D --defined-only "$lib/libzivirozo.so.$version" | awk '$2 ~ /^[TtWw]$/ { print $3 }' | sort |
+          tr '\n' ' ')
+[ "$exports" = "PrintHalvorenEvent zivirozo_decode " ] ||
+    fail "the library exports functions '$exports', not PrintHalvorenEvent and zivirozo_decode alone"
+
+# The installed tool, with the installed library, against the build's tool.
+work=$prefix.out
+mkdir -p "$work"
+"$build_tool" "$sample" >"$work/build-tool.out" 2>/dev/null || fail "the build's tool failed on $sample"
+grep -q "Adapter:" "$work/build-tool.out" || fail "the build's tool decoded nothing in $sample"
+LD_LIBRARY_PATH=$lib "$prefix/bin/zivirozo" "$sample" >"$work/installed-tool.out" 2>"$work/installed-tool.err" ||
+    fail "the installed tool failed: $(cat "$work/installed-tool.err")"
+cmp "$work/build-tool.out" "$work/installed-tool.out" ||
+    fail "the installed tool's output differs from the build's"
+loaded=$(LD_LIBRARY_PATH=$lib ldd "$prefix/bin/zivirozo")
+grep -q "libzivirozo.so.$major => $lib/" <<<"$loaded" ||
+    fail "the installed tool does not load the installed library"
+echo "ok: $(echo "$found" | wc -l) files in $prefix, soname $soname, the installed tool decodes $(grep -c "Adapter:" "$work/installed-tool.out") adapter events"
