@@ -4,13 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
 #endif
+
+#include "windows/open_input_file.h"
 
 namespace zivirozo::tool {
 namespace {
@@ -44,19 +45,16 @@ bool load_input(const std::string& path, Bytes& out, std::string& error) {
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
     } else {
-        owned.reset(std::fopen(path.c_str(), "rb"));
-        if (!owned) {
-            error = std::strerror(errno);
-            return false;
-        }
+        // Windows: the wide API, long paths (windows/open_input_file.h).
+        owned.reset(open_input_file(path, error));
+        if (!owned) return false;
         file = owned.get();
     }
     out.clear();
     constexpr std::size_t kBlock = 1 << 20;
     // A file of known size is read into one allocation, not copied on as it grows.
-    std::error_code size_error;
-    const auto size = path == "-" ? 0 : std::filesystem::file_size(path, size_error);
-    if (!size_error && size > 0) out.reserve(static_cast<std::size_t>(size) + kBlock);
+    const auto size = open_file_size(file);
+    if (size && *size > 0) out.reserve(static_cast<std::size_t>(*size) + kBlock);
     for (;;) {
         const std::size_t at = out.size();
         out.resize(at + kBlock);

@@ -148,12 +148,20 @@ class JsonOutput : public Output {
 
 void OutputStream::write(std::string_view text) {
     if (failed() || text.empty()) return;
+    if (console_) {
+        if (!console_->write(text)) error_ = console_->error();
+        return;
+    }
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
         error_ = std::strerror(errno);
 }
 
 bool OutputStream::flush() {
-    if (!failed() && std::fflush(file_) != 0) error_ = std::strerror(errno);
+    if (console_) {
+        if (!failed() && !console_->flush()) error_ = console_->error();
+    } else if (!failed() && std::fflush(file_) != 0) {
+        error_ = std::strerror(errno);
+    }
     return !failed();
 }
 

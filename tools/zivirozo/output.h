@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/log_event.h"
+#include "windows/console.h"
 
 namespace zivirozo::tool {
 
@@ -15,6 +16,11 @@ namespace zivirozo::tool {
 class OutputStream {
   public:
     explicit OutputStream(std::FILE* file) : file_(file) {}
+    // When the stream is a console on Windows, the text, in `encoding`, goes
+    // to it as UTF-16 from here on (windows/console.h); a no-op otherwise.
+    void use_console(ConsoleEncoding encoding) {
+        console_ = ConsoleOutput::for_stream(file_, encoding);
+    }
     void write(std::string_view text);
     bool flush();
     bool failed() const { return !error_.empty(); }
@@ -22,6 +28,7 @@ class OutputStream {
 
   private:
     std::FILE* file_;
+    std::unique_ptr<ConsoleOutput> console_;
     std::string error_;
 };
 
