@@ -2,6 +2,7 @@
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -57,6 +58,8 @@ class WindowsConsoleOutput final : public ConsoleOutput {
 
     bool flush() override {
         if (!error_.empty()) return false;
+        // What went to standard error before this text shows before it.
+        std::fflush(stderr);
         std::size_t at = 0;
         while (at < pending_.size()) {
             std::size_t count = std::min(kUnitsPerWrite, pending_.size() - at);
@@ -102,6 +105,14 @@ ConsoleSession::ConsoleSession() {
         saved.error_handle = error;
         saved.error_mode = mode;
         saved.error_mode_changed = true;
+    }
+    if (is_console(error)) {
+        // Whole messages in one write each, as bytes: a UTF-8 sequence cut
+        // between two writes, or read in the ANSI code page on its way, shows
+        // as other characters. Text mode would add nothing a console needs,
+        // as it takes "\n" alone as a new line.
+        _setmode(_fileno(stderr), _O_BINARY);
+        std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
     }
     SetConsoleCtrlHandler(on_control, TRUE);
 }
