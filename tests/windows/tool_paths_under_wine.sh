@@ -6,18 +6,19 @@
 # here. Redirected output must equal the native tool's byte for byte.
 #
 #   tool_paths_under_wine.sh RUN_UNDER_WINE PREFIX NATIVE_TOOL WINDOWS_TOOL
-#                            RECORD_WRITER LOG_WRITER WORKDIR READS_LOGS
+#                            RECORD_WRITER LOG_WRITER CODE_PAGE WORKDIR READS_LOGS
 #
+# CODE_PAGE is console_code_page.exe of the cross build.
 # READS_LOGS is ON once zivirozo.exe reads .evtx and .evt itself: the logs
 # named outside ASCII must then decode as the native tool decodes them.
 # While it is OFF they must get the error of a build that cannot read them.
 set -uo pipefail
 
-run_under_wine=$1 prefix=$2 native=$3 windows=$4 record_writer=$5 log_writer=$6 work=$7
-reads_logs=$8
+run_under_wine=$1 prefix=$2 native=$3 windows=$4 record_writer=$5 log_writer=$6 code_page=$7
+work=$8 reads_logs=$9
 failures=0
 # Absolute, for the runs in other folders.
-for program in run_under_wine prefix native windows record_writer log_writer work; do
+for program in run_under_wine prefix native windows record_writer log_writer code_page work; do
     printf -v "$program" '%s' "$(realpath -m "${!program}")"
 done
 
@@ -221,6 +222,9 @@ export SHELL=/bin/bash
 # The console. Run under script(1), Wine draws its console on a terminal in
 # UTF-8; what it drew, its cursor escapes dropped, must show the characters.
 # The terminal is wide enough for a line not to wrap.
+# The text a terminal shows: a cursor moved right over blank cells stands for
+# spaces there; the other escapes are dropped.
+drawn_text() { perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[a-zA-Z]//g'; }
 on_terminal() {
     local typescript=$1
     shift
@@ -231,7 +235,7 @@ console() {
     local typescript=$1
     shift
     on_terminal "$typescript" "$windows" "$@"
-    sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$typescript" >"$typescript.text"
+    drawn_text <"$typescript" >"$typescript.text"
 }
 shows() {
     local what=$1 text=$2 typescript=$3
@@ -256,15 +260,16 @@ else
         "zivirozo: $(dos_path "$outside"): 60 records read" "$work/console-text.ts"
     shows "a name outside ASCII on standard output" "==> $(dos_path "$latin") <==" \
         "$work/console-text.ts"
-    # The console's code page is its own again after the run.
-    printf '@chcp 850\r\n@%s --quiet "%s"\r\n@chcp\r\n' "$(dos_path "$windows")" \
-        "$(dos_path "$three/a.bin")" >"$work/code-page.cmd"
+    # The console's output code page is its own again after the run.
+    printf '@chcp 850\r\n@%s\r\n@%s --quiet "%s"\r\n@%s\r\n' "$(dos_path "$code_page")" \
+        "$(dos_path "$windows")" "$(dos_path "$three/a.bin")" "$(dos_path "$code_page")" \
+        >"$work/code-page.cmd"
     on_terminal "$work/code-page.ts" cmd /c code-page.cmd
-    pages=$(sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$work/code-page.ts" | grep -ao 'code page: [0-9]*' | tr '\n' ' ')
-    if [ "$pages" = "code page: 850 code page: 850 " ]; then
-        ok "console: code page 850 again after the run"
+    pages=$(drawn_text <"$work/code-page.ts" | grep -ao 'output code page [0-9]*' | tr '\n' ' ')
+    if [ "$pages" = "output code page 850 output code page 850 " ]; then
+        ok "console: output code page 850 before and after the run"
     else
-        fail "console: the code pages seen were: $pages"
+        fail "console: the output code pages before and after the run were: $pages"
     fi
 fi
 
