@@ -133,14 +133,17 @@ status=0
 same_bytes "*.bin in the current folder, three logs in name order" \
     "$work/native-three.out" "$work/wine-three.out"
 
+# Typed with its folder, in text output: the names in UTF-8 (with --crlf they
+# are in Windows-1252, as the rest).
+(cd "$three" && "$native" a.bin B.bin c.bin 2>/dev/null) | sed 's/$/\r/' >"$work/native-three-text.out"
 pattern="$(dos_path "$three")\\*.BIN"
-wine_tool "$work/wine-three-typed.out" --crlf "$pattern"
+wine_tool "$work/wine-three-typed.out" "$pattern"
 expect_status "$pattern" 0 "$work/wine-three-typed.out"
 expected_headers=$(printf '==> %s <==\r\n' "$(dos_path "$three")\\"{a,B,c}.bin)
 actual_headers=$(grep -a '^==> ' "$work/wine-three-typed.out")
 if [ "$actual_headers" != "$expected_headers" ]; then
     fail "$pattern: the inputs were $actual_headers"
-elif ! cmp -s <(grep -av '^==> ' "$work/native-three.out") \
+elif ! cmp -s <(grep -av '^==> ' "$work/native-three-text.out") \
     <(grep -av '^==> ' "$work/wine-three-typed.out"); then
     fail "$pattern: the records differ from the native tool's"
 else
@@ -191,7 +194,7 @@ for log in "Système é.evt" "Système é.evtx" "Journal 日志.evt"; do
     "$log_writer" -n 200 -s 31 "$logs/$log" >/dev/null || fail "cannot write $logs/$log"
 done
 logs_dos=$(dos_path "$logs")
-wine_tool "$work/wine-evt.out" --crlf "$logs_dos\\*.evt"
+wine_tool "$work/wine-evt.out" "$logs_dos\\*.evt"
 expected_headers=$(printf '==> %s <==\r\n' "$logs_dos\\Journal 日志.evt" "$logs_dos\\Système é.evt")
 actual_headers=$(grep -a '^==> ' "$work/wine-evt.out")
 if [ "$actual_headers" != "$expected_headers" ]; then
@@ -260,6 +263,9 @@ else
         "zivirozo: $(dos_path "$outside"): 60 records read" "$work/console-text.ts"
     shows "a name outside ASCII on standard output" "==> $(dos_path "$latin") <==" \
         "$work/console-text.ts"
+    console "$work/console-crlf-names.ts" --crlf "$latin" "$three/a.bin"
+    shows "a name outside ASCII on standard output, --crlf" "==> $(dos_path "$latin") <==" \
+        "$work/console-crlf-names.ts"
     # The console's output code page is its own again after the run.
     printf '@chcp 850\r\n@%s\r\n@%s --quiet "%s"\r\n@%s\r\n' "$(dos_path "$code_page")" \
         "$(dos_path "$windows")" "$(dos_path "$three/a.bin")" "$(dos_path "$code_page")" \

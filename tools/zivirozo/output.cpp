@@ -52,7 +52,7 @@ class TextOutput : public Output {
 
     void begin_input(std::string_view name) override {
         stream_.write("==> ");
-        stream_.write(name);
+        stream_.write(exact_ ? utf8_to_cp1252(name) : std::string(name));
         stream_.write(" <==");
         stream_.write(line_end());
     }
