@@ -6,16 +6,17 @@
 # here. Redirected output must equal the native tool's byte for byte.
 #
 #   tool_paths_under_wine.sh RUN_UNDER_WINE PREFIX NATIVE_TOOL WINDOWS_TOOL
-#                            RECORD_WRITER LOG_WRITER CODE_PAGE WORKDIR READS_LOGS
+#                            RECORD_WRITER LOG_WRITER CODE_PAGE WORKDIR READS_LOGS [ARCH]
 #
-# CODE_PAGE is console_code_page.exe of the cross build.
+# CODE_PAGE is console_code_page.exe of the cross build; ARCH is x64 (the
+# default) or x86.
 # READS_LOGS is ON once zivirozo.exe reads .evtx and .evt itself: the logs
 # named outside ASCII must then decode as the native tool decodes them.
 # While it is OFF they must get the error of a build that cannot read them.
 set -uo pipefail
 
 run_under_wine=$1 prefix=$2 native=$3 windows=$4 record_writer=$5 log_writer=$6 code_page=$7
-work=$8 reads_logs=$9
+work=$8 reads_logs=$9 arch=${10:-x64}
 failures=0
 # Absolute, for the runs in other folders.
 for program in run_under_wine prefix native windows record_writer log_writer code_page work; do
@@ -46,7 +47,7 @@ wine_tool() {
     local out=$1
     shift
     status=0
-    "$run_under_wine" run "$prefix" x64 "$windows" "$@" >"$out" 2>"$out.err" || status=$?
+    "$run_under_wine" run "$prefix" "$arch" "$windows" "$@" >"$out" 2>"$out.err" || status=$?
     if grep -q "run_under_wine: FAILED" "$out.err"; then
         cat "$out.err" >&2
         echo "tool_paths_under_wine: FAILED: Wine cannot run $windows" >&2
@@ -231,13 +232,13 @@ drawn_text() { perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[a-zA-Z]
 on_terminal() {
     local typescript=$1
     shift
-    (cd "$work" && script -qec "stty cols 400; $(printf '%q ' "$run_under_wine" run "$prefix" x64 "$@")" \
+    (cd "$work" && script -qec "stty cols 400; $(printf '%q ' "$run_under_wine" run "$prefix" "$@")" \
         "$typescript" >/dev/null 2>&1) || true
 }
 console() {
     local typescript=$1
     shift
-    on_terminal "$typescript" "$windows" "$@"
+    on_terminal "$typescript" "$arch" "$windows" "$@"
     drawn_text <"$typescript" >"$typescript.text"
 }
 shows() {
@@ -270,7 +271,7 @@ else
     printf '@chcp 850\r\n@%s\r\n@%s --quiet "%s"\r\n@%s\r\n' "$(dos_path "$code_page")" \
         "$(dos_path "$windows")" "$(dos_path "$three/a.bin")" "$(dos_path "$code_page")" \
         >"$work/code-page.cmd"
-    on_terminal "$work/code-page.ts" cmd /c code-page.cmd
+    on_terminal "$work/code-page.ts" "$arch" cmd /c code-page.cmd
     pages=$(drawn_text <"$work/code-page.ts" | grep -ao 'output code page [0-9]*' | tr '\n' ' ')
     if [ "$pages" = "output code page 850 output code page 850 " ]; then
         ok "console: output code page 850 before and after the run"
