@@ -262,6 +262,8 @@ int main(int argc, char** argv) {
     } else {
         for (const std::string& input : options.inputs) {
             run.decode_input(input);
+            // Windows: standard error on a console is buffered (windows/console.h).
+            std::fflush(stderr);
             if (run.stopped()) break;
         }
     }

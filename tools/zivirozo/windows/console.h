@@ -16,8 +16,8 @@ namespace zivirozo::tool {
 // virtual-terminal processing on standard error where the console has it.
 // Both are put back as they were at the end, and on Ctrl+C or Ctrl+Break.
 // Standard error on a console is buffered, so that each message leaves whole;
-// it is flushed before standard output's text, by the progress bar, and at
-// the end.
+// it is flushed before standard output's text, by the progress bar, after
+// each input and at the end.
 class ConsoleSession {
   public:
     ConsoleSession();
