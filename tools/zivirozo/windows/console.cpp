@@ -49,6 +49,11 @@ class WindowsConsoleOutput final : public ConsoleOutput {
   public:
     WindowsConsoleOutput(HANDLE console, ConsoleEncoding encoding)
         : console_(console), text_(encoding) {}
+    // A sequence left unfinished at the end still shows, as U+FFFD.
+    ~WindowsConsoleOutput() override {
+        text_.finish(pending_);
+        flush();
+    }
 
     bool write(std::string_view bytes) override {
         if (!error_.empty()) return false;
