@@ -185,6 +185,11 @@ TEST_F(ToolRunTest, KeepsTheLibrarysBytesWithCrlfAndConvertsThemOtherwise) {
     EXPECT_NE(text.find("Adapter:   Port \xE9\x80?\r\n"), std::string::npos);
     EXPECT_EQ(exact.out, "Record 1, 2024-03-01 08:00:00 UTC, Tessvik, event 11 (0xC004000B)\r\n" +
                              text + "\r\n");
+
+    // The names of several inputs are in the same code page as the rest.
+    const WrittenLog named = write_log("Syst\u00e8me \u65e5.evtx", LogKind::kEvtx, events);
+    const ToolRun two = run({"--crlf", named.path, log.path});
+    EXPECT_TRUE(two.out.starts_with("==> " + path("Syst") + "\xE8me ?.evtx <==\r\n")) << two.out;
 }
 
 // A dirty .evtx file can hold more chunks than its header counts; libevtx

@@ -11,6 +11,8 @@
 #                              resource, the whole golden corpus, threads
 # and, for x64 (the x86 Wine runs under emulation on some machines, slowly):
 #   windows.tool.x64           zivirozo.exe under Wine against the native tool
+#   windows.tool.paths.x64     zivirozo.exe with Unicode and long paths, patterns,
+#                              on the console
 # and the Windows zip of both builds:
 #   windows.zip                made and listed (the fixture of the next)
 #   windows.zip_host.<arch>    the example host linked with the zip's import
@@ -111,6 +113,20 @@ if(TARGET zivirozo_cli AND TARGET zivirozo_logwriter)
                    ${PROJECT_SOURCE_DIR}/examples/system-sample.evtx
                    ${windows_dir}/tool)
   set_tests_properties(windows.tool.x64
+                       PROPERTIES FIXTURES_REQUIRED "windows_wine_prefix;windows_build_x64"
+                                  TIMEOUT 600)
+
+  # Unicode and long paths, patterns, the console. Flip to ON once zivirozo.exe
+  # reads .evtx and .evt with the project's own readers: its logs named
+  # outside ASCII must then decode as the native tool decodes them.
+  set(windows_tool_reads_logs OFF)
+  add_test(NAME windows.tool.paths.x64
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tool_paths_under_wine.sh ${run_under_wine}
+                   ${wine_prefix} $<TARGET_FILE:zivirozo_cli> ${windows_dir}/x64/src/zivirozo.exe
+                   $<TARGET_FILE:ansi_records_log> $<TARGET_FILE:zivirozo_mklog>
+                   ${windows_dir}/x64/tests/windows/console_code_page.exe
+                   ${windows_dir}/tool-paths ${windows_tool_reads_logs})
+  set_tests_properties(windows.tool.paths.x64
                        PROPERTIES FIXTURES_REQUIRED "windows_wine_prefix;windows_build_x64"
                                   TIMEOUT 600)
 endif()

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "file_source.h"
@@ -13,6 +12,8 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
+
+#include "windows/open_input_file.h"
 
 namespace zivirozo::tool {
 namespace {
@@ -42,17 +43,11 @@ std::unique_ptr<ByteSource> open_input(const std::string& path, std::string& err
 #endif
         return std::make_unique<StreamSource>(stdin, false);
     }
-    OwnedFile file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        error = std::strerror(errno);
-        return nullptr;
-    }
-    std::error_code not_regular;
-    if (std::filesystem::is_regular_file(path, not_regular)) {
-        std::error_code size_error;
-        const std::uint64_t size = std::filesystem::file_size(path, size_error);
-        if (!size_error) return std::make_unique<FileSource>(std::move(file), size);
-    }
+    // Windows: the wide API and long paths (windows/open_input_file.h).
+    OwnedFile file(open_input_file(path, error));
+    if (!file) return nullptr;
+    if (const auto size = open_file_size(file.get()))
+        return std::make_unique<FileSource>(std::move(file), *size);
     return std::make_unique<StreamSource>(file.release(), true);
 }
 

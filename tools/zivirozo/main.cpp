@@ -16,6 +16,9 @@
 #include "progress.h"
 #include "record_builder.h"
 #include "summary.h"
+#include "windows/command_line.h"
+#include "windows/console.h"
+#include "windows/wildcards.h"
 #include "zivirozo/zivirozo.h"
 
 namespace zivirozo::tool {
@@ -83,7 +86,12 @@ class Run : public RecordSink {
           stream_(stdout),
           output_(make_output(options.format, options.crlf, stream_)),
           progress_(stderr,
-                    !options.quiet && stderr_is_terminal() && !stdout_is_stderr_terminal()) {}
+                    !options.quiet && stderr_is_terminal() && !stdout_is_stderr_terminal()) {
+        // Windows: a console on standard output gets the text as UTF-16.
+        stream_.use_console(options.crlf && options.format == OutputFormat::kText
+                                ? ConsoleEncoding::kCp1252
+                                : ConsoleEncoding::kUtf8);
+    }
 
     void decode_input(const std::string& path) {
         file_ = path == "-" ? "(standard input)" : path;
@@ -329,9 +337,21 @@ class Run : public RecordSink {
 int main(int argc, char** argv) {
     using namespace zivirozo::tool;
     ignore_broken_pipe();
-    const auto parsed = parse_options(argc, argv);
+    // Windows: the console set up for the run, the arguments taken as UTF-16
+    // and carried as UTF-8, patterns expanded here (windows/).
+    const ConsoleSession console;
+    Utf8Arguments arguments(argc, argv);
+    const auto parsed = parse_options(arguments.argc(), arguments.argv());
     if (const int* code = std::get_if<int>(&parsed)) return *code;
-    const Options& options = std::get<Options>(parsed);
+    Options options = std::get<Options>(parsed);
+    ExpandedInputs expanded = expand_wildcards(options.inputs);
+    options.inputs = std::move(expanded.inputs);
+    for (const std::string& pattern : expanded.unmatched)
+        std::fprintf(stderr, "zivirozo: %s: no file matches\n", pattern.c_str());
+    const int unmatched_code =
+        expanded.unmatched.empty() ? exit_code::kSuccess : exit_code::kUnreadable;
+    // Nothing left to read when every input was a pattern that matched nothing.
+    if (options.inputs.empty() && !expanded.unmatched.empty()) return unmatched_code;
 
     binary_stdout();
     static char buffer[1 << 16];
@@ -344,8 +364,11 @@ int main(int argc, char** argv) {
     } else {
         for (const std::string& input : options.inputs) {
             run.decode_input(input);
+            // Windows: standard error on a console is buffered (windows/console.h).
+            std::fflush(stderr);
             if (run.stopped()) break;
         }
     }
-    return run.finish();
+    const int code = run.finish();
+    return code != exit_code::kSuccess ? code : unmatched_code;
 }

@@ -10,6 +10,7 @@
 
 #include "common/log_event.h"
 #include "summary.h"
+#include "windows/console.h"
 
 namespace zivirozo::tool {
 
@@ -17,6 +18,11 @@ namespace zivirozo::tool {
 class OutputStream {
   public:
     explicit OutputStream(std::FILE* file) : file_(file) {}
+    // When the stream is a console on Windows, the text, in `encoding`, goes
+    // to it as UTF-16 from here on (windows/console.h); a no-op otherwise.
+    void use_console(ConsoleEncoding encoding) {
+        console_ = ConsoleOutput::for_stream(file_, encoding);
+    }
     void write(std::string_view text);
     bool flush();
     bool failed() const { return !error_.empty(); }
@@ -28,6 +34,7 @@ class OutputStream {
     void fail(int error);
 
     std::FILE* file_;
+    std::unique_ptr<ConsoleOutput> console_;
     std::string error_;
     bool closed_ = false;
 };

@@ -19,13 +19,10 @@ namespace zivirozo::tool {
 
 bool stderr_is_terminal() {
 #if defined(_WIN32)
-    if (_isatty(_fileno(stderr)) == 0) return false;
-    // Consoles before Windows 10 show the escapes as text; the bar still works.
-    const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    // Windows: _isatty holds for NUL too; a console is what takes a console
+    // mode. The console's modes are set for the run in windows/console.cpp.
     DWORD mode = 0;
-    if (GetConsoleMode(console, &mode) != 0)
-        SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    return true;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 #else
     return isatty(STDERR_FILENO) != 0;
 #endif

@@ -4,8 +4,7 @@
 
 namespace zivirozo::tool {
 
-// Whether standard error is a terminal (a console window on Windows), and, on
-// Windows, lets the console there understand the progress bar's escapes.
+// Whether standard error is a terminal (a console window on Windows).
 bool stderr_is_terminal();
 
 // Whether standard output goes to the terminal that standard error is: a

@@ -16,16 +16,19 @@ void Progress::update(std::uint64_t done, std::uint64_t total) {
     drawn_ = now;
     constexpr int kWidth = 30;
     const auto filled = static_cast<int>(done * kWidth / total);
-    std::fprintf(terminal_, "\r%s [%.*s%*s] %3u%%", name_.c_str(), filled,
-                 "##############################", kWidth - filled, "",
-                 static_cast<unsigned>(done * 100 / total));
+    const int written = std::fprintf(terminal_, "\r%s [%.*s%*s] %3u%%", name_.c_str(), filled,
+                                     "##############################", kWidth - filled, "",
+                                     static_cast<unsigned>(done * 100 / total));
+    if (written > 0) drawn_width_ = static_cast<std::size_t>(written);
     std::fflush(terminal_);
     shown_ = true;
 }
 
 void Progress::clear() {
     if (!shown_) return;
-    std::fputs("\r\033[K", terminal_);
+    // Spaces over the bar, not an erase escape: a console without
+    // virtual-terminal processing would show the escape as text.
+    std::fprintf(terminal_, "\r%*s\r", static_cast<int>(drawn_width_), "");
     std::fflush(terminal_);
     shown_ = false;
 }

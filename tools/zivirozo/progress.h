@@ -26,6 +26,7 @@ class Progress {
     std::FILE* terminal_;
     bool enabled_;
     bool shown_ = false;
+    std::size_t drawn_width_ = 0;  // bytes, at least the columns the bar took
     std::string name_;
     Clock::time_point started_;
     Clock::time_point drawn_;
