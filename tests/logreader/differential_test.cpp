@@ -1,0 +1,172 @@
+// Our reader against the libevtx-based reader the tool used before, over
+// every log the test writers make and the real logs in tests/data/evtx:
+// each record must read the same, but where libevtx is known to be wrong;
+// those places are listed below with the reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "collecting_sink.h"
+#include "logreader/evtx/file_reader.h"
+#include "logwriter/event_mix.h"
+#include "logwriter/evtx_writer.h"
+#include "reference_reader.h"
+
+namespace zivirozo::tool::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Where libevtx and the event log service part: the service's text is ours.
+struct KnownDifference {
+    std::string_view reason;
+    bool (*applies)(const std::string& ours, const std::string& theirs);
+};
+
+bool same_hex_number(const std::string& ours, const std::string& theirs) {
+    if (ours.rfind("0x", 0) != 0 || theirs.rfind("0x", 0) != 0) return false;
+    try {
+        return std::stoull(ours, nullptr, 16) == std::stoull(theirs, nullptr, 16);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return !text.empty();
+}
+
+const KnownDifference kKnownDifferences[] = {
+    {"libevtx pads hexadecimal integers with zeros; the service does not", same_hex_number},
+    {"libevtx writes GUIDs in lower case; the service in upper case",
+     [](const std::string& ours, const std::string& theirs) {
+         if (ours.size() != 38 || ours.front() != '{') return false;
+         std::string folded = ours;
+         for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+         return folded == theirs && lower(ours);
+     }},
+};
+
+std::string why_different(const std::string& ours, const std::string& theirs) {
+    if (ours == theirs) return {};
+    for (const KnownDifference& known : kKnownDifferences)
+        if (known.applies(ours, theirs)) return {};
+    return "ours \"" + ours + "\", libevtx \"" + theirs + "\"";
+}
+
+Bytes read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes written_log(std::uint32_t seed, int records, std::uint32_t number_offset = 0) {
+    std::ostringstream out;
+    EvtxWriter writer(out);
+    EventMix mix(seed);
+    for (int i = 0; i < records; ++i) {
+        LogEvent event = mix.next();
+        event.record_number += number_offset;
+        writer.add(event);
+    }
+    writer.finish();
+    const std::string text = out.str();
+    return Bytes(text.begin(), text.end());
+}
+
+struct DifferentialCase {
+    std::string name;
+    Bytes log;
+};
+
+std::vector<DifferentialCase> cases() {
+    std::vector<DifferentialCase> out;
+    for (const std::uint32_t seed : {1u, 2u, 7u})
+        out.push_back({"mix" + std::to_string(seed), written_log(seed, 700)});
+    // A dirty log: one more chunk than its header counts, of older and newer records.
+    const Bytes base = written_log(3, 120);
+    Bytes dirty = base;
+    dirty.insert(dirty.end(), base.begin() + 4096, base.begin() + 4096 + 65536);
+    const Bytes newer = written_log(3, 120, 500);
+    dirty.insert(dirty.end(), newer.begin() + 4096, newer.begin() + 4096 + 65536);
+    out.push_back({"dirty", dirty});
+    // A record whose size is broken: the rest of its chunk is recovered.
+    Bytes broken = written_log(4, 300);
+    broken[4096 + 512 + 4] = 0x7F;
+    broken[4096 + 512 + 5] = 0x7F;
+    out.push_back({"broken", broken});
+    const std::filesystem::path data = ZIVIROZO_EVTX_DATA_DIR;
+    for (const auto& entry : std::filesystem::directory_iterator(data))
+        if (entry.path().extension() == ".evtx")
+            out.push_back({entry.path().filename().string(), read_bytes(entry.path())});
+    return out;
+}
+
+std::string compare(const ReadRecord& ours, const ReadRecord& theirs) {
+    std::string out;
+    const auto field = [&](const char* name, const std::string& a, const std::string& b) {
+        const std::string why = why_different(a, b);
+        if (!why.empty()) out += std::string(name) + ": " + why + "\n";
+    };
+    const LogEvent& a = ours.event;
+    const LogEvent& b = theirs.event;
+    if (ours.recovered != theirs.recovered) out += "recovered differs\n";
+    if (a.event_id != b.event_id) out += "event ID differs\n";
+    if (a.time_written != b.time_written) out += "written time differs\n";
+    if (a.event_type != b.event_type) out += "event type differs\n";
+    field("source", a.source, b.source);
+    field("computer", a.computer, b.computer);
+    field("user", a.user_sid, b.user_sid);
+    if (a.strings.size() != b.strings.size()) {
+        out += "strings: ours " + std::to_string(a.strings.size()) + ", libevtx " +
+               std::to_string(b.strings.size()) + "\n";
+    } else {
+        for (std::size_t i = 0; i < a.strings.size(); ++i)
+            field(("string " + std::to_string(i + 1)).c_str(), a.strings[i], b.strings[i]);
+    }
+    if (a.data != b.data) out += "data differs\n";
+    return out;
+}
+
+class Differential : public ::testing::TestWithParam<DifferentialCase> {};
+
+TEST_P(Differential, EveryRecordReadsAsLibevtxReadsItButForItsKnownFaults) {
+    const Bytes& log = GetParam().log;
+    CollectingSink ours, theirs;
+    MemorySource source(log);
+    evtx::read(source, ours);
+    read_with_reference(log, theirs);
+
+    std::map<std::pair<std::uint64_t, bool>, const ReadRecord*> by_number;
+    for (const ReadRecord& r : ours.records) by_number[{r.event.record_number, r.recovered}] = &r;
+    std::size_t compared = 0;
+    for (const ReadRecord& r : theirs.records) {
+        const auto found = by_number.find({r.event.record_number, r.recovered});
+        if (found == by_number.end()) {
+            ADD_FAILURE() << "record " << r.event.record_number
+                          << (r.recovered ? " (recovered)" : "") << " is not read";
+            continue;
+        }
+        const std::string difference = compare(*found->second, r);
+        EXPECT_EQ(difference, "") << "record " << r.event.record_number;
+        by_number.erase(found);
+        ++compared;
+    }
+    for (const auto& [key, record] : by_number)
+        ADD_FAILURE() << "record " << key.first << " only in ours";
+    EXPECT_GT(compared, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, Differential, ::testing::ValuesIn(cases()),
+                         [](const auto& param_info) {
+                             std::string name = param_info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace zivirozo::tool::testing

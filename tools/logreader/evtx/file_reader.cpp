@@ -1,0 +1,262 @@
+#include "file_reader.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "chunk.h"
+#include "file_header.h"
+
+namespace zivirozo::tool::evtx {
+namespace {
+
+// Record numbers as ranges: the live records of a log run in long ascending
+// stretches, so their numbers take little room however long the log.
+class NumberRanges {
+  public:
+    void add(std::uint64_t number) {
+        if (!ranges_.empty() && ranges_.back().second + 1 == number) {
+            ++ranges_.back().second;
+            return;
+        }
+        ranges_.emplace_back(number, number);
+        sorted_ = false;
+    }
+    bool contains(std::uint64_t number) {
+        if (!sorted_) sort();
+        const auto after =
+            std::upper_bound(ranges_.begin(), ranges_.end(), number,
+                             [](std::uint64_t n, const std::pair<std::uint64_t, std::uint64_t>& r) {
+                                 return n < r.first;
+                             });
+        return after != ranges_.begin() && std::prev(after)->second >= number;
+    }
+
+  private:
+    void sort() {
+        std::sort(ranges_.begin(), ranges_.end());
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
+        for (const auto& range : ranges_) {
+            if (!merged.empty() && range.first <= merged.back().second + 1)
+                merged.back().second = std::max(merged.back().second, range.second);
+            else
+                merged.push_back(range);
+        }
+        ranges_ = std::move(merged);
+        sorted_ = true;
+    }
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_;
+    bool sorted_ = true;
+};
+
+// Between the chunks and the caller's sink: passes live records on, keeps
+// recovered ones for the end, and counts records past the header's last.
+class LogSink final : public RecordSink {
+  public:
+    LogSink(RecordSink& sink, const FileHeader& header) : sink_(sink), header_(header) {}
+
+    void record(const InputRecord& r) override {
+        if (r.recovered) {
+            recovered_.push_back(r.event);
+            return;
+        }
+        live_.add(r.event.record_number);
+        if (header_.trusted && r.event.record_number >= header_.next_record) ++past_header_;
+        sink_.record(r);
+    }
+    void unreadable(std::string_view where, std::string_view what) override {
+        sink_.unreadable(where, what);
+    }
+    void note(std::string_view what) override { sink_.note(what); }
+    void progress(std::uint64_t done, std::uint64_t total) override { sink_.progress(done, total); }
+    bool wants_details(const LogEvent& event) const override { return sink_.wants_details(event); }
+    bool stopped() const override { return sink_.stopped(); }
+
+    void finish() {
+        if (past_header_ > 0)
+            sink_.note(std::to_string(past_header_) +
+                       " records lie past the header's last record " +
+                       std::to_string(header_.next_record - 1) + "; they are read as well");
+        std::set<std::uint64_t> kept;
+        for (const LogEvent& event : recovered_) {
+            if (sink_.stopped()) return;
+            if (live_.contains(event.record_number) || !kept.insert(event.record_number).second)
+                continue;
+            sink_.record({event, {}, true});
+        }
+    }
+
+  private:
+    RecordSink& sink_;
+    const FileHeader& header_;
+    NumberRanges live_;
+    std::vector<LogEvent> recovered_;
+    std::uint64_t past_header_ = 0;
+};
+
+// What one chunk handed on, kept to be replayed in chunk order.
+class ChunkRecording final : public RecordSink {
+  public:
+    explicit ChunkRecording(const RecordSink& sink) : sink_(sink) {}
+
+    void record(const InputRecord& r) override { entries_.push_back(Record{r.event, r.recovered}); }
+    void unreadable(std::string_view where, std::string_view what) override {
+        entries_.push_back(Problem{std::string(where), std::string(what)});
+    }
+    void note(std::string_view what) override { entries_.push_back(Note{std::string(what)}); }
+    void progress(std::uint64_t, std::uint64_t) override {}
+    bool wants_details(const LogEvent& event) const override { return sink_.wants_details(event); }
+    bool stopped() const override { return false; }
+
+    void replay(RecordSink& sink) {
+        for (const Entry& entry : entries_) {
+            if (const auto* r = std::get_if<Record>(&entry))
+                sink.record({r->event, {}, r->recovered});
+            else if (const auto* p = std::get_if<Problem>(&entry))
+                sink.unreadable(p->where, p->what);
+            else
+                sink.note(std::get<Note>(entry).what);
+        }
+        entries_.clear();
+    }
+
+  private:
+    struct Record {
+        LogEvent event;
+        bool recovered;
+    };
+    struct Problem {
+        std::string where, what;
+    };
+    struct Note {
+        std::string what;
+    };
+    using Entry = std::variant<Record, Problem, Note>;
+
+    const RecordSink& sink_;
+    std::vector<Entry> entries_;
+};
+
+class FileReader {
+  public:
+    FileReader(ByteSource& input, RecordSink& sink) : input_(input), sink_(sink) {}
+
+    void run(unsigned jobs) {
+        std::vector<std::uint8_t> block(kFileHeaderBlock);
+        block.resize(input_.read_at(0, block));
+        if (!read_error(0, block.size(), kFileHeaderBlock)) {
+            std::string problem;
+            header_ = read_file_header(block, problem);
+            if (!problem.empty()) sink_.unreadable("file header", problem);
+            if (block.size() < kFileHeaderBlock) return;
+        } else {
+            return;
+        }
+        if (header_.dirty)
+            sink_.note(
+                "the log was not closed cleanly (its header is marked dirty); its chunks "
+                "are read as far as the file reaches");
+        LogSink log(sink_, header_);
+        if (jobs <= 1)
+            read_in_order(log);
+        else
+            read_in_parallel(log, jobs);
+        if (sink_.stopped()) return;
+        if (header_.trusted && whole_chunks_ < header_.chunks && !cut_)
+            sink_.unreadable("file", "the header counts " + std::to_string(header_.chunks) +
+                                         " chunks, the file holds " +
+                                         std::to_string(whole_chunks_) + " (truncated)");
+        log.finish();
+    }
+
+  private:
+    // Reads the next chunk's bytes; false at the end of the input.
+    bool next_chunk(std::vector<std::uint8_t>& bytes, ChunkPlace& place) {
+        if (ended_) return false;
+        place = {chunks_, kFileHeaderBlock + chunks_ * kChunkSize};
+        bytes.resize(kChunkSize);
+        bytes.resize(input_.read_at(place.file_offset, bytes));
+        if (read_error(place.file_offset, bytes.size(), kChunkSize) || bytes.empty()) {
+            ended_ = true;
+            return false;
+        }
+        if (bytes.size() < kChunkSize) {
+            ended_ = true;
+            cut_ = true;
+        } else {
+            ++whole_chunks_;
+        }
+        ++chunks_;
+        if (const auto total = input_.size())
+            sink_.progress(place.file_offset + bytes.size(), *total);
+        return true;
+    }
+
+    bool read_error(std::uint64_t offset, std::size_t got, std::size_t wanted) {
+        if (got == wanted || input_.error().empty()) return false;
+        sink_.unreadable("offset " + hex_offset(offset + got), input_.error());
+        ended_ = true;
+        return true;
+    }
+
+    // Chunks past the header's count hold records the log dropped or never
+    // counted: they are read as recovered.
+    bool past_count(const ChunkPlace& place) const {
+        return header_.trusted && place.number >= header_.chunks;
+    }
+
+    void read_in_order(LogSink& log) {
+        std::vector<std::uint8_t> bytes;
+        ChunkPlace place;
+        ChunkReader reader;
+        while (!sink_.stopped() && next_chunk(bytes, place))
+            reader.read(bytes, place, log, past_count(place));
+    }
+
+    // Batches of a few chunks per thread: each thread reads every jobs-th
+    // chunk of the batch into its recording, which is replayed in order.
+    void read_in_parallel(LogSink& log, unsigned jobs) {
+        const std::size_t batch = 4 * std::size_t{jobs};
+        std::vector<std::vector<std::uint8_t>> bytes(batch);
+        std::vector<ChunkPlace> places(batch);
+        std::vector<std::unique_ptr<ChunkRecording>> recordings;
+        for (std::size_t i = 0; i < batch; ++i)
+            recordings.push_back(std::make_unique<ChunkRecording>(sink_));
+        std::vector<ChunkReader> readers(jobs);
+        while (!sink_.stopped()) {
+            std::size_t count = 0;
+            while (count < batch && next_chunk(bytes[count], places[count])) ++count;
+            if (count == 0) return;
+            std::vector<std::thread> threads;
+            for (unsigned t = 0; t < jobs; ++t) {
+                threads.emplace_back([&, t] {
+                    for (std::size_t i = t; i < count; i += jobs)
+                        readers[t].read(bytes[i], places[i], *recordings[i], past_count(places[i]));
+                });
+            }
+            for (std::thread& thread : threads) thread.join();
+            for (std::size_t i = 0; i < count && !sink_.stopped(); ++i) recordings[i]->replay(log);
+        }
+    }
+
+    ByteSource& input_;
+    RecordSink& sink_;
+    FileHeader header_;
+    std::uint64_t chunks_ = 0;
+    std::uint64_t whole_chunks_ = 0;
+    bool ended_ = false;
+    bool cut_ = false;
+};
+
+}  // namespace
+
+void read(ByteSource& input, RecordSink& sink, unsigned jobs) {
+    FileReader(input, sink).run(jobs);
+}
+
+}  // namespace zivirozo::tool::evtx
