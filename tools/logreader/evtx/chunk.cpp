@@ -93,11 +93,11 @@ void ChunkReader::recover(std::span<const std::uint8_t> chunk, std::size_t from,
     RecoveredSink recovered(sink);
     std::size_t fragments = 0;
     std::string why;
-    for (std::size_t at = (from + 7) / 8 * 8;
-         at + kRecordFraming <= chunk.size() && !sink.stopped();) {
-        const std::size_t size = framed_record(chunk, at, chunk.size());
+    // Records need not start at any alignment: every byte is a candidate.
+    for (std::size_t at = from; at + kRecordFraming <= chunk.size() && !sink.stopped();) {
+        const std::size_t size = chunk[at] == 0x2A ? framed_record(chunk, at, chunk.size()) : 0;
         if (size == 0) {
-            at += 8;
+            ++at;
             continue;
         }
         if (read_record(chunk, at, size, recovered, why)) {
@@ -105,7 +105,7 @@ void ChunkReader::recover(std::span<const std::uint8_t> chunk, std::size_t from,
             at += size;
         } else {
             ++fragments;
-            at += 8;
+            ++at;
         }
     }
     if (fragments > 0)
@@ -196,7 +196,7 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
             sink.unreadable(record_place(place, event_.record_number, record.at),
                             "its event cannot be read: " + why);
     }
-    recover(bytes, broken ? at + 8 : std::max(at, chain_end), place, sink);
+    recover(bytes, broken ? at + 1 : std::max(at, chain_end), place, sink);
 }
 
 void read_chunk(std::span<const std::uint8_t> bytes, const ChunkPlace& place, RecordSink& sink) {

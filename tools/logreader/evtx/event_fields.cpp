@@ -177,8 +177,18 @@ class DetailsWalk {
         (void)depth;
     }
 
-    // Every leaf element's text, in document order.
+    // The values under UserData in document order: each element's attribute
+    // values (but its namespace), then a leaf element's text, unless the
+    // attributes were all it had.
     void user_data(const Scope& scope, const Element& element, int depth) {
+        bool attributes = false;
+        if (&element != user_data_root_) {
+            for (const Attribute& attribute : element.attributes) {
+                if (attribute.name.rfind("xmlns", 0) == 0) continue;
+                event_.strings.push_back(text_of(scope, attribute.value));
+                attributes = true;
+            }
+        }
         bool leaf = true;
         for (const Piece& piece : element.content) {
             if (piece.kind == Piece::kElement) {
@@ -191,7 +201,8 @@ class DetailsWalk {
             nested_found = true;
             user_data(inner, root, d);
         });
-        if (leaf && !nested_found && &element != user_data_root_ && !left_out(scope, element))
+        if (leaf && !nested_found && &element != user_data_root_ && !left_out(scope, element) &&
+            !(attributes && element.content.empty()))
             push_strings(scope, element, event_.strings);
     }
 
@@ -201,6 +212,17 @@ class DetailsWalk {
         } else if (plan.user_data) {
             user_data_root_ = plan.user_data;
             user_data(scope, *plan.user_data, 0);
+        } else if (plan.nested && plan.event) {
+            // The event's data as a binary XML value of its own.
+            nested(scope, plan.event->content, 0,
+                   [&](const Scope& inner, const Element& root, int depth) {
+                       if (root.name == "EventData") {
+                           event_data(inner, root, depth);
+                       } else if (root.name == "UserData") {
+                           user_data_root_ = &root;
+                           user_data(inner, root, depth);
+                       }
+                   });
         }
     }
 

@@ -30,6 +30,7 @@ FieldPlan make_field_plan(const Document& document) {
     const Element& event = document.elements[document.root];
     for (const Piece& piece : event.content) plan.nested |= piece.kind == Piece::kSubstitution;
     if (event.name != "Event") return plan;
+    plan.event = &event;
     if (const Element* system = child(document, event, "System")) {
         const Element* provider = child(document, *system, "Provider");
         plan.provider_name = attribute_value(provider, "Name");

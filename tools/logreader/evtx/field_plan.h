@@ -20,6 +20,7 @@ struct FieldPlan {
     const Pieces* time_created = nullptr;
     const Pieces* computer = nullptr;
     const Pieces* user_id = nullptr;
+    const Element* event = nullptr;
     const Element* event_data = nullptr;
     const Element* user_data = nullptr;
     // The Event element's content holds binary XML values, in which the

@@ -204,10 +204,11 @@ class FileReader {
         return true;
     }
 
-    // Chunks past the header's count hold records the log dropped or never
-    // counted: they are read as recovered.
+    // Past the count of a clean header, chunks hold records the log has
+    // dropped: they are read as recovered. A dirty header's count lags
+    // behind the chunks the log still writes to.
     bool past_count(const ChunkPlace& place) const {
-        return header_.trusted && place.number >= header_.chunks;
+        return header_.trusted && !header_.dirty && place.number >= header_.chunks;
     }
 
     void read_in_order(LogSink& log) {

@@ -94,11 +94,13 @@ void civil_from_days(std::int64_t days, int& year, unsigned& month, unsigned& da
     year = static_cast<int>(yoe + era * 400 + (month <= 2));
 }
 
+// ISO 8601 in UTC with the fraction to the time's own precision: 100-ns
+// ticks for a FILETIME (7 digits), milliseconds for a SYSTEMTIME (3).
 void append_time(int year, unsigned month, unsigned day, unsigned hour, unsigned minute,
-                 unsigned second, unsigned ticks, std::string& out) {
+                 unsigned second, unsigned fraction, int digits, std::string& out) {
     char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02u:%02u:%02u.%07uZ", year, month, day, hour,
-                  minute, second, ticks);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02u:%02u:%02u.%0*uZ", year, month, day, hour,
+                  minute, second, digits, fraction);
     out += text;
 }
 
@@ -111,7 +113,7 @@ void render_filetime(Bytes bytes, std::string& out) {
     civil_from_days(days, year, month, day);
     const auto in_day = static_cast<unsigned>(seconds % 86400);
     append_time(year, month, day, in_day / 3600, in_day / 60 % 60, in_day % 60,
-                static_cast<unsigned>(filetime % 10000000), out);
+                static_cast<unsigned>(filetime % 10000000), 7, out);
 }
 
 void render_systemtime(Bytes b, std::string& out) {
@@ -119,7 +121,7 @@ void render_systemtime(Bytes b, std::string& out) {
         return static_cast<unsigned>(load_le(b.data() + 2 * i, 2));
     };
     append_time(static_cast<int>(field(0)), field(1), field(3), field(4), field(5), field(6),
-                field(7) * 10000, out);
+                field(7), 3, out);
 }
 
 void render_sid(Bytes b, std::string& out) {
