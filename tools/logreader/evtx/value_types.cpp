@@ -50,13 +50,14 @@ void render_hex(Bytes bytes, std::string& out) {
     out += text;
 }
 
+// The shortest text that reads back as the same number.
 template <typename T>
 void render_real(Bytes bytes, std::string& out) {
     T value;
     std::memcpy(&value, bytes.data(), sizeof value);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*g", sizeof(T) == 4 ? 9 : 17, static_cast<double>(value));
-    out += text;
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.append(text, end);
 }
 
 void render_bool(Bytes bytes, std::string& out) {
