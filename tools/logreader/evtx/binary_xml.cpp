@@ -81,6 +81,8 @@ class Parser {
     std::uint32_t element(Cursor& c, int depth) {
         if (depth > kMaxDepth) throw Malformed("elements nest too deeply");
         const std::uint8_t open = c.u8();
+        if ((open & ~token::kMoreFollows) != token::kOpenStartElement)
+            throw Malformed("an element does not start where one must");
         // Elements carry a dependency identifier, except inside some binary
         // XML values: the name offset, which must point back or right after
         // itself, tells which.
