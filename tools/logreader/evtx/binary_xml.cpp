@@ -1,5 +1,6 @@
 #include "binary_xml.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "common/text_encoding.h"
@@ -236,7 +237,16 @@ const Template& instantiated_template(std::span<const std::uint8_t> chunk, Curso
     const std::size_t size = definition.u32();
     const std::size_t body = definition.at();
     if (size > definition.left()) throw Malformed("a template runs past the end of the chunk");
-    if (inline_definition) c.seek(body + size);
+    if (inline_definition) {
+        c.seek(body + size);
+    } else if (c.left() >= kTemplateHeaderSize + size &&
+               std::equal(chunk.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                          chunk.begin() + static_cast<std::ptrdiff_t>(at + 24),
+                          chunk.begin() + static_cast<std::ptrdiff_t>(c.at() + 4))) {
+        // A record found away from where it was written (in free space)
+        // still carries its definition in place: the same template, skipped.
+        c.skip(kTemplateHeaderSize + size);
+    }
     auto& templates = definitions.templates();
     const auto known = templates.find(at);
     if (known != templates.end()) return *known->second;
