@@ -140,7 +140,8 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
         flagged = true;
     }
     std::size_t free_at = u32_at(bytes, 48);
-    if (free_at < kChunkHeaderSize || free_at > kChunkSize) {
+    const bool free_at_known = free_at >= kChunkHeaderSize && free_at <= kChunkSize;
+    if (!free_at_known) {
         sink.unreadable(chunk_name(place), "the free space offset " + hex_offset(free_at) +
                                                " lies outside the chunk; its records are read "
                                                "up to the first break in their chain");
@@ -176,7 +177,7 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
         chain.push_back({at, size});
         at += size;
     }
-    if (!broken && !flagged && free_at <= bytes.size() &&
+    if (!broken && !flagged && free_at_known && free_at <= bytes.size() &&
         crc32(bytes.subspan(kChunkHeaderSize, free_at - kChunkHeaderSize)) != u32_at(bytes, 52)) {
         sink.unreadable(chunk_name(place),
                         "records checksum mismatch; its records are read and marked recovered");
