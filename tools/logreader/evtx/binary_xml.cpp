@@ -11,7 +11,6 @@ namespace zivirozo::tool::evtx {
 namespace {
 
 namespace token {
-constexpr std::uint8_t kEndOfFile = 0x00;
 constexpr std::uint8_t kOpenStartElement = 0x01;
 constexpr std::uint8_t kCloseStartElement = 0x02;
 constexpr std::uint8_t kCloseEmptyElement = 0x03;
