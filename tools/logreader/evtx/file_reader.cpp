@@ -11,6 +11,16 @@
 #include "chunk.h"
 #include "file_header.h"
 
+// Toolchains without threads (mingw-w64's win32 thread model, the browser
+// build without pthreads) read every chunk on the calling thread: the sink
+// sees the same sequence either way.
+#if (defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)) || \
+    (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
+#define ZIVIROZO_EVTX_THREADS 0
+#else
+#define ZIVIROZO_EVTX_THREADS 1
+#endif
+
 namespace zivirozo::tool::evtx {
 namespace {
 
@@ -162,7 +172,7 @@ class FileReader {
                 "the log was not closed cleanly (its header is marked dirty); its chunks "
                 "are read as far as the file reaches");
         LogSink log(sink_, header_);
-        if (jobs <= 1)
+        if (jobs <= 1 || !ZIVIROZO_EVTX_THREADS)
             read_in_order(log);
         else
             read_in_parallel(log, jobs);
@@ -219,6 +229,7 @@ class FileReader {
             reader.read(bytes, place, log, past_count(place));
     }
 
+#if ZIVIROZO_EVTX_THREADS
     // Batches of a few chunks per thread: each thread reads every jobs-th
     // chunk of the batch into its recording, which is replayed in order.
     void read_in_parallel(LogSink& log, unsigned jobs) {
@@ -244,6 +255,9 @@ class FileReader {
             for (std::size_t i = 0; i < count && !sink_.stopped(); ++i) recordings[i]->replay(log);
         }
     }
+#else
+    void read_in_parallel(LogSink&, unsigned) {}
+#endif
 
     ByteSource& input_;
     RecordSink& sink_;

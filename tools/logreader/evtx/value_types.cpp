@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -50,14 +51,18 @@ void render_hex(Bytes bytes, std::string& out) {
     out += text;
 }
 
-// The shortest text that reads back as the same number.
+// The shortest text that reads back as the same number (what to_chars
+// gives, where the standard library has it for floating point).
 template <typename T>
 void render_real(Bytes bytes, std::string& out) {
     T value;
     std::memcpy(&value, bytes.data(), sizeof value);
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    out.append(text, end);
+    char text[40];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(text, sizeof text, "%.*g", precision, static_cast<double>(value));
+        if (static_cast<T>(std::strtod(text, nullptr)) == value) break;
+    }
+    out += text;
 }
 
 void render_bool(Bytes bytes, std::string& out) {
