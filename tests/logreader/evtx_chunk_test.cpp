@@ -258,6 +258,7 @@ TEST(EvtxChunk, ReportsARecordWhoseStructurePointsAstrayAndReadsTheNext) {
     // GUID (16), size (4) at 34, then the definition's fragment header, and
     // the Event element: token at 42, dependency (2), size (4), name offset at 49.
     const DamageCase cases[] = {
+        {"template identifier not the template's", 6, le(std::uint32_t{0x77})},
         {"template offset past the record", 10, le(std::uint32_t{0xFFF0})},
         {"template offset into the chunk header", 10, le(std::uint32_t{8})},
         {"template size past the chunk", 34, le(std::uint32_t{0x7FFFFFFF})},

@@ -86,8 +86,9 @@ void XmlBuilder::instance(int id, const std::function<void(XmlBuilder&)>& body,
     } else {
         const auto at = static_cast<std::uint32_t>(offset() + 4);
         raw(le(at));
-        raw(le(std::uint32_t{0}));  // next template
-        raw(Bytes(16, static_cast<std::uint8_t>(id)));
+        raw(le(std::uint32_t{0}));                // next template
+        raw(le(static_cast<std::uint32_t>(id)));  // the GUID begins with the identifier
+        raw(Bytes(12, 0x5A));
         const std::size_t size_at = bytes.size();
         raw(le(std::uint32_t{0}));
         fragment_header();

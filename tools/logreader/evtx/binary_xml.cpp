@@ -225,14 +225,18 @@ std::unique_ptr<Template> parse_tree(std::span<const std::uint8_t> chunk, std::s
 // chunk uses it, referred to by offset after that.
 const Template& instantiated_template(std::span<const std::uint8_t> chunk, Cursor& c,
                                       ChunkDefinitions& definitions) {
-    c.u8();   // version
-    c.u32();  // the template's identifier
+    c.u8();                                    // version
+    const std::uint32_t identifier = c.u32();  // the first four bytes of its GUID
     const std::uint32_t at = c.u32();
     const bool inline_definition = at == c.at();
     if (!inline_definition && (at >= c.at() || at < kChunkHeaderSize))
         throw Malformed("a template offset points outside the chunk's templates");
     Cursor definition(chunk, at, chunk.size());
-    definition.skip(20);
+    definition.skip(4);
+    // An old record in free space may name a template the chunk no longer holds.
+    if (definition.u32() != identifier)
+        throw Malformed("the template at the record's template offset is another one");
+    definition.skip(12);
     const std::size_t size = definition.u32();
     const std::size_t body = definition.at();
     if (size > definition.left()) throw Malformed("a template runs past the end of the chunk");
