@@ -72,7 +72,9 @@ class LogSink final : public RecordSink {
 
     void record(const InputRecord& r) override {
         if (r.recovered) {
-            recovered_.push_back(r.event);
+            // Held back until the log's own records are all known; a copy of
+            // one already read is dropped at once.
+            if (!live_.contains(r.event.record_number)) recovered_.push_back(r.event);
             return;
         }
         live_.add(r.event.record_number);
