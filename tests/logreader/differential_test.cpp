@@ -110,6 +110,10 @@ struct DifferentialCase {
     bool userdata_strings_missing = false;
 };
 
+void PrintTo(const DifferentialCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const std::string_view kLogsWithUserDataLibevtxMisses[] = {
     "Microsoft-Windows-CAPI2-Operational.evtx",
     "Security_with_size_t.evtx",
