@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "collecting_sink.h"
+#include "common/crc32.h"
 #include "logreader/evtx/file_reader.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evtx_writer.h"
@@ -63,7 +64,35 @@ bool same_time(const std::string& ours, const std::string& theirs) {
     return !trimmed(ours).empty() && trimmed(ours) == trimmed(theirs);
 }
 
+std::u32string code_points(const std::string& utf8) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        out += c;
+        i += length;
+    }
+    return out;
+}
+
+// Differ only where ours holds a character beyond the BMP.
+bool beyond_the_bmp(const std::string& ours, const std::string& theirs) {
+    const std::u32string a = code_points(ours), b = code_points(theirs);
+    if (a.size() != b.size()) return false;
+    bool any = false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        if (a[i] < 0x10000) return false;
+        any = true;
+    }
+    return any;
+}
+
 const KnownDifference kKnownDifferences[] = {
+    {"libevtx garbles characters beyond the BMP (U+1F600 comes back as U+1F201)", beyond_the_bmp},
     {"libevtx writes FILETIME values to 9 digits; the service to their 7", same_time},
     {"libevtx writes 32-bit hexadecimal integers in decimal", hex_for_decimal},
     {"libevtx pads hexadecimal integers with zeros; the service does not", same_hex_number},
@@ -88,18 +117,41 @@ Bytes read_bytes(const std::filesystem::path& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-Bytes written_log(std::uint32_t seed, int records, std::uint32_t number_offset = 0) {
+Bytes written_log(std::uint32_t seed, int records, std::uint32_t number_offset = 0,
+                  void (*change)(LogEvent&, int) = nullptr) {
     std::ostringstream out;
     EvtxWriter writer(out);
     EventMix mix(seed);
     for (int i = 0; i < records; ++i) {
         LogEvent event = mix.next();
         event.record_number += number_offset;
+        if (change) change(event, i);
         writer.add(event);
     }
     writer.finish();
     const std::string text = out.str();
     return Bytes(text.begin(), text.end());
+}
+
+// Stretches the last record of the first chunk to the chunk's very end.
+void end_first_chunk_with_its_last_record(Bytes& log) {
+    constexpr std::size_t kChunkAt = 4096, kChunkSize = 65536;
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t{log[at]} | std::uint32_t{log[at + 1]} << 8 |
+               std::uint32_t{log[at + 2]} << 16 | std::uint32_t{log[at + 3]} << 24;
+    };
+    const auto put = [&](std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i)
+            log[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    const std::size_t last = kChunkAt + u32(kChunkAt + 44);
+    const auto size = static_cast<std::uint32_t>(kChunkAt + kChunkSize - last);
+    put(last + 4, size);
+    put(kChunkAt + kChunkSize - 4, size);
+    put(kChunkAt + 48, static_cast<std::uint32_t>(kChunkSize));
+    const std::span<const std::uint8_t> chunk(log.data() + kChunkAt, kChunkSize);
+    put(kChunkAt + 52, crc32(chunk.subspan(512)));
+    put(kChunkAt + 124, crc32(chunk.subspan(128, 384), crc32(chunk.first(120))));
 }
 
 struct DifferentialCase {
@@ -123,13 +175,20 @@ std::vector<DifferentialCase> cases() {
     std::vector<DifferentialCase> out;
     for (const std::uint32_t seed : {1u, 2u, 7u})
         out.push_back({"mix" + std::to_string(seed), written_log(seed, 700)});
-    // A dirty log: one more chunk than its header counts, of older and newer records.
+    // Characters beyond the Basic Multilingual Plane in every third event.
+    out.push_back({"beyond the BMP", written_log(8, 300, 0, [](LogEvent& event, int i) {
+                       if (i % 3 == 0) event.strings.push_back("smile \U0001F600 \U00010348");
+                   })});
+    Bytes chunk_end = written_log(5, 300);
+    end_first_chunk_with_its_last_record(chunk_end);
+    out.push_back({"record at the end of its chunk", chunk_end});
+    // Two more chunks than a clean header counts, of older and newer records.
     const Bytes base = written_log(3, 120);
     Bytes dirty = base;
     dirty.insert(dirty.end(), base.begin() + 4096, base.begin() + 4096 + 65536);
     const Bytes newer = written_log(3, 120, 500);
     dirty.insert(dirty.end(), newer.begin() + 4096, newer.begin() + 4096 + 65536);
-    out.push_back({"dirty", dirty});
+    out.push_back({"chunks past the count", dirty});
     // A record whose size is broken: the rest of its chunk is recovered.
     Bytes broken = written_log(4, 300);
     broken[4096 + 512 + 4] = 0x7F;
@@ -199,16 +258,18 @@ TEST_P(Differential, EveryRecordReadsAsLibevtxReadsItButForItsKnownFaults) {
         by_number.erase(found);
         ++compared;
     }
-    // libevtx gives up on some records whole (an attribute value in a form
-    // it does not know, for one) and says so; ours reads them.
-    std::size_t given_up = 0;
-    for (const std::string& problem : theirs.problems)
-        given_up += problem.rfind("record ", 0) == 0 &&
-                    problem.find("libevtx passed over") == std::string::npos;
-    EXPECT_LE(by_number.size(), given_up) << "records only ours reads";
+    // Records only ours reads, each one the tool's structure check names as
+    // passed over by libevtx: it drops a record that ends at the very end of
+    // its chunk, and one whose attribute holds a value token.
+    for (const std::string& problem : theirs.problems) {
+        if (problem.find(": libevtx passed over it") == std::string::npos) continue;
+        const std::uint64_t number = std::stoull(problem.substr(7));
+        EXPECT_EQ(by_number.erase({number, false}), 1u) << problem;
+    }
     for (const auto& [key, record] : by_number)
-        if (given_up == 0) ADD_FAILURE() << "record " << key.first << " only in ours";
-    EXPECT_GT(compared + by_number.size(), 0u);
+        ADD_FAILURE() << "record " << key.first << (key.second ? " (recovered)" : "")
+                      << " only in ours";
+    EXPECT_FALSE(ours.records.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, Differential, ::testing::ValuesIn(cases()),
