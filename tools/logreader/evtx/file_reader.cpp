@@ -232,30 +232,63 @@ class FileReader {
     }
 
 #if ZIVIROZO_EVTX_THREADS
-    // Batches of a few chunks per thread: each thread reads every jobs-th
-    // chunk of the batch into its recording, which is replayed in order.
-    void read_in_parallel(LogSink& log, unsigned jobs) {
-        const std::size_t batch = 4 * std::size_t{jobs};
-        std::vector<std::vector<std::uint8_t>> bytes(batch);
-        std::vector<ChunkPlace> places(batch);
+    // A batch of a few chunks per thread: each thread reads every jobs-th
+    // chunk of it into that chunk's recording.
+    struct Batch {
+        std::vector<std::vector<std::uint8_t>> bytes;
+        std::vector<ChunkPlace> places;
         std::vector<std::unique_ptr<ChunkRecording>> recordings;
-        for (std::size_t i = 0; i < batch; ++i)
-            recordings.push_back(std::make_unique<ChunkRecording>(sink_));
-        std::vector<ChunkReader> readers(jobs);
-        while (!sink_.stopped()) {
-            std::size_t count = 0;
-            while (count < batch && next_chunk(bytes[count], places[count])) ++count;
-            if (count == 0) return;
-            std::vector<std::thread> threads;
-            for (unsigned t = 0; t < jobs; ++t) {
-                threads.emplace_back([&, t] {
-                    for (std::size_t i = t; i < count; i += jobs)
-                        readers[t].read(bytes[i], places[i], *recordings[i], past_count(places[i]));
-                });
-            }
-            for (std::thread& thread : threads) thread.join();
-            for (std::size_t i = 0; i < count && !sink_.stopped(); ++i) recordings[i]->replay(log);
+        std::size_t count = 0;
+        std::vector<std::thread> threads;
+    };
+
+    // Fills the batch from the input and starts its threads; false at the end.
+    bool start(Batch& batch, std::vector<ChunkReader>& readers) {
+        batch.count = 0;
+        while (batch.count < batch.bytes.size() &&
+               next_chunk(batch.bytes[batch.count], batch.places[batch.count]))
+            ++batch.count;
+        if (batch.count == 0) return false;
+        const auto jobs = readers.size();
+        for (std::size_t t = 0; t < jobs; ++t) {
+            batch.threads.emplace_back([this, &batch, &readers, t, jobs] {
+                for (std::size_t i = t; i < batch.count; i += jobs)
+                    readers[t].read(batch.bytes[i], batch.places[i], *batch.recordings[i],
+                                    past_count(batch.places[i]));
+            });
         }
+        return true;
+    }
+
+    static void finish(Batch& batch) {
+        for (std::thread& thread : batch.threads) thread.join();
+        batch.threads.clear();
+    }
+
+    // Two batches in turn: while the calling thread replays one in chunk
+    // order, the threads read the next. Each thread has a reader per batch.
+    void read_in_parallel(LogSink& log, unsigned jobs) {
+        Batch batches[2];
+        std::vector<ChunkReader> readers[2] = {std::vector<ChunkReader>(jobs),
+                                               std::vector<ChunkReader>(jobs)};
+        for (Batch& batch : batches) {
+            batch.bytes.resize(4 * std::size_t{jobs});
+            batch.places.resize(batch.bytes.size());
+            for (std::size_t i = 0; i < batch.bytes.size(); ++i)
+                batch.recordings.push_back(std::make_unique<ChunkRecording>(sink_));
+        }
+        std::size_t current = 0;
+        bool more = start(batches[current], readers[current]);
+        while (more) {
+            finish(batches[current]);
+            const std::size_t next = 1 - current;
+            more = !sink_.stopped() && start(batches[next], readers[next]);
+            Batch& done = batches[current];
+            for (std::size_t i = 0; i < done.count && !sink_.stopped(); ++i)
+                done.recordings[i]->replay(log);
+            current = next;
+        }
+        finish(batches[current]);
     }
 #else
     void read_in_parallel(LogSink&, unsigned) {}
