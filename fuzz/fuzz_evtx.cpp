@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zivirozo::fuzzing::CheckingSink sink;
     zivirozo::tool::MemorySource source(input);
     zivirozo::tool::evtx::read(source, sink);
-    zivirozo::tool::evtx::read_chunk(input.first(std::min<std::size_t>(size, 65536)),
-                                     {0, 0x1000}, sink);
+    zivirozo::tool::evtx::read_chunk(input.first(std::min<std::size_t>(size, 65536)), {0, 0x1000},
+                                     sink);
     return 0;
 }

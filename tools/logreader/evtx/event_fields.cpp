@@ -158,23 +158,22 @@ class DetailsWalk {
     void event_data(const Scope& scope, const Element& parent, int depth) {
         for (const Piece& piece : parent.content) {
             if (piece.kind != Piece::kElement) continue;
-            event_data_child(scope, scope.element(piece), depth);
+            event_data_child(scope, scope.element(piece));
         }
         nested(scope, parent.content, depth, [&](const Scope& inner, const Element& root, int d) {
             if (root.name == "EventData")
                 event_data(inner, root, d);
             else
-                event_data_child(inner, root, d);
+                event_data_child(inner, root);
         });
     }
 
-    void event_data_child(const Scope& scope, const Element& element, int depth) {
+    void event_data_child(const Scope& scope, const Element& element) {
         if (element.name == "Binary") {
             binary_of(scope, element, event_.data);
         } else if (!left_out(scope, element)) {
             push_strings(scope, element, event_.strings);
         }
-        (void)depth;
     }
 
     // The values under UserData in document order: each element's attribute
