@@ -5,7 +5,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <variant>
 #include <vector>
 
 #include "chunk.h"
@@ -111,47 +110,65 @@ class LogSink final : public RecordSink {
     std::uint64_t past_header_ = 0;
 };
 
-// What one chunk handed on, kept to be replayed in chunk order.
+// What one chunk handed on, kept to be replayed in chunk order. Its events
+// are assigned over those of the chunk it held before, so that after the
+// first chunks their strings need no new memory.
 class ChunkRecording final : public RecordSink {
   public:
     explicit ChunkRecording(const RecordSink& sink) : sink_(sink) {}
 
-    void record(const InputRecord& r) override { entries_.push_back(Record{r.event, r.recovered}); }
-    void unreadable(std::string_view where, std::string_view what) override {
-        entries_.push_back(Problem{std::string(where), std::string(what)});
+    void record(const InputRecord& r) override {
+        if (used_ == records_.size()) records_.emplace_back();
+        records_[used_].event = r.event;
+        records_[used_].recovered = r.recovered;
+        calls_.push_back({Call::kRecord, used_++});
     }
-    void note(std::string_view what) override { entries_.push_back(Note{std::string(what)}); }
+    void unreadable(std::string_view where, std::string_view what) override {
+        problems_.emplace_back(where, what);
+        calls_.push_back({Call::kProblem, problems_.size() - 1});
+    }
+    void note(std::string_view what) override {
+        notes_.emplace_back(what);
+        calls_.push_back({Call::kNote, notes_.size() - 1});
+    }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool wants_details(const LogEvent& event) const override { return sink_.wants_details(event); }
     bool stopped() const override { return false; }
 
     void replay(RecordSink& sink) {
-        for (const Entry& entry : entries_) {
-            if (const auto* r = std::get_if<Record>(&entry))
-                sink.record({r->event, {}, r->recovered});
-            else if (const auto* p = std::get_if<Problem>(&entry))
-                sink.unreadable(p->where, p->what);
-            else
-                sink.note(std::get<Note>(entry).what);
+        for (const Call& call : calls_) {
+            if (call.kind == Call::kRecord) {
+                const Record& r = records_[call.index];
+                sink.record({r.event, {}, r.recovered});
+            } else if (call.kind == Call::kProblem) {
+                sink.unreadable(problems_[call.index].first, problems_[call.index].second);
+            } else {
+                sink.note(notes_[call.index]);
+            }
         }
-        entries_.clear();
+        calls_.clear();
+        problems_.clear();
+        notes_.clear();
+        used_ = 0;
     }
 
   private:
     struct Record {
         LogEvent event;
-        bool recovered;
+        bool recovered = false;
     };
-    struct Problem {
-        std::string where, what;
+    struct Call {
+        enum Kind : std::uint8_t { kRecord, kProblem, kNote };
+        Kind kind;
+        std::size_t index;
     };
-    struct Note {
-        std::string what;
-    };
-    using Entry = std::variant<Record, Problem, Note>;
 
     const RecordSink& sink_;
-    std::vector<Entry> entries_;
+    std::vector<Call> calls_;
+    std::vector<Record> records_;
+    std::size_t used_ = 0;
+    std::vector<std::pair<std::string, std::string>> problems_;
+    std::vector<std::string> notes_;
 };
 
 class FileReader {
