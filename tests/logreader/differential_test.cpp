@@ -37,11 +37,6 @@ bool same_hex_number(const std::string& ours, const std::string& theirs) {
     }
 }
 
-bool lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return !text.empty();
-}
-
 bool hex_for_decimal(const std::string& ours, const std::string& theirs) {
     if (ours.rfind("0x", 0) != 0 || theirs.empty() ||
         theirs.find_first_not_of("0123456789") != std::string::npos)
@@ -96,13 +91,6 @@ const KnownDifference kKnownDifferences[] = {
     {"libevtx writes FILETIME values to 9 digits; the service to their 7", same_time},
     {"libevtx writes 32-bit hexadecimal integers in decimal", hex_for_decimal},
     {"libevtx pads hexadecimal integers with zeros; the service does not", same_hex_number},
-    {"libevtx writes GUIDs in lower case; the service in upper case",
-     [](const std::string& ours, const std::string& theirs) {
-         if (ours.size() != 38 || ours.front() != '{') return false;
-         std::string folded = ours;
-         for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-         return folded == theirs && lower(ours);
-     }},
 };
 
 std::string why_different(const std::string& ours, const std::string& theirs) {
