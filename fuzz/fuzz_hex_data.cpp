@@ -4,7 +4,6 @@
 #include <variant>
 
 #include "hex_data.h"
-#include "log_readers.h"
 #include "reader_sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -20,7 +20,7 @@ for n in 1 12; do
   "$mklog" -n "$n" -s "$n" "$seeds/fuzz_evtx/mklog-$n.evtx" >/dev/null
   "$mklog" -n "$n" -s "$n" "$seeds/fuzz_evt/mklog-$n.evt" >/dev/null
 done
-cp "$root"/examples/*.evtx "$seeds/fuzz_evtx/"
+cp "$root"/examples/*.evtx "$root"/tests/data/evtx/*.evtx "$seeds/fuzz_evtx/"
 cp "$root"/examples/*.evt "$seeds/fuzz_evt/"
 # The export target takes whole records, without fuzz_decode's size prefix.
 for seed in "$seeds"/fuzz_decode/seed-*; do

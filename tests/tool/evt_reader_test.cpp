@@ -12,7 +12,7 @@
 #include "logreader/evt/evt_reader.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
-#include "reference_evt.h"
+#include "reference_readers.h"
 #include "tool_fixture.h"
 
 namespace zivirozo::tool::testing {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "log_readers.h"
 #include "logreader/evt/evt_reader.h"
+#include "logreader/evtx/file_reader.h"
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
 
@@ -34,12 +34,11 @@ std::vector<LogEvent> read_back(const std::string& path, LogKind kind,
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              bytes.size());
     CollectingSink sink;
-    if (kind == LogKind::kEvtx) {
-        read_evtx(file, sink);
-    } else {
-        MemorySource source(file);
+    MemorySource source(file);
+    if (kind == LogKind::kEvtx)
+        evtx::read(source, sink);
+    else
         evt::read(source, sink);
-    }
     if (problems)
         *problems = sink.problems;
     else

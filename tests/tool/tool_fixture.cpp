@@ -80,10 +80,7 @@ std::string printed_event(const LogEvent& event) {
 }
 
 LogEvent as_read(LogEvent event, LogKind kind) {
-    if (kind == LogKind::kEvtx) {
-        event.event_category = 0;
-        event.time_generated = event.time_written;
-    }
+    if (kind == LogKind::kEvtx) event.event_category = 0;
     return event;
 }
 

@@ -57,9 +57,8 @@ class ToolTest : public ::testing::Test {
     std::filesystem::path directory_;
 };
 
-// What a log of `kind` keeps of an event, as the tool reads it back: an
-// .evtx file has no place for the category, and libevtx gives one time, the
-// record's written time, for both.
+// What a log of `kind` keeps of an event, as the tool reads it back: the
+// tool takes no category from an .evtx file.
 LogEvent as_read(LogEvent event, LogKind kind);
 
 // Numbers the events from 1 and gives them times a minute apart.

@@ -6,17 +6,16 @@
 # here. Redirected output must equal the native tool's byte for byte.
 #
 #   tool_paths_under_wine.sh RUN_UNDER_WINE PREFIX NATIVE_TOOL WINDOWS_TOOL
-#                            RECORD_WRITER LOG_WRITER CODE_PAGE WORKDIR READS_LOGS [ARCH]
+#                            RECORD_WRITER LOG_WRITER CODE_PAGE WORKDIR [ARCH]
 #
 # CODE_PAGE is console_code_page.exe of the cross build; ARCH is x64 (the
 # default) or x86.
-# READS_LOGS is ON once zivirozo.exe reads .evtx and .evt itself: the logs
-# named outside ASCII must then decode as the native tool decodes them.
-# While it is OFF they must get the error of a build that cannot read them.
+# The .evt and .evtx logs named outside ASCII must decode as the native tool
+# decodes them.
 set -uo pipefail
 
 run_under_wine=$1 prefix=$2 native=$3 windows=$4 record_writer=$5 log_writer=$6 code_page=$7
-work=$8 reads_logs=$9 arch=${10:-x64}
+work=$8 arch=${9:-x64}
 failures=0
 # Absolute, for the runs in other folders.
 for program in run_under_wine prefix native windows record_writer log_writer code_page work; do
@@ -205,19 +204,9 @@ else
 fi
 for log in "Système é.evt" "Système é.evtx"; do
     wine_tool "$work/wine-log.out" --crlf "$logs/$log"
-    if [ "$reads_logs" = ON ]; then
-        native_crlf "$logs/$log" "$work/native-log.out"
-        expect_status "$log" 0 "$work/wine-log.out"
-        same_bytes "$log, --crlf" "$work/native-log.out" "$work/wine-log.out"
-    else
-        expect_status "$log (not read by this build)" 1 "$work/wine-log.out"
-        if grep -qF "zivirozo: $logs_dos\\$log: " "$work/wine-log.out.err" &&
-            grep -q "cannot read this format" "$work/wine-log.out.err"; then
-            ok "$log: named in the error of a build that cannot read it (READS_LOGS OFF)"
-        else
-            fail "$log: $(cat "$work/wine-log.out.err")"
-        fi
-    fi
+    native_crlf "$logs/$log" "$work/native-log.out"
+    expect_status "$log" 0 "$work/wine-log.out"
+    same_bytes "$log, --crlf" "$work/native-log.out" "$work/wine-log.out"
 done
 
 # script(1) runs the command with $SHELL; the quoting below is bash's.

@@ -3,9 +3,9 @@
 # of ANSI event log records and an .evt log written by zivirozo-mklog (each
 # from a file and from standard input) and a data section given as hex must
 # give the same bytes with --crlf, and the same text with CRLF line ends
-# without it; an .evtx file, which a build without libevtx cannot read, must
-# get its error and exit code 1. The live event log, which Wine keeps empty,
-# must be read as one that holds no records.
+# without it; and so must .evtx logs, the example and a generated one. The
+# live event log, which Wine keeps empty, must be read as one that holds no
+# records.
 #
 #   tool_under_wine.sh RUN_UNDER_WINE PREFIX NATIVE_TOOL WINDOWS_TOOL RECORD_WRITER MKLOG EVTX WORKDIR
 set -uo pipefail
@@ -93,18 +93,21 @@ wine_tool "$work/wine-data.out" "${data_options[@]}"
 [ "$status" -eq 0 ] || fail "zivirozo.exe exited with $status on --data"
 same_output "--data hex, --crlf" "$work/native-data.out" "$work/wine-data.out" "^Event data"
 
-# An .evtx file: a clear error naming it, exit code 1, nothing on standard output.
-wine_tool "$work/wine-evtx.out" "$evtx"
-name=$(basename "$evtx")
-if [ "$status" -ne 1 ]; then
-    fail "zivirozo.exe exited with $status on $name, not 1"
-elif ! grep -q "$name: .*cannot read this format" "$work/wine-evtx.out.err"; then
-    fail "zivirozo.exe gave no clear error for $name: $(cat "$work/wine-evtx.out.err")"
-elif [ -s "$work/wine-evtx.out" ]; then
-    fail "zivirozo.exe wrote output for $name, which it cannot read"
-else
-    echo "ok: $name: $(head -n 1 "$work/wine-evtx.out.err")"
-fi
+# Windows XML event logs (.evtx), read by our own reader on both platforms:
+# the example log and a generated one.
+logs=("$evtx" "$work/system.evtx")
+"$mklog" -n 2000 -s 5 "$work/system.evtx" || fail "cannot write $work/system.evtx"
+for log in "${logs[@]}"; do
+    name=$(basename "$log")
+    "$native" --crlf --all "$log" >"$work/native-$name.out" 2>"$work/native-$name.err" ||
+        fail "the native tool failed on $log: $(cat "$work/native-$name.err")"
+    wine_tool "$work/wine-$name.out" --crlf --all "$log"
+    [ "$status" -eq 0 ] || fail "zivirozo.exe exited with $status on $log: $(cat "$work/wine-$name.out.err")"
+    same_output "$name, --crlf" "$work/native-$name.out" "$work/wine-$name.out" "^Record "
+done
+"$native" "$work/system.evtx" 2>/dev/null | sed 's/$/\r/' >"$work/native-evtx-text.out"
+wine_tool "$work/wine-evtx-text.out" "$work/system.evtx"
+same_output ".evtx, text" "$work/native-evtx-text.out" "$work/wine-evtx-text.out" "^Record "
 
 # A reader that goes away ends the run quietly with exit code 0, as on Linux
 # (the C runtime reports the closed pipe as EINVAL); a full disk still fails.

@@ -116,16 +116,13 @@ if(TARGET zivirozo_cli AND TARGET zivirozo_logwriter)
                        PROPERTIES FIXTURES_REQUIRED "windows_wine_prefix;windows_build_x64"
                                   TIMEOUT 600)
 
-  # Unicode and long paths, patterns, the console. Flip to ON once zivirozo.exe
-  # reads .evtx and .evt with the project's own readers: its logs named
-  # outside ASCII must then decode as the native tool decodes them.
-  set(windows_tool_reads_logs OFF)
+  # Unicode and long paths, patterns, the console.
   add_test(NAME windows.tool.paths.x64
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tool_paths_under_wine.sh ${run_under_wine}
                    ${wine_prefix} $<TARGET_FILE:zivirozo_cli> ${windows_dir}/x64/src/zivirozo.exe
                    $<TARGET_FILE:ansi_records_log> $<TARGET_FILE:zivirozo_mklog>
                    ${windows_dir}/x64/tests/windows/console_code_page.exe
-                   ${windows_dir}/tool-paths ${windows_tool_reads_logs})
+                   ${windows_dir}/tool-paths)
   set_tests_properties(windows.tool.paths.x64
                        PROPERTIES FIXTURES_REQUIRED "windows_wine_prefix;windows_build_x64"
                                   TIMEOUT 600)

@@ -28,8 +28,11 @@ class RecordSink {
     virtual void note(std::string_view what) = 0;
     virtual void progress(std::uint64_t done, std::uint64_t total) = 0;
     // Whether the rest of the event (type, names, strings, data section) is
-    // needed, asked once its number, times and event ID are read. Readers
-    // for which the rest costs much leave it empty when it is not.
+    // needed, asked once its number, times, source and event ID are read.
+    // Readers for which the rest costs much leave it empty when it is not.
+    // Readers that parse on several threads call it from those threads, at
+    // the same time: it must be safe to call concurrently (read only state
+    // that does not change while a reader runs).
     virtual bool wants_details(const LogEvent& event) const = 0;
     // True once the output has failed: readers stop early.
     virtual bool stopped() const = 0;

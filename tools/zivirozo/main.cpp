@@ -6,9 +6,9 @@
 #include "hex_data.h"
 #include "input_file.h"
 #include "live_log.h"
-#include "log_readers.h"
 #include "logreader/ansi_records.h"
 #include "logreader/evt/evt_reader.h"
+#include "logreader/evtx/file_reader.h"
 #include "logreader/record_sink.h"
 #include "options.h"
 #include "output.h"
@@ -56,33 +56,26 @@ bool same_source(std::string_view a, std::string_view b) {
     return true;
 }
 
-// .evtx files are still read whole, by libevtx.
-void read_evtx_in_memory(ByteSource& input, RecordSink& sink) {
-    Bytes bytes;
-    std::string why;
-    if (!read_whole(input, bytes, why)) {
-        sink.unreadable("cannot read", why);
-        return;
-    }
-    read_evtx(bytes, sink);
-}
-
+// One row per format; only the .evtx reader reads on several threads.
 struct Reader {
     LogFormat format;
     const char* name;
-    void (*read)(ByteSource&, RecordSink&);
+    void (*read)(ByteSource&, RecordSink&, unsigned jobs);
 };
 
 constexpr Reader kReaders[] = {
-    {LogFormat::kEvtx, "Windows XML event log (.evtx)", read_evtx_in_memory},
-    {LogFormat::kEvt, "legacy event log (.evt)", evt::read},
-    {LogFormat::kAnsiRecords, "ANSI event log records", ansi::read},
+    {LogFormat::kEvtx, "Windows XML event log (.evtx)", evtx::read},
+    {LogFormat::kEvt, "legacy event log (.evt)",
+     [](ByteSource& input, RecordSink& sink, unsigned) { evt::read(input, sink); }},
+    {LogFormat::kAnsiRecords, "ANSI event log records",
+     [](ByteSource& input, RecordSink& sink, unsigned) { ansi::read(input, sink); }},
 };
 
 class Run : public RecordSink {
   public:
     explicit Run(const Options& options)
         : options_(options),
+          jobs_(options.jobs > 0 ? options.jobs : evtx::default_jobs()),
           stream_(stdout),
           output_(make_output(options.format, options.crlf, stream_)),
           progress_(stderr,
@@ -133,7 +126,7 @@ class Run : public RecordSink {
         const LogFormat format = recognise(std::span<const std::uint8_t>(head, got));
         for (const Reader& reader : kReaders) {
             if (reader.format == format) {
-                reader.read(input, *this);
+                reader.read(input, *this, jobs_);
                 return;
             }
         }
@@ -317,6 +310,7 @@ class Run : public RecordSink {
     }
 
     const Options& options_;
+    const unsigned jobs_;
     OutputStream stream_;
     std::unique_ptr<Output> output_;
     Progress progress_;

@@ -30,6 +30,7 @@ struct Options {
     bool all = false;
     bool crlf = false;
     bool quiet = false;
+    unsigned jobs = 0;  // threads that read an .evtx file; 0: the cores available
     std::vector<Alias> aliases;
     bool summary = false;  // the overview per input and over all inputs
     bool events = true;    // the decoded events themselves; off with --summary alone

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "libyal_input.h"
-#include "log_readers.h"
+#include "reference_readers.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::tool::reference {
 namespace {
 
 using Error = LibraryError<libevtx_error_t, libevtx_error_free, libevtx_error_sprint>;
@@ -290,4 +290,4 @@ void read_evtx(std::span<const std::uint8_t> bytes, RecordSink& sink) {
     libevtx_file_free(&file, nullptr);
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::tool::reference

@@ -1,5 +1,5 @@
-// The tool's reader of .evtx files over the whole file in memory, through
-// libevtx; .evt files and ANSI records are read by tools/logreader.
+// The readers the tool used before its own, over libevtx and libevt, kept as
+// the references that the tests compare our readers with.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,13 @@
 
 #include "logreader/record_sink.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::tool::reference {
 
 // Windows XML event logs (.evtx), read with libevtx.
 void read_evtx(std::span<const std::uint8_t> file, RecordSink& sink);
+
+// Legacy event logs (.evt), read with libevt.
+void read_evt(std::span<const std::uint8_t> file, RecordSink& sink);
 
 // A record found whole in a chunk's chain of records.
 struct ChainedRecord {
@@ -26,4 +29,4 @@ struct ChainedRecord {
 std::vector<ChainedRecord> check_evtx_structure(std::span<const std::uint8_t> file,
                                                 RecordSink& sink);
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::tool::reference

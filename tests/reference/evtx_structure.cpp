@@ -6,9 +6,9 @@
 
 #include "common/crc32.h"
 #include "common/little_endian.h"
-#include "log_readers.h"
+#include "reference_readers.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::tool::reference {
 namespace {
 
 constexpr std::size_t kFileHeaderBlock = 4096;
@@ -109,4 +109,4 @@ std::vector<ChainedRecord> check_evtx_structure(std::span<const std::uint8_t> fi
     return chain;
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::tool::reference

@@ -14,7 +14,7 @@
 
 #include "libyal_input.h"
 #include "record_builder.h"
-#include "reference_evt.h"
+#include "reference_readers.h"
 
 namespace zivirozo::tool {
 namespace {

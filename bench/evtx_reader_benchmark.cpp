@@ -1,0 +1,112 @@
+// Speed of our .evtx reader alone, over a log in memory where most records
+// are not adapter events, as in a real System log: the sink asks for the
+// details of event ID 11 only, as the tool does without --all.
+//   zivirozo_evtx_benchmark [--records=N] [Google Benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "logreader/byte_source.h"
+#include "logreader/evtx/file_reader.h"
+#include "logwriter/event_mix.h"
+#include "logwriter/evtx_writer.h"
+
+namespace {
+
+using zivirozo::tool::InputRecord;
+using zivirozo::tool::LogEvent;
+
+std::size_t records_per_log = 200000;
+
+class AdapterEventSink final : public zivirozo::tool::RecordSink {
+  public:
+    std::size_t records = 0;
+    std::size_t strings = 0;
+
+    void record(const InputRecord& r) override {
+        ++records;
+        strings += r.event.strings.size();
+    }
+    void unreadable(std::string_view, std::string_view) override {}
+    void note(std::string_view) override {}
+    void progress(std::uint64_t, std::uint64_t) override {}
+    bool wants_details(const LogEvent& event) const override {
+        return (event.event_id & 0xFFFF) == 11;
+    }
+    bool stopped() const override { return false; }
+};
+
+const std::vector<std::uint8_t>& system_log() {
+    static const std::vector<std::uint8_t> log = [] {
+        std::ostringstream out;
+        zivirozo::tool::EvtxWriter writer(out);
+        zivirozo::tool::EventMix mix(1);
+        for (std::size_t i = 0; i < records_per_log; ++i) writer.add(mix.next());
+        writer.finish();
+        const std::string bytes = out.str();
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }();
+    return log;
+}
+
+void read_evtx_log(benchmark::State& state) {
+    const auto& log = system_log();
+    const auto jobs = static_cast<unsigned>(state.range(0));
+    AdapterEventSink sink;
+    for (auto _ : state) {
+        sink = AdapterEventSink{};
+        zivirozo::tool::MemorySource source(log);
+        zivirozo::tool::evtx::read(source, sink, jobs);
+        benchmark::DoNotOptimize(sink.strings);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
+    state.counters["records/s"] = benchmark::Counter(
+        static_cast<double>(sink.records) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+    state.counters["MB"] = static_cast<double>(log.size()) / 1e6;
+}
+BENCHMARK(read_evtx_log)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("jobs")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Takes --records=N out of the arguments before Google Benchmark reads them.
+bool take_records_flag(int& argc, char** argv) {
+    constexpr std::string_view kFlag = "--records=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.substr(0, kFlag.size()) != kFlag) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(argv[i] + kFlag.size(), &end, 10);
+        if (end == argv[i] + kFlag.size() || *end != '\0' || value == 0) return false;
+        records_per_log = static_cast<std::size_t>(value);
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!take_records_flag(argc, argv)) {
+        std::fputs("zivirozo_evtx_benchmark: --records needs a positive number\n", stderr);
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    benchmark::AddCustomContext("records per log", std::to_string(records_per_log));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,52 @@
+// A sink that keeps every call a log reader makes, in order, for the tests
+// to compare.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "logreader/record_sink.h"
+
+namespace zivirozo::tool::testing {
+
+struct ReadRecord {
+    LogEvent event;
+    bool recovered = false;
+};
+
+class CollectingSink : public RecordSink {
+  public:
+    std::vector<ReadRecord> records;
+    std::vector<std::string> problems;  // "where: what"
+    std::vector<std::string> notes;
+    // Every call in order, as text: what a reader must repeat exactly.
+    std::vector<std::string> calls;
+    std::function<bool(const LogEvent&)> wants = [](const LogEvent&) { return true; };
+
+    void record(const InputRecord& r) override {
+        records.push_back({r.event, r.recovered});
+        calls.push_back("record " + std::to_string(r.event.record_number) +
+                        (r.recovered ? " recovered " : " ") + r.event.source + " " +
+                        std::to_string(r.event.strings.size()));
+    }
+    void unreadable(std::string_view where, std::string_view what) override {
+        problems.push_back(std::string(where) + ": " + std::string(what));
+        calls.push_back("unreadable " + problems.back());
+    }
+    void note(std::string_view what) override {
+        notes.emplace_back(what);
+        calls.push_back("note " + notes.back());
+    }
+    void progress(std::uint64_t, std::uint64_t) override {}
+    bool wants_details(const LogEvent& event) const override { return wants(event); }
+    bool stopped() const override { return false; }
+
+    std::string all_problems() const {
+        std::string out;
+        for (const std::string& p : problems) out += p + "\n";
+        return out;
+    }
+};
+
+}  // namespace zivirozo::tool::testing

@@ -1,0 +1,344 @@
+// One chunk read on its own, from hand-made bytes: the fields of a classic
+// event from its template's slots, the shapes of binary XML our writer does
+// not make, and damage inside the chunk.
+#include <gtest/gtest.h>
+
+#include "collecting_sink.h"
+#include "evtx_fixture.h"
+#include "logreader/evtx/chunk.h"
+
+namespace zivirozo::tool::testing {
+namespace {
+
+constexpr evtx::ChunkPlace kPlace{0, 0x1000};
+
+CollectingSink read_alone(const Bytes& chunk, bool details = true) {
+    CollectingSink sink;
+    sink.wants = [details](const LogEvent&) { return details; };
+    evtx::read_chunk(chunk, kPlace, sink);
+    return sink;
+}
+
+std::vector<TypedValue> strings(std::initializer_list<std::string_view> texts) {
+    std::vector<TypedValue> out;
+    for (const std::string_view text : texts) out.push_back({0x01, utf16(text)});
+    return out;
+}
+
+// A classic event's values with these strings and the rest as ClassicValues has them.
+ClassicValues event_values(std::vector<TypedValue> data, std::string provider = "Halvoren",
+                           std::uint16_t event_id = 11, Bytes binary = {}) {
+    ClassicValues values;
+    values.data = std::move(data);
+    values.provider = std::move(provider);
+    values.event_id = event_id;
+    values.binary = std::move(binary);
+    return values;
+}
+
+void classic_record(ChunkBuilder& chunk, std::uint64_t number, const ClassicValues& values) {
+    chunk.add(number, [&](XmlBuilder& x) {
+        x.instance(
+            static_cast<int>(values.data.size()),
+            [&](XmlBuilder& t) { classic_event(t, values.data.size()); }, classic_values(values));
+    });
+}
+
+TEST(EvtxChunk, ReadsAClassicEventsFieldsFromItsTemplatesSlots) {
+    ChunkBuilder chunk;
+    classic_record(
+        chunk, 7,
+        event_values(strings({"\\Device\\RaidPort0", "x\U0001F600y"}), "Halvoren", 11, {1, 2, 3}));
+    const CollectingSink sink = read_alone(chunk.finish());
+    ASSERT_EQ(sink.records.size(), 1u) << sink.all_problems();
+    EXPECT_EQ(sink.problems, std::vector<std::string>{});
+    const LogEvent& event = sink.records[0].event;
+    EXPECT_FALSE(sink.records[0].recovered);
+    EXPECT_EQ(event.record_number, 7u);
+    EXPECT_EQ(event.source, "Halvoren");
+    EXPECT_EQ(event.event_id, 0xC004000Bu);
+    EXPECT_EQ(event.event_type, event_type::kError);
+    EXPECT_EQ(event.time_generated, 1655526400u);            // TimeCreated
+    EXPECT_EQ(event.time_written, 1686526400u - 31000000u);  // the record header's time
+    EXPECT_EQ(event.computer, "SRV-STOR01");
+    EXPECT_EQ(event.user_sid, "S-1-5-18");
+    EXPECT_EQ(event.strings, (std::vector<std::string>{"\\Device\\RaidPort0", "x\U0001F600y"}));
+    EXPECT_EQ(event.data, (Bytes{1, 2, 3}));
+}
+
+TEST(EvtxChunk, ReusesATemplateDefinedByAnEarlierRecord) {
+    ChunkBuilder chunk;
+    classic_record(chunk, 1, event_values(strings({"a"}), "First"));
+    classic_record(chunk, 2, event_values(strings({"b"}), "Tessvik", 12));
+    classic_record(chunk, 3, event_values(strings({"c", "d"}), "Other"));
+    const CollectingSink sink = read_alone(chunk.finish());
+    ASSERT_EQ(sink.records.size(), 3u) << sink.all_problems();
+    EXPECT_EQ(sink.records[1].event.source, "Tessvik");
+    EXPECT_EQ(sink.records[1].event.event_id, 0xC004000Cu);
+    EXPECT_EQ(sink.records[1].event.strings, std::vector<std::string>{"b"});
+    EXPECT_EQ(sink.records[2].event.strings, (std::vector<std::string>{"c", "d"}));
+}
+
+TEST(EvtxChunk, LeavesTheDetailsUnreadWhenTheSinkDoesNotWantThem) {
+    ChunkBuilder chunk;
+    classic_record(chunk, 1, event_values(strings({"a"}), "Halvoren", 11, {9}));
+    const CollectingSink sink = read_alone(chunk.finish(), false);
+    ASSERT_EQ(sink.records.size(), 1u);
+    const LogEvent& event = sink.records[0].event;
+    EXPECT_EQ(event.source, "Halvoren");
+    EXPECT_EQ(event.event_id, 0xC004000Bu);
+    EXPECT_TRUE(event.strings.empty());
+    EXPECT_TRUE(event.data.empty());
+    EXPECT_TRUE(event.computer.empty());
+}
+
+// A record whose tree is its own, with text in place of substitutions.
+void literal_event(XmlBuilder& x, bool dependency) {
+    x.open("Event", false, dependency);
+    x.close_start();
+    x.open("System", false, dependency);
+    x.close_start();
+    x.open("Provider", true, dependency);
+    x.attribute("Name");
+    x.text("Literal");
+    x.close_empty();
+    x.open("EventID", false, dependency);
+    x.close_start();
+    x.text("7");
+    x.end();
+    x.end();
+    x.open("EventData", false, dependency);
+    x.close_start();
+    x.open("Data", false, dependency);
+    x.close_start();
+    x.text("a");
+    x.byte(0x49);  // entity reference, more follows
+    x.name("amp");
+    x.byte(0x48);  // character reference, more follows
+    x.raw(le(std::uint16_t{'B'}));
+    x.text("c");
+    x.end();
+    x.end();
+    x.end();
+}
+
+TEST(EvtxChunk, ReadsARecordWithoutATemplate) {
+    ChunkBuilder chunk;
+    chunk.add(1, [](XmlBuilder& x) { literal_event(x, true); });
+    const CollectingSink sink = read_alone(chunk.finish());
+    ASSERT_EQ(sink.records.size(), 1u) << sink.all_problems();
+    EXPECT_EQ(sink.records[0].event.source, "Literal");
+    EXPECT_EQ(sink.records[0].event.event_id, 7u);
+    EXPECT_EQ(sink.records[0].event.strings, std::vector<std::string>{"a&Bc"});
+}
+
+// EventData as a binary XML value of the record: a template instance of its
+// own, or a bare element without dependency identifiers.
+TEST(EvtxChunk, ReadsEventDataNestedInABinaryXmlValue) {
+    for (const bool as_instance : {true, false}) {
+        SCOPED_TRACE(as_instance ? "template instance" : "bare element");
+        ChunkBuilder chunk;
+        chunk.add(1, [&](XmlBuilder& x) {
+            // The nested value is written first, at its place among the values.
+            std::map<std::string, std::uint32_t> no_names;
+            std::map<int, std::uint32_t> no_templates;
+            const auto outer = [](XmlBuilder& t) {
+                t.open("Event", false);
+                t.close_start();
+                t.open("System", false);
+                t.close_start();
+                t.open("Provider", true);
+                t.attribute("Name");
+                t.substitution(0, 0x01);
+                t.close_empty();
+                t.leaf("EventID", 1, 0x06);
+                t.end();
+                t.substitution(2, 0x21);
+                t.end();
+            };
+            // Lay out the instance by hand to know where the nested value starts.
+            XmlBuilder probe(x.offset(), no_names, no_templates);
+            probe.instance(1, outer,
+                           {{0x01, utf16("Nest")}, {0x06, le(std::uint16_t{5})}, {0x21, {}}});
+            const std::size_t nested_at = probe.offset();
+            std::map<std::string, std::uint32_t> inner_names;
+            std::map<int, std::uint32_t> inner_templates;
+            XmlBuilder inner(nested_at, inner_names, inner_templates);
+            if (as_instance) {
+                inner.fragment_header();
+                inner.instance(2,
+                               [](XmlBuilder& t) {
+                                   t.open("EventData", false);
+                                   t.close_start();
+                                   t.leaf("Data", 0, 0x01);
+                                   t.leaf("Data", 1, 0x08);
+                                   t.end();
+                               },
+                               {{0x01, utf16("inner")}, {0x08, le(std::uint32_t{42})}});
+            } else {
+                inner.open("EventData", false, false);
+                inner.close_start();
+                inner.open("Data", false, false);
+                inner.close_start();
+                inner.text("bare");
+                inner.end();
+                inner.end();
+            }
+            inner.eof();
+            x.instance(1, outer,
+                       {{0x01, utf16("Nest")}, {0x06, le(std::uint16_t{5})}, {0x21, inner.bytes}});
+        });
+        const CollectingSink sink = read_alone(chunk.finish());
+        ASSERT_EQ(sink.records.size(), 1u) << sink.all_problems();
+        EXPECT_EQ(sink.records[0].event.source, "Nest");
+        EXPECT_EQ(sink.records[0].event.event_id, 5u);
+        const std::vector<std::string> want = as_instance ? std::vector<std::string>{"inner", "42"}
+                                                          : std::vector<std::string>{"bare"};
+        EXPECT_EQ(sink.records[0].event.strings, want);
+    }
+}
+
+TEST(EvtxChunk, ExpandsStringArraysAndDropsOptionalElementsWithoutValue) {
+    ChunkBuilder chunk;
+    chunk.add(1, [](XmlBuilder& x) {
+        x.instance(
+            1,
+            [](XmlBuilder& t) {
+                t.open("Event", false);
+                t.close_start();
+                t.open("EventData", false);
+                t.close_start();
+                t.leaf("Data", 0, 0x81);
+                t.leaf("Data", 1, 0x01, true);
+                t.leaf("Data", 2, 0x01);
+                t.leaf("Binary", 3, 0x0E, true);
+                t.end();
+                t.end();
+            },
+            {{0x81, utf16(std::string("one\0two\0", 8))}, {0x00, {}}, {0x00, {}}, {0x00, {}}});
+    });
+    const CollectingSink sink = read_alone(chunk.finish());
+    ASSERT_EQ(sink.records.size(), 1u) << sink.all_problems();
+    // A normal substitution without a value is an empty string; an optional one is no element.
+    EXPECT_EQ(sink.records[0].event.strings, (std::vector<std::string>{"one", "two", ""}));
+    EXPECT_TRUE(sink.records[0].event.data.empty());
+}
+
+TEST(EvtxChunk, ReadsARecordThatEndsAtTheChunksEnd) {
+    ChunkBuilder chunk;
+    classic_record(chunk, 1, event_values(strings({"a"})));
+    const std::size_t last = chunk.add(2, [](XmlBuilder& x) {
+        x.instance(
+            1, [](XmlBuilder&) {}, classic_values(event_values(strings({"b"}))));
+    });
+    // Stretch the last record to the end of the chunk.
+    const auto size = static_cast<std::uint32_t>(65536 - last);
+    const Bytes size_bytes = le(size);
+    std::copy(size_bytes.begin(), size_bytes.end(),
+              chunk.chunk.begin() + static_cast<long>(last + 4));
+    std::copy(size_bytes.begin(), size_bytes.end(), chunk.chunk.end() - 4);
+    chunk.free_at = 65536;
+    const CollectingSink sink = read_alone(chunk.finish());
+    ASSERT_EQ(sink.records.size(), 2u) << sink.all_problems();
+    EXPECT_EQ(sink.records[1].event.strings, std::vector<std::string>{"b"});
+    EXPECT_EQ(sink.problems, std::vector<std::string>{});
+}
+
+// Offsets, counts and sizes the record gives that point where they must
+// not: the record is reported with its place and the next one still read.
+struct DamageCase {
+    const char* what;
+    std::size_t at;  // from the start of the record's binary XML
+    Bytes bytes;
+};
+
+TEST(EvtxChunk, ReportsARecordWhoseStructurePointsAstrayAndReadsTheNext) {
+    // Record 1's binary XML: fragment header (4), template instance token,
+    // version, identifier (6), definition offset (4) at 10, next (4),
+    // GUID (16), size (4) at 34, then the definition's fragment header, and
+    // the Event element: token at 42, dependency (2), size (4), name offset at 49.
+    const DamageCase cases[] = {
+        {"template identifier not the template's", 6, le(std::uint32_t{0x77})},
+        {"template offset past the record", 10, le(std::uint32_t{0xFFF0})},
+        {"template offset into the chunk header", 10, le(std::uint32_t{8})},
+        {"template size past the chunk", 34, le(std::uint32_t{0x7FFFFFFF})},
+        {"name offset past the record", 49, le(std::uint32_t{0xFF00})},
+        {"unknown token", 42, {0x1F}},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChunkBuilder chunk;
+        const std::size_t first = chunk.add(1, [](XmlBuilder& x) {
+            x.instance(
+                1, [](XmlBuilder& t) { classic_event(t, 1); },
+                classic_values(event_values(strings({"a"}))));
+        });
+        classic_record(chunk, 2, event_values(strings({"b", "c"})));
+        std::copy(c.bytes.begin(), c.bytes.end(),
+                  chunk.chunk.begin() + static_cast<long>(first + 24 + c.at));
+        const CollectingSink sink = read_alone(chunk.finish());
+        ASSERT_EQ(sink.problems.size(), 1u) << sink.all_problems();
+        EXPECT_EQ(sink.problems[0].rfind("chunk 0 at offset 0x1000, record 1 at offset 0x1200: "
+                                         "its event cannot be read",
+                                         0),
+                  0u)
+            << sink.problems[0];
+        ASSERT_EQ(sink.records.size(), 1u);
+        EXPECT_EQ(sink.records[0].event.strings, (std::vector<std::string>{"b", "c"}));
+    }
+}
+
+TEST(EvtxChunk, ReportsValuesThatRunPastTheRecord) {
+    ChunkBuilder chunk;
+    const std::size_t first = chunk.add(1, [](XmlBuilder& x) {
+        x.instance(
+            1, [](XmlBuilder& t) { classic_event(t, 0); }, classic_values(ClassicValues{}));
+    });
+    // After the definition: the value count, then each value's size and type.
+    const std::size_t xml = first + 24;
+    const std::size_t definition_size = chunk.chunk[xml + 34] | chunk.chunk[xml + 35] << 8;
+    const std::size_t count_at = xml + 38 + definition_size;
+    ASSERT_EQ(chunk.chunk[count_at], 8u);  // 7 System values and the binary
+    chunk.chunk[count_at + 4] = 0xFF;
+    chunk.chunk[count_at + 5] = 0xFF;
+    const CollectingSink sink = read_alone(chunk.finish());
+    EXPECT_TRUE(sink.records.empty());
+    ASSERT_EQ(sink.problems.size(), 1u);
+    EXPECT_NE(sink.problems[0].find("record 1 at offset 0x1200: its event cannot be read"),
+              std::string::npos)
+        << sink.problems[0];
+}
+
+TEST(EvtxChunk, RecoversRecordsAfterABrokenChainAndInFreeSpace) {
+    ChunkBuilder chunk;
+    classic_record(chunk, 1, event_values(strings({"a"})));
+    const std::size_t second = chunk.free_at;
+    classic_record(chunk, 2, event_values(strings({"b"})));
+    classic_record(chunk, 3, event_values(strings({"c"})));
+    const std::size_t free_at = chunk.free_at;
+    Bytes bytes = chunk.finish();
+    // An old record left in free space at an odd place; it was the first of
+    // its chunk too, so its name and template offsets hold here.
+    ChunkBuilder old;
+    classic_record(old, 9, event_values(strings({"z"}), "Old"));
+    const Bytes old_chunk = old.finish();
+    const std::size_t odd_place = free_at + 13;
+    std::copy(old_chunk.begin() + 512, old_chunk.begin() + static_cast<long>(old.free_at),
+              bytes.begin() + static_cast<long>(odd_place));
+    bytes[second + 4] = 0x7F;  // break record 2's size
+    bytes[second + 5] = 0x7F;
+    seal_chunk(bytes);
+    const CollectingSink sink = read_alone(bytes);
+    std::vector<std::pair<std::uint32_t, bool>> got;
+    for (const ReadRecord& r : sink.records) got.emplace_back(r.event.record_number, r.recovered);
+    EXPECT_EQ(got, (std::vector<std::pair<std::uint32_t, bool>>{{1, false}, {3, true}, {9, true}}));
+    EXPECT_EQ(sink.records.back().event.source, "Old");
+    EXPECT_EQ(sink.records.back().event.strings, std::vector<std::string>{"z"});
+    char where[96];
+    std::snprintf(where, sizeof where, "damaged record at offset 0x%zX", 0x1000 + second);
+    ASSERT_FALSE(sink.problems.empty());
+    EXPECT_NE(sink.problems[0].find(where), std::string::npos) << sink.all_problems();
+}
+
+}  // namespace
+}  // namespace zivirozo::tool::testing

@@ -1,0 +1,240 @@
+// Whole .evtx files through the file-level reader: damage to the header and
+// chunks, dirty logs and recovered records, streams, and the same sequence
+// of records and problems from one thread and from several.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "collecting_sink.h"
+#include "common/crc32.h"
+#include "evtx_fixture.h"
+#include "logreader/evtx/file_reader.h"
+#include "logwriter/event_mix.h"
+#include "logwriter/evtx_writer.h"
+
+namespace zivirozo::tool::testing {
+namespace {
+
+constexpr std::size_t kHeader = 4096;
+constexpr std::size_t kChunk = 65536;
+
+struct WrittenLog {
+    Bytes bytes;
+    std::vector<std::uint64_t> offsets;  // of each record in the file
+
+    std::size_t chunk_of(std::size_t record) const { return (offsets[record] - kHeader) / kChunk; }
+    std::size_t records_in_chunk(std::size_t chunk) const {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < offsets.size(); ++i) count += chunk_of(i) == chunk;
+        return count;
+    }
+    std::size_t first_in_chunk(std::size_t chunk) const {
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            if (chunk_of(i) == chunk) return i;
+        return offsets.size();
+    }
+};
+
+WrittenLog written_log(int records, std::uint32_t seed = 5) {
+    std::ostringstream out;
+    WrittenLog log;
+    EvtxWriter writer(out);
+    EventMix mix(seed);
+    for (int i = 0; i < records; ++i) log.offsets.push_back(writer.add(mix.next()));
+    writer.finish();
+    const std::string text = out.str();
+    log.bytes.assign(text.begin(), text.end());
+    return log;
+}
+
+// A source that reads forward only and does not know its size, as a pipe.
+class StreamSource final : public ByteSource {
+  public:
+    explicit StreamSource(const Bytes& bytes) : bytes_(bytes) {}
+    std::optional<std::uint64_t> size() const override { return std::nullopt; }
+    bool seekable() const override { return false; }
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        EXPECT_GE(offset, position_) << "a stream read backwards";
+        const std::size_t count =
+            offset >= bytes_.size() ? 0 : std::min<std::size_t>(out.size(), bytes_.size() - offset);
+        std::copy_n(bytes_.begin() + static_cast<long>(offset), count, out.begin());
+        position_ = offset + count;
+        return count;
+    }
+    const std::string& error() const override { return error_; }
+
+  private:
+    const Bytes& bytes_;
+    std::uint64_t position_ = 0;
+    std::string error_;
+};
+
+CollectingSink read_log(const Bytes& log, unsigned jobs = 1) {
+    CollectingSink sink;
+    MemorySource source(log);
+    evtx::read(source, sink, jobs);
+    return sink;
+}
+
+void put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void reseal_header(Bytes& log) {
+    put32(log, 124, crc32(std::span<const std::uint8_t>(log).first(120)));
+}
+
+struct DamageCase {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    std::string problem;  // how the one problem reported begins
+    std::size_t records;
+    std::size_t recovered;
+};
+
+TEST(EvtxFile, ReportsDamageInOurWordsAndReadsWhatIsLeft) {
+    const WrittenLog log = written_log(500);
+    ASSERT_EQ(log.chunk_of(499), 2u);
+    const std::size_t chunk0 = log.records_in_chunk(0), chunk1 = log.records_in_chunk(1);
+    const std::uint64_t second_chunk_record = log.offsets[log.first_in_chunk(1)];
+    const DamageCase cases[] = {
+        {"header cut short", [](Bytes& b) { b.resize(3000); },
+         "file header: the file header is cut short: the file ends at offset 0xBB8, inside its "
+         "4096-byte header",
+         0, 0},
+        {"header checksum", [](Bytes& b) { b[60] ^= 0x10; }, "file header: checksum mismatch", 500,
+         0},
+        {"no file signature", [](Bytes& b) { b[0] = 'X'; }, "file header: no file signature", 500,
+         0},
+        {"chunk header checksum", [](Bytes& b) { b[kHeader + 60] ^= 1; },
+         "chunk 0 at offset 0x1000: chunk header checksum mismatch; its records are read and "
+         "marked recovered",
+         500, chunk0},
+        {"records checksum",
+         // The written time of a record: its structure holds.
+         [&](Bytes& b) { b[second_chunk_record + 16] ^= 0x01; },
+         "chunk 1 at offset 0x11000: records checksum mismatch; its records are read and marked "
+         "recovered",
+         500, chunk1},
+        {"a chunk missing at the end", [](Bytes& b) { b.resize(kHeader + 2 * kChunk); },
+         "file: the header counts 3 chunks, the file holds 2 (truncated)", chunk0 + chunk1, 0},
+        {"cut inside a chunk header", [](Bytes& b) { b.resize(kHeader + 2 * kChunk + 100); },
+         "chunk 2 at offset 0x21000: the file ends 100 bytes into the chunk (truncated), inside "
+         "its header",
+         chunk0 + chunk1, 0},
+        {"free space offset outside the chunk",
+         [](Bytes& b) {
+             put32(b, kHeader + 48, 0x20000);
+             const std::span<const std::uint8_t> chunk(b.data() + kHeader, kChunk);
+             put32(b, kHeader + 124, crc32(chunk.subspan(128, 384), crc32(chunk.first(120))));
+         },
+         "chunk 0 at offset 0x1000: the free space offset 0x20000 lies outside the chunk", 500, 0},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = log.bytes;
+        c.damage(damaged);
+        const CollectingSink sink = read_log(damaged);
+        ASSERT_EQ(sink.problems.size(), 1u) << sink.all_problems();
+        EXPECT_EQ(sink.problems[0].rfind(c.problem, 0), 0u) << sink.problems[0];
+        EXPECT_EQ(sink.records.size(), c.records);
+        std::size_t recovered = 0;
+        for (const ReadRecord& r : sink.records) recovered += r.recovered;
+        EXPECT_EQ(recovered, c.recovered);
+    }
+}
+
+TEST(EvtxFile, ReadsEveryWholeRecordBeforeTheCut) {
+    const WrittenLog log = written_log(500);
+    for (const std::size_t cut :
+         {kHeader + 40000, kHeader + kChunk + 12345, kHeader + 2 * kChunk + 600}) {
+        SCOPED_TRACE(cut);
+        const std::size_t cut_chunk = (cut - kHeader) / kChunk;
+        std::size_t whole = 0, whole_in_cut_chunk = 0;
+        for (std::size_t i = 0; i < log.offsets.size(); ++i) {
+            const bool ends_before = i + 1 < log.offsets.size() &&
+                                     log.chunk_of(i + 1) == log.chunk_of(i) &&
+                                     log.offsets[i + 1] <= cut;
+            if (log.chunk_of(i) < cut_chunk || (log.chunk_of(i) == cut_chunk && ends_before))
+                ++whole;
+            if (log.chunk_of(i) == cut_chunk && ends_before) ++whole_in_cut_chunk;
+        }
+        const Bytes part(log.bytes.begin(), log.bytes.begin() + static_cast<long>(cut));
+        const CollectingSink sink = read_log(part);
+        EXPECT_EQ(sink.records.size(), whole);
+        for (std::size_t i = 0; i < sink.records.size(); ++i)
+            EXPECT_EQ(sink.records[i].event.record_number, i + 1);
+        ASSERT_EQ(sink.problems.size(), 1u) << sink.all_problems();
+        EXPECT_NE(sink.problems[0].find("(truncated); the " + std::to_string(whole_in_cut_chunk) +
+                                        " whole records before the cut are read"),
+                  std::string::npos)
+            << sink.problems[0];
+    }
+}
+
+// Past the count of a clean header, a chunk holds records the log dropped:
+// they are kept, as recovered, only when the log holds no record of their
+// number. A dirty header's count lags behind: its chunks are all live.
+TEST(EvtxFile, KeepsRecoveredRecordsTheLogDoesNotHoldAndReadsDirtyLogsWhole) {
+    const WrittenLog log = written_log(100);
+    ASSERT_EQ(log.chunk_of(99), 0u);
+    std::ostringstream out;
+    EvtxWriter writer(out);
+    EventMix mix(6);
+    for (int i = 0; i < 100; ++i) {
+        LogEvent event = mix.next();
+        event.record_number += i < 50 ? 0 : 1000;  // half the numbers held already
+        writer.add(event);
+    }
+    writer.finish();
+    const std::string other = out.str();
+    Bytes extended = log.bytes;
+    extended.insert(extended.end(), other.begin() + kHeader, other.begin() + kHeader + kChunk);
+
+    const CollectingSink clean = read_log(extended);
+    EXPECT_EQ(clean.problems, std::vector<std::string>{});
+    ASSERT_EQ(clean.records.size(), 150u);
+    EXPECT_FALSE(clean.records[99].recovered);
+    EXPECT_TRUE(clean.records[100].recovered);
+    EXPECT_EQ(clean.records[100].event.record_number, 1051u);
+
+    put32(extended, 120, 1);  // dirty
+    reseal_header(extended);
+    const CollectingSink dirty = read_log(extended);
+    EXPECT_EQ(dirty.problems, std::vector<std::string>{});
+    ASSERT_EQ(dirty.records.size(), 200u);
+    EXPECT_FALSE(dirty.records[150].recovered);
+    ASSERT_EQ(dirty.notes.size(), 2u);
+    EXPECT_EQ(dirty.notes[0].rfind("the log was not closed cleanly", 0), 0u);
+    EXPECT_EQ(dirty.notes[1],
+              "50 records lie past the header's last record 100; they are read as well");
+}
+
+// The calls the sink sees, from a stream as from memory, and from any number
+// of threads as from one: over damage, free space and many chunks.
+TEST(EvtxFile, GivesTheSameSequenceFromStreamsAndFromAnyNumberOfThreads) {
+    std::vector<std::pair<std::string, Bytes>> logs;
+    WrittenLog damaged = written_log(1500, 9);
+    damaged.bytes[damaged.offsets[700] + 4] = 0x7F;  // a broken chain
+    damaged.bytes[kHeader + 3 * kChunk + 60] ^= 1;   // a chunk header checksum
+    damaged.bytes.resize(damaged.bytes.size() - 1000);
+    logs.emplace_back("damaged", damaged.bytes);
+    std::ifstream in(std::string(ZIVIROZO_EVTX_DATA_DIR) + "/system.evtx", std::ios::binary);
+    logs.emplace_back("system.evtx", Bytes(std::istreambuf_iterator<char>(in), {}));
+    for (const auto& [name, log] : logs) {
+        SCOPED_TRACE(name);
+        const CollectingSink one = read_log(log, 1);
+        ASSERT_GT(one.records.size(), 100u);
+        for (const unsigned jobs : {2u, 3u})
+            EXPECT_EQ(read_log(log, jobs).calls, one.calls) << jobs;
+        CollectingSink streamed;
+        StreamSource stream(log);
+        evtx::read(stream, streamed, 2);
+        EXPECT_EQ(streamed.calls, one.calls);
+    }
+}
+
+}  // namespace
+}  // namespace zivirozo::tool::testing

@@ -1,0 +1,14 @@
+// The libevtx-based reader the tool used before ours, as the reference of
+// the differential test; the one place the tests reach it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "logreader/record_sink.h"
+
+namespace zivirozo::tool::testing {
+
+void read_with_reference(std::span<const std::uint8_t> file, RecordSink& sink);
+
+}  // namespace zivirozo::tool::testing
