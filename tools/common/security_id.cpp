@@ -51,9 +51,15 @@ std::optional<std::string> security_id_text(std::span<const std::uint8_t> bytes)
     if (count > kMaxSubauthorities || bytes.size() != 8 + 4 * count) return std::nullopt;
     std::uint64_t authority = 0;
     for (std::size_t i = 2; i < 8; ++i) authority = authority << 8 | bytes[i];
-    std::string text = "S-" + std::to_string(bytes[0]) + "-" + std::to_string(authority);
-    for (std::size_t i = 0; i < count; ++i)
-        text += "-" + std::to_string(get_le<std::uint32_t>(bytes, 8 + 4 * i));
+    // Appended piece by piece: g++ 12 at -O3 flags "S-" + std::string as an overlap.
+    std::string text = "S-";
+    text += std::to_string(bytes[0]);
+    text += '-';
+    text += std::to_string(authority);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += '-';
+        text += std::to_string(get_le<std::uint32_t>(bytes, 8 + 4 * i));
+    }
     return text;
 }
 
