@@ -1,7 +1,8 @@
 // The overview by adapter, as the tool's --summary gives it: over all
-// inputs, then for each input when there are several.
+// inputs, then for each input when there are several. An event that names
+// no adapter is counted under "no adapter named", as the tool words it.
 import { countText, formatTime } from './format.js';
-import { overview } from './model.js';
+import { NO_ADAPTER, overview } from './model.js';
 
 const COLUMNS = ['Adapter', 'Family', 'Event kind', 'Count', 'First seen', 'Last seen'];
 
@@ -30,7 +31,7 @@ function table(events) {
     const tr = body.insertRow();
     if (row.adapter !== adapter) tr.className = 'group-start';
     adapter = row.adapter;
-    cell(tr, row.adapter);
+    cell(tr, row.adapter ?? NO_ADAPTER, row.adapter === null ? 'none' : '');
     cell(tr, row.family, `family-${row.family}`);
     cell(tr, row.kind, 'mono');
     cell(tr, countText(row.count), 'count');
