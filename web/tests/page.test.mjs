@@ -120,7 +120,7 @@ function assertSameEvents(pageEvents, toolEvents) {
 // input's own, each a list of rows of cells.
 function toolOverview(paths) {
   const lines = runTool(['--summary', '--format', 'json', ...paths]).stdout.split('\n').filter(Boolean);
-  const time = (iso) => iso.replace('T', ' ').replace('Z', ' UTC');
+  const time = (iso) => iso.replace('T', ' ').replace('Z', '');
   const tables = new Map();
   for (const row of lines.map((line) => JSON.parse(line))) {
     if (!tables.has(row.summary_of)) tables.set(row.summary_of, []);
