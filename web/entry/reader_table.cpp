@@ -7,8 +7,8 @@ namespace zivirozo::web {
 namespace {
 
 // The worker is one thread: the .evtx reader reads with one job.
-// >>> Once tools/logreader has the .evtx reader: include
-// >>> "logreader/evtx/evtx_reader.h" and uncomment this and its row below.
+// >>> Once tools/logreader has the .evtx reader: include its header (in
+// >>> logreader/evtx/) and uncomment this wrapper and its row below.
 // void read_evtx(tool::ByteSource& source, tool::RecordSink& sink) {
 //     tool::evtx::read(source, sink, 1);
 // }
