@@ -6,7 +6,6 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { overview } from '../page/model.js';
 
-
 const event = (adapter, kind, family = 'Halvoren') => ({ adapter, family, kind, time: 1_700_000_000 });
 
 test('adapters in UTF-8 byte order, none first; equal counts by kind in Windows-1252 byte order', () => {
