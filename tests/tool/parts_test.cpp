@@ -7,6 +7,7 @@
 #include "common/security_id.h"
 #include "common/text_encoding.h"
 #include "control_escapes.h"
+#include "event_facts.h"
 #include "filters.h"
 #include "hex_data.h"
 #include "record_builder.h"
@@ -103,6 +104,25 @@ TEST(SummaryKind, IsTheFirstLineAfterTheAdapterWithoutItsArrowAndClosingMark) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(event_kind(c.text), c.kind) << c.text;
+}
+
+TEST(SummaryAdapter, IsTheOnlyInsertionStringAsWindows1252HoldsIt) {
+    const struct {
+        std::vector<std::string> strings;
+        std::optional<std::string> adapter;
+    } cases[] = {
+        {{"\\Device\\RaidPort0"}, "\\Device\\RaidPort0"},
+        {{}, std::nullopt},
+        {{"\\Device\\RaidPort0", "second"}, std::nullopt},
+        {{""}, ""},
+        {{std::string("port\0after", 10)}, "port"},
+        {{"caf\u00e9 \u65e5 \u20ac"}, "caf\u00e9 ? \u20ac"},
+    };
+    for (const auto& c : cases) {
+        LogEvent event;
+        event.strings = c.strings;
+        EXPECT_EQ(adapter_name(event), c.adapter) << testing::PrintToString(c.strings);
+    }
 }
 
 TEST(SecurityId, LaysOutTheBinaryForm) {

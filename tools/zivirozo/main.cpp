@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/text_encoding.h"
+#include "event_facts.h"
 #include "hex_data.h"
 #include "input_file.h"
 #include "live_log.h"
@@ -281,14 +281,6 @@ class Run : public RecordSink {
     // The family the library took a record for by its source name.
     static std::string_view source_family(std::string_view source) {
         return same_source(source, "Halvoren") ? "Halvoren" : "Tessvik";
-    }
-
-    // The adapter name as the library prints it: the one insertion string
-    // of an event that has exactly one, in Windows-1252.
-    static std::optional<std::string> adapter_name(const LogEvent& event) {
-        if (event.strings.size() != 1) return std::nullopt;
-        const std::string& text = event.strings.front();
-        return cp1252_to_utf8(utf8_to_cp1252(text.substr(0, text.find('\0'))));
     }
 
     void report_counts(std::string_view name, const Counts& counts) const {

@@ -39,17 +39,4 @@ std::vector<SummaryRow> Summary::rows() const {
     return rows;
 }
 
-std::string_view event_kind(std::string_view text) {
-    // The adapter's name comes first when the event has one; the kind is the
-    // line after it, without its lead-in arrow and closing punctuation.
-    if (text.starts_with("Adapter:   "))
-        text.remove_prefix(std::min(text.size(), text.find("\r\n") + 2));
-    while (text.starts_with("\r\n")) text.remove_prefix(2);
-    std::string_view line = text.substr(0, text.find("\r\n"));
-    line.remove_prefix(std::min(line.size(), line.find_first_not_of("-> ")));
-    while (!line.empty() && (line.back() == ' ' || line.back() == ':' || line.back() == '.'))
-        line.remove_suffix(1);
-    return line;
-}
-
 }  // namespace zivirozo::tool

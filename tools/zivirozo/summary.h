@@ -41,8 +41,4 @@ class Summary {
     std::map<Key, Tally> tallies_;
 };
 
-// The first line of the library's text after the adapter's name, the kind of
-// event it decoded: "Mailbox Cmd Err: 4005, Error occurred during cmd exec".
-std::string_view event_kind(std::string_view text);
-
 }  // namespace zivirozo::tool

@@ -77,7 +77,7 @@ void JsonWriter::null() {
 }
 
 void JsonWriter::hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
+    static constexpr char kDigits[] = "0123456789abcdef";
     separate();
     text_ += '"';
     for (const std::uint8_t byte : bytes) {

@@ -42,7 +42,7 @@ class JsonWriter {
     void number(std::uint64_t value);
     void boolean(bool value);
     void null();
-    // Bytes as one hex string, two upper-case digits each.
+    // Bytes as one hex string, two lower-case digits each, as the tool writes them.
     void hex(std::span<const std::uint8_t> bytes);
 
   private:

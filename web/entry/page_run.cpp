@@ -1,8 +1,11 @@
 #include "page_run.h"
 
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "common/text_encoding.h"
+#include "event_facts.h"
 #include "hex_data.h"
 #include "input_file.h"
 #include "reader_table.h"
@@ -32,8 +35,10 @@ bool event_word(const tool::LogEvent& event, std::uint32_t& word) {
 
 void PageRun::read_input(std::span<const std::uint8_t> bytes) {
     const tool::LogFormat format = tool::recognise(bytes);
-    // An empty input is read as no records, as the tool reads it.
-    if (!bytes.empty()) dispatch(bytes, format);
+    if (bytes.empty())
+        unreadable({}, "empty file");
+    else
+        dispatch(bytes, format);
     flush(bytes.size(), bytes.size(), format_name(format), true);
 }
 
@@ -120,6 +125,12 @@ bool PageRun::decode(const tool::LogEvent& event, std::span<const std::uint8_t> 
     out.hex(event.data);
     out.key("text");
     out.string(tool::cp1252_to_utf8(text_));
+    // Filed as the tool's summary and filters file it.
+    out.key("adapter");
+    const std::optional<std::string> adapter = tool::adapter_name(event);
+    adapter ? out.string(*adapter) : out.null();
+    out.key("kind");
+    out.string(tool::cp1252_to_utf8(tool::event_kind(text_)));
     out.end_object();
     return true;
 }

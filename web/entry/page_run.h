@@ -3,6 +3,8 @@
 // record as ReadEventLogA would, decode it with the library) and hands the
 // page what it found in batches of JSON:
 //   {"events":[...], "problems":[...], "done":N, "total":N}
+// each event with the fields of the tool's JSON and what the tool files it
+// under: "adapter" (null when it names none) and "kind";
 // the last batch also with "counts" (read, recovered, decoded, skipped,
 // unreadable) and "format" (the input's, empty for a pasted data section).
 #pragma once

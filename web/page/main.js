@@ -5,7 +5,7 @@ import { DecoderClient } from './decoder_client.js';
 import { EventList } from './event_list.js';
 import { download, jsonLines, plainText } from './export.js';
 import { countText } from './format.js';
-import { distinct, EventStore, makeFilter } from './model.js';
+import { distinct, EventStore, makeFilter, NO_ADAPTER } from './model.js';
 import { renderOverview } from './overview.js';
 import { renderProblems } from './problems.js';
 import { Timeline } from './timeline.js';
@@ -129,19 +129,26 @@ function fromInputTime(text) {
   return Number.isNaN(value) ? null : Math.floor(value / 1000);
 }
 
+// Option values: "" for all, "=" and the value, "-" for the events that name
+// no adapter.
 function fillSelect(select, values, label) {
   const chosen = select.value;
   const options = [new Option(`All ${label}`, '')];
-  for (const value of values) options.push(new Option(value === '' ? '(none)' : value, `=${value}`));
+  for (const value of values) {
+    options.push(value === null ? new Option(`(${NO_ADAPTER})`, '-') : new Option(value === '' ? '(empty)' : value, `=${value}`));
+  }
   select.replaceChildren(...options);
   select.value = options.some((option) => option.value === chosen) ? chosen : '';
 }
 
 function setSelect(select, value) {
-  select.value = `=${value}`;
+  select.value = value === null ? '-' : `=${value}`;
 }
 
-const selected = (select) => (select.value === '' ? null : select.value.slice(1));
+function selected(select) {
+  if (select.value === '') return undefined;
+  return select.value === '-' ? null : select.value.slice(1);
+}
 
 function applyFilters() {
   const filter = makeFilter({

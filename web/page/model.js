@@ -1,7 +1,13 @@
 // The decoded events of every input, what each event is filed under
-// (adapter, family, kind), the overview by adapter and the filters.
+// (adapter, family, kind), the overview by adapter and the filters. The
+// adapter (null when the event names none) and the kind come with each event
+// from the module, by the tool's own rules, so that the page files every
+// event as the tool's --summary and --adapter do.
 
 const FAMILIES = ['Halvoren', 'Tessvik'];
+
+// What the tool shows for an event that names no adapter.
+export const NO_ADAPTER = 'no adapter named';
 
 // The family whose source name the library matched (letter case aside).
 function familyOf(source) {
@@ -9,15 +15,30 @@ function familyOf(source) {
   return FAMILIES.find((family) => family.toUpperCase() === upper) ?? source;
 }
 
-// The kind of event: the first line of the event's own text (after the
-// adapter line, marked "----->"), up to its first comma:
-// "----->Mailbox Cmd Err: 4005, Error occurred ..." is "Mailbox Cmd Err: 4005".
-export function kindOf(text) {
-  const lines = text.split('\r\n');
-  const marked = lines.find((line) => line.startsWith('----->'));
-  const line = marked ? marked.slice(6) : lines.find((candidate) => candidate.trim() !== '') ?? '';
-  const comma = line.indexOf(',');
-  return (comma < 0 ? line : line.slice(0, comma)).trim();
+// Texts in the order of their UTF-8 bytes, as the tool sorts them, none
+// first. (JavaScript's own order, by UTF-16 unit, puts characters beyond
+// U+FFFF before U+E000 to U+FFFF.)
+export function compareText(a, b) {
+  if (a === b) return 0;
+  if (a === null) return -1;
+  if (b === null) return 1;
+  let i = 0;
+  while (i < a.length && i < b.length && a[i] === b[i]) ++i;
+  if (i === a.length || i === b.length) return a.length - b.length;
+  return a.codePointAt(i) - b.codePointAt(i);
+}
+
+// The Windows-1252 bytes of the characters of 0x80 to 0x9F: the tool orders
+// kinds by their Windows-1252 text.
+const CP1252_HIGH = new Map([...'€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008dŽ\u008f\u0090‘’“”•–—˜™š›œ\u009džŸ']
+  .map((character, index) => [character.codePointAt(0), 0x80 + index]));
+const cp1252Byte = (code) => CP1252_HIGH.get(code) ?? code;
+
+function compareKind(a, b) {
+  let i = 0;
+  while (i < a.length && i < b.length && a[i] === b[i]) ++i;
+  if (i === a.length || i === b.length) return a.length - b.length;
+  return cp1252Byte(a.charCodeAt(i)) - cp1252Byte(b.charCodeAt(i));
 }
 
 export class EventStore {
@@ -35,10 +56,7 @@ export class EventStore {
     const input = this.inputs[inputIndex];
     for (const event of batch.events) {
       event.input = inputIndex;
-      // The adapter is the first insertion string; the kind the first line of the text.
-      event.adapter = event.strings.length > 0 ? event.strings[0] : '';
       event.family = familyOf(event.source);
-      event.kind = kindOf(event.text);
       event.lines = event.text.split('\r\n').length - (event.text.endsWith('\r\n') ? 1 : 0);
       event.searchText = null;
       this.events.push(event);
@@ -52,11 +70,12 @@ export class EventStore {
 }
 
 // For each adapter and family: each kind of event, its count, first and last
-// time seen; rows sorted by adapter, then by count (most first), then kind.
+// time seen; sorted as the tool sorts them: by adapter (none first), family,
+// count (most first), then kind.
 export function overview(events) {
   const rows = new Map();
   for (const event of events) {
-    const key = `${event.adapter}\u0000${event.family}\u0000${event.kind}`;
+    const key = JSON.stringify([event.adapter, event.family, event.kind]);
     let row = rows.get(key);
     if (!row) {
       row = { adapter: event.adapter, family: event.family, kind: event.kind, count: 0, first: null, last: null };
@@ -68,20 +87,21 @@ export function overview(events) {
       if (row.last === null || event.time > row.last) row.last = event.time;
     }
   }
-  const compare = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
   return [...rows.values()].sort((a, b) =>
-    compare(a.adapter, b.adapter) || compare(a.family, b.family) || b.count - a.count || compare(a.kind, b.kind));
+    compareText(a.adapter, b.adapter) || compareText(a.family, b.family) || b.count - a.count
+    || compareKind(a.kind, b.kind));
 }
 
-// Filters as the page's controls set them; an empty or null field passes all.
-export function makeFilter({ from = null, to = null, adapter = null, family = null, kind = null, text = '' }) {
+// Filters as the page's controls set them; a field left undefined, or an
+// empty text, passes all. `adapter: null` keeps the events that name none.
+export function makeFilter({ from = null, to = null, adapter, family, kind, text = '' }) {
   const needle = text.trim().toLowerCase();
   return (event) => {
     if (from !== null && (event.time === null || event.time < from)) return false;
     if (to !== null && (event.time === null || event.time > to)) return false;
-    if (adapter !== null && event.adapter !== adapter) return false;
-    if (family !== null && event.family !== family) return false;
-    if (kind !== null && event.kind !== kind) return false;
+    if (adapter !== undefined && event.adapter !== adapter) return false;
+    if (family !== undefined && event.family !== family) return false;
+    if (kind !== undefined && event.kind !== kind) return false;
     if (needle) {
       if (event.searchText === null) {
         event.searchText = `${event.source}\n${event.strings.join('\n')}\n${event.text}`.toLowerCase();
@@ -92,7 +112,7 @@ export function makeFilter({ from = null, to = null, adapter = null, family = nu
   };
 }
 
-// The distinct values of a field, sorted.
+// The distinct values of a field, in the tool's order.
 export function distinct(events, field) {
-  return [...new Set(events.map((event) => event[field]))].sort();
+  return [...new Set(events.map((event) => event[field]))].sort(compareText);
 }

@@ -1,9 +1,12 @@
 // The overview by adapter, as the tool's --summary gives it: over all
-// inputs, then for each input when there are several.
+// inputs, then for each input when there are several. An event that names
+// no adapter is counted under "no adapter named", as the tool words it.
 import { countText, formatTime } from './format.js';
-import { overview } from './model.js';
+import { NO_ADAPTER, overview } from './model.js';
 
-const COLUMNS = ['Adapter', 'Family', 'Event kind', 'Count', 'First seen', 'Last seen'];
+const COLUMNS = ['Adapter', 'Family', 'Event kind', 'Count', 'First seen (UTC)', 'Last seen (UTC)'];
+// Times as the tool's summary table gives them, under a heading that says UTC.
+const shownTime = (seconds) => (seconds === null ? '' : formatTime(seconds).slice(0, 19));
 
 function cell(row, text, className) {
   const node = document.createElement('td');
@@ -30,12 +33,12 @@ function table(events) {
     const tr = body.insertRow();
     if (row.adapter !== adapter) tr.className = 'group-start';
     adapter = row.adapter;
-    cell(tr, row.adapter);
+    cell(tr, row.adapter ?? NO_ADAPTER, row.adapter === null ? 'none' : '');
     cell(tr, row.family, `family-${row.family}`);
-    cell(tr, row.kind, 'mono');
+    cell(tr, row.kind, 'mono kind');
     cell(tr, countText(row.count), 'count');
-    cell(tr, row.first === null ? '' : formatTime(row.first));
-    cell(tr, row.last === null ? '' : formatTime(row.last));
+    cell(tr, shownTime(row.first));
+    cell(tr, shownTime(row.last));
   }
   wrapper.append(node);
   return wrapper;

@@ -3,6 +3,7 @@
 // family with most events in the bin). A click on a bar, or Enter on the
 // bar the arrow keys moved to, asks for that adapter's events of that bin.
 import { countText, formatTime } from './format.js';
+import { compareText, NO_ADAPTER } from './model.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const BINS = 60;
@@ -61,7 +62,7 @@ export class Timeline {
       bin.count += 1;
       bin.families.set(event.family, (bin.families.get(event.family) ?? 0) + 1);
     }
-    const adapters = [...bins.keys()].sort();
+    const adapters = [...bins.keys()].sort(compareText);
     const highest = Math.max(...[...bins.values()].flat().filter(Boolean).map((bin) => bin.count));
 
     const legend = document.createElement('div');
@@ -84,8 +85,10 @@ export class Timeline {
     adapters.forEach((adapter, rowIndex) => {
       const y = rowIndex * ROW_HEIGHT;
       const label = element('text', { x: 4, y: y + ROW_HEIGHT / 2 + 4 }, svg);
-      label.textContent = shortened(adapter || '(no adapter name)', 26);
-      element('title', {}, label).textContent = adapter;
+      const name = adapter ?? NO_ADAPTER;
+      label.textContent = shortened(name, 26);
+      if (adapter === null) label.classList.add('none');
+      element('title', {}, label).textContent = name;
       element('line', { class: 'axis', x1: LABEL_WIDTH, x2: width - 10, y1: y + ROW_HEIGHT - 2, y2: y + ROW_HEIGHT - 2 }, svg);
       bins.get(adapter).forEach((bin, binIndex) => {
         if (!bin) return;
@@ -101,7 +104,7 @@ export class Timeline {
           height: barHeight,
           tabindex: -1,
           role: 'button',
-          'aria-label': `${adapter || 'no adapter name'}: ${countText(bin.count)} events from ${formatTime(from)} to ${formatTime(to)}`,
+          'aria-label': `${name}: ${countText(bin.count)} events from ${formatTime(from)} to ${formatTime(to)}`,
         }, svg);
         element('title', {}, bar).textContent = bar.getAttribute('aria-label');
         const pick = { adapter, from, to, row: rowIndex, column: binIndex, bar };

@@ -1,7 +1,8 @@
 // zivirozo-mkrecords: writes N ANSI event log records back to back, the
 // events zivirozo-mklog writes for the same seed, each laid out by the host
-// tool's record builder. The browser test reads them with the page and the
-// tool alike.
+// tool's record builder, but that every 40th event has no insertion string
+// or a second one, so that it names no adapter. The browser test reads them
+// with the page and the tool alike.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
     zivirozo::tool::EventMix mix(seed);
     zivirozo::tool::Bytes record;
     for (unsigned long i = 0; i < records; ++i) {
-        const zivirozo::tool::LogEvent event = mix.next();
+        zivirozo::tool::LogEvent event = mix.next();
+        if (i % 40 == 39) event.strings.resize(i % 80 == 79 ? 0 : 2, "second");
         zivirozo::tool::build_ansi_record(event, event.source, record);
         out.write(reinterpret_cast<const char*>(record.data()),
                   static_cast<std::streamsize>(record.size()));

@@ -22,7 +22,6 @@ const mklog = join(devBuild, 'tools/logwriter/zivirozo-mklog');
 const mkrecords = join(devBuild, 'tests/web/zivirozo-mkrecords');
 const pageUrl = pathToFileURL(join(webBuild, 'zivirozo.html')).href;
 
-const FAMILIES = ['Halvoren', 'Tessvik'];
 const FORMAT_OF = { '.evtx': 'evtx', '.evt': 'evt', '.bin': 'records' };
 
 let browser;
@@ -107,59 +106,49 @@ async function downloaded(page, button) {
 const exportedJson = async (page) => (await downloaded(page, '#export-json')).split('\n').filter(Boolean).map((line) => JSON.parse(line));
 
 // The page's JSON Lines against the tool's: the same records in the same
-// order, every field equal; the page names the file without its folder,
-// and the tool's JSON has a data field only where the tool writes one.
+// order, every field equal; the page names the file without its folder.
 function assertSameEvents(pageEvents, toolEvents) {
   assert.equal(pageEvents.length, toolEvents.length, 'decoded events');
   for (let i = 0; i < toolEvents.length; ++i) {
     const expected = { ...toolEvents[i], file: toolEvents[i].file === null ? null : basename(toolEvents[i].file) };
-    const actual = { ...pageEvents[i] };
-    if (!('data' in expected)) delete actual.data;
-    assert.deepEqual(actual, expected, `record ${expected.record}`);
+    assert.deepEqual(pageEvents[i], expected, `record ${expected.record}`);
   }
 }
 
-// The overview the tool's fields give: per adapter (the first insertion
-// string), family and kind (the first line after "----->", up to its first
-// comma), the count and the first and last time.
-function expectedOverview(toolEvents) {
-  const rows = new Map();
-  for (const event of toolEvents) {
-    const line = event.text.split('\n').find((text) => text.startsWith('----->')).slice(6);
-    const kind = line.split(',')[0].trim();
-    const adapter = event.strings[0] ?? '';
-    const family = FAMILIES.find((name) => name.toUpperCase() === event.source.toUpperCase());
-    const key = JSON.stringify([adapter, family, kind]);
-    const row = rows.get(key) ?? { adapter, family, kind, count: 0, first: event.time, last: event.time };
-    row.count += 1;
-    if (event.time < row.first) row.first = event.time;
-    if (event.time > row.last) row.last = event.time;
-    rows.set(key, row);
+// The tool's --summary of some inputs, as the page's overview tables show
+// it: over all inputs first (the one input, when there is one), then each
+// input's own, each a list of rows of cells.
+function toolOverview(paths) {
+  const lines = runTool(['--summary', '--format', 'json', ...paths]).stdout.split('\n').filter(Boolean);
+  const time = (iso) => iso.replace('T', ' ').replace('Z', '');
+  const tables = new Map();
+  for (const row of lines.map((line) => JSON.parse(line))) {
+    if (!tables.has(row.summary_of)) tables.set(row.summary_of, []);
+    tables.get(row.summary_of).push([row.adapter ?? 'no adapter named', row.family, row.event, String(row.count),
+      time(row.first_seen), time(row.last_seen)]);
   }
-  const time = (iso) => iso.replace('T', ' ').replace('Z', ' UTC');
-  return [...rows.values()].map((row) => [row.adapter, row.family, row.kind, String(row.count), time(row.first), time(row.last)])
-    .sort((a, b) => a[0].localeCompare(b[0]) || a[1].localeCompare(b[1]) || Number(b[3]) - Number(a[3]) || (a[2] < b[2] ? -1 : 1));
+  return paths.length === 1 ? [tables.get(paths[0])] : [tables.get('(all inputs)'), ...paths.map((path) => tables.get(path))];
 }
 
-async function overviewRows(page) {
-  return page.$$eval('#overview table.overview', (tables) => [...tables[0].tBodies[0].rows].map((row) =>
-    [...row.cells].map((cell, index) => (index === 3 ? cell.textContent.replaceAll(',', '') : cell.textContent))));
+// The rows of every overview table on the page, in the order shown.
+async function overviewTables(page) {
+  return page.$$eval('#overview table.overview', (tables) => tables.map((table) => [...table.tBodies[0].rows].map((row) =>
+    [...row.cells].map((cell, index) => (index === 3 ? cell.textContent.replaceAll(',', '') : cell.textContent)))));
 }
 
 // A log the page should decode as the tool does: its JSON Lines byte for byte
-// (but for the file's folder, and a data field the tool may not write),
-// field by field, and in the overview.
+// (but for the file's folder), field by field, and its overview as the
+// tool's --summary.
 async function assertDecodesAsTool(path) {
   const { page, check } = await openPage();
   await pick(page, [path]);
   const toolLines = runTool(['--format', 'json', path]).stdout;
   const toolEvents = toolLines.split('\n').filter(Boolean).map((line) => JSON.parse(line));
   assert.ok(toolEvents.length > 0, 'the log holds adapter events');
-  let pageLines = await downloaded(page, '#export-json');
-  if (!toolLines.includes('"data":')) pageLines = pageLines.replace(/"data":"[0-9A-F]*",/g, '');
+  const pageLines = await downloaded(page, '#export-json');
   assert.equal(pageLines, toolLines.replaceAll(JSON.stringify(path), JSON.stringify(basename(path))));
   assertSameEvents(pageLines.split('\n').filter(Boolean).map((line) => JSON.parse(line)), toolEvents);
-  assert.deepEqual(await overviewRows(page), expectedOverview(toolEvents));
+  assert.deepEqual(await overviewTables(page), toolOverview([path]));
   await check();
 }
 
@@ -261,16 +250,24 @@ describe('views', () => {
   test('a timeline bar and the filters narrow the list to their events', async () => {
     const path = file('records-2k.bin');
     const toolEvents = toolJson([path]);
+    // The tool's adapter of an event (the test's logs are ASCII).
+    const adapterOf = (event) => (event.strings.length === 1 ? event.strings[0] : null);
     const { page, check } = await openPage();
     await pick(page, [path]);
-    const bar = await page.$$('#timeline .bar');
-    await bar[Math.floor(bar.length / 2)].click();
-    const picked = await exportedJson(page);
-    const adapter = await page.$eval('#filter-adapter', (select) => select.value.slice(1));
-    const [from, to] = await page.$$eval(['#filter-from', '#filter-to'].join(','), (inputs) => inputs.map((input) => `${input.value}Z`));
-    const inBar = toolEvents.filter((event) => event.strings[0] === adapter && event.time >= from && event.time <= to);
-    assert.ok(inBar.length > 0);
-    assertSameEvents(picked, inBar);
+    const bars = await page.$$('#timeline .bar');
+    // The first row's first bar and one in the middle.
+    const adapters = [];
+    for (const bar of [bars[0], bars[Math.floor(bars.length / 2)]]) {
+      await bar.click();
+      const value = await page.$eval('#filter-adapter', (select) => select.value);
+      const adapter = value === '-' ? null : value.slice(1);
+      adapters.push(adapter);
+      const [from, to] = await page.$$eval(['#filter-from', '#filter-to'].join(','), (inputs) => inputs.map((input) => `${input.value}Z`));
+      const inBar = toolEvents.filter((event) => adapterOf(event) === adapter && event.time >= from && event.time <= to);
+      assert.ok(inBar.length > 0);
+      assertSameEvents(await exportedJson(page), inBar);
+    }
+    assert.deepEqual(adapters.map((adapter) => adapter === null), [true, false], 'the row of the events that name no adapter comes first');
 
     await page.click('#filter-clear');
     await page.selectOption('#filter-family', '=Tessvik');
@@ -292,6 +289,7 @@ describe('views', () => {
     assert.equal(await downloaded(page, '#export-text'), text);
     const inputs = await page.$$eval('#overview details.input-overview summary', (items) => items.map((item) => item.textContent));
     assert.deepEqual(inputs, paths.map((path) => basename(path)));
+    assert.deepEqual(await overviewTables(page), toolOverview(paths));
     await check();
   });
 
