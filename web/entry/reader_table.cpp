@@ -2,19 +2,18 @@
 
 #include "logreader/ansi_records.h"
 #include "logreader/evt/evt_reader.h"
+#include "logreader/evtx/file_reader.h"
 
 namespace zivirozo::web {
 namespace {
 
 // The worker is one thread: the .evtx reader reads with one job.
-// >>> Once tools/logreader has the .evtx reader: include its header (in
-// >>> logreader/evtx/) and uncomment this wrapper and its row below.
-// void read_evtx(tool::ByteSource& source, tool::RecordSink& sink) {
-//     tool::evtx::read(source, sink, 1);
-// }
+void read_evtx(tool::ByteSource& source, tool::RecordSink& sink) {
+    tool::evtx::read(source, sink, 1);
+}
 
 constexpr Reader kReaders[] = {
-    // {tool::LogFormat::kEvtx, "evtx", "Windows XML event log (.evtx)", read_evtx},
+    {tool::LogFormat::kEvtx, "evtx", "Windows XML event log (.evtx)", read_evtx},
     {tool::LogFormat::kEvt, "evt", "legacy event log (.evt)", tool::evt::read},
     {tool::LogFormat::kAnsiRecords, "records", "ANSI event log records", tool::ansi::read},
 };

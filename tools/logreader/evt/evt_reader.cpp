@@ -207,8 +207,8 @@ Found Reader::frame(std::uint64_t at) {
 bool Reader::padding_word(std::uint64_t at) {
     const auto word = fetch(at, 4);
     if (word.size() < 4) return true;
-    return std::ranges::find(kPaddingWords, get_le<std::uint32_t>(word, 0)) !=
-           std::end(kPaddingWords);
+    return std::find(std::begin(kPaddingWords), std::end(kPaddingWords),
+                     get_le<std::uint32_t>(word, 0)) != std::end(kPaddingWords);
 }
 
 // Before the end-of-file record, the log's chain; after it, free space, but
