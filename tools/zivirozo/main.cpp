@@ -242,7 +242,10 @@ class Run : public RecordSink {
     // ANSI records, otherwise laid out as ReadEventLogA would.
     bool decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered) {
         const std::string_view family = family_for(event.source);
-        if (ansi_record.empty() || !family.empty()) {
+        // The library takes controller errors alone (event ID low word 11): the
+        // other records, most of a log, are not laid out for it at all.
+        const bool controller_error = (event.event_id & 0xFFFF) == 11;
+        if (controller_error && (ansi_record.empty() || !family.empty())) {
             build_ansi_record(event, family.empty() ? std::string_view(event.source) : family,
                               record_);
             ansi_record = record_;
@@ -251,6 +254,7 @@ class Run : public RecordSink {
         // The event given on the command line has no file, record number or time.
         const RecordView view{options_.data ? std::string_view() : file_, event, recovered, family};
         const bool decoded =
+            controller_error &&
             zivirozo_decode(ansi_record.data(), ansi_record.size(), append_piece, &text_) != 0;
         if (decoded) {
             ++counts_.decoded;

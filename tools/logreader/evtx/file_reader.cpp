@@ -1,7 +1,9 @@
 #include "file_reader.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -255,57 +257,110 @@ class FileReader {
         std::vector<std::vector<std::uint8_t>> bytes;
         std::vector<ChunkPlace> places;
         std::vector<std::unique_ptr<ChunkRecording>> recordings;
+        std::vector<ChunkReader> readers;  // one per thread
         std::size_t count = 0;
-        std::vector<std::thread> threads;
     };
 
-    // Fills the batch from the input and starts its threads; false at the end.
-    bool start(Batch& batch, std::vector<ChunkReader>& readers) {
+    // Threads started once for the whole file, handed one batch at a time:
+    // starting threads per batch cost more than a small chunk's records.
+    class Workers {
+      public:
+        Workers(FileReader& file, unsigned jobs) : file_(file) {
+            for (unsigned t = 0; t < jobs; ++t)
+                threads_.emplace_back([this, t, jobs] { work(t, jobs); });
+        }
+        ~Workers() {
+            {
+                const std::lock_guard lock(mutex_);
+                closing_ = true;
+            }
+            posted_.notify_all();
+            for (std::thread& thread : threads_) thread.join();
+        }
+
+        void post(Batch& batch) {
+            {
+                const std::lock_guard lock(mutex_);
+                batch_ = &batch;
+                busy_ = threads_.size();
+                ++round_;
+            }
+            posted_.notify_all();
+        }
+
+        void wait() {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [this] { return busy_ == 0; });
+        }
+
+      private:
+        void work(std::size_t t, std::size_t jobs) {
+            std::uint64_t seen = 0;
+            for (;;) {
+                Batch* batch = nullptr;
+                {
+                    std::unique_lock lock(mutex_);
+                    posted_.wait(lock, [&] { return closing_ || round_ != seen; });
+                    if (closing_) return;
+                    seen = round_;
+                    batch = batch_;
+                }
+                for (std::size_t i = t; i < batch->count; i += jobs)
+                    batch->readers[t].read(batch->bytes[i], batch->places[i], *batch->recordings[i],
+                                           file_.past_count(batch->places[i]));
+                {
+                    const std::lock_guard lock(mutex_);
+                    --busy_;
+                }
+                done_.notify_one();
+            }
+        }
+
+        FileReader& file_;
+        std::mutex mutex_;
+        std::condition_variable posted_;
+        std::condition_variable done_;
+        Batch* batch_ = nullptr;
+        std::size_t busy_ = 0;
+        std::uint64_t round_ = 0;
+        bool closing_ = false;
+        std::vector<std::thread> threads_;
+    };
+
+    // Fills the batch from the input; false at the end.
+    bool fill(Batch& batch) {
         batch.count = 0;
         while (batch.count < batch.bytes.size() &&
                next_chunk(batch.bytes[batch.count], batch.places[batch.count]))
             ++batch.count;
-        if (batch.count == 0) return false;
-        const auto jobs = readers.size();
-        for (std::size_t t = 0; t < jobs; ++t) {
-            batch.threads.emplace_back([this, &batch, &readers, t, jobs] {
-                for (std::size_t i = t; i < batch.count; i += jobs)
-                    readers[t].read(batch.bytes[i], batch.places[i], *batch.recordings[i],
-                                    past_count(batch.places[i]));
-            });
-        }
-        return true;
-    }
-
-    static void finish(Batch& batch) {
-        for (std::thread& thread : batch.threads) thread.join();
-        batch.threads.clear();
+        return batch.count > 0;
     }
 
     // Two batches in turn: while the calling thread replays one in chunk
-    // order, the threads read the next. Each thread has a reader per batch.
+    // order, the threads read the next.
     void read_in_parallel(LogSink& log, unsigned jobs) {
         Batch batches[2];
-        std::vector<ChunkReader> readers[2] = {std::vector<ChunkReader>(jobs),
-                                               std::vector<ChunkReader>(jobs)};
         for (Batch& batch : batches) {
             batch.bytes.resize(4 * std::size_t{jobs});
             batch.places.resize(batch.bytes.size());
+            batch.readers.resize(jobs);
             for (std::size_t i = 0; i < batch.bytes.size(); ++i)
                 batch.recordings.push_back(std::make_unique<ChunkRecording>(sink_));
         }
+        Workers workers(*this, jobs);
         std::size_t current = 0;
-        bool more = start(batches[current], readers[current]);
+        bool more = fill(batches[current]);
+        if (more) workers.post(batches[current]);
         while (more) {
-            finish(batches[current]);
+            workers.wait();
             const std::size_t next = 1 - current;
-            more = !sink_.stopped() && start(batches[next], readers[next]);
+            more = !sink_.stopped() && fill(batches[next]);
+            if (more) workers.post(batches[next]);
             Batch& done = batches[current];
             for (std::size_t i = 0; i < done.count && !sink_.stopped(); ++i)
                 done.recordings[i]->replay(log);
             current = next;
         }
-        finish(batches[current]);
     }
 #else
     void read_in_parallel(LogSink&, unsigned) {}
