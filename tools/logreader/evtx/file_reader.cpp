@@ -25,6 +25,8 @@
 namespace zivirozo::tool::evtx {
 namespace {
 
+constexpr std::uint64_t kSmallLogChunks = 8;
+
 // Record numbers as ranges: the live records of a log run in long ascending
 // stretches, so their numbers take little room however long the log.
 class NumberRanges {
@@ -193,7 +195,10 @@ class FileReader {
                 "the log was not closed cleanly (its header is marked dirty); its chunks "
                 "are read as far as the file reaches");
         LogSink log(sink_, header_);
-        if (jobs <= 1 || !ZIVIROZO_EVTX_THREADS)
+        // A log of a few chunks is read before threads would have started.
+        const auto size = input_.size();
+        const bool small = size && *size < kFileHeaderBlock + kSmallLogChunks * kChunkSize;
+        if (jobs <= 1 || !ZIVIROZO_EVTX_THREADS || small)
             read_in_order(log);
         else
             read_in_parallel(log, jobs);
