@@ -3,38 +3,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/binary_xml_codes.h"
 #include "common/security_id.h"
 #include "common/text_encoding.h"
 
 namespace zivirozo::tool {
 namespace {
 
-namespace token {
-constexpr std::uint8_t kEndOfFile = 0x00;
-constexpr std::uint8_t kOpenStartElement = 0x01;
-constexpr std::uint8_t kCloseStartElement = 0x02;
-constexpr std::uint8_t kCloseEmptyElement = 0x03;
-constexpr std::uint8_t kEndElement = 0x04;
-constexpr std::uint8_t kValue = 0x05;
-constexpr std::uint8_t kAttribute = 0x06;
-constexpr std::uint8_t kTemplateInstance = 0x0C;
-constexpr std::uint8_t kNormalSubstitution = 0x0D;
-constexpr std::uint8_t kOptionalSubstitution = 0x0E;
-constexpr std::uint8_t kFragmentHeader = 0x0F;
-constexpr std::uint8_t kMoreFollows = 0x40;  // more attributes, or an attribute list
-}  // namespace token
+namespace token = binary_xml::token;
 
-namespace value_type {
-constexpr std::uint8_t kNull = 0x00;
-constexpr std::uint8_t kString = 0x01;
-constexpr std::uint8_t kUInt8 = 0x04;
-constexpr std::uint8_t kUInt16 = 0x06;
-constexpr std::uint8_t kUInt64 = 0x0A;
-constexpr std::uint8_t kBinary = 0x0E;
-constexpr std::uint8_t kFileTime = 0x11;
-constexpr std::uint8_t kSid = 0x13;
-constexpr std::uint8_t kHexInt64 = 0x15;
-}  // namespace value_type
+namespace value_type = binary_xml::value_type;
 
 // The template's substitution values, in order; the insertion strings follow
 // kFirstString, and the binary data follows the last of them.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/binary_xml_codes.h"
 #include "common/text_encoding.h"
 #include "field_plan.h"
 #include "value_types.h"
@@ -10,24 +11,7 @@
 namespace zivirozo::tool::evtx {
 namespace {
 
-namespace token {
-constexpr std::uint8_t kOpenStartElement = 0x01;
-constexpr std::uint8_t kCloseStartElement = 0x02;
-constexpr std::uint8_t kCloseEmptyElement = 0x03;
-constexpr std::uint8_t kEndElement = 0x04;
-constexpr std::uint8_t kValue = 0x05;
-constexpr std::uint8_t kAttribute = 0x06;
-constexpr std::uint8_t kCdata = 0x07;
-constexpr std::uint8_t kCharacterReference = 0x08;
-constexpr std::uint8_t kEntityReference = 0x09;
-constexpr std::uint8_t kPiTarget = 0x0A;
-constexpr std::uint8_t kPiData = 0x0B;
-constexpr std::uint8_t kTemplateInstance = 0x0C;
-constexpr std::uint8_t kNormalSubstitution = 0x0D;
-constexpr std::uint8_t kOptionalSubstitution = 0x0E;
-constexpr std::uint8_t kFragmentHeader = 0x0F;
-constexpr std::uint8_t kMoreFollows = 0x40;
-}  // namespace token
+namespace token = binary_xml::token;
 
 constexpr std::size_t kChunkHeaderSize = 512;
 constexpr int kMaxDepth = 64;  // deeper nesting is damage, and would exhaust the stack
