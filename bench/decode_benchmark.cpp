@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "benchmark_main.h"
 #include "support/sample_log.h"
 #include "zivirozo/zivirozo.h"
 
@@ -84,37 +85,8 @@ void export_log_to_dev_null(benchmark::State& state) {
 }
 BENCHMARK(export_log_to_dev_null);
 
-// Takes --records=N out of the arguments before Google Benchmark reads them.
-bool take_records_flag(int& argc, char** argv) {
-    constexpr std::string_view kFlag = "--records=";
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg.substr(0, kFlag.size()) != kFlag) {
-            argv[kept++] = argv[i];
-            continue;
-        }
-        char* end = nullptr;
-        const unsigned long long value = std::strtoull(argv[i] + kFlag.size(), &end, 10);
-        if (end == argv[i] + kFlag.size() || *end != '\0' || value == 0) return false;
-        records_per_log = static_cast<std::size_t>(value);
-    }
-    argc = kept;
-    argv[argc] = nullptr;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!take_records_flag(argc, argv)) {
-        std::fputs("zivirozo_benchmarks: --records needs a positive number\n", stderr);
-        return 2;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    benchmark::AddCustomContext("records per log", std::to_string(records_per_log));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zivirozo::bench::run_benchmarks(argc, argv, "zivirozo_benchmarks", records_per_log);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "benchmark_main.h"
 #include "logreader/byte_source.h"
 #include "logreader/evtx/file_reader.h"
 #include "logwriter/event_mix.h"
@@ -76,37 +77,8 @@ BENCHMARK(read_evtx_log)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// Takes --records=N out of the arguments before Google Benchmark reads them.
-bool take_records_flag(int& argc, char** argv) {
-    constexpr std::string_view kFlag = "--records=";
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg.substr(0, kFlag.size()) != kFlag) {
-            argv[kept++] = argv[i];
-            continue;
-        }
-        char* end = nullptr;
-        const unsigned long long value = std::strtoull(argv[i] + kFlag.size(), &end, 10);
-        if (end == argv[i] + kFlag.size() || *end != '\0' || value == 0) return false;
-        records_per_log = static_cast<std::size_t>(value);
-    }
-    argc = kept;
-    argv[argc] = nullptr;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!take_records_flag(argc, argv)) {
-        std::fputs("zivirozo_evtx_benchmark: --records needs a positive number\n", stderr);
-        return 2;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    benchmark::AddCustomContext("records per log", std::to_string(records_per_log));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zivirozo::bench::run_benchmarks(argc, argv, "zivirozo_evtx_benchmark", records_per_log);
 }
