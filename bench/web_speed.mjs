@@ -1,7 +1,7 @@
 // The page's decoding speed against the native tool's, on the same logs of
 // 200,000 records (zivirozo-mklog -s 1; ANSI records from zivirozo-mkrecords):
 // the time from choosing the file in the page (headless Chromium, from disk)
-// until everything is shown, against `zivirozo --format json FILE >/dev/null`
+// until everything is shown, against `zivirozo --jobs 1 --format json FILE >/dev/null`
 // pinned to one core. Median of RUNS runs each; formats the page does not
 // read yet are left out with a note.
 //   node bench/web_speed.mjs [RECORDS] [RUNS]
@@ -32,7 +32,7 @@ function nativeSeconds(path) {
   const times = [];
   for (let i = 0; i < runs; ++i) {
     const start = process.hrtime.bigint();
-    const run = spawnSync('taskset', ['-c', '0', join(dev, 'tools/zivirozo/zivirozo'), '-q', '--format', 'json', path], { stdio: ['ignore', 'ignore', 'inherit'] });
+    const run = spawnSync('taskset', ['-c', '0', join(dev, 'tools/zivirozo/zivirozo'), '-q', '--jobs', '1', '--format', 'json', path], { stdio: ['ignore', 'ignore', 'inherit'] });
     if (run.status !== 0) throw new Error(`zivirozo failed on ${path}`);
     times.push(Number(process.hrtime.bigint() - start) / 1e9);
   }
