@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "file_source.h"
 #include "page_run.h"
 #include "reader_table.h"
 
@@ -34,9 +35,11 @@ EMSCRIPTEN_KEEPALIVE const char* zivirozo_web_formats() {
     return list.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void zivirozo_web_read(const std::uint8_t* bytes, std::size_t size) {
+// Reads the worker's current file, of `size` bytes, through its readInputAt.
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_read(double size) {
+    zivirozo::web::FileSource source(static_cast<std::uint64_t>(size));
     zivirozo::web::PageRun run(deliver);
-    run.read_input(std::span(bytes, size));
+    run.read_input(source);
 }
 
 // `strings`: the insertion strings, each ended by a NUL, `strings_size` bytes in all.

@@ -18,7 +18,7 @@ export class DecoderClient {
     this.worker = new Worker(this.url);
     this.worker.onmessage = ({ data: message }) => {
       if (message.type === 'ready') this.handlers.onReady(message.formats);
-      else if (message.type === 'batch') this.handlers.onBatch(message.id, message);
+      else if (message.type === 'batch') this.handlers.onBatch(message.id, JSON.parse(message.json));
       else if (message.type === 'failed') this.handlers.onFailed(message.id, message.message);
       else if (message.type === 'finished') {
         this.open.delete(message.id);
