@@ -1,5 +1,6 @@
 // What the page's worker calls. Each call delivers its findings to the
-// worker's `onBatch` as JSON text, in batches while it reads.
+// worker's `onBatch` as UTF-8 JSON text (place and size in the module's
+// memory), in batches while it reads.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 namespace {
 
 EM_JS(void, deliver_to_worker, (const char* json, std::size_t size),
-      { Module.onBatch(UTF8ToString(json, size)); });
+      { Module.onBatch(json, size); });
 
 void deliver(std::string_view json) {
     deliver_to_worker(json.data(), json.size());

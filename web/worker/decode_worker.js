@@ -29,10 +29,11 @@ function readSlice(offset, size) {
 
 const ready = createZivirozoModule({
   wasmBinary: base64Bytes(ZIVIROZO_WASM_BASE64),
-  // The batch goes on as its JSON text, which the page parses: cheaper than
-  // parsing here and cloning the objects across.
-  onBatch(json) {
-    postMessage({ type: 'batch', id: current.id, json });
+  // The batch goes on as its UTF-8 JSON bytes, moved, not copied, to the
+  // page, which decodes and parses them while this thread reads on.
+  onBatch(at, size) {
+    const json = this.HEAPU8.slice(at, at + size);
+    postMessage({ type: 'batch', id: current.id, json }, [json.buffer]);
   },
   readInputAt(offset, at, size) {
     try {
