@@ -12,7 +12,10 @@ import { Timeline } from './timeline.js';
 
 const $ = (id) => document.getElementById(id);
 const FORMAT_NAMES = { evtx: '.evtx', evt: '.evt', records: 'ANSI event records' };
-const REDRAW_MS = 2000; // while reading, the views are redrawn at most this often
+// The views are drawn when an input ends, not while one is read (a redraw
+// of many events costs about as much as reading them); inputs ending close
+// together are drawn once.
+const REDRAW_MS = 100;
 
 const store = new EventStore();
 const requests = new Map(); // request id -> input index
@@ -43,7 +46,6 @@ const client = new DecoderClient({
     store.addBatch(input, batch);
     for (const event of batch.events) event.fileName = store.inputs[input].name;
     setProgress(store.inputs[input].name, batch.done, batch.total);
-    scheduleRedraw();
   },
   onFailed(id, message) {
     const input = requests.get(id);
