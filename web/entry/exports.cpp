@@ -1,20 +1,18 @@
 // What the page's worker calls. Each call delivers its findings to the
-// worker's `onBatch` as UTF-8 JSON text (place and size in the module's
-// memory), in batches while it reads.
+// worker's `onBatch` as JSON text, in batches while it reads.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstring>
 #include <span>
 
-#include "file_source.h"
 #include "page_run.h"
 #include "reader_table.h"
 
 namespace {
 
 EM_JS(void, deliver_to_worker, (const char* json, std::size_t size),
-      { Module.onBatch(json, size); });
+      { Module.onBatch(UTF8ToString(json, size)); });
 
 void deliver(std::string_view json) {
     deliver_to_worker(json.data(), json.size());
@@ -36,11 +34,9 @@ EMSCRIPTEN_KEEPALIVE const char* zivirozo_web_formats() {
     return list.c_str();
 }
 
-// Reads the worker's current file, of `size` bytes, through its readInputAt.
-EMSCRIPTEN_KEEPALIVE void zivirozo_web_read(double size) {
-    zivirozo::web::FileSource source(static_cast<std::uint64_t>(size));
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_read(const std::uint8_t* bytes, std::size_t size) {
     zivirozo::web::PageRun run(deliver);
-    run.read_input(source);
+    run.read_input(std::span(bytes, size));
 }
 
 // `strings`: the insertion strings, each ended by a NUL, `strings_size` bytes in all.

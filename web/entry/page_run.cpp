@@ -33,23 +33,19 @@ bool event_word(const tool::LogEvent& event, std::uint32_t& word) {
 
 }  // namespace
 
-void PageRun::read_input(tool::ByteSource& source) {
-    std::uint8_t head[tool::kRecognisedHead] = {};
-    const std::size_t got = source.read_at(0, head);
-    const tool::LogFormat format = tool::recognise(std::span(head, got));
-    if (!source.error().empty())
-        unreadable("cannot read", source.error());
-    else if (got == 0)
+void PageRun::read_input(std::span<const std::uint8_t> bytes) {
+    const tool::LogFormat format = tool::recognise(bytes);
+    if (bytes.empty())
         unreadable({}, "empty file");
     else
-        dispatch(source, format);
-    const std::uint64_t size = source.size().value_or(0);
-    flush(size, size, format_name(format), true);
+        dispatch(bytes, format);
+    flush(bytes.size(), bytes.size(), format_name(format), true);
 }
 
-void PageRun::dispatch(tool::ByteSource& source, tool::LogFormat format) {
+void PageRun::dispatch(std::span<const std::uint8_t> bytes, tool::LogFormat format) {
     for (const Reader& reader : readers()) {
         if (reader.format == format) {
+            tool::MemorySource source(bytes);
             reader.read(source, *this);
             return;
         }

@@ -18,7 +18,6 @@
 #include "common/little_endian.h"
 #include "input_file.h"
 #include "json_writer.h"
-#include "logreader/byte_source.h"
 #include "logreader/record_sink.h"
 
 namespace zivirozo::web {
@@ -38,7 +37,7 @@ class PageRun final : public tool::RecordSink {
   public:
     explicit PageRun(DeliverBatch deliver) : deliver_(deliver) {}
 
-    void read_input(tool::ByteSource& source);
+    void read_input(std::span<const std::uint8_t> bytes);
     void decode_pasted(const PastedEvent& pasted);
 
     void record(const tool::InputRecord& record) override;
@@ -57,7 +56,7 @@ class PageRun final : public tool::RecordSink {
         std::uint64_t unreadable = 0;
     };
 
-    void dispatch(tool::ByteSource& source, tool::LogFormat format);
+    void dispatch(std::span<const std::uint8_t> bytes, tool::LogFormat format);
     bool decode(const tool::LogEvent& event, std::span<const std::uint8_t> ansi_record,
                 bool recovered, bool from_log);
     void add_problem(std::string_view kind, std::string_view where, std::string_view what);

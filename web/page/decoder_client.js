@@ -4,8 +4,6 @@
 // a fresh one: a worker busy in WebAssembly cannot be interrupted otherwise.
 /* global ZIVIROZO_WORKER_SOURCE */
 
-const utf8 = new TextDecoder();
-
 export class DecoderClient {
   // handlers: onReady(formats), onBatch(id, batch), onFinished(id), onFailed(id, message)
   constructor(handlers) {
@@ -20,7 +18,7 @@ export class DecoderClient {
     this.worker = new Worker(this.url);
     this.worker.onmessage = ({ data: message }) => {
       if (message.type === 'ready') this.handlers.onReady(message.formats);
-      else if (message.type === 'batch') this.handlers.onBatch(message.id, JSON.parse(utf8.decode(message.json)));
+      else if (message.type === 'batch') this.handlers.onBatch(message.id, message);
       else if (message.type === 'failed') this.handlers.onFailed(message.id, message.message);
       else if (message.type === 'finished') {
         this.open.delete(message.id);

@@ -12,10 +12,7 @@ import { Timeline } from './timeline.js';
 
 const $ = (id) => document.getElementById(id);
 const FORMAT_NAMES = { evtx: '.evtx', evt: '.evt', records: 'ANSI event records' };
-// The views are drawn when an input ends, not while one is read (a redraw
-// of many events costs about as much as reading them); inputs ending close
-// together are drawn once.
-const REDRAW_MS = 100;
+const REDRAW_MS = 2000; // while reading, the views are redrawn at most this often
 
 const store = new EventStore();
 const requests = new Map(); // request id -> input index
@@ -46,6 +43,7 @@ const client = new DecoderClient({
     store.addBatch(input, batch);
     for (const event of batch.events) event.fileName = store.inputs[input].name;
     setProgress(store.inputs[input].name, batch.done, batch.total);
+    scheduleRedraw();
   },
   onFailed(id, message) {
     const input = requests.get(id);

@@ -16,35 +16,10 @@ function base64Bytes(text) {
 let current = null; // the request being handled
 const pending = [];
 
-// The file being read, fetched in slices of at least SLICE bytes: the readers
-// ask for a chunk or a block at a time, and each browser read has a fixed cost.
-const SLICE = 8 << 20;
-let input = null; // { file, reader, start, bytes }
-
-function readSlice(offset, size) {
-  const end = Math.min(input.file.size, offset + Math.max(size, SLICE));
-  input.start = offset;
-  input.bytes = new Uint8Array(input.reader.readAsArrayBuffer(input.file.slice(offset, end)));
-}
-
 const ready = createZivirozoModule({
   wasmBinary: base64Bytes(ZIVIROZO_WASM_BASE64),
-  // The batch goes on as its UTF-8 JSON bytes, moved, not copied, to the
-  // page, which decodes and parses them while this thread reads on.
-  onBatch(at, size) {
-    const json = this.HEAPU8.slice(at, at + size);
-    postMessage({ type: 'batch', id: current.id, json }, [json.buffer]);
-  },
-  readInputAt(offset, at, size) {
-    try {
-      if (offset < input.start || offset + size > input.start + input.bytes.length) readSlice(offset, size);
-      const from = offset - input.start;
-      const bytes = input.bytes.subarray(from, Math.min(from + size, input.bytes.length));
-      this.HEAPU8.set(bytes, at);
-      return bytes.length;
-    } catch {
-      return -1;
-    }
+  onBatch(json) {
+    postMessage({ type: 'batch', id: current.id, ...JSON.parse(json) });
   },
   printErr(text) {
     postMessage({ type: 'log', text });
@@ -78,13 +53,9 @@ function withText(module, text, use) {
 }
 
 const handlers = {
-  read(module, request) {
-    input = { file: request.file, reader: new FileReaderSync(), start: 0, bytes: new Uint8Array(0) };
-    try {
-      module._zivirozo_web_read(request.file.size);
-    } finally {
-      input = null;
-    }
+  async read(module, request) {
+    const bytes = new Uint8Array(await request.file.arrayBuffer());
+    withBytes(module, bytes, (at) => module._zivirozo_web_read(at, bytes.length));
   },
   data(module, request) {
     const strings = new TextEncoder().encode(request.strings.map((text) => `${text}\0`).join(''));
