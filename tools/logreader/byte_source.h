@@ -32,7 +32,8 @@ class ByteSource {
     virtual const std::string& error() const = 0;
 };
 
-// Bytes the caller holds in memory (tests, fuzzers, a batch of the live log).
+// Bytes the caller holds in memory (tests, fuzzers, the browser, a batch of the
+// live log).
 class MemorySource final : public ByteSource {
   public:
     explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
