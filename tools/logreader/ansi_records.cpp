@@ -6,6 +6,7 @@
 #include "common/little_endian.h"
 #include "logreader/byte_window.h"
 #include "logreader/event_record.h"
+#include "logreader/place_text.h"
 
 namespace zivirozo::tool::ansi {
 namespace {
@@ -15,12 +16,6 @@ constexpr std::size_t kFixedPart = 56;
 // ReadEventLogA's buffer holds at most 0x7FFFF bytes, so no record it hands
 // out is longer; a longer length is damage, and is not read into memory.
 constexpr std::uint32_t kLargestRecord = 0x7FFFF;
-
-std::string offset_name(std::uint64_t offset) {
-    char text[40];
-    std::snprintf(text, sizeof text, "offset 0x%llX", static_cast<unsigned long long>(offset));
-    return text;
-}
 
 class Reader {
   public:
@@ -34,9 +29,9 @@ class Reader {
             const std::string fault = framing_fault(at);
             if (!fault.empty()) {
                 const std::uint64_t next = next_record(at);
-                sink_.unreadable(offset_name(at), found_
+                sink_.unreadable(offset_text(at), found_
                                                       ? fault + "; skipped to the next record at " +
-                                                            offset_name(next)
+                                                            offset_text(next)
                                                       : fault);
                 at = next;
                 continue;
@@ -48,7 +43,7 @@ class Reader {
             if (++count % 256 == 0) sink_.progress(at, size_.value_or(0));
         }
         if (!window_.error().empty())
-            sink_.unreadable(offset_name(at), "cannot read: " + window_.error());
+            sink_.unreadable(offset_text(at), "cannot read: " + window_.error());
     }
 
   private:

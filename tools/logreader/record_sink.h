@@ -38,4 +38,22 @@ class RecordSink {
     virtual bool stopped() const = 0;
 };
 
+// Hands everything on to another sink; a reader's own sink between it and
+// the caller's overrides only what it changes.
+class ForwardingSink : public RecordSink {
+  public:
+    explicit ForwardingSink(RecordSink& sink) : sink_(sink) {}
+    void record(const InputRecord& record) override { sink_.record(record); }
+    void unreadable(std::string_view where, std::string_view what) override {
+        sink_.unreadable(where, what);
+    }
+    void note(std::string_view what) override { sink_.note(what); }
+    void progress(std::uint64_t done, std::uint64_t total) override { sink_.progress(done, total); }
+    bool wants_details(const LogEvent& event) const override { return sink_.wants_details(event); }
+    bool stopped() const override { return sink_.stopped(); }
+
+  protected:
+    RecordSink& sink_;
+};
+
 }  // namespace zivirozo::tool

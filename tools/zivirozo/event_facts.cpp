@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "common/little_endian.h"
 #include "common/text_encoding.h"
 
 namespace zivirozo::tool {
+
+std::optional<std::uint32_t> event_word(const LogEvent& event) {
+    if (event.data.size() < 56) return std::nullopt;
+    return get_le<std::uint32_t>(event.data, 52);
+}
 
 std::optional<std::string> adapter_name(const LogEvent& event) {
     if (event.strings.size() != 1) return std::nullopt;

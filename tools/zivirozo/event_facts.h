@@ -2,6 +2,7 @@
 // filters and for the browser page: the adapter it names and its kind.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,16 @@
 #include "common/log_event.h"
 
 namespace zivirozo::tool {
+
+// Whether the library takes the event at all: a controller error, event ID
+// low word 11, whatever its qualifiers.
+inline bool is_controller_error(const LogEvent& event) {
+    return (event.event_id & 0xFFFF) == 11;
+}
+
+// The event word at data bytes 52 to 55, whose high and low half are the
+// event code and parameter; none when the data section is shorter.
+std::optional<std::uint32_t> event_word(const LogEvent& event);
 
 // The adapter name as the library prints it: the one insertion string of an
 // event that has exactly one, up to a NUL, as Windows-1252 holds it (UTF-8);

@@ -218,7 +218,7 @@ class Run : public RecordSink {
     // The library decodes controller errors only (event ID low word 11); the
     // other records are only counted unless every record is listed.
     bool wants_details(const LogEvent& event) const override {
-        return options_.all || (event.event_id & 0xFFFF) == 11;
+        return options_.all || is_controller_error(event);
     }
 
   private:
@@ -242,9 +242,8 @@ class Run : public RecordSink {
     // ANSI records, otherwise laid out as ReadEventLogA would.
     bool decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered) {
         const std::string_view family = family_for(event.source);
-        // The library takes controller errors alone (event ID low word 11): the
-        // other records, most of a log, are not laid out for it at all.
-        const bool controller_error = (event.event_id & 0xFFFF) == 11;
+        // The other records, most of a log, are not laid out for the library at all.
+        const bool controller_error = is_controller_error(event);
         if (controller_error && (ansi_record.empty() || !family.empty())) {
             build_ansi_record(event, family.empty() ? std::string_view(event.source) : family,
                               record_);

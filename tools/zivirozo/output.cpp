@@ -6,6 +6,7 @@
 
 #include "common/text_encoding.h"
 #include "control_escapes.h"
+#include "event_facts.h"
 #include "platform.h"
 
 namespace zivirozo::tool {
@@ -38,15 +39,6 @@ std::string hex32(std::uint32_t value) {
     char text[12];
     std::snprintf(text, sizeof text, "0x%08X", value);
     return text;
-}
-
-// The event code and parameter: the high and low half of the event word at
-// data bytes 52 to 55, when the data section reaches that far.
-bool event_word(const LogEvent& event, std::uint32_t& word) {
-    if (event.data.size() < 56) return false;
-    word = 0;
-    for (int i = 3; i >= 0; --i) word = word << 8 | event.data[52 + static_cast<std::size_t>(i)];
-    return true;
 }
 
 std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
@@ -203,10 +195,9 @@ class JsonOutput : public Output {
         object["computer"] = event.computer;
         object["event_id"] = event.event_id;
         if (taken) {
-            std::uint32_t word = 0;
-            const bool has_word = event_word(event, word);
-            object["event_code"] = has_word ? nlohmann::json(word >> 16) : nlohmann::json();
-            object["event_parameter"] = has_word ? nlohmann::json(word & 0xFFFF) : nlohmann::json();
+            const std::optional<std::uint32_t> word = event_word(event);
+            object["event_code"] = word ? nlohmann::json(*word >> 16) : nlohmann::json();
+            object["event_parameter"] = word ? nlohmann::json(*word & 0xFFFF) : nlohmann::json();
         }
         object["strings"] = event.strings;
         object["data"] = hex_bytes(event.data);

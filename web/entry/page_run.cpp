@@ -15,20 +15,9 @@
 namespace zivirozo::web {
 namespace {
 
-// The low word of the event ID the library decodes: controller errors.
-constexpr std::uint32_t kControllerError = 11;
-
 int ZIVIROZO_CALL append_piece(void* context, const char* text, size_t length) {
     static_cast<std::string*>(context)->append(text, length);
     return 1;
-}
-
-// The event code and parameter, as the tool's JSON gives them: the high and
-// low half of the event word at data bytes 52 to 55.
-bool event_word(const tool::LogEvent& event, std::uint32_t& word) {
-    if (event.data.size() < 56) return false;
-    word = tool::get_le<std::uint32_t>(event.data, 52);
-    return true;
 }
 
 }  // namespace
@@ -84,12 +73,15 @@ void PageRun::record(const tool::InputRecord& record) {
 
 bool PageRun::decode(const tool::LogEvent& event, std::span<const std::uint8_t> ansi_record,
                      bool recovered, bool from_log) {
-    if (ansi_record.empty()) {
+    // The other records, most of a log, are not laid out for the library at all.
+    const bool controller_error = tool::is_controller_error(event);
+    if (controller_error && ansi_record.empty()) {
         tool::build_ansi_record(event, event.source, record_);
         ansi_record = record_;
     }
     text_.clear();
-    if (zivirozo_decode(ansi_record.data(), ansi_record.size(), append_piece, &text_) == 0) {
+    if (!controller_error ||
+        zivirozo_decode(ansi_record.data(), ansi_record.size(), append_piece, &text_) == 0) {
         ++counts_.skipped;
         return false;
     }
@@ -111,12 +103,11 @@ bool PageRun::decode(const tool::LogEvent& event, std::span<const std::uint8_t> 
     out.string(event.computer);
     out.key("event_id");
     out.number(event.event_id);
-    std::uint32_t word = 0;
-    const bool has_word = event_word(event, word);
+    const std::optional<std::uint32_t> word = tool::event_word(event);
     out.key("event_code");
-    has_word ? out.number(word >> 16) : out.null();
+    word ? out.number(*word >> 16) : out.null();
     out.key("event_parameter");
-    has_word ? out.number(word & 0xFFFF) : out.null();
+    word ? out.number(*word & 0xFFFF) : out.null();
     out.key("strings");
     out.begin_array();
     for (const std::string& text : event.strings) out.string(text);
@@ -165,7 +156,7 @@ void PageRun::progress(std::uint64_t done, std::uint64_t total) {
 }
 
 bool PageRun::wants_details(const tool::LogEvent& event) const {
-    return (event.event_id & 0xFFFF) == kControllerError;
+    return tool::is_controller_error(event);
 }
 
 void PageRun::flush(std::uint64_t done, std::uint64_t total, std::string_view format, bool last) {

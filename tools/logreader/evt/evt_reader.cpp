@@ -10,6 +10,7 @@
 #include "logreader/byte_window.h"
 #include "logreader/evt/evt_record.h"
 #include "logreader/evt/record_numbers.h"
+#include "logreader/place_text.h"
 
 namespace zivirozo::tool::evt {
 namespace {
@@ -64,18 +65,6 @@ Bookkeeping from_header(std::span<const std::uint8_t> header) {
 Bookkeeping from_end_of_file(std::span<const std::uint8_t> record) {
     return {get_le<std::uint32_t>(record, 20), get_le<std::uint32_t>(record, 24),
             get_le<std::uint32_t>(record, 28), get_le<std::uint32_t>(record, 32)};
-}
-
-std::string offset_text(std::uint64_t offset) {
-    char text[40];
-    std::snprintf(text, sizeof text, "offset 0x%llX", static_cast<unsigned long long>(offset));
-    return text;
-}
-
-std::string hex(std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
 }
 
 enum class Frame { kRecord, kEndOfFile, kNone };
@@ -235,9 +224,9 @@ bool Reader::locate_end_of_file() {
             return true;
         }
     } else {
-        sink_.unreadable("file header", "it places the end-of-file record at " + hex(book_.end) +
-                                            ", past the end of the file at " + hex(ring_end_) +
-                                            " (truncated)");
+        sink_.unreadable("file header", "it places the end-of-file record at " +
+                                            hex_text(book_.end) + ", past the end of the file at " +
+                                            hex_text(ring_end_) + " (truncated)");
     }
     constexpr std::size_t kBlock = 1 << 20;
     for (std::uint64_t p = kHeaderSize; p + kEndOfFileSize <= ring_end_ && !sink_.stopped();
@@ -359,8 +348,8 @@ void Reader::read() {
     for (const HeaderWord& word : kHeaderWords) {
         const std::uint32_t value = get_le<std::uint32_t>(header, word.offset);
         if (value != word.value)
-            sink_.unreadable("file header", std::string(word.name) + " is " + hex(value) +
-                                                " where " + hex(word.value) + " belongs");
+            sink_.unreadable("file header", std::string(word.name) + " is " + hex_text(value) +
+                                                " where " + hex_text(word.value) + " belongs");
     }
     book_ = from_header(header);
     max_size_ = get_le<std::uint32_t>(header, 32);
@@ -370,9 +359,9 @@ void Reader::read() {
         full_ring_ = ring_end_ == max_size_;
         end_of_file_found = locate_end_of_file();
         if (book_.begin < kHeaderSize || book_.begin >= ring_end_ || book_.begin % 4 != 0) {
-            sink_.unreadable("file header", "its oldest record's offset " + hex(book_.begin) +
+            sink_.unreadable("file header", "its oldest record's offset " + hex_text(book_.begin) +
                                                 " lies outside the file; read from " +
-                                                hex(kHeaderSize));
+                                                hex_text(kHeaderSize));
             book_.begin = kHeaderSize;
         }
         full_ring_ = full_ring_ || (end_of_file_found && book_.begin > book_.end);

@@ -37,36 +37,20 @@ std::size_t framed_record(std::span<const std::uint8_t> chunk, std::size_t at, s
 
 std::string record_place(const ChunkPlace& place, std::uint64_t number, std::size_t at) {
     return chunk_name(place) + ", record " + std::to_string(number) + " at offset " +
-           hex_offset(place.file_offset + at);
+           hex_text(place.file_offset + at);
 }
 
 // Marks every record it passes on as recovered.
-class RecoveredSink final : public RecordSink {
+class RecoveredSink final : public ForwardingSink {
   public:
-    explicit RecoveredSink(RecordSink& sink) : sink_(sink) {}
+    using ForwardingSink::ForwardingSink;
     void record(const InputRecord& r) override { sink_.record({r.event, r.ansi_record, true}); }
-    void unreadable(std::string_view where, std::string_view what) override {
-        sink_.unreadable(where, what);
-    }
-    void note(std::string_view what) override { sink_.note(what); }
-    void progress(std::uint64_t done, std::uint64_t total) override { sink_.progress(done, total); }
-    bool wants_details(const LogEvent& event) const override { return sink_.wants_details(event); }
-    bool stopped() const override { return sink_.stopped(); }
-
-  private:
-    RecordSink& sink_;
 };
 
 }  // namespace
 
-std::string hex_offset(std::uint64_t offset) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(offset));
-    return text;
-}
-
 std::string chunk_name(const ChunkPlace& place) {
-    return "chunk " + std::to_string(place.number) + " at offset " + hex_offset(place.file_offset);
+    return "chunk " + std::to_string(place.number) + " at offset " + hex_text(place.file_offset);
 }
 
 bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t at, std::size_t size,
@@ -142,7 +126,7 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
     std::size_t free_at = u32_at(bytes, 48);
     const bool free_at_known = free_at >= kChunkHeaderSize && free_at <= kChunkSize;
     if (!free_at_known) {
-        sink.unreadable(chunk_name(place), "the free space offset " + hex_offset(free_at) +
+        sink.unreadable(chunk_name(place), "the free space offset " + hex_text(free_at) +
                                                " lies outside the chunk; its records are read "
                                                "up to the first break in their chain");
         free_at = kChunkSize;
@@ -168,7 +152,7 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
                 break;
             if (cut && bytes.size() - at < 8) break;
             sink.unreadable(chunk_name(place), "damaged record at offset " +
-                                                   hex_offset(place.file_offset + at) +
+                                                   hex_text(place.file_offset + at) +
                                                    "; the records after it are recovered where "
                                                    "possible");
             broken = true;

@@ -10,6 +10,7 @@
 
 #include "binary_xml.h"
 #include "common/log_event.h"
+#include "logreader/place_text.h"
 #include "logreader/record_sink.h"
 
 namespace zivirozo::tool::evtx {
@@ -26,7 +27,6 @@ struct ChunkPlace {
 
 // "chunk 3 at offset 0x34000"
 std::string chunk_name(const ChunkPlace& place);
-std::string hex_offset(std::uint64_t offset);
 
 class ChunkReader {
   public:

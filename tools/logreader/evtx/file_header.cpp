@@ -20,7 +20,7 @@ FileHeader read_file_header(std::span<const std::uint8_t> bytes, std::string& pr
     problem.clear();
     if (bytes.size() < kFileHeaderBlock) {
         problem = "the file header is cut short: the file ends at offset " +
-                  hex_offset(bytes.size()) + ", inside its 4096-byte header";
+                  hex_text(bytes.size()) + ", inside its 4096-byte header";
         return header;
     }
     if (!std::equal(std::begin(kFileSignature), std::end(kFileSignature), bytes.begin())) {

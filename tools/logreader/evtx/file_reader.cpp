@@ -69,9 +69,9 @@ class NumberRanges {
 
 // Between the chunks and the caller's sink: passes live records on, keeps
 // recovered ones for the end, and counts records past the header's last.
-class LogSink final : public RecordSink {
+class LogSink final : public ForwardingSink {
   public:
-    LogSink(RecordSink& sink, const FileHeader& header) : sink_(sink), header_(header) {}
+    LogSink(RecordSink& sink, const FileHeader& header) : ForwardingSink(sink), header_(header) {}
 
     void record(const InputRecord& r) override {
         if (r.recovered) {
@@ -84,14 +84,6 @@ class LogSink final : public RecordSink {
         if (header_.trusted && r.event.record_number >= header_.next_record) ++past_header_;
         sink_.record(r);
     }
-    void unreadable(std::string_view where, std::string_view what) override {
-        sink_.unreadable(where, what);
-    }
-    void note(std::string_view what) override { sink_.note(what); }
-    void progress(std::uint64_t done, std::uint64_t total) override { sink_.progress(done, total); }
-    bool wants_details(const LogEvent& event) const override { return sink_.wants_details(event); }
-    bool stopped() const override { return sink_.stopped(); }
-
     void finish() {
         if (past_header_ > 0)
             sink_.note(std::to_string(past_header_) +
@@ -107,7 +99,6 @@ class LogSink final : public RecordSink {
     }
 
   private:
-    RecordSink& sink_;
     const FileHeader& header_;
     NumberRanges live_;
     std::vector<LogEvent> recovered_;
@@ -235,7 +226,7 @@ class FileReader {
 
     bool read_error(std::uint64_t offset, std::size_t got, std::size_t wanted) {
         if (got == wanted || input_.error().empty()) return false;
-        sink_.unreadable("offset " + hex_offset(offset + got), input_.error());
+        sink_.unreadable(offset_text(offset + got), input_.error());
         ended_ = true;
         return true;
     }
