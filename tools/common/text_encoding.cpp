@@ -39,22 +39,25 @@ char32_t next_code_point(std::string_view text, std::size_t& at) {
     return value;
 }
 
-void append_utf8(char32_t c, std::string& out) {
+// Writes `c` as UTF-8 at `out` (room for 4 bytes) and returns the end: the
+// converters write into space sized once rather than a byte at a time.
+char* put_utf8(char32_t c, char* out) {
     if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
 void append_utf16_unit(char32_t unit, std::string& out) {
@@ -96,13 +99,14 @@ std::string utf8_to_utf16le(std::string_view utf8) {
 }
 
 std::string utf16le_to_utf8(std::string_view utf16le) {
-    std::string out;
-    out.reserve(utf16le.size());
     const auto unit_at = [&](std::size_t i) {
         return static_cast<char32_t>(static_cast<unsigned char>(utf16le[2 * i]) |
                                      static_cast<unsigned char>(utf16le[2 * i + 1]) << 8);
     };
     const std::size_t units = utf16le.size() / 2;
+    // A unit gives at most 3 bytes, a surrogate pair 4.
+    std::string out(units * 3, '\0');
+    char* end = out.data();
     for (std::size_t i = 0; i < units; ++i) {
         char32_t c = unit_at(i);
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unit_at(i + 1) >= 0xDC00 &&
@@ -111,8 +115,9 @@ std::string utf16le_to_utf8(std::string_view utf16le) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = kReplacement;
         }
-        append_utf8(c, out);
+        end = put_utf8(c, end);
     }
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return out;
 }
 
@@ -131,13 +136,17 @@ std::string utf8_to_cp1252(std::string_view utf8) {
 }
 
 void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + cp1252.size() * 3);  // at most 3 bytes a character
+    char* end = out.data() + start;
     for (const char byte : cp1252) {
         const auto b = static_cast<unsigned char>(byte);
         if (b < 0x80)
-            out.push_back(byte);
+            *end++ = byte;
         else
-            append_utf8(b < 0xA0 ? kCp1252High[b - 0x80] : b, out);
+            end = put_utf8(b < 0xA0 ? kCp1252High[b - 0x80] : b, end);
     }
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string cp1252_to_utf8(std::string_view cp1252) {

@@ -1,5 +1,5 @@
 // What the page's worker calls. Each call delivers its findings to the
-// worker's `onBatch` as JSON text, in batches while it reads.
+// worker's `postBatch` as UTF-8 JSON, in batches while it reads.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -8,11 +8,13 @@
 
 #include "page_run.h"
 #include "reader_table.h"
+#include "warm_up.h"
+#include "worker_file_source.h"
 
 namespace {
 
 EM_JS(void, deliver_to_worker, (const char* json, std::size_t size),
-      { Module.onBatch(UTF8ToString(json, size)); });
+      { Module.postBatch(json, size); });
 
 void deliver(std::string_view json) {
     deliver_to_worker(json.data(), json.size());
@@ -34,9 +36,17 @@ EMSCRIPTEN_KEEPALIVE const char* zivirozo_web_formats() {
     return list.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void zivirozo_web_read(const std::uint8_t* bytes, std::size_t size) {
+// Reads the file the worker holds, `size` bytes (a double: sizes beyond 4 GiB).
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_read_file(double size) {
+    zivirozo::web::WorkerFileSource input(static_cast<std::uint64_t>(size));
     zivirozo::web::PageRun run(deliver);
-    run.read_input(std::span(bytes, size));
+    run.read_input(input);
+}
+
+// Exercises the reading code on the module's own small logs of `records`
+// records each; see warm_up.h.
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_warm_up(std::uint32_t records) {
+    zivirozo::web::warm_up(records);
 }
 
 // `strings`: the insertion strings, each ended by a NUL, `strings_size` bytes in all.

@@ -1,6 +1,7 @@
 #include "json_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <iterator>
 
@@ -63,7 +64,9 @@ void JsonWriter::string(std::string_view utf8) {
 
 void JsonWriter::number(std::uint64_t value) {
     separate();
-    text_ += std::to_string(value);
+    char digits[20];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    text_.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 void JsonWriter::boolean(bool value) {
@@ -79,12 +82,15 @@ void JsonWriter::null() {
 void JsonWriter::hex(std::span<const std::uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     separate();
-    text_ += '"';
+    const std::size_t start = text_.size();
+    text_.resize(start + 2 * bytes.size() + 2);
+    char* out = text_.data() + start;
+    *out++ = '"';
     for (const std::uint8_t byte : bytes) {
-        text_ += kDigits[byte >> 4];
-        text_ += kDigits[byte & 0xF];
+        *out++ = kDigits[byte >> 4];
+        *out++ = kDigits[byte & 0xF];
     }
-    text_ += '"';
+    *out = '"';
 }
 
 }  // namespace zivirozo::web

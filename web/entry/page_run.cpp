@@ -22,20 +22,24 @@ int ZIVIROZO_CALL append_piece(void* context, const char* text, size_t length) {
 
 }  // namespace
 
-void PageRun::read_input(std::span<const std::uint8_t> bytes) {
-    const tool::LogFormat format = tool::recognise(bytes);
-    if (bytes.empty())
+void PageRun::read_input(tool::ByteSource& input) {
+    std::uint8_t head[tool::kRecognisedHead];
+    const std::size_t got = input.read_at(0, head);
+    const std::uint64_t size = input.size().value_or(0);
+    const tool::LogFormat format = tool::recognise(std::span<const std::uint8_t>(head, got));
+    if (!input.error().empty())
+        unreadable("cannot read", input.error());
+    else if (got == 0)
         unreadable({}, "empty file");
     else
-        dispatch(bytes, format);
-    flush(bytes.size(), bytes.size(), format_name(format), true);
+        dispatch(input, format);
+    flush(size, size, format_name(format), true);
 }
 
-void PageRun::dispatch(std::span<const std::uint8_t> bytes, tool::LogFormat format) {
+void PageRun::dispatch(tool::ByteSource& input, tool::LogFormat format) {
     for (const Reader& reader : readers()) {
         if (reader.format == format) {
-            tool::MemorySource source(bytes);
-            reader.read(source, *this);
+            reader.read(input, *this);
             return;
         }
     }
@@ -147,10 +151,10 @@ void PageRun::add_problem(std::string_view kind, std::string_view where, std::st
 }
 
 // Each batch costs the page a message and a parse: they are sent once a
-// batch has grown, or once another hundredth of the input was read.
+// batch has grown, or once another fiftieth of the input was read.
 void PageRun::progress(std::uint64_t done, std::uint64_t total) {
-    constexpr std::size_t kBatchText = 256 * 1024;
-    if (events_.text().size() < kBatchText && done - flushed_ < total / 100) return;
+    constexpr std::size_t kBatchText = 1024 * 1024;
+    if (events_.text().size() < kBatchText && done - flushed_ < total / 50) return;
     flushed_ = done;
     flush(done, total, {}, false);
 }

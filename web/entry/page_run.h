@@ -18,6 +18,7 @@
 #include "common/little_endian.h"
 #include "input_file.h"
 #include "json_writer.h"
+#include "logreader/byte_source.h"
 #include "logreader/record_sink.h"
 
 namespace zivirozo::web {
@@ -37,7 +38,7 @@ class PageRun final : public tool::RecordSink {
   public:
     explicit PageRun(DeliverBatch deliver) : deliver_(deliver) {}
 
-    void read_input(std::span<const std::uint8_t> bytes);
+    void read_input(tool::ByteSource& input);
     void decode_pasted(const PastedEvent& pasted);
 
     void record(const tool::InputRecord& record) override;
@@ -56,7 +57,7 @@ class PageRun final : public tool::RecordSink {
         std::uint64_t unreadable = 0;
     };
 
-    void dispatch(std::span<const std::uint8_t> bytes, tool::LogFormat format);
+    void dispatch(tool::ByteSource& input, tool::LogFormat format);
     bool decode(const tool::LogEvent& event, std::span<const std::uint8_t> ansi_record,
                 bool recovered, bool from_log);
     void add_problem(std::string_view kind, std::string_view where, std::string_view what);

@@ -10,6 +10,7 @@ export class DecoderClient {
     this.handlers = handlers;
     this.url = URL.createObjectURL(new Blob([ZIVIROZO_WORKER_SOURCE], { type: 'text/javascript' }));
     this.nextId = 1;
+    this.text = new TextDecoder();
     this.open = new Set(); // requests sent and not finished
     this.start();
   }
@@ -18,7 +19,11 @@ export class DecoderClient {
     this.worker = new Worker(this.url);
     this.worker.onmessage = ({ data: message }) => {
       if (message.type === 'ready') this.handlers.onReady(message.formats);
-      else if (message.type === 'batch') this.handlers.onBatch(message.id, message);
+      else if (message.type === 'batch') {
+        const batch = JSON.parse(this.text.decode(message.bytes));
+        this.worker.postMessage({ type: 'spare', buffer: message.bytes.buffer }, [message.bytes.buffer]);
+        this.handlers.onBatch(message.id, batch);
+      }
       else if (message.type === 'failed') this.handlers.onFailed(message.id, message.message);
       else if (message.type === 'finished') {
         this.open.delete(message.id);

@@ -25,4 +25,6 @@ export function eventHeader(event) {
 // The library's text as the tool prints it: "\n" for its CRLF line ends.
 export const readableText = (text) => text.replaceAll('\r\n', '\n');
 
-export const countText = (value) => value.toLocaleString('en-US');
+// One formatter for all counts: making one is far dearer than using it.
+const counts = new Intl.NumberFormat('en-US');
+export const countText = (value) => counts.format(value);

@@ -19,6 +19,7 @@ const requests = new Map(); // request id -> input index
 let reading = 0; // requests open
 let redrawTimer = null;
 let shown = [];
+let readStarted = null; // when the files being read were chosen
 
 const rowHeight = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row')) || 18;
 const list = new EventList($('event-list'), rowHeight, () => store.inputs.length > 1);
@@ -59,11 +60,25 @@ function finishOne() {
   reading -= 1;
   if (reading === 0) {
     $('progress-box').hidden = true;
-    document.body.dataset.state = 'idle';
     redraw();
+    showReadTime();
+    document.body.dataset.state = 'idle';
   } else {
     scheduleRedraw();
   }
+}
+
+// How long the files took, from choosing them until the frame that shows all
+// they held was drawn.
+function showReadTime() {
+  if (readStarted === null) return;
+  const started = readStarted;
+  readStarted = null;
+  requestAnimationFrame(() => setTimeout(() => {
+    const milliseconds = performance.now() - started;
+    $('read-time').dataset.ms = String(Math.round(milliseconds));
+    $('read-time').textContent = `Read and shown in ${(milliseconds / 1000).toFixed(2)} s.`;
+  }));
 }
 
 function setProgress(name, done, total) {
@@ -73,6 +88,7 @@ function setProgress(name, done, total) {
 
 function readFiles(files) {
   if (files.length === 0) return;
+  if (reading === 0) readStarted = performance.now();
   document.body.dataset.state = 'reading';
   $('progress-box').hidden = false;
   for (const file of files) {
@@ -92,6 +108,7 @@ function cancel() {
     }
   }
   reading = 0;
+  readStarted = null;
   $('progress-box').hidden = true;
   document.body.dataset.state = 'idle';
   redraw();

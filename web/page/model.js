@@ -41,6 +41,19 @@ function compareKind(a, b) {
   return cp1252Byte(a.charCodeAt(i)) - cp1252Byte(b.charCodeAt(i));
 }
 
+// The lines a text takes, at least one: its lines end in CRLF, the last one
+// may not.
+function lineCount(text) {
+  let lines = 0;
+  let at = 0;
+  for (;;) {
+    const end = text.indexOf('\r\n', at);
+    if (end < 0) return Math.max(1, lines + (at < text.length ? 1 : 0));
+    lines += 1;
+    at = end + 2;
+  }
+}
+
 export class EventStore {
   constructor() {
     this.inputs = []; // { name, format, counts, problems, done }
@@ -57,7 +70,7 @@ export class EventStore {
     for (const event of batch.events) {
       event.input = inputIndex;
       event.family = familyOf(event.source);
-      event.lines = event.text.split('\r\n').length - (event.text.endsWith('\r\n') ? 1 : 0);
+      event.lines = lineCount(event.text);
       event.searchText = null;
       this.events.push(event);
     }
@@ -73,13 +86,20 @@ export class EventStore {
 // time seen; sorted as the tool sorts them: by adapter (none first), family,
 // count (most first), then kind.
 export function overview(events) {
-  const rows = new Map();
+  const rows = [];
+  const byAdapter = new Map(); // adapter -> family -> kind -> row
+  const inside = (map, key) => {
+    let inner = map.get(key);
+    if (!inner) map.set(key, (inner = new Map()));
+    return inner;
+  };
   for (const event of events) {
-    const key = JSON.stringify([event.adapter, event.family, event.kind]);
-    let row = rows.get(key);
+    const kinds = inside(inside(byAdapter, event.adapter), event.family);
+    let row = kinds.get(event.kind);
     if (!row) {
       row = { adapter: event.adapter, family: event.family, kind: event.kind, count: 0, first: null, last: null };
-      rows.set(key, row);
+      kinds.set(event.kind, row);
+      rows.push(row);
     }
     row.count += 1;
     if (event.time !== null) {
@@ -87,7 +107,7 @@ export function overview(events) {
       if (row.last === null || event.time > row.last) row.last = event.time;
     }
   }
-  return [...rows.values()].sort((a, b) =>
+  return rows.sort((a, b) =>
     compareText(a.adapter, b.adapter) || compareText(a.family, b.family) || b.count - a.count
     || compareKind(a.kind, b.kind));
 }

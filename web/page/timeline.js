@@ -34,6 +34,20 @@ export class Timeline {
     new ResizeObserver(() => {
       if (this.container.clientWidth !== this.width && this.events.length > 0) this.show(this.events);
     }).observe(container);
+    // One listener for all the bars: a timeline may have thousands.
+    container.addEventListener('click', (event) => {
+      const pick = this.barOf(event.target);
+      if (pick) this.pick(pick);
+    });
+    container.addEventListener('keydown', (event) => {
+      const pick = this.barOf(event.target);
+      if (pick) this.key(event, pick);
+    });
+  }
+
+  barOf(target) {
+    const bar = target instanceof Element ? target.closest('.bar') : null;
+    return bar ? this.bars[Number(bar.dataset.bar)] : undefined;
   }
 
   show(events) {
@@ -104,13 +118,12 @@ export class Timeline {
           height: barHeight,
           tabindex: -1,
           role: 'button',
+          'data-bar': this.bars.length,
           'aria-label': `${name}: ${countText(bin.count)} events from ${formatTime(from)} to ${formatTime(to)}`,
         }, svg);
         element('title', {}, bar).textContent = bar.getAttribute('aria-label');
         const pick = { adapter, from, to, row: rowIndex, column: binIndex, bar };
         this.bars.push(pick);
-        bar.addEventListener('click', () => this.pick(pick));
-        bar.addEventListener('keydown', (event) => this.key(event, pick));
       });
     });
     const axis = height - 6;

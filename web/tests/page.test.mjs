@@ -48,9 +48,17 @@ function toolProblems(path, stderr) {
 // A fresh page whose requests and console errors are recorded; check() asserts
 // that nothing but the page itself and its worker's blob was requested (a
 // request that the page's policy stopped never left the browser).
-async function openPage({ expectedErrors = null } = {}) {
+// `workerPrelude`: script that runs in the page's worker before its own.
+async function openPage({ expectedErrors = null, workerPrelude = null } = {}) {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
+  if (workerPrelude !== null) {
+    // The page makes its worker from a script Blob: the prelude is put in front of it.
+    await page.addInitScript((prelude) => {
+      const createObjectURL = URL.createObjectURL;
+      URL.createObjectURL = (blob) => createObjectURL(blob.type === 'text/javascript' ? new Blob([prelude, blob], { type: blob.type }) : blob);
+    }, workerPrelude);
+  }
   const requests = [];
   const errors = [];
   const blocked = new Set(); // requests the policy stopped inside the browser
@@ -139,8 +147,8 @@ async function overviewTables(page) {
 // A log the page should decode as the tool does: its JSON Lines byte for byte
 // (but for the file's folder), field by field, and its overview as the
 // tool's --summary.
-async function assertDecodesAsTool(path) {
-  const { page, check } = await openPage();
+async function assertDecodesAsTool(path, pageOptions = {}) {
+  const { page, check } = await openPage(pageOptions);
   await pick(page, [path]);
   const toolLines = runTool(['--format', 'json', path]).stdout;
   const toolEvents = toolLines.split('\n').filter(Boolean).map((line) => JSON.parse(line));
@@ -175,6 +183,7 @@ before(async () => {
   await check();
   execFileSync(mkrecords, ['2000', '1', file('records-2k.bin')]);
   execFileSync(mkrecords, ['100000', '7', file('records-100k.bin')]);
+  execFileSync(mkrecords, ['1000000', '5', file('records-1m.bin')]);
 });
 
 after(async () => {
@@ -212,8 +221,21 @@ describe('logs decode as the native tool decodes them', () => {
     await page.waitForFunction(() => document.querySelector('#event-list .event:last-child h3'));
     const lastHeader = await page.$eval('#event-list .event:last-child h3', (header) => header.textContent);
     assert.match(lastHeader, new RegExp(`^Record ${toolEvents.at(-1).record}, `));
+    await page.waitForFunction(() => document.getElementById('read-time').dataset.ms !== undefined);
+    assert.match(await page.textContent('#read-time'), /^Read and shown in \d+\.\d\d s\.$/);
     await check();
   });
+
+  // Browsers in which WebAssembly cannot wait for a promise read the file in
+  // slices of 16 MiB, synchronously; Chromium can, so the test takes that away.
+  for (const extension of ['.evtx', '.evt']) {
+    test(`a generated log of 100,000 records (${extension}), read in slices`, async (t) => {
+      const path = file(`system-100k-slices${extension}`);
+      if (skipUnlessRead(t, path)) return;
+      execFileSync(mklog, ['-n', '100000', '-s', '4', path]);
+      await assertDecodesAsTool(path, { workerPrelude: 'delete WebAssembly.Suspending;\n' });
+    });
+  }
 });
 
 describe('privacy', () => {
@@ -295,11 +317,16 @@ describe('views', () => {
 
   test('cancel stops a read; the page reads on afterwards', async () => {
     const { page, check } = await openPage();
-    await page.setInputFiles('#file-picker', file('records-100k.bin'));
+    await page.setInputFiles('#file-picker', file('records-1m.bin'));
+    // Cancelled once its first events are in: a million records take seconds
+    // more to read, far longer than a click.
+    await page.waitForFunction(() => document.getElementById('progress').value > 0);
     await page.click('#cancel');
     await waitIdle(page);
     const notes = await page.$$eval('#problems li.note', (items) => items.map((item) => item.textContent));
-    assert.deepEqual(notes, ['records-100k.bin: reading was cancelled; the events read so far are shown']);
+    assert.deepEqual(notes, ['records-1m.bin: reading was cancelled; the events read so far are shown']);
+    const shown = Number((await page.textContent('#shown-count')).match(/^([\d,]+) of/)[1].replaceAll(',', ''));
+    assert.ok(shown > 0, 'the events read before the cancel are shown');
     const path = file('records-2k.bin');
     await pick(page, [path]);
     const exported = await exportedJson(page);

@@ -1,10 +1,12 @@
 // The decoding worker: reads each input the page hands it with the
 // WebAssembly module, off the page's thread, and posts what it found back
-// in batches. Requests are handled one at a time, in the order sent.
+// in batches of UTF-8 JSON, their buffers transferred. Requests are handled
+// one at a time, in the order sent.
 //
 // Globals from the bundle: createZivirozoModule (emscripten's factory) and
 // ZIVIROZO_WASM_BASE64 (the module's .wasm).
 /* global createZivirozoModule, ZIVIROZO_WASM_BASE64 */
+import { FileSlices, StreamedFile } from './file_access.js';
 
 function base64Bytes(text) {
   const binary = atob(text);
@@ -13,24 +15,81 @@ function base64Bytes(text) {
   return bytes;
 }
 
+// Where the browser lets WebAssembly wait for a promise, the module reads the
+// file through one stream while it decodes; elsewhere it reads slices
+// synchronously, which is slower.
+const canWait = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
+
+let module = null; // the module, once it is ready
 let current = null; // the request being handled
+let reading = null; // the file being read: a StreamedFile or FileSlices
+let readFile = null; // the module's file-reading export, returning a promise where it may wait
 const pending = [];
+const wasmBinary = base64Bytes(ZIVIROZO_WASM_BASE64);
+
+// The module's file-reading import: copies from the file into the module's
+// memory, looked up at each copy since the memory may grow while it waits.
+function readWorkerFile(offset, at, size) {
+  return reading.readInto(offset, size, (bytes, done) => module.HEAPU8.set(bytes, at + done));
+}
+
+// Batches travel in buffers that the page hands back once it has read them:
+// fresh memory is dear, reused memory is not.
+const BATCH_BUFFER = 5 << 18; // the module's batches of about 1 MiB, and their last event
+const spareBuffers = [];
+
+function postBatch(at, size) {
+  const index = spareBuffers.findIndex((buffer) => buffer.byteLength >= size);
+  const buffer = index >= 0 ? spareBuffers.splice(index, 1)[0] : new ArrayBuffer(Math.max(size, BATCH_BUFFER));
+  const bytes = new Uint8Array(buffer, 0, size);
+  bytes.set(module.HEAPU8.subarray(at, at + size));
+  postMessage({ type: 'batch', id: current.id, bytes }, [buffer]);
+}
 
 const ready = createZivirozoModule({
-  wasmBinary: base64Bytes(ZIVIROZO_WASM_BASE64),
-  onBatch(json) {
-    postMessage({ type: 'batch', id: current.id, ...JSON.parse(json) });
-  },
+  wasmBinary,
+  postBatch,
   printErr(text) {
     postMessage({ type: 'log', text });
   },
-}).then((module) => {
+  readWorkerFile,
+  instantiateWasm(imports, receiveInstance) {
+    if (canWait) imports.env.read_worker_file = new WebAssembly.Suspending(readWorkerFile);
+    WebAssembly.instantiate(wasmBinary, imports).then(({ instance, module: compiled }) => {
+      const exported = instance.exports.zivirozo_web_read_file;
+      readFile = canWait ? WebAssembly.promising(exported) : exported;
+      receiveInstance(instance, compiled);
+    }).catch((error) => setTimeout(() => {
+      throw error; // the page hears of it as the worker's error
+    }));
+    return {};
+  },
+});
+
+// The module warms up (see warm_up.h) in short rounds for WARM_UP_MS, and
+// gives way at once to a request; then the page hears that the worker is
+// ready. No browser tells when its compiled code is in place: on a 2-core
+// machine the rounds ran at full speed after 0.4 to 0.9 s, the code for the
+// larger logs' busy paths a little later.
+const WARM_UP_RECORDS = 300; // of each format, a round
+const WARM_UP_MS = 1500;
+
+async function warmUp() {
+  const started = performance.now();
+  while (pending.length === 0 && performance.now() - started < WARM_UP_MS) {
+    module._zivirozo_web_warm_up(WARM_UP_RECORDS);
+    await new Promise((resolve) => setTimeout(resolve, 0)); // a request may arrive
+  }
+}
+
+let chain = ready.then(async (loaded) => {
+  module = loaded;
+  await warmUp();
   postMessage({ type: 'ready', formats: JSON.parse(module.UTF8ToString(module._zivirozo_web_formats())) });
-  return module;
 });
 
 // Copies `bytes` into the module's memory for the length of `use`.
-function withBytes(module, bytes, use) {
+function withBytes(bytes, use) {
   const at = module._malloc(Math.max(bytes.length, 1));
   if (at === 0) throw new Error('out of memory');
   try {
@@ -41,9 +100,10 @@ function withBytes(module, bytes, use) {
   }
 }
 
-function withText(module, text, use) {
+function withText(text, use) {
   const size = module.lengthBytesUTF8(text) + 1;
   const at = module._malloc(size);
+  if (at === 0) throw new Error('out of memory');
   try {
     module.stringToUTF8(text, at, size);
     return use(at);
@@ -53,24 +113,28 @@ function withText(module, text, use) {
 }
 
 const handlers = {
-  async read(module, request) {
-    const bytes = new Uint8Array(await request.file.arrayBuffer());
-    withBytes(module, bytes, (at) => module._zivirozo_web_read(at, bytes.length));
+  async read(request) {
+    reading = canWait ? new StreamedFile(request.file) : new FileSlices(request.file);
+    try {
+      await readFile(request.file.size);
+    } finally {
+      reading.close();
+      reading = null;
+    }
   },
-  data(module, request) {
+  data(request) {
     const strings = new TextEncoder().encode(request.strings.map((text) => `${text}\0`).join(''));
-    withText(module, request.hex, (hex) =>
-      withText(module, request.source, (source) =>
-        withBytes(module, strings, (list) =>
+    withText(request.hex, (hex) =>
+      withText(request.source, (source) =>
+        withBytes(strings, (list) =>
           module._zivirozo_web_decode_data(hex, source, list, strings.length, request.eventId >>> 0))));
   },
 };
 
 async function handle(request) {
-  const module = await ready;
   current = request;
   try {
-    await handlers[request.type](module, request);
+    await handlers[request.type](request);
   } catch (error) {
     postMessage({ type: 'failed', id: request.id, message: String(error && error.message || error) });
   }
@@ -78,8 +142,11 @@ async function handle(request) {
   current = null;
 }
 
-let chain = Promise.resolve();
 onmessage = (message) => {
+  if (message.data.type === 'spare') {
+    spareBuffers.push(message.data.buffer);
+    return;
+  }
   pending.push(message.data);
   chain = chain.then(() => handle(pending.shift()));
 };

@@ -1,0 +1,82 @@
+// The worker's two ways of reading the file the module asks for, against
+// the file's own bytes: reads in order, back, across gaps, over the end,
+// across the stream's blocks and the 16 MiB slices; a failing read gives -1.
+//   node --test web/tests/
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { FileSlices, StreamedFile } from '../worker/file_access.js';
+
+const MiB = 1 << 20;
+const size = 40 * MiB + 12345;
+const bytes = new Uint8Array(size);
+for (let i = 0; i < size; ++i) bytes[i] = (i * 31 + (i >>> 16)) & 0xff;
+
+// A File-like object for FileSlices, read synchronously as a browser's
+// FileReaderSync reads a slice; `reads` counts the slices read.
+function sliceableFile() {
+  const file = { size, reads: 0, slice: (start, end) => ({ start, end: Math.min(end, size) }) };
+  const readSlice = ({ start, end }) => {
+    file.reads += 1;
+    return bytes.slice(start, end).buffer;
+  };
+  return { file, readSlice };
+}
+
+const readers = {
+  stream: () => new StreamedFile(new Blob([bytes])),
+  slices: () => {
+    const { file, readSlice } = sliceableFile();
+    return new FileSlices(file, readSlice);
+  },
+};
+
+// Each a list of [offset, size] reads, in order.
+const patterns = {
+  'front to back in chunks': Array.from({ length: 80 }, (_, i) => [4096 + i * 65536, 65536]),
+  'back to the start and on again': [[0, 4096], [3 * MiB, MiB], [4096, 100], [4196, 3 * MiB]],
+  'over a gap': [[0, 10], [5 * MiB + 7, 1000], [17 * MiB, 2 * MiB], [39 * MiB, 10]],
+  'across the 16 MiB slices': [[16 * MiB - 5, 10], [32 * MiB - 100000, 300000]],
+  'over the end and past it': [[size - 100, 1000], [size, 10], [size + 5, 10], [0, 1]],
+  'one large read': [[1, 20 * MiB]],
+};
+
+async function readAll(reader, reads) {
+  for (const [offset, count] of reads) {
+    const out = new Uint8Array(count);
+    const got = await reader.readInto(offset, count, (piece, done) => out.set(piece, done));
+    const expected = bytes.subarray(Math.min(offset, size), Math.min(offset + count, size));
+    assert.equal(got, expected.length, `bytes read at ${offset}`);
+    assert.ok(Buffer.from(out.subarray(0, got)).equals(Buffer.from(expected)), `the bytes at ${offset}`);
+  }
+}
+
+describe('reads give the file\'s bytes', () => {
+  for (const [readerName, make] of Object.entries(readers)) {
+    for (const [patternName, reads] of Object.entries(patterns)) {
+      test(`${readerName}: ${patternName}`, async () => {
+        const reader = make();
+        await readAll(reader, reads);
+        reader.close();
+      });
+    }
+  }
+});
+
+test('slices: a file read front to back is read one slice at a time, each once', () => {
+  const { file, readSlice } = sliceableFile();
+  const reader = new FileSlices(file, readSlice);
+  for (let at = 0; at < size; at += 65536) reader.readInto(at, 65536, () => {});
+  assert.equal(file.reads, Math.ceil(size / (16 * MiB)));
+});
+
+describe('a read the browser refuses gives -1', () => {
+  test('stream', async () => {
+    const failing = { slice: () => ({ stream: () => new ReadableStream({ pull: (controller) => controller.error(new Error('gone')) }) }) };
+    assert.equal(await new StreamedFile(failing).readInto(0, 10, () => {}), -1);
+  });
+
+  test('slices', () => {
+    const failing = { size: 100, slice: () => ({}) };
+    assert.equal(new FileSlices(failing, () => { throw new Error('gone'); }).readInto(0, 10, () => {}), -1);
+  });
+});

@@ -1,0 +1,124 @@
+// How the worker reads the file the module asks for, a piece at a time, so
+// that it never holds a copy of the whole file. Both read at any offset with
+// readInto(offset, size, copy): copy(bytes, done) takes each piece of the
+// `size` bytes from `offset` on, `done` of them already taken; the result is
+// how many there were (fewer only at the end of the file), or -1 when the
+// browser could not read the file.
+
+// A stream's pieces land in one reused buffer of this size.
+const STREAM_BLOCK = 1 << 20;
+
+// Reads front to back through one stream of the file; a read that does not
+// follow on from the previous one starts a new stream where it begins.
+// Asynchronous: for a module that can wait for a promise.
+export class StreamedFile {
+  constructor(file) {
+    this.file = file;
+    this.reader = null;
+    this.byob = false; // reading into our own buffer, where the browser can
+    this.buffer = new ArrayBuffer(STREAM_BLOCK);
+    this.held = new Uint8Array(0); // read from the stream, not yet taken
+    this.at = 0; // the file offset of held[0]
+    this.ended = false;
+  }
+
+  start(offset) {
+    this.close();
+    const stream = this.file.slice(offset).stream();
+    try {
+      this.reader = stream.getReader({ mode: 'byob' });
+      this.byob = true;
+    } catch {
+      this.reader = stream.getReader();
+      this.byob = false;
+    }
+    this.held = new Uint8Array(0);
+    this.at = offset;
+    this.ended = false;
+  }
+
+  // Reads the stream's next piece into `held` (which is empty: the reader
+  // takes over the buffer under it).
+  async next() {
+    this.held = new Uint8Array(0);
+    // A read that ended the stream may have kept the buffer it was given.
+    if (this.buffer.byteLength === 0) this.buffer = new ArrayBuffer(STREAM_BLOCK);
+    const { value, done } = this.byob ? await this.reader.read(new Uint8Array(this.buffer)) : await this.reader.read();
+    if (this.byob && value) this.buffer = value.buffer;
+    if (done) this.ended = true;
+    else this.held = value;
+  }
+
+  async readInto(offset, size, copy) {
+    try {
+      if (this.reader === null || offset < this.at || offset > this.at + this.held.length) {
+        this.start(offset);
+      } else {
+        this.held = this.held.subarray(offset - this.at);
+        this.at = offset;
+      }
+      let done = 0;
+      while (done < size) {
+        if (this.held.length === 0) {
+          if (this.ended) break;
+          await this.next();
+          continue;
+        }
+        const count = Math.min(size - done, this.held.length);
+        copy(this.held.subarray(0, count), done);
+        this.held = this.held.subarray(count);
+        this.at += count;
+        done += count;
+      }
+      return done;
+    } catch {
+      this.close();
+      return -1;
+    }
+  }
+
+  close() {
+    this.reader?.cancel().catch(() => {});
+    this.reader = null;
+    this.held = new Uint8Array(0);
+  }
+}
+
+// Slices this large are read at once: fewer, larger reads are much faster.
+const SLICE = 16 << 20;
+
+// Reads the file in slices, synchronously (FileReaderSync, or the given
+// `readSlice(blob)` returning an ArrayBuffer): for a module that cannot wait.
+export class FileSlices {
+  constructor(file, readSlice = (blob) => new FileReaderSync().readAsArrayBuffer(blob)) {
+    this.file = file;
+    this.readSlice = readSlice;
+    this.held = new Uint8Array(0);
+    this.at = 0; // the file offset of held[0]
+  }
+
+  readInto(offset, size, copy) {
+    try {
+      let done = 0;
+      while (done < size && offset + done < this.file.size) {
+        const from = offset + done;
+        if (from < this.at || from >= this.at + this.held.length) {
+          this.held = new Uint8Array(this.readSlice(this.file.slice(from, from + SLICE)));
+          this.at = from;
+          if (this.held.length === 0) break;
+        }
+        const start = from - this.at;
+        const count = Math.min(size - done, this.held.length - start);
+        copy(this.held.subarray(start, start + count), done);
+        done += count;
+      }
+      return done;
+    } catch {
+      return -1;
+    }
+  }
+
+  close() {
+    this.held = new Uint8Array(0);
+  }
+}
