@@ -48,8 +48,9 @@ function toolProblems(path, stderr) {
 // A fresh page whose requests and console errors are recorded; check() asserts
 // that nothing but the page itself and its worker's blob was requested (a
 // request that the page's policy stopped never left the browser).
-// `workerPrelude`: script that runs in the page's worker before its own.
-async function openPage({ expectedErrors = null, workerPrelude = null } = {}) {
+// `workerPrelude`: script that runs in the page's worker before its own;
+// `ready: false` does not wait for the page to say it is ready.
+async function openPage({ expectedErrors = null, workerPrelude = null, ready = true } = {}) {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   if (workerPrelude !== null) {
@@ -71,7 +72,7 @@ async function openPage({ expectedErrors = null, workerPrelude = null } = {}) {
   });
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(pageUrl);
-  await page.waitForFunction(() => document.body.dataset.state === 'idle');
+  if (ready) await page.waitForFunction(() => document.body.dataset.state === 'idle');
   return {
     page,
     async check() {
@@ -223,6 +224,16 @@ describe('logs decode as the native tool decodes them', () => {
     assert.match(lastHeader, new RegExp(`^Record ${toolEvents.at(-1).record}, `));
     await page.waitForFunction(() => document.getElementById('read-time').dataset.ms !== undefined);
     assert.match(await page.textContent('#read-time'), /^Read and shown in \d+\.\d\d s\.$/);
+    await check();
+  });
+
+  // The worker warms its decoder up before the page says it is ready; a
+  // file chosen meanwhile waits for the module, then has it to itself.
+  test('a file chosen as the page opens', async () => {
+    const path = join(root, 'examples', 'system-sample.evtx');
+    const { page, check } = await openPage({ ready: false });
+    await pick(page, [path]);
+    assertSameEvents(await exportedJson(page), toolJson([path]));
     await check();
   });
 
