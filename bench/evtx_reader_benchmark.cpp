@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -43,13 +42,13 @@ class AdapterEventSink final : public zivirozo::tool::RecordSink {
 
 const std::vector<std::uint8_t>& system_log() {
     static const std::vector<std::uint8_t> log = [] {
-        std::ostringstream out;
+        std::vector<std::uint8_t> bytes;
+        zivirozo::tool::BytesOutput out(bytes);
         zivirozo::tool::EvtxWriter writer(out);
         zivirozo::tool::EventMix mix(1);
         for (std::size_t i = 0; i < records_per_log; ++i) writer.add(mix.next());
         writer.finish();
-        const std::string bytes = out.str();
-        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+        return bytes;
     }();
     return log;
 }

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "collecting_sink.h"
 #include "common/crc32.h"
@@ -107,7 +106,8 @@ Bytes read_bytes(const std::filesystem::path& path) {
 
 Bytes written_log(std::uint32_t seed, int records, std::uint32_t number_offset = 0,
                   void (*change)(LogEvent&, int) = nullptr) {
-    std::ostringstream out;
+    Bytes bytes;
+    BytesOutput out(bytes);
     EvtxWriter writer(out);
     EventMix mix(seed);
     for (int i = 0; i < records; ++i) {
@@ -117,8 +117,7 @@ Bytes written_log(std::uint32_t seed, int records, std::uint32_t number_offset =
         writer.add(event);
     }
     writer.finish();
-    const std::string text = out.str();
-    return Bytes(text.begin(), text.end());
+    return bytes;
 }
 
 // Stretches the last record of the first chunk to the chunk's very end.

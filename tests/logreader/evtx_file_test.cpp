@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "collecting_sink.h"
 #include "common/crc32.h"
@@ -38,14 +37,12 @@ struct WrittenLog {
 };
 
 WrittenLog written_log(int records, std::uint32_t seed = 5) {
-    std::ostringstream out;
     WrittenLog log;
+    BytesOutput out(log.bytes);
     EvtxWriter writer(out);
     EventMix mix(seed);
     for (int i = 0; i < records; ++i) log.offsets.push_back(writer.add(mix.next()));
     writer.finish();
-    const std::string text = out.str();
-    log.bytes.assign(text.begin(), text.end());
     return log;
 }
 
@@ -180,7 +177,8 @@ TEST(EvtxFile, ReadsEveryWholeRecordBeforeTheCut) {
 TEST(EvtxFile, KeepsRecoveredRecordsTheLogDoesNotHoldAndReadsDirtyLogsWhole) {
     const WrittenLog log = written_log(100);
     ASSERT_EQ(log.chunk_of(99), 0u);
-    std::ostringstream out;
+    Bytes other;
+    BytesOutput out(other);
     EvtxWriter writer(out);
     EventMix mix(6);
     for (int i = 0; i < 100; ++i) {
@@ -189,7 +187,6 @@ TEST(EvtxFile, KeepsRecoveredRecordsTheLogDoesNotHoldAndReadsDirtyLogsWhole) {
         writer.add(event);
     }
     writer.finish();
-    const std::string other = out.str();
     Bytes extended = log.bytes;
     extended.insert(extended.end(), other.begin() + kHeader, other.begin() + kHeader + kChunk);
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <sstream>
 
 #include "evt_image.h"
 #include "logreader/byte_source.h"
@@ -125,12 +124,12 @@ std::uint64_t ring_bytes(const std::vector<LogEvent>& events) {
 }
 
 Bytes written_log(const std::vector<LogEvent>& events) {
-    std::ostringstream out;
+    Bytes bytes;
+    BytesOutput out(bytes);
     EvtWriter writer(out);
     for (const LogEvent& event : events) writer.add(event);
     writer.finish();
-    const std::string bytes = out.str();
-    return Bytes(bytes.begin(), bytes.end());
+    return bytes;
 }
 
 void expect_events(const Read& read, const std::vector<LogEvent>& events) {

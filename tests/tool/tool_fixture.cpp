@@ -10,6 +10,7 @@
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "logwriter/evtx_writer.h"
+#include "logwriter/stream_output.h"
 #include "output.h"
 #include "support/decoded_pieces.h"
 #include "support/event_log_record.h"
@@ -108,12 +109,13 @@ WrittenLog ToolTest::write_log(const std::string& name, LogKind kind,
                                const std::vector<LogEvent>& events) const {
     WrittenLog log{path(name), {}};
     std::ofstream out(log.path, std::ios::binary | std::ios::trunc);
+    StreamOutput output(out);
     if (kind == LogKind::kEvtx) {
-        EvtxWriter writer(out);
+        EvtxWriter writer(output);
         for (const LogEvent& event : events) log.record_offsets.push_back(writer.add(event));
         writer.finish();
     } else if (kind == LogKind::kEvt) {
-        EvtWriter writer(out);
+        EvtWriter writer(output);
         for (const LogEvent& event : events) log.record_offsets.push_back(writer.add(event));
         writer.finish();
     } else {

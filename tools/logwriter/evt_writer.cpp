@@ -20,11 +20,6 @@ void append_utf16_text(Bytes& out, const std::string& utf8) {
     append_le(out, std::uint16_t{0});
 }
 
-void write(std::ostream& out, const Bytes& bytes) {
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
 }  // namespace
 
 Bytes evt_record(const LogEvent& event) {
@@ -46,8 +41,8 @@ Bytes evt_record(const LogEvent& event) {
     return out;
 }
 
-EvtWriter::EvtWriter(std::ostream& out) : out_(out), end_(kHeaderSize) {
-    write(out_, Bytes(kHeaderSize, 0));
+EvtWriter::EvtWriter(LogOutput& out) : out_(out), end_(kHeaderSize) {
+    out_.append(Bytes(kHeaderSize, 0));
 }
 
 std::uint64_t EvtWriter::add(const LogEvent& event) {
@@ -57,7 +52,7 @@ std::uint64_t EvtWriter::add(const LogEvent& event) {
     if (oldest_record_ == 0) oldest_record_ = event.record_number;
     next_record_ = event.record_number + 1;
     const std::uint64_t at = end_;
-    write(out_, record);
+    out_.append(record);
     end_ += record.size();
     return at;
 }
@@ -75,10 +70,10 @@ void EvtWriter::finish() {
     put_le(eof, 28, next_record_);
     put_le(eof, 32, oldest_record_);
     put_le(eof, 36, kEndOfFileSize);
-    write(out_, eof);
+    out_.append(eof);
     const std::uint64_t used = end_ + kEndOfFileSize;
     const std::uint64_t size = (used + kBlock - 1) / kBlock * kBlock;
-    write(out_, Bytes(size - used, 0));
+    out_.append(Bytes(size - used, 0));
 
     Bytes header(kHeaderSize, 0);
     put_le(header, 0, kHeaderSize);
@@ -93,9 +88,7 @@ void EvtWriter::finish() {
     put_le(header, 36, 0u);                                // Flags: clean, not wrapped
     put_le(header, 40, 0u);                                // Retention: overwrite as needed
     put_le(header, 44, kHeaderSize);
-    out_.seekp(0);
-    write(out_, header);
-    out_.flush();
+    out_.write_header(header);
 }
 
 }  // namespace zivirozo::tool

@@ -3,17 +3,17 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 
 #include "common/little_endian.h"
 #include "common/log_event.h"
+#include "logwriter/log_output.h"
 
 namespace zivirozo::tool {
 
 class EvtWriter {
   public:
-    // Writes to `out`, which must be seekable: the header is written last.
-    explicit EvtWriter(std::ostream& out);
+    // Writes to `out`; the header is written last, over the start.
+    explicit EvtWriter(LogOutput& out);
 
     // Appends one record; returns its offset in the file.
     std::uint64_t add(const LogEvent& event);
@@ -22,7 +22,7 @@ class EvtWriter {
     void finish();
 
   private:
-    std::ostream& out_;
+    LogOutput& out_;
     std::uint64_t end_ = 0;  // where the next record goes
     std::uint32_t oldest_record_ = 0;
     std::uint32_t next_record_ = 1;

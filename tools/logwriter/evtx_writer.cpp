@@ -16,16 +16,11 @@ constexpr std::uint32_t kRecordSignature = 0x00002A2A;  // "**\0\0"
 // Index of the last chunk the header can count.
 constexpr std::uint64_t kMaxChunks = 0xFFFF;
 
-void write(std::ostream& out, std::span<const std::uint8_t> bytes) {
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
 }  // namespace
 
-EvtxWriter::EvtxWriter(std::ostream& out, std::string channel)
+EvtxWriter::EvtxWriter(LogOutput& out, std::string channel)
     : out_(out), channel_(std::move(channel)) {
-    write(out_, Bytes(kFileHeaderBlock, 0));
+    out_.append(Bytes(kFileHeaderBlock, 0));
 }
 
 void EvtxWriter::start_chunk() {
@@ -84,7 +79,7 @@ void EvtxWriter::write_chunk() {
     for (std::size_t i = 0; i < dictionary_.string_table.size(); ++i)
         put_le(chunk_, 128 + 4 * i, dictionary_.string_table[i]);
     put_le(chunk_, 124, crc32(chunk.subspan(128, kChunkHeaderSize - 128), crc32(chunk.first(120))));
-    write(out_, chunk_);
+    out_.append(chunk_);
     ++chunks_;
 }
 
@@ -107,9 +102,7 @@ void EvtxWriter::finish() {
     put_le(header, 42, static_cast<std::uint16_t>(chunks_));
     put_le(header, 120, std::uint32_t{0});  // clean, not full
     put_le(header, 124, crc32(std::span<const std::uint8_t>(header).first(120)));
-    out_.seekp(0);
-    write(out_, header);
-    out_.flush();
+    out_.write_header(header);
 }
 
 }  // namespace zivirozo::tool

@@ -3,19 +3,19 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 
 #include "common/little_endian.h"
 #include "common/log_event.h"
 #include "logwriter/evtx_binary_xml.h"
+#include "logwriter/log_output.h"
 
 namespace zivirozo::tool {
 
 class EvtxWriter {
   public:
-    // Writes to `out`, which must be seekable: the file header is written last.
-    explicit EvtxWriter(std::ostream& out, std::string channel = "System");
+    // Writes to `out`; the file header is written last, over the start.
+    explicit EvtxWriter(LogOutput& out, std::string channel = "System");
 
     // Appends one record, starting a new chunk when it does not fit; returns
     // the record's offset in the file.
@@ -28,7 +28,7 @@ class EvtxWriter {
     void start_chunk();
     void write_chunk();
 
-    std::ostream& out_;
+    LogOutput& out_;
     std::string channel_;
     Bytes chunk_;
     ChunkDictionary dictionary_;

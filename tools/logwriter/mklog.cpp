@@ -7,12 +7,14 @@
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "logwriter/evtx_writer.h"
+#include "logwriter/stream_output.h"
 
 namespace {
 
 template <typename Writer>
 void write_log(std::ostream& out, std::uint32_t records, std::uint32_t seed) {
-    Writer writer(out);
+    zivirozo::tool::StreamOutput output(out);
+    Writer writer(output);
     zivirozo::tool::EventMix mix(seed);
     for (std::uint32_t i = 0; i < records; ++i) writer.add(mix.next());
     writer.finish();

@@ -1,7 +1,6 @@
 #include "warm_up.h"
 
-#include <sstream>
-#include <string>
+#include <cstdint>
 #include <string_view>
 
 #include "logreader/byte_source.h"
@@ -16,31 +15,31 @@ namespace {
 
 void drop(std::string_view) {}
 
-void read(std::string_view log) {
-    tool::MemorySource source(
-        std::span(reinterpret_cast<const std::uint8_t*>(log.data()), log.size()));
+void read(const tool::Bytes& log) {
+    tool::MemorySource source(log);
     PageRun run(drop);
     run.read_input(source);
 }
 
 template <typename Writer>
-std::string written(std::uint32_t records) {
-    std::ostringstream out;
+tool::Bytes written(std::uint32_t records) {
+    tool::Bytes bytes;
+    tool::BytesOutput out(bytes);
     Writer writer(out);
     tool::EventMix mix(1);
     for (std::uint32_t i = 0; i < records; ++i) writer.add(mix.next());
     writer.finish();
-    return std::move(out).str();
+    return bytes;
 }
 
-std::string ansi_records(std::uint32_t records) {
-    std::string out;
+tool::Bytes ansi_records(std::uint32_t records) {
+    tool::Bytes out;
     tool::EventMix mix(1);
     tool::Bytes record;
     for (std::uint32_t i = 0; i < records; ++i) {
         const tool::LogEvent event = mix.next();
         tool::build_ansi_record(event, event.source, record);
-        out.append(reinterpret_cast<const char*>(record.data()), record.size());
+        out.insert(out.end(), record.begin(), record.end());
     }
     return out;
 }
