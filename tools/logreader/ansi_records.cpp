@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/event_record_layout.h"
 #include "common/little_endian.h"
 #include "logreader/byte_window.h"
 #include "logreader/event_record.h"
@@ -11,8 +12,6 @@
 namespace zivirozo::tool::ansi {
 namespace {
 
-constexpr std::uint32_t kSignature = 0x654C664C;  // "LfLe"
-constexpr std::size_t kFixedPart = 56;
 // ReadEventLogA's buffer holds at most 0x7FFFF bytes, so no record it hands
 // out is longer; a longer length is damage, and is not read into memory.
 constexpr std::uint32_t kLargestRecord = 0x7FFFF;
@@ -36,7 +35,8 @@ class Reader {
                 at = next;
                 continue;
             }
-            const auto record = window_.at(at, get_le<std::uint32_t>(window_.at(at, 4), 0));
+            const auto record =
+                window_.at(at, get_le<std::uint32_t>(window_.at(at, 4), record_field::kLength));
             const LogEvent event = parse_event_record(record, RecordText::kAnsi);
             sink_.record({event, record, false});
             at += record.size();
@@ -51,9 +51,11 @@ class Reader {
     std::string framing_fault(std::uint64_t at) {
         const auto head = window_.at(at, 8);
         if (head.size() < 8) return "the input ends inside a record's header (truncated)";
-        const std::uint32_t length = get_le<std::uint32_t>(head, 0);
-        if (get_le<std::uint32_t>(head, 4) != kSignature) return "no record signature";
-        if (length < kFixedPart) return "record length " + std::to_string(length) + " is too small";
+        const std::uint32_t length = get_le<std::uint32_t>(head, record_field::kLength);
+        if (get_le<std::uint32_t>(head, record_field::kSignature) != kRecordSignature)
+            return "no record signature";
+        if (length < kRecordFixedPart)
+            return "record length " + std::to_string(length) + " is too small";
         const auto truncated = [&](std::uint64_t rest) {
             return "record of " + std::to_string(length) + " bytes, but the input ends after " +
                    std::to_string(rest) + " (truncated)";
@@ -75,7 +77,8 @@ class Reader {
         for (;; ++candidate) {
             const auto head = window_.at(candidate, 8);
             if (head.size() < 8) break;
-            if (get_le<std::uint32_t>(head, 4) == kSignature && framing_fault(candidate).empty()) {
+            if (get_le<std::uint32_t>(head, record_field::kSignature) == kRecordSignature &&
+                framing_fault(candidate).empty()) {
                 found_ = true;
                 return candidate;
             }

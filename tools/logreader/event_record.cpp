@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/event_record_layout.h"
 #include "common/little_endian.h"
 #include "common/text_encoding.h"
 
 namespace zivirozo::tool {
 namespace {
-
-constexpr std::size_t kFixedPart = 56;
 
 // The text at `at` up to its NUL unit (one byte, or two for UTF-16), cut at
 // `end` when it has none before it.
@@ -26,32 +25,28 @@ std::string_view text_at(std::span<const std::uint8_t> record, std::size_t at, s
 
 LogEvent parse_event_record(std::span<const std::uint8_t> record, RecordText text) {
     LogEvent event;
-    if (record.size() < kFixedPart) return event;
+    if (record.size() < kRecordFixedPart) return event;
     const std::size_t unit = text == RecordText::kAnsi ? 1 : 2;
     const auto utf8 = [&](std::string_view bytes) {
         return text == RecordText::kAnsi ? cp1252_to_utf8(bytes) : utf16le_to_utf8(bytes);
     };
-    const std::size_t end = std::min<std::size_t>(record.size(), get_le<std::uint32_t>(record, 0));
-    event.record_number = get_le<std::uint32_t>(record, 8);
-    event.time_generated = get_le<std::uint32_t>(record, 12);
-    event.time_written = get_le<std::uint32_t>(record, 16);
-    event.event_id = get_le<std::uint32_t>(record, 20);
-    event.event_type = get_le<std::uint16_t>(record, 24);
-    event.event_category = get_le<std::uint16_t>(record, 28);
+    const std::size_t end =
+        std::min<std::size_t>(record.size(), get_le<std::uint32_t>(record, record_field::kLength));
+    read_fixed_fields(record, event);
 
-    const std::string_view source = text_at(record, kFixedPart, end, unit);
+    const std::string_view source = text_at(record, kRecordFixedPart, end, unit);
     event.source = utf8(source);
-    event.computer = utf8(text_at(record, kFixedPart + source.size() + unit, end, unit));
+    event.computer = utf8(text_at(record, kRecordFixedPart + source.size() + unit, end, unit));
 
-    const std::uint16_t count = get_le<std::uint16_t>(record, 26);
-    std::size_t at = get_le<std::uint32_t>(record, 36);
+    const std::uint16_t count = get_le<std::uint16_t>(record, record_field::kStringCount);
+    std::size_t at = get_le<std::uint32_t>(record, record_field::kStringOffset);
     for (std::uint16_t i = 0; i < count && at > 0 && at < end; ++i) {
         const std::string_view bytes = text_at(record, at, end, unit);
         event.strings.push_back(utf8(bytes));
         at += bytes.size() + unit;
     }
-    const std::uint64_t data_offset = get_le<std::uint32_t>(record, 52);
-    const std::uint64_t data_length = get_le<std::uint32_t>(record, 48);
+    const std::uint64_t data_offset = get_le<std::uint32_t>(record, record_field::kDataOffset);
+    const std::uint64_t data_length = get_le<std::uint32_t>(record, record_field::kDataLength);
     if (data_offset <= end) {
         const std::uint64_t available = std::min<std::uint64_t>(data_length, end - data_offset);
         event.data.assign(record.begin() + static_cast<std::ptrdiff_t>(data_offset),

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "common/event_record_tail.h"
+#include "common/event_record_layout.h"
 #include "common/security_id.h"
 #include "common/text_encoding.h"
 
@@ -10,7 +10,6 @@ namespace zivirozo::tool {
 namespace {
 
 constexpr std::uint32_t kHeaderSize = 0x30;
-constexpr std::uint32_t kSignature = 0x654C664C;  // "LfLe"
 constexpr std::uint32_t kEndOfFileSize = 0x28;
 // The service grows and wraps a log in whole 64 KiB blocks.
 constexpr std::uint64_t kBlock = 0x10000;
@@ -23,15 +22,8 @@ void append_utf16_text(Bytes& out, const std::string& utf8) {
 }  // namespace
 
 Bytes evt_record(const LogEvent& event) {
-    Bytes out(56, 0);
-    put_le(out, 4, kSignature);
-    put_le(out, 8, event.record_number);
-    put_le(out, 12, event.time_generated);
-    put_le(out, 16, event.time_written);
-    put_le(out, 20, event.event_id);
-    put_le(out, 24, event.event_type);
-    put_le(out, 26, static_cast<std::uint16_t>(event.strings.size()));
-    put_le(out, 28, event.event_category);
+    Bytes out;
+    start_event_record(event, out);
     append_utf16_text(out, event.source);
     append_utf16_text(out, event.computer);
     // Unlike the ANSI records handed to hosts, the file keeps the SID right
@@ -77,7 +69,7 @@ void EvtWriter::finish() {
 
     Bytes header(kHeaderSize, 0);
     put_le(header, 0, kHeaderSize);
-    put_le(header, 4, kSignature);
+    put_le(header, 4, kRecordSignature);
     put_le(header, 8, 1u);  // format version 1.1
     put_le(header, 12, 1u);
     put_le(header, 16, kHeaderSize);  // StartOffset: the oldest record

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/event_record_layout.h"
 #include "file_source.h"
 
 #if defined(_WIN32)
@@ -19,9 +20,7 @@ namespace zivirozo::tool {
 namespace {
 
 constexpr std::uint8_t kEvtxSignature[8] = {'E', 'l', 'f', 'F', 'i', 'l', 'e', 0};
-constexpr std::uint32_t kRecordSignature = 0x654C664C;  // "LfLe"
 constexpr std::uint32_t kEvtHeaderSize = 0x30;
-constexpr std::uint32_t kSmallestRecord = 56;
 
 }  // namespace
 
@@ -29,10 +28,11 @@ LogFormat recognise(std::span<const std::uint8_t> head) {
     if (head.size() < 8) return LogFormat::kUnknown;
     if (std::equal(std::begin(kEvtxSignature), std::end(kEvtxSignature), head.begin()))
         return LogFormat::kEvtx;
-    if (get_le<std::uint32_t>(head, 4) != kRecordSignature) return LogFormat::kUnknown;
-    const std::uint32_t size = get_le<std::uint32_t>(head, 0);
+    if (get_le<std::uint32_t>(head, record_field::kSignature) != kRecordSignature)
+        return LogFormat::kUnknown;
+    const std::uint32_t size = get_le<std::uint32_t>(head, record_field::kLength);
     if (size == kEvtHeaderSize) return LogFormat::kEvt;
-    return size >= kSmallestRecord ? LogFormat::kAnsiRecords : LogFormat::kUnknown;
+    return size >= kRecordFixedPart ? LogFormat::kAnsiRecords : LogFormat::kUnknown;
 }
 
 // The one place where the tool opens a file by its name.

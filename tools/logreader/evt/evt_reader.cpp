@@ -166,13 +166,13 @@ Found Reader::frame(std::uint64_t at) {
     const auto head = fetch(at, 8);
     if (head.size() < 8)
         return {Frame::kNone, 0, "the file ends inside a record's header (truncated)"};
-    const std::uint32_t length = get_le<std::uint32_t>(head, 0);
-    const std::uint32_t signature = get_le<std::uint32_t>(head, 4);
+    const std::uint32_t length = get_le<std::uint32_t>(head, record_field::kLength);
+    const std::uint32_t signature = get_le<std::uint32_t>(head, record_field::kSignature);
     if (length == kEndOfFileSize && signature == kEndOfFileWords[1].second &&
         is_end_of_file(fetch(at, kEndOfFileSize)))
         return {Frame::kEndOfFile, kEndOfFileSize, {}};
     if (signature != kRecordSignature) return {Frame::kNone, 0, "no record here"};
-    if (length < kFixedPart)
+    if (length < kRecordFixedPart)
         return {Frame::kNone, 0, "record length " + std::to_string(length) + " is too small"};
     if (length > kLargestRecord)
         return {Frame::kNone, 0,
@@ -289,9 +289,10 @@ std::uint64_t Reader::pass_damage(std::uint64_t at, const std::string& fault) {
         // signature and its closing length.
         bool whole = false;
         const std::uint64_t span = next - at;
-        if (follows && span >= kFixedPart && span <= kLargestRecord) {
+        if (follows && span >= kRecordFixedPart && span <= kLargestRecord) {
             const auto record = fetch(at, static_cast<std::size_t>(span));
-            whole = record.size() == span && get_le<std::uint32_t>(record, 4) == kRecordSignature &&
+            whole = record.size() == span &&
+                    get_le<std::uint32_t>(record, record_field::kSignature) == kRecordSignature &&
                     get_le<std::uint32_t>(record, record.size() - 4) == span;
         }
         if (whole)

@@ -9,20 +9,6 @@
 namespace zivirozo::tool::evt {
 namespace {
 
-// Field offsets of the fixed part.
-constexpr std::size_t kRecordNumber = 8;
-constexpr std::size_t kTimeGenerated = 12;
-constexpr std::size_t kTimeWritten = 16;
-constexpr std::size_t kEventId = 20;
-constexpr std::size_t kEventType = 24;
-constexpr std::size_t kStringCount = 26;
-constexpr std::size_t kEventCategory = 28;
-constexpr std::size_t kStringOffset = 36;
-constexpr std::size_t kSidLength = 40;
-constexpr std::size_t kSidOffset = 44;
-constexpr std::size_t kDataLength = 48;
-constexpr std::size_t kDataOffset = 52;
-
 // A UTF-16 text from `at` to its NUL unit, within `end`.
 struct Text {
     std::string_view bytes;
@@ -44,12 +30,7 @@ void add_problem(std::string& problems, std::string_view what) {
 }  // namespace
 
 void read_fixed_part(std::span<const std::uint8_t> record, LogEvent& event) {
-    event.record_number = get_le<std::uint32_t>(record, kRecordNumber);
-    event.time_generated = get_le<std::uint32_t>(record, kTimeGenerated);
-    event.time_written = get_le<std::uint32_t>(record, kTimeWritten);
-    event.event_id = get_le<std::uint32_t>(record, kEventId);
-    event.event_type = get_le<std::uint16_t>(record, kEventType);
-    event.event_category = get_le<std::uint16_t>(record, kEventCategory);
+    read_fixed_fields(record, event);
     event.source.clear();
     event.computer.clear();
     event.user_sid.clear();
@@ -62,10 +43,10 @@ std::string read_details(std::span<const std::uint8_t> record, LogEvent& event) 
     // Everything lies between the fixed part and the closing length.
     const std::size_t end = record.size() - 4;
 
-    const Text source = text_at(record, kFixedPart, end);
+    const Text source = text_at(record, kRecordFixedPart, end);
     event.source = utf16le_to_utf8(source.bytes);
     if (source.terminated) {
-        const Text computer = text_at(record, kFixedPart + source.bytes.size() + 2, end);
+        const Text computer = text_at(record, kRecordFixedPart + source.bytes.size() + 2, end);
         event.computer = utf16le_to_utf8(computer.bytes);
         if (!computer.terminated)
             add_problem(problems, "the computer name runs to the record's end");
@@ -73,11 +54,11 @@ std::string read_details(std::span<const std::uint8_t> record, LogEvent& event) 
         add_problem(problems, "the source name runs to the record's end");
     }
 
-    const std::uint32_t sid_length = get_le<std::uint32_t>(record, kSidLength);
-    const std::uint32_t sid_offset = get_le<std::uint32_t>(record, kSidOffset);
+    const std::uint32_t sid_length = get_le<std::uint32_t>(record, record_field::kSidLength);
+    const std::uint32_t sid_offset = get_le<std::uint32_t>(record, record_field::kSidOffset);
     if (sid_length > 0) {
         std::optional<std::string> sid;
-        if (sid_offset >= kFixedPart && sid_offset <= end && sid_length <= end - sid_offset)
+        if (sid_offset >= kRecordFixedPart && sid_offset <= end && sid_length <= end - sid_offset)
             sid = security_id_text(record.subspan(sid_offset, sid_length));
         if (sid)
             event.user_sid = *sid;
@@ -87,9 +68,9 @@ std::string read_details(std::span<const std::uint8_t> record, LogEvent& event) 
                                       ") is not a SID within the record");
     }
 
-    const std::uint16_t count = get_le<std::uint16_t>(record, kStringCount);
-    std::size_t at = get_le<std::uint32_t>(record, kStringOffset);
-    if (count > 0 && (at < kFixedPart || at >= end)) {
+    const std::uint16_t count = get_le<std::uint16_t>(record, record_field::kStringCount);
+    std::size_t at = get_le<std::uint32_t>(record, record_field::kStringOffset);
+    if (count > 0 && (at < kRecordFixedPart || at >= end)) {
         add_problem(problems, "its " + std::to_string(count) + " strings start at " +
                                   std::to_string(at) + ", outside the record");
     } else {
@@ -107,17 +88,18 @@ std::string read_details(std::span<const std::uint8_t> record, LogEvent& event) 
 
     // The data section is taken exactly where its offset places it, whatever
     // padding lies before it.
-    const std::uint32_t data_length = get_le<std::uint32_t>(record, kDataLength);
-    const std::uint32_t data_offset = get_le<std::uint32_t>(record, kDataOffset);
+    const std::uint32_t data_length = get_le<std::uint32_t>(record, record_field::kDataLength);
+    const std::uint32_t data_offset = get_le<std::uint32_t>(record, record_field::kDataOffset);
     if (data_length > 0) {
-        if (data_offset >= kFixedPart && data_offset <= end && data_length <= end - data_offset) {
+        if (data_offset >= kRecordFixedPart && data_offset <= end &&
+            data_length <= end - data_offset) {
             const auto data = record.subspan(data_offset, data_length);
             event.data.assign(data.begin(), data.end());
         } else {
             add_problem(problems, "its data section (" + std::to_string(data_length) +
                                       " bytes at " + std::to_string(data_offset) +
                                       ") runs past the record's end");
-            if (data_offset >= kFixedPart && data_offset < end) {
+            if (data_offset >= kRecordFixedPart && data_offset < end) {
                 const auto data = record.subspan(data_offset, end - data_offset);
                 event.data.assign(data.begin(), data.end());
             }

@@ -6,15 +6,13 @@
 #include <span>
 #include <string>
 
+#include "common/event_record_layout.h"
 #include "common/log_event.h"
 
 namespace zivirozo::tool::evt {
 
-inline constexpr std::uint32_t kRecordSignature = 0x654C664C;  // "LfLe"
-inline constexpr std::uint32_t kFixedPart = 56;
-
 // The number, times, event ID, type and category of a whole record (its
-// framing checked, at least kFixedPart bytes); the texts and data are cleared.
+// framing checked, at least kRecordFixedPart bytes); the texts and data are cleared.
 void read_fixed_part(std::span<const std::uint8_t> record, LogEvent& event);
 
 // The source and computer names, the user's SID, the insertion strings and

@@ -1,0 +1,91 @@
+// The layout of an event log record (EVENTLOGRECORD), the same in an .evt
+// file and in the ANSI records handed to a host but for the encoding of the
+// texts: its fixed part, read and written, and the part that follows the
+// source and computer names.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "common/little_endian.h"
+#include "common/log_event.h"
+
+namespace zivirozo::tool {
+
+inline constexpr std::uint32_t kRecordSignature = 0x654C664C;  // "LfLe"
+// The fixed part's size: the source name follows it.
+inline constexpr std::uint32_t kRecordFixedPart = 56;
+
+// Offsets of the fixed part's fields.
+namespace record_field {
+inline constexpr std::size_t kLength = 0;
+inline constexpr std::size_t kSignature = 4;
+inline constexpr std::size_t kRecordNumber = 8;
+inline constexpr std::size_t kTimeGenerated = 12;
+inline constexpr std::size_t kTimeWritten = 16;
+inline constexpr std::size_t kEventId = 20;
+inline constexpr std::size_t kEventType = 24;
+inline constexpr std::size_t kStringCount = 26;
+inline constexpr std::size_t kEventCategory = 28;
+inline constexpr std::size_t kStringOffset = 36;
+inline constexpr std::size_t kSidLength = 40;
+inline constexpr std::size_t kSidOffset = 44;
+inline constexpr std::size_t kDataLength = 48;
+inline constexpr std::size_t kDataOffset = 52;
+}  // namespace record_field
+
+// The number, times, event ID, type and category of a record of at least
+// kRecordFixedPart bytes.
+inline void read_fixed_fields(std::span<const std::uint8_t> record, LogEvent& event) {
+    event.record_number = get_le<std::uint32_t>(record, record_field::kRecordNumber);
+    event.time_generated = get_le<std::uint32_t>(record, record_field::kTimeGenerated);
+    event.time_written = get_le<std::uint32_t>(record, record_field::kTimeWritten);
+    event.event_id = get_le<std::uint32_t>(record, record_field::kEventId);
+    event.event_type = get_le<std::uint16_t>(record, record_field::kEventType);
+    event.event_category = get_le<std::uint16_t>(record, record_field::kEventCategory);
+}
+
+// Starts `out` with the fixed part: the signature, the event's number, times,
+// event ID, type, string count and category; finish_event_record fills the
+// rest once the texts are in.
+inline void start_event_record(const LogEvent& event, Bytes& out) {
+    out.assign(kRecordFixedPart, 0);
+    put_le(out, record_field::kSignature, kRecordSignature);
+    put_le(out, record_field::kRecordNumber, event.record_number);
+    put_le(out, record_field::kTimeGenerated, event.time_generated);
+    put_le(out, record_field::kTimeWritten, event.time_written);
+    put_le(out, record_field::kEventId, event.event_id);
+    put_le(out, record_field::kEventType, event.event_type);
+    put_le(out, record_field::kStringCount,
+           static_cast<std::uint16_t>(std::min<std::size_t>(event.strings.size(), 0xFFFF)));
+    put_le(out, record_field::kEventCategory, event.event_category);
+}
+
+// Appends the SID, the insertion strings (each through `append_text`), the
+// data section, the padding to a DWORD and the trailing Length, and fills the
+// fixed part's Length, offset and size fields to match.
+template <typename AppendText>
+void finish_event_record(Bytes& out, const LogEvent& event, const std::optional<Bytes>& sid,
+                         AppendText append_text) {
+    const auto sid_offset = static_cast<std::uint32_t>(out.size());
+    if (sid) out.insert(out.end(), sid->begin(), sid->end());
+    const auto string_offset = static_cast<std::uint32_t>(out.size());
+    for (const std::string& text : event.strings) append_text(out, text);
+    const auto data_offset = static_cast<std::uint32_t>(out.size());
+    out.insert(out.end(), event.data.begin(), event.data.end());
+    pad_to(out, 4);
+    const auto length = static_cast<std::uint32_t>(out.size() + 4);
+    append_le(out, length);
+
+    put_le(out, record_field::kLength, length);
+    put_le(out, record_field::kStringOffset, string_offset);
+    put_le(out, record_field::kSidLength, static_cast<std::uint32_t>(sid ? sid->size() : 0));
+    put_le(out, record_field::kSidOffset, sid_offset);
+    put_le(out, record_field::kDataLength, static_cast<std::uint32_t>(event.data.size()));
+    put_le(out, record_field::kDataOffset, data_offset);
+}
+
+}  // namespace zivirozo::tool
