@@ -68,10 +68,12 @@ foreach(arch IN ITEMS x86 x64)
   set_tests_properties(windows.dll_tables.${arch} PROPERTIES FIXTURES_REQUIRED
                                                              windows_build_${arch})
 
+  # Each architecture's host writes its files in its own build folder: the
+  # two hosts may run at once, and a host opens its files for itself alone.
   add_test(NAME windows.dll_host.${arch}
            COMMAND ${run_under_wine} run ${wine_prefix} ${arch}
                    ${build_dir}/tests/windows/dll_host.exe ${build_dir}/src/zivirozo.dll
-                   ${golden_corpus} ${windows_dir})
+                   ${golden_corpus} ${build_dir})
   set_tests_properties(
     windows.dll_host.${arch}
     PROPERTIES FIXTURES_REQUIRED "windows_golden_corpus;windows_wine_prefix;windows_build_${arch}"
