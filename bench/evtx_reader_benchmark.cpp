@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "benchmark_main.h"
-#include "logreader/byte_source.h"
-#include "logreader/evtx/file_reader.h"
+#include "logs/evtx/file_reader.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evtx_writer.h"
+#include "zivirozo/logs/byte_source.h"
 
 namespace {
 
-using zivirozo::tool::InputRecord;
-using zivirozo::tool::LogEvent;
+using zivirozo::logs::InputRecord;
+using zivirozo::logs::LogEvent;
 
 std::size_t records_per_log = 200000;
 
-class AdapterEventSink final : public zivirozo::tool::RecordSink {
+class AdapterEventSink final : public zivirozo::logs::RecordSink {
   public:
     std::size_t records = 0;
     std::size_t strings = 0;
@@ -43,9 +43,9 @@ class AdapterEventSink final : public zivirozo::tool::RecordSink {
 const std::vector<std::uint8_t>& system_log() {
     static const std::vector<std::uint8_t> log = [] {
         std::vector<std::uint8_t> bytes;
-        zivirozo::tool::BytesOutput out(bytes);
-        zivirozo::tool::EvtxWriter writer(out);
-        zivirozo::tool::EventMix mix(1);
+        zivirozo::logs::BytesOutput out(bytes);
+        zivirozo::logs::EvtxWriter writer(out);
+        zivirozo::logs::EventMix mix(1);
         for (std::size_t i = 0; i < records_per_log; ++i) writer.add(mix.next());
         writer.finish();
         return bytes;
@@ -59,8 +59,8 @@ void read_evtx_log(benchmark::State& state) {
     AdapterEventSink sink;
     for (auto _ : state) {
         sink = AdapterEventSink{};
-        zivirozo::tool::MemorySource source(log);
-        zivirozo::tool::evtx::read(source, sink, jobs);
+        zivirozo::logs::MemorySource source(log);
+        zivirozo::logs::evtx::read(source, sink, jobs);
         benchmark::DoNotOptimize(sink.strings);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));

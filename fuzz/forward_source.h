@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "logreader/byte_source.h"
+#include "zivirozo/logs/byte_source.h"
 
 namespace zivirozo::fuzzing {
 
-class ForwardSource final : public tool::ByteSource {
+class ForwardSource final : public logs::ByteSource {
   public:
     explicit ForwardSource(std::span<const std::uint8_t> bytes) : memory_(bytes) {}
     std::optional<std::uint64_t> size() const override { return std::nullopt; }
@@ -22,7 +22,7 @@ class ForwardSource final : public tool::ByteSource {
     const std::string& error() const override { return memory_.error(); }
 
   private:
-    tool::MemorySource memory_;
+    logs::MemorySource memory_;
     std::uint64_t next_ = 0;
 };
 

@@ -3,14 +3,14 @@
 #include <string_view>
 #include <variant>
 
-#include "hex_data.h"
 #include "reader_sink.h"
+#include "zivirozo/logs/hex_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto parsed = zivirozo::tool::parse_hex_data(text);
-    if (auto* bytes = std::get_if<zivirozo::tool::Bytes>(&parsed)) {
-        zivirozo::tool::LogEvent event;
+    auto parsed = zivirozo::logs::parse_hex_data(text);
+    if (auto* bytes = std::get_if<zivirozo::logs::Bytes>(&parsed)) {
+        zivirozo::logs::LogEvent event;
         event.event_id = 0xC004000B;
         event.source = size % 2 == 0 ? "Halvoren" : "Tessvik";
         event.strings = {"\\Device\\RaidPort0"};

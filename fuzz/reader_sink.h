@@ -5,23 +5,23 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "logreader/record_sink.h"
-#include "record_builder.h"
+#include "logs/record_builder.h"
 #include "support/decode_properties.h"
+#include "zivirozo/logs/record_sink.h"
 
 namespace zivirozo::fuzzing {
 
-class CheckingSink : public tool::RecordSink {
+class CheckingSink : public logs::RecordSink {
   public:
-    void record(const tool::InputRecord& input) override {
-        tool::build_ansi_record(input.event, input.event.source, record_);
+    void record(const logs::InputRecord& input) override {
+        logs::build_ansi_record(input.event, input.event.source, record_);
         check(record_.data(), record_.size());
         if (!input.ansi_record.empty()) check(input.ansi_record.data(), input.ansi_record.size());
     }
     void unreadable(std::string_view, std::string_view) override {}
     void note(std::string_view) override {}
     void progress(std::uint64_t, std::uint64_t) override {}
-    bool wants_details(const tool::LogEvent&) const override { return true; }
+    bool wants_details(const logs::LogEvent&) const override { return true; }
     bool stopped() const override { return false; }
 
   private:
@@ -32,7 +32,7 @@ class CheckingSink : public tool::RecordSink {
         std::abort();
     }
 
-    tool::Bytes record_;
+    logs::Bytes record_;
 };
 
 }  // namespace zivirozo::fuzzing

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "logreader/record_sink.h"
+#include "zivirozo/logs/record_sink.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 
 struct ReadRecord {
     LogEvent event;
@@ -49,4 +49,4 @@ class CollectingSink : public RecordSink {
     }
 };
 
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

@@ -11,12 +11,12 @@
 
 #include "collecting_sink.h"
 #include "common/crc32.h"
-#include "logreader/evtx/file_reader.h"
+#include "logs/evtx/file_reader.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evtx_writer.h"
 #include "reference_reader.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -268,4 +268,4 @@ INSTANTIATE_TEST_SUITE_P(Logs, Differential, ::testing::ValuesIn(cases()),
                          });
 
 }  // namespace
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

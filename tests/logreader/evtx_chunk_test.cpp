@@ -5,9 +5,9 @@
 
 #include "collecting_sink.h"
 #include "evtx_fixture.h"
-#include "logreader/evtx/chunk.h"
+#include "logs/evtx/chunk.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 constexpr evtx::ChunkPlace kPlace{0, 0x1000};
@@ -341,4 +341,4 @@ TEST(EvtxChunk, RecoversRecordsAfterABrokenChainAndInFreeSpace) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

@@ -9,11 +9,11 @@
 #include "collecting_sink.h"
 #include "common/crc32.h"
 #include "evtx_fixture.h"
-#include "logreader/evtx/file_reader.h"
+#include "logs/evtx/file_reader.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evtx_writer.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 constexpr std::size_t kHeader = 4096;
@@ -234,4 +234,4 @@ TEST(EvtxFile, GivesTheSameSequenceFromStreamsAndFromAnyNumberOfThreads) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

@@ -5,7 +5,7 @@
 #include "common/crc32.h"
 #include "common/text_encoding.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 void put32(Bytes& out, std::size_t at, std::uint32_t value) {
@@ -223,4 +223,4 @@ std::vector<TypedValue> classic_values(const ClassicValues& v) {
     return out;
 }
 
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

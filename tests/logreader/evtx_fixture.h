@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -110,4 +110,4 @@ struct ClassicValues {
 };
 std::vector<TypedValue> classic_values(const ClassicValues& v);
 
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "evtx_fixture.h"
-#include "logreader/evtx/value_types.h"
+#include "logs/evtx/value_types.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 struct ValueCase {
@@ -90,4 +90,4 @@ TEST(EvtxValueText, JoinsAnArrayForASingleText) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

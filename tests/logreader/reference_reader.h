@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <span>
 
-#include "logreader/record_sink.h"
+#include "zivirozo/logs/record_sink.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 
 void read_with_reference(std::span<const std::uint8_t> file, RecordSink& sink);
 
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

@@ -13,10 +13,10 @@
 #include "common/little_endian.h"
 
 #include "libyal_input.h"
-#include "record_builder.h"
+#include "logs/record_builder.h"
 #include "reference_readers.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 namespace {
 
 using Error = LibraryError<libevt_error_t, libevt_error_free, libevt_error_sprint>;
@@ -130,10 +130,12 @@ class EvtReader {
             why = error.message();
             return false;
         }
-        if (libevt_record_get_creation_time(record, &event.time_generated, nullptr) != 1)
-            event.time_generated = 0;
-        if (libevt_record_get_written_time(record, &event.time_written, nullptr) != 1)
-            event.time_written = 0;
+        std::uint32_t generated = 0;
+        std::uint32_t written = 0;
+        if (libevt_record_get_creation_time(record, &generated, nullptr) != 1) generated = 0;
+        if (libevt_record_get_written_time(record, &written, nullptr) != 1) written = 0;
+        event.time_generated = generated;
+        event.time_written = written;
         if (libevt_record_get_event_type(record, &event.event_type, nullptr) != 1)
             event.event_type = 0;
         if (libevt_record_get_event_category(record, &event.event_category, nullptr) != 1)
@@ -266,4 +268,4 @@ void reference::read_evt(std::span<const std::uint8_t> bytes, RecordSink& sink) 
     libevt_file_free(&file, nullptr);
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

@@ -16,7 +16,7 @@
 #include "libyal_input.h"
 #include "reference_readers.h"
 
-namespace zivirozo::tool::reference {
+namespace zivirozo::logs::reference {
 namespace {
 
 using Error = LibraryError<libevtx_error_t, libevtx_error_free, libevtx_error_sprint>;
@@ -290,4 +290,4 @@ void read_evtx(std::span<const std::uint8_t> bytes, RecordSink& sink) {
     libevtx_file_free(&file, nullptr);
 }
 
-}  // namespace zivirozo::tool::reference
+}  // namespace zivirozo::logs::reference

@@ -8,7 +8,7 @@
 #include "common/little_endian.h"
 #include "reference_readers.h"
 
-namespace zivirozo::tool::reference {
+namespace zivirozo::logs::reference {
 namespace {
 
 constexpr std::size_t kFileHeaderBlock = 4096;
@@ -109,4 +109,4 @@ std::vector<ChainedRecord> check_evtx_structure(std::span<const std::uint8_t> fi
     return chain;
 }
 
-}  // namespace zivirozo::tool::reference
+}  // namespace zivirozo::logs::reference

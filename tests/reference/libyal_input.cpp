@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 
 namespace {
 
@@ -120,4 +120,4 @@ std::uint32_t unix_seconds(std::uint64_t filetime) {
     return seconds > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(seconds);
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

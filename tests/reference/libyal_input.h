@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 
 class MemoryInput {
   public:
@@ -103,4 +103,4 @@ bool read_string(RecordT* record, int index, int (*size_of)(RecordT*, int, size_
 // 100-ns intervals since 1601 to seconds since 1970, clamped to 32 bits.
 std::uint32_t unix_seconds(std::uint64_t filetime);
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "logreader/record_sink.h"
+#include "zivirozo/logs/record_sink.h"
 
-namespace zivirozo::tool::reference {
+namespace zivirozo::logs::reference {
 
 // Windows XML event logs (.evtx), read with libevtx.
 void read_evtx(std::span<const std::uint8_t> file, RecordSink& sink);
@@ -29,4 +29,4 @@ struct ChainedRecord {
 std::vector<ChainedRecord> check_evtx_structure(std::span<const std::uint8_t> file,
                                                 RecordSink& sink);
 
-}  // namespace zivirozo::tool::reference
+}  // namespace zivirozo::logs::reference

@@ -2,10 +2,10 @@
 // stream that reads forward only but gives its first bytes again.
 #include <gtest/gtest.h>
 
-#include "file_source.h"
+#include "logs/file_source.h"
 #include "tool_fixture.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 class ByteSourceTest : public ToolTest {
@@ -49,7 +49,8 @@ TEST_F(ByteSourceTest, AFileIsReadAtAnyOffset) {
 }
 
 TEST_F(ByteSourceTest, AStreamReadsForwardAndGivesItsFirstBytesAgain) {
-    StreamSource source(open().release(), true);
+    const std::unique_ptr<StreamSource> stream = make_file_stream(open().release(), true);
+    StreamSource& source = *stream;
     EXPECT_FALSE(source.seekable());
     EXPECT_EQ(source.size(), std::nullopt);
     expect_reads(source, {
@@ -63,4 +64,4 @@ TEST_F(ByteSourceTest, AStreamReadsForwardAndGivesItsFirstBytesAgain) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

@@ -7,7 +7,7 @@
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 using CommandLineTest = ToolTest;
@@ -82,4 +82,4 @@ TEST_F(CommandLineTest, EndsQuietlyWhenTheReaderOfTheOutputGoesAway) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

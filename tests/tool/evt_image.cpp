@@ -2,7 +2,7 @@
 
 #include "logwriter/evt_writer.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 constexpr std::uint64_t kHeaderSize = 0x30;
@@ -67,4 +67,4 @@ EvtImage evt_image(const std::vector<LogEvent>& events, const EvtLayout& layout)
     return image;
 }
 
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/little_endian.h"
-#include "common/log_event.h"
+#include "zivirozo/logs/event.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 
 struct EvtLayout {
     std::uint64_t file_size = 0x10000;
@@ -33,4 +33,4 @@ EvtImage evt_image(const std::vector<LogEvent>& events, const EvtLayout& layout)
 // service does.
 void put_in_ring(Bytes& image, std::uint64_t at, const Bytes& bytes);
 
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

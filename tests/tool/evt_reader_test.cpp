@@ -7,14 +7,14 @@
 #include <map>
 
 #include "evt_image.h"
-#include "logreader/byte_source.h"
-#include "logreader/evt/evt_reader.h"
+#include "logs/evt/evt_reader.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "reference_readers.h"
 #include "tool_fixture.h"
+#include "zivirozo/logs/byte_source.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 struct ReadRecord {
@@ -440,4 +440,4 @@ TEST(EvtReaderAgainstLibevt, ReadsEveryRecordAlikeButForLibevtsKnownFaults) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

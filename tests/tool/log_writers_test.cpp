@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "logreader/evt/evt_reader.h"
-#include "logreader/evtx/file_reader.h"
+#include "logs/evt/evt_reader.h"
+#include "logs/evtx/file_reader.h"
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 class CollectingSink : public RecordSink {
@@ -140,4 +140,4 @@ TEST_P(WrittenFormat, ExportToolsReadEveryRecord) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

@@ -6,14 +6,14 @@
 #include "common/little_endian.h"
 #include "common/security_id.h"
 #include "common/text_encoding.h"
-#include "control_escapes.h"
-#include "event_facts.h"
-#include "filters.h"
-#include "hex_data.h"
-#include "record_builder.h"
-#include "summary.h"
+#include "logs/record_builder.h"
+#include "zivirozo/logs/control_escapes.h"
+#include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/filters.h"
+#include "zivirozo/logs/hex_data.h"
+#include "zivirozo/logs/summary.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 namespace {
 
 TEST(TextEncoding, MapsToWindows1252WithAQuestionMarkForTheRest) {
@@ -204,4 +204,4 @@ TEST(RecordBuilder, LaysOutTheAnsiRecordAHostReads) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

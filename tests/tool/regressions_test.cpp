@@ -7,7 +7,7 @@
 
 #include "tool_fixture.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 class RegressionTest : public ToolTest {};
@@ -29,4 +29,4 @@ TEST_F(RegressionTest, EveryKnownBadLogIsReadToItsEnd) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

@@ -8,12 +8,12 @@
 #include <tuple>
 
 #include "common/text_encoding.h"
-#include "filters.h"
 #include "logwriter/event_mix.h"
-#include "output.h"
 #include "tool_fixture.h"
+#include "zivirozo/logs/filters.h"
+#include "zivirozo/logs/render.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 using Key =
@@ -161,4 +161,4 @@ TEST_F(SummaryTest, SumsOverInputsAndFollowsTheFilters) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

@@ -11,7 +11,7 @@
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 // Runs the program with `args` on a new pseudo-terminal and returns its exit
@@ -82,4 +82,4 @@ TEST_F(TerminalTest, AsksForAFileRatherThanWaitingOnTheTerminal) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

@@ -11,11 +11,11 @@
 #include "logwriter/evt_writer.h"
 #include "logwriter/evtx_writer.h"
 #include "logwriter/stream_output.h"
-#include "output.h"
 #include "support/decoded_pieces.h"
 #include "support/event_log_record.h"
+#include "zivirozo/logs/render.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 std::string quoted(const std::string& text) {
@@ -153,4 +153,4 @@ void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/log_event.h"
+#include "zivirozo/logs/event.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 
 enum class LogKind { kEvtx, kEvt, kAnsiRecords };
 
@@ -67,4 +67,4 @@ std::vector<LogEvent> numbered(std::vector<LogEvent> events);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

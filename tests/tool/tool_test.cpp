@@ -5,10 +5,10 @@
 #include "common/little_endian.h"
 #include "common/text_encoding.h"
 #include "logwriter/event_mix.h"
-#include "output.h"
 #include "tool_fixture.h"
+#include "zivirozo/logs/render.h"
 
-namespace zivirozo::tool::testing {
+namespace zivirozo::logs::testing {
 namespace {
 
 LogEvent with_event_id(LogEvent event, std::uint32_t event_id) {
@@ -451,4 +451,4 @@ TEST_F(ToolRunTest, ReportsAnOutputThatCannotBeWritten) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool::testing
+}  // namespace zivirozo::logs::testing

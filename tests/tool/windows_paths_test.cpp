@@ -2,10 +2,11 @@
 // the order of their matches, and paths too long for the plain file API.
 #include <gtest/gtest.h>
 
-#include "windows/long_path.h"
+#include "common/windows/long_path.h"
 #include "windows/name_pattern.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
+using namespace zivirozo::logs;
 namespace {
 
 TEST(NamePattern, MatchesLongNamesWithoutCase) {
@@ -86,4 +87,4 @@ TEST(LongPath, TakesTheExtendedFormOnlyPastMaxPath) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

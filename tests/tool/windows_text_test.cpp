@@ -2,10 +2,11 @@
 // one write at a time, whatever the writes cut.
 #include <gtest/gtest.h>
 
+#include "common/windows/wide_text.h"
 #include "windows/console_text.h"
-#include "windows/wide_text.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
+using namespace zivirozo::logs;
 namespace {
 
 TEST(WideText, ConvertsWithSurrogatePairsAndReplacesWhatIsBroken) {
@@ -71,4 +72,4 @@ TEST(ConsoleText, ShowsTheLibrarysWindows1252Bytes) {
 }
 
 }  // namespace
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "logs/record_builder.h"
 #include "logwriter/event_mix.h"
-#include "record_builder.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -15,12 +15,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto records = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
-    zivirozo::tool::EventMix mix(static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)));
+    zivirozo::logs::EventMix mix(static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)));
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    zivirozo::tool::Bytes record;
+    zivirozo::logs::Bytes record;
     for (std::uint32_t i = 0; i < records; ++i) {
-        const zivirozo::tool::LogEvent event = mix.next();
-        zivirozo::tool::build_ansi_record(event, event.source, record);
+        const zivirozo::logs::LogEvent event = mix.next();
+        zivirozo::logs::build_ansi_record(event, event.source, record);
         out.write(reinterpret_cast<const char*>(record.data()),
                   static_cast<std::streamsize>(record.size()));
     }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace zivirozo::tool::binary_xml {
+namespace zivirozo::logs::binary_xml {
 
 namespace token {
 inline constexpr std::uint8_t kEndOfFile = 0x00;
@@ -55,4 +55,4 @@ inline constexpr std::uint8_t kEvtXml = 0x23;
 inline constexpr std::uint8_t kArray = 0x80;
 }  // namespace value_type
 
-}  // namespace zivirozo::tool::binary_xml
+}  // namespace zivirozo::logs::binary_xml

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 namespace {
 
 // Eight tables, so that the loop folds in eight bytes at a time ("slicing by
@@ -42,4 +42,4 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
     return ~crc;
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "common/little_endian.h"
-#include "common/log_event.h"
+#include "zivirozo/logs/event.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 
 inline constexpr std::uint32_t kRecordSignature = 0x654C664C;  // "LfLe"
 // The fixed part's size: the source name follows it.
@@ -48,6 +48,13 @@ inline void read_fixed_fields(std::span<const std::uint8_t> record, LogEvent& ev
     event.event_category = get_le<std::uint16_t>(record, record_field::kEventCategory);
 }
 
+// A time as the record's 32-bit field holds it: seconds since 1970, those
+// outside its range (an .evtx time before 1970 or after 2106) as 0.
+inline std::uint32_t record_time(std::int64_t seconds) {
+    return seconds >= 0 && seconds <= std::int64_t{UINT32_MAX} ? static_cast<std::uint32_t>(seconds)
+                                                               : 0;
+}
+
 // Starts `out` with the fixed part: the signature, the event's number, times,
 // event ID, type, string count and category; finish_event_record fills the
 // rest once the texts are in.
@@ -55,8 +62,8 @@ inline void start_event_record(const LogEvent& event, Bytes& out) {
     out.assign(kRecordFixedPart, 0);
     put_le(out, record_field::kSignature, kRecordSignature);
     put_le(out, record_field::kRecordNumber, event.record_number);
-    put_le(out, record_field::kTimeGenerated, event.time_generated);
-    put_le(out, record_field::kTimeWritten, event.time_written);
+    put_le(out, record_field::kTimeGenerated, record_time(event.time_generated));
+    put_le(out, record_field::kTimeWritten, record_time(event.time_written));
     put_le(out, record_field::kEventId, event.event_id);
     put_le(out, record_field::kEventType, event.event_type);
     put_le(out, record_field::kStringCount,
@@ -88,4 +95,4 @@ void finish_event_record(Bytes& out, const LogEvent& event, const std::optional<
     put_le(out, record_field::kDataOffset, data_offset);
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zivirozo::tool {
+#include "zivirozo/logs/event.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace zivirozo::logs {
 
 template <typename T>
 void put_le(Bytes& out, std::size_t at, T value) {
@@ -39,4 +39,4 @@ inline void pad_to(Bytes& out, std::size_t alignment) {
     while (out.size() % alignment != 0) out.push_back(0);
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

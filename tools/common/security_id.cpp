@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 namespace {
 
 // A SID holds at most 15 subauthorities, and its authority fits in 48 bits.
@@ -63,4 +63,4 @@ std::optional<std::string> security_id_text(std::span<const std::uint8_t> bytes)
     return text;
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

@@ -10,7 +10,7 @@
 
 #include "little_endian.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 
 // The binary SID for its text form, or nothing when the text is not one.
 std::optional<Bytes> security_id_bytes(std::string_view text);
@@ -19,4 +19,4 @@ std::optional<Bytes> security_id_bytes(std::string_view text);
 // (wrong size for their count of subauthorities, more than 15 of them).
 std::optional<std::string> security_id_text(std::span<const std::uint8_t> bytes);
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

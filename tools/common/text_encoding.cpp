@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -156,4 +156,4 @@ std::string cp1252_to_utf8(std::string_view cp1252) {
     return out;
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 
 // UTF-8 to UTF-16LE bytes, without a terminator. Malformed UTF-8 becomes U+FFFD.
 std::string utf8_to_utf16le(std::string_view utf8);
@@ -23,4 +23,4 @@ void append_utf8_as_cp1252(std::string_view utf8, std::string& out);
 std::string cp1252_to_utf8(std::string_view cp1252);
 void append_cp1252_as_utf8(std::string_view cp1252, std::string& out);
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

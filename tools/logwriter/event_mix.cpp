@@ -5,7 +5,7 @@
 
 #include "common/text_encoding.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 namespace {
 
 constexpr std::string_view kComputer = "SRV-STOR01";
@@ -162,4 +162,4 @@ LogEvent EventMix::next() {
     return event;
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

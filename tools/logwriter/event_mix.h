@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "common/little_endian.h"
-#include "common/log_event.h"
+#include "zivirozo/logs/event.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 
 // The data section a storage driver logs: an IO_ERROR_LOG_PACKET whose
 // DumpData words 0 to 2 carry the SCSI address and word 3 the event word
@@ -40,4 +40,4 @@ class EventMix {
     std::uint32_t record_number_ = 0;
 };
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

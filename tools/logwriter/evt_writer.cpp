@@ -6,7 +6,7 @@
 #include "common/security_id.h"
 #include "common/text_encoding.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 namespace {
 
 constexpr std::uint32_t kHeaderSize = 0x30;
@@ -83,4 +83,4 @@ void EvtWriter::finish() {
     out_.write_header(header);
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "common/little_endian.h"
-#include "common/log_event.h"
 #include "logwriter/log_output.h"
+#include "zivirozo/logs/event.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 
 class EvtWriter {
   public:
@@ -31,4 +31,4 @@ class EvtWriter {
 // One record as the service stores it in a .evt file (strings in UTF-16LE).
 Bytes evt_record(const LogEvent& event);
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

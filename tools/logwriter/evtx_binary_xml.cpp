@@ -7,7 +7,7 @@
 #include "common/security_id.h"
 #include "common/text_encoding.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 namespace {
 
 namespace token = binary_xml::token;
@@ -297,9 +297,11 @@ std::vector<Value> substitution_values(const LogEvent& event, std::string_view c
 
 }  // namespace
 
-std::uint64_t filetime_from_unix(std::uint32_t seconds) {
-    constexpr std::uint64_t kUnixEpoch = 116444736000000000;  // 1970-01-01 as a FILETIME
-    return kUnixEpoch + std::uint64_t{seconds} * 10000000;
+std::uint64_t filetime_from_unix(std::int64_t seconds) {
+    // From 1601-01-01, the FILETIME epoch, on; earlier times as the epoch.
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+    const std::int64_t since_1601 = seconds + kSecondsFrom1601To1970;
+    return since_1601 < 0 ? 0 : static_cast<std::uint64_t>(since_1601) * 10000000;
 }
 
 void append_event_xml(const LogEvent& event, std::string_view channel, std::uint32_t base,
@@ -320,4 +322,4 @@ void append_event_xml(const LogEvent& event, std::string_view channel, std::uint
     x.byte(token::kEndOfFile);
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/little_endian.h"
-#include "common/log_event.h"
+#include "zivirozo/logs/event.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 
 // What a chunk has defined so far: element and attribute names, and one
 // template per number of insertion strings. Offsets are from the chunk start.
@@ -28,6 +28,6 @@ void append_event_xml(const LogEvent& event, std::string_view channel, std::uint
                       ChunkDictionary& dictionary, Bytes& out);
 
 // Windows times: 100-ns intervals since 1601-01-01 UTC.
-std::uint64_t filetime_from_unix(std::uint32_t seconds);
+std::uint64_t filetime_from_unix(std::int64_t seconds);
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

@@ -5,7 +5,7 @@
 
 #include "common/crc32.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 namespace {
 
 constexpr std::uint32_t kFileHeaderBlock = 4096;
@@ -105,4 +105,4 @@ void EvtxWriter::finish() {
     out_.write_header(header);
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "common/little_endian.h"
-#include "common/log_event.h"
 #include "logwriter/evtx_binary_xml.h"
 #include "logwriter/log_output.h"
+#include "zivirozo/logs/event.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 
 class EvtxWriter {
   public:
@@ -41,4 +41,4 @@ class EvtxWriter {
     Bytes record_;
 };
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

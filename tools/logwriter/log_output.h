@@ -8,7 +8,7 @@
 
 #include "common/little_endian.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 
 class LogOutput {
   public:
@@ -34,4 +34,4 @@ class BytesOutput final : public LogOutput {
     Bytes& out_;
 };
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

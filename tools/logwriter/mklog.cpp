@@ -13,9 +13,9 @@ namespace {
 
 template <typename Writer>
 void write_log(std::ostream& out, std::uint32_t records, std::uint32_t seed) {
-    zivirozo::tool::StreamOutput output(out);
+    zivirozo::logs::StreamOutput output(out);
     Writer writer(output);
-    zivirozo::tool::EventMix mix(seed);
+    zivirozo::logs::EventMix mix(seed);
     for (std::uint32_t i = 0; i < records; ++i) writer.add(mix.next());
     writer.finish();
 }
@@ -52,9 +52,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (CLI::detail::to_lower(format) == "evtx")
-        write_log<zivirozo::tool::EvtxWriter>(out, records, seed);
+        write_log<zivirozo::logs::EvtxWriter>(out, records, seed);
     else
-        write_log<zivirozo::tool::EvtWriter>(out, records, seed);
+        write_log<zivirozo::logs::EvtWriter>(out, records, seed);
     out.close();
     if (!out) {
         std::cerr << "zivirozo-mklog: cannot write " << path << '\n';

@@ -6,7 +6,7 @@
 
 #include "logwriter/log_output.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::logs {
 
 class StreamOutput final : public LogOutput {
   public:
@@ -30,4 +30,4 @@ class StreamOutput final : public LogOutput {
     std::ostream& out_;
 };
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::logs

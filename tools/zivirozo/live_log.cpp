@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "logreader/ansi_records.h"
-#include "logreader/byte_source.h"
+#include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/input.h"
 #endif
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 
 #if defined(_WIN32)
 namespace {
@@ -42,7 +42,7 @@ bool can_read_live_log() {
     return true;
 }
 
-void read_live_log(const std::string& name, RecordSink& sink) {
+void read_live_log(const std::string& name, logs::RecordSink& sink) {
     const std::unique_ptr<void, EventLogCloser> log(OpenEventLogA(nullptr, name.c_str()));
     if (!log) {
         sink.unreadable("OpenEventLogA", system_message(GetLastError()));
@@ -64,8 +64,8 @@ void read_live_log(const std::string& name, RecordSink& sink) {
             sink.unreadable("ReadEventLogA", system_message(error));
             return;
         }
-        MemorySource batch(std::span<const std::uint8_t>(buffer.data(), read));
-        ansi::read(batch, sink);
+        logs::MemorySource batch(std::span<const std::uint8_t>(buffer.data(), read));
+        logs::read_log(logs::LogFormat::kAnsiRecords, batch, sink);
     }
 }
 
@@ -75,10 +75,10 @@ bool can_read_live_log() {
     return false;
 }
 
-void read_live_log(const std::string&, RecordSink& sink) {
+void read_live_log(const std::string&, logs::RecordSink& sink) {
     sink.unreadable("the live event log", "this build reads the Windows event log on Windows only");
 }
 
 #endif
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

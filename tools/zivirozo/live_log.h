@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "logreader/record_sink.h"
+#include "zivirozo/logs/record_sink.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 
 // Whether this build can read the local event log (a Windows build).
 bool can_read_live_log();
@@ -13,6 +13,6 @@ bool can_read_live_log();
 // Reads every record of the event log `name` ("System", "Application") with
 // ReadEventLogA, oldest first, and hands each to `sink` exactly as the system
 // gives it, through the same record walk as files of ANSI records.
-void read_live_log(const std::string& name, RecordSink& sink);
+void read_live_log(const std::string& name, logs::RecordSink& sink);
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

@@ -6,15 +6,14 @@
 
 #include "live_log.h"
 #include "platform.h"
+#include "zivirozo/logs/event_facts.h"
 
 #ifndef ZIVIROZO_VERSION
 #define ZIVIROZO_VERSION "unknown"
 #endif
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 namespace {
-
-constexpr const char* kFamilies[] = {"Halvoren", "Tessvik"};
 
 constexpr const char* kDescription =
     "Decodes the controller errors that Halvoren and Tessvik Fibre Channel adapter drivers\n"
@@ -44,9 +43,7 @@ constexpr const char* kNoInputHint =
     "usage: zivirozo [OPTIONS] FILE...   ('-' reads standard input; --help for more)\n";
 
 std::string canonical_family(const std::string& name) {
-    for (const char* family : kFamilies)
-        if (CLI::detail::to_lower(name) == CLI::detail::to_lower(family)) return family;
-    return {};
+    return std::string(logs::family_named(name));
 }
 
 // Decimal, or hexadecimal with 0x.
@@ -170,7 +167,7 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
         for (auto [text, name, slot] : {std::tuple{&since, "--since", &options.filters.since},
                                         std::tuple{&until, "--until", &options.filters.until}}) {
             if (text->empty()) continue;
-            *slot = parse_iso_time(*text);
+            *slot = logs::parse_iso_time(*text);
             if (!*slot)
                 throw CLI::ValidationError(name,
                                            "not an ISO 8601 time (2024-03-01T08:00:00Z): " + *text);
@@ -192,9 +189,8 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
                 throw CLI::ValidationError(
                     "--alias", "expected SOURCE=Halvoren or SOURCE=Tessvik, got " + alias);
             const std::string source = alias.substr(0, equals);
-            for (const Alias& earlier : options.aliases)
-                if (CLI::detail::to_lower(earlier.source) == CLI::detail::to_lower(source) &&
-                    earlier.family != family)
+            for (const logs::Alias& earlier : options.aliases)
+                if (logs::same_source(earlier.source, source) && earlier.family != family)
                     throw CLI::ValidationError("--alias", "conflicting families for " + source +
                                                               ": " + earlier.family + " and " +
                                                               family);
@@ -205,7 +201,7 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
         return code == 0 ? exit_code::kSuccess : exit_code::kUsage;
     }
     options.format =
-        CLI::detail::to_lower(format) == "json" ? OutputFormat::kJson : OutputFormat::kText;
+        logs::same_source(format, "json") ? logs::OutputFormat::kJson : logs::OutputFormat::kText;
     options.events = !options.summary || options.all;
     if (options.inputs.empty() && !options.data && !options.live) {
         if (stdin_is_terminal()) {
@@ -217,4 +213,4 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     return options;
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "filters.h"
-#include "output.h"
+#include "zivirozo/logs/render.h"
+#include "zivirozo/logs/run.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 
 namespace exit_code {
 inline constexpr int kSuccess = 0;
@@ -19,22 +19,17 @@ inline constexpr int kUnreadable = 1;  // some input could not be read, or outpu
 inline constexpr int kUsage = 2;
 }  // namespace exit_code
 
-struct Alias {
-    std::string source;
-    std::string family;  // "Halvoren" or "Tessvik", as the library names them
-};
-
 struct Options {
     std::vector<std::string> inputs;  // "-" is standard input
-    OutputFormat format = OutputFormat::kText;
+    logs::OutputFormat format = logs::OutputFormat::kText;
     bool all = false;
     bool crlf = false;
     bool quiet = false;
     unsigned jobs = 0;  // threads that read an .evtx file; 0: the cores available
-    std::vector<Alias> aliases;
+    std::vector<logs::Alias> aliases;
     bool summary = false;  // the overview per input and over all inputs
     bool events = true;    // the decoded events themselves; off with --summary alone
-    Filters filters;
+    logs::Filters filters;
     // The local event log of this name, read as it is now (Windows only);
     // none to read files.
     std::optional<std::string> live;
@@ -49,4 +44,4 @@ struct Options {
 // The options, or the exit code when the run ends here (help, version, usage error).
 std::variant<Options, int> parse_options(int argc, char** argv);
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 
 bool stderr_is_terminal() {
 #if defined(_WIN32)
@@ -73,4 +73,4 @@ void ignore_broken_pipe() {
 #endif
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

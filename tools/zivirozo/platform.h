@@ -2,7 +2,7 @@
 // systems and Windows provide differently.
 #pragma once
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 
 // Whether standard error is a terminal (a console window on Windows).
 bool stderr_is_terminal();
@@ -27,4 +27,4 @@ bool closed_pipe(int error);
 // tool handles, instead of ending the process. A no-op where there is no SIGPIPE.
 void ignore_broken_pipe();
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

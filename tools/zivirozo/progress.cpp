@@ -1,6 +1,6 @@
 #include "progress.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 
 void Progress::start(std::string_view name) {
     clear();
@@ -33,4 +33,4 @@ void Progress::clear() {
     shown_ = false;
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

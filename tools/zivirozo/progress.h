@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 
 class Progress {
   public:
@@ -32,4 +32,4 @@ class Progress {
     Clock::time_point drawn_;
 };
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

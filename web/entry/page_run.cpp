@@ -5,11 +5,11 @@
 #include <variant>
 
 #include "common/text_encoding.h"
-#include "event_facts.h"
-#include "hex_data.h"
-#include "input_file.h"
+#include "logs/record_builder.h"
 #include "reader_table.h"
-#include "record_builder.h"
+#include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/hex_data.h"
+#include "zivirozo/logs/input.h"
 #include "zivirozo/zivirozo.h"
 
 namespace zivirozo::web {
@@ -22,11 +22,11 @@ int ZIVIROZO_CALL append_piece(void* context, const char* text, size_t length) {
 
 }  // namespace
 
-void PageRun::read_input(tool::ByteSource& input) {
-    std::uint8_t head[tool::kRecognisedHead];
+void PageRun::read_input(logs::ByteSource& input) {
+    std::uint8_t head[logs::kRecognisedHead];
     const std::size_t got = input.read_at(0, head);
     const std::uint64_t size = input.size().value_or(0);
-    const tool::LogFormat format = tool::recognise(std::span<const std::uint8_t>(head, got));
+    const logs::LogFormat format = logs::recognise(std::span<const std::uint8_t>(head, got));
     if (!input.error().empty())
         unreadable("cannot read", input.error());
     else if (got == 0)
@@ -36,30 +36,30 @@ void PageRun::read_input(tool::ByteSource& input) {
     flush(size, size, format_name(format), true);
 }
 
-void PageRun::dispatch(tool::ByteSource& input, tool::LogFormat format) {
+void PageRun::dispatch(logs::ByteSource& input, logs::LogFormat format) {
     for (const Reader& reader : readers()) {
         if (reader.format == format) {
             reader.read(input, *this);
             return;
         }
     }
-    if (format == tool::LogFormat::kUnknown)
+    if (format == logs::LogFormat::kUnknown)
         unreadable("offset 0x0", "not an event log (.evtx, .evt) nor ANSI event log records");
     else
         unreadable(format_name(format), "this build of the page cannot read this format yet");
 }
 
 void PageRun::decode_pasted(const PastedEvent& pasted) {
-    const auto parsed = tool::parse_hex_data(pasted.hex);
-    if (const tool::HexError* error = std::get_if<tool::HexError>(&parsed)) {
+    const auto parsed = logs::parse_hex_data(pasted.hex);
+    if (const logs::HexError* error = std::get_if<logs::HexError>(&parsed)) {
         unreadable(error->where, error->what);
     } else {
-        tool::LogEvent event;
+        logs::LogEvent event;
         event.source = pasted.source;
         event.event_id = pasted.event_id;
-        event.event_type = tool::event_type::kError;
+        event.event_type = logs::event_type::kError;
         event.strings = pasted.strings;
-        event.data = std::get<tool::Bytes>(parsed);
+        event.data = std::get<logs::Bytes>(parsed);
         ++counts_.read;
         if (!decode(event, {}, false, false))
             note(
@@ -69,18 +69,18 @@ void PageRun::decode_pasted(const PastedEvent& pasted) {
     flush(0, 0, {}, true);
 }
 
-void PageRun::record(const tool::InputRecord& record) {
+void PageRun::record(const logs::InputRecord& record) {
     ++counts_.read;
     if (record.recovered) ++counts_.recovered;
     decode(record.event, record.ansi_record, record.recovered, true);
 }
 
-bool PageRun::decode(const tool::LogEvent& event, std::span<const std::uint8_t> ansi_record,
+bool PageRun::decode(const logs::LogEvent& event, std::span<const std::uint8_t> ansi_record,
                      bool recovered, bool from_log) {
     // The other records, most of a log, are not laid out for the library at all.
-    const bool controller_error = tool::is_controller_error(event);
+    const bool controller_error = logs::is_controller_error(event);
     if (controller_error && ansi_record.empty()) {
-        tool::build_ansi_record(event, event.source, record_);
+        logs::build_ansi_record(event, event.source, record_);
         ansi_record = record_;
     }
     text_.clear();
@@ -107,7 +107,7 @@ bool PageRun::decode(const tool::LogEvent& event, std::span<const std::uint8_t> 
     out.string(event.computer);
     out.key("event_id");
     out.number(event.event_id);
-    const std::optional<std::uint32_t> word = tool::event_word(event);
+    const std::optional<std::uint32_t> word = logs::event_word(event);
     out.key("event_code");
     word ? out.number(*word >> 16) : out.null();
     out.key("event_parameter");
@@ -119,13 +119,13 @@ bool PageRun::decode(const tool::LogEvent& event, std::span<const std::uint8_t> 
     out.key("data");
     out.hex(event.data);
     out.key("text");
-    out.string(tool::cp1252_to_utf8(text_));
+    out.string(logs::cp1252_to_utf8(text_));
     // Filed as the tool's summary and filters file it.
     out.key("adapter");
-    const std::optional<std::string> adapter = tool::adapter_name(event);
+    const std::optional<std::string> adapter = logs::adapter_name(event);
     adapter ? out.string(*adapter) : out.null();
     out.key("kind");
-    out.string(tool::cp1252_to_utf8(tool::event_kind(text_)));
+    out.string(logs::cp1252_to_utf8(logs::event_kind(text_)));
     out.end_object();
     return true;
 }
@@ -159,8 +159,8 @@ void PageRun::progress(std::uint64_t done, std::uint64_t total) {
     flush(done, total, {}, false);
 }
 
-bool PageRun::wants_details(const tool::LogEvent& event) const {
-    return tool::is_controller_error(event);
+bool PageRun::wants_details(const logs::LogEvent& event) const {
+    return logs::is_controller_error(event);
 }
 
 void PageRun::flush(std::uint64_t done, std::uint64_t total, std::string_view format, bool last) {

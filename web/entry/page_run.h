@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "common/little_endian.h"
-#include "input_file.h"
 #include "json_writer.h"
-#include "logreader/byte_source.h"
-#include "logreader/record_sink.h"
+#include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/input.h"
+#include "zivirozo/logs/record_sink.h"
 
 namespace zivirozo::web {
 
@@ -34,18 +34,18 @@ struct PastedEvent {
     std::uint32_t event_id = 0xC004000B;
 };
 
-class PageRun final : public tool::RecordSink {
+class PageRun final : public logs::RecordSink {
   public:
     explicit PageRun(DeliverBatch deliver) : deliver_(deliver) {}
 
-    void read_input(tool::ByteSource& input);
+    void read_input(logs::ByteSource& input);
     void decode_pasted(const PastedEvent& pasted);
 
-    void record(const tool::InputRecord& record) override;
+    void record(const logs::InputRecord& record) override;
     void unreadable(std::string_view where, std::string_view what) override;
     void note(std::string_view what) override;
     void progress(std::uint64_t done, std::uint64_t total) override;
-    bool wants_details(const tool::LogEvent& event) const override;
+    bool wants_details(const logs::LogEvent& event) const override;
     bool stopped() const override { return false; }
 
   private:
@@ -57,8 +57,8 @@ class PageRun final : public tool::RecordSink {
         std::uint64_t unreadable = 0;
     };
 
-    void dispatch(tool::ByteSource& input, tool::LogFormat format);
-    bool decode(const tool::LogEvent& event, std::span<const std::uint8_t> ansi_record,
+    void dispatch(logs::ByteSource& input, logs::LogFormat format);
+    bool decode(const logs::LogEvent& event, std::span<const std::uint8_t> ansi_record,
                 bool recovered, bool from_log);
     void add_problem(std::string_view kind, std::string_view where, std::string_view what);
     void flush(std::uint64_t done, std::uint64_t total, std::string_view format, bool last);
@@ -69,7 +69,7 @@ class PageRun final : public tool::RecordSink {
     JsonWriter batch_;
     Counts counts_;
     std::uint64_t flushed_ = 0;  // the input's bytes read at the last batch
-    tool::Bytes record_;
+    logs::Bytes record_;
     std::string text_;
 };
 

@@ -3,42 +3,42 @@
 #include <cstdint>
 #include <string_view>
 
-#include "logreader/byte_source.h"
+#include "logs/record_builder.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "logwriter/evtx_writer.h"
 #include "page_run.h"
-#include "record_builder.h"
+#include "zivirozo/logs/byte_source.h"
 
 namespace zivirozo::web {
 namespace {
 
 void drop(std::string_view) {}
 
-void read(const tool::Bytes& log) {
-    tool::MemorySource source(log);
+void read(const logs::Bytes& log) {
+    logs::MemorySource source(log);
     PageRun run(drop);
     run.read_input(source);
 }
 
 template <typename Writer>
-tool::Bytes written(std::uint32_t records) {
-    tool::Bytes bytes;
-    tool::BytesOutput out(bytes);
+logs::Bytes written(std::uint32_t records) {
+    logs::Bytes bytes;
+    logs::BytesOutput out(bytes);
     Writer writer(out);
-    tool::EventMix mix(1);
+    logs::EventMix mix(1);
     for (std::uint32_t i = 0; i < records; ++i) writer.add(mix.next());
     writer.finish();
     return bytes;
 }
 
-tool::Bytes ansi_records(std::uint32_t records) {
-    tool::Bytes out;
-    tool::EventMix mix(1);
-    tool::Bytes record;
+logs::Bytes ansi_records(std::uint32_t records) {
+    logs::Bytes out;
+    logs::EventMix mix(1);
+    logs::Bytes record;
     for (std::uint32_t i = 0; i < records; ++i) {
-        const tool::LogEvent event = mix.next();
-        tool::build_ansi_record(event, event.source, record);
+        const logs::LogEvent event = mix.next();
+        logs::build_ansi_record(event, event.source, record);
         out.insert(out.end(), record.begin(), record.end());
     }
     return out;
@@ -47,8 +47,8 @@ tool::Bytes ansi_records(std::uint32_t records) {
 }  // namespace
 
 void warm_up(std::uint32_t records) {
-    read(written<tool::EvtxWriter>(records));
-    read(written<tool::EvtWriter>(records));
+    read(written<logs::EvtxWriter>(records));
+    read(written<logs::EvtWriter>(records));
     read(ansi_records(records));
 }
 

@@ -10,11 +10,11 @@
 #include <span>
 #include <string>
 
-#include "logreader/byte_source.h"
+#include "zivirozo/logs/byte_source.h"
 
 namespace zivirozo::web {
 
-class WorkerFileSource final : public tool::ByteSource {
+class WorkerFileSource final : public logs::ByteSource {
   public:
     explicit WorkerFileSource(std::uint64_t size) : size_(size) {}
 

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <string>
 
+#include "logs/record_builder.h"
 #include "logwriter/event_mix.h"
-#include "record_builder.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -19,12 +19,12 @@ int main(int argc, char** argv) {
     const unsigned long records = std::strtoul(argv[1], nullptr, 10);
     const auto seed = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
     std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
-    zivirozo::tool::EventMix mix(seed);
-    zivirozo::tool::Bytes record;
+    zivirozo::logs::EventMix mix(seed);
+    zivirozo::logs::Bytes record;
     for (unsigned long i = 0; i < records; ++i) {
-        zivirozo::tool::LogEvent event = mix.next();
+        zivirozo::logs::LogEvent event = mix.next();
         if (i % 40 == 39) event.strings.resize(i % 80 == 79 ? 0 : 2, "second");
-        zivirozo::tool::build_ansi_record(event, event.source, record);
+        zivirozo::logs::build_ansi_record(event, event.source, record);
         out.write(reinterpret_cast<const char*>(record.data()),
                   static_cast<std::streamsize>(record.size()));
     }

@@ -6,10 +6,10 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
-#include "windows/wide_text.h"
+#include "common/windows/wide_text.h"
 #endif
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 namespace {
 
 #if defined(_WIN32)
@@ -22,7 +22,7 @@ std::vector<std::string> wide_arguments() {
     if (wide == nullptr) return arguments;
     for (int i = 0; i < count; ++i) {
         const std::wstring_view argument(wide[i]);
-        arguments.push_back(utf16_to_utf8(std::u16string(argument.begin(), argument.end())));
+        arguments.push_back(logs::utf16_to_utf8(std::u16string(argument.begin(), argument.end())));
     }
     LocalFree(wide);
     return arguments;
@@ -40,4 +40,4 @@ Utf8Arguments::Utf8Arguments(int argc, char** argv) {
     pointers_.push_back(nullptr);
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 
 class Utf8Arguments {
   public:
@@ -22,4 +22,4 @@ class Utf8Arguments {
     std::vector<char*> pointers_;  // into strings_, then a null as argv ends
 };
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

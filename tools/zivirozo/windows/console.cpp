@@ -9,7 +9,7 @@
 #include <algorithm>
 #endif
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 
 #if defined(_WIN32)
 namespace {
@@ -147,4 +147,4 @@ std::unique_ptr<ConsoleOutput> ConsoleOutput::for_stream(std::FILE*, ConsoleEnco
 
 #endif
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

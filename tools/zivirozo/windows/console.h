@@ -8,7 +8,7 @@
 
 #include "windows/console_text.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 
 // For the run, when standard output or standard error is a console: UTF-8 as
 // the console's output code page, so that what the C library writes there
@@ -41,4 +41,4 @@ class ConsoleOutput {
     virtual const std::string& error() const = 0;
 };
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

@@ -1,9 +1,9 @@
 #include "windows/console_text.h"
 
 #include "common/text_encoding.h"
-#include "windows/wide_text.h"
+#include "common/windows/wide_text.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 namespace {
 
 // How many bytes a UTF-8 sequence with this lead byte has; 0 for a byte that
@@ -30,14 +30,14 @@ std::size_t unfinished_tail(std::string_view text) {
 }
 
 void append_utf16(std::string_view utf8, std::u16string& out) {
-    out += utf8_to_utf16(utf8);
+    out += logs::utf8_to_utf16(utf8);
 }
 
 }  // namespace
 
 void ConsoleText::append(std::string_view bytes, std::u16string& out) {
     if (encoding_ == ConsoleEncoding::kCp1252) {
-        append_utf16(cp1252_to_utf8(bytes), out);
+        append_utf16(logs::cp1252_to_utf8(bytes), out);
         return;
     }
     held_.append(bytes);
@@ -51,4 +51,4 @@ void ConsoleText::finish(std::u16string& out) {
     held_.clear();
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

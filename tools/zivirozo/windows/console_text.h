@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 
 // The encoding of the bytes written: the tool's UTF-8, or with --crlf the
 // library's Windows-1252.
@@ -27,4 +27,4 @@ class ConsoleText {
     std::string held_;
 };
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <span>
 
-#include "windows/wide_text.h"
+#include "common/windows/wide_text.h"
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 namespace {
 
 // Upper-case mappings of the letters file names mostly use, one row a run of
@@ -50,7 +50,7 @@ char16_t upper(char16_t unit) {
 }
 
 std::u16string upper(std::string_view utf8) {
-    std::u16string text = utf8_to_utf16(utf8);
+    std::u16string text = logs::utf8_to_utf16(utf8);
     for (char16_t& unit : text) unit = upper(unit);
     return text;
 }
@@ -117,7 +117,7 @@ bool name_before(std::string_view a, std::string_view b) {
     const std::u16string upper_a = upper(a);
     const std::u16string upper_b = upper(b);
     if (upper_a != upper_b) return upper_a < upper_b;
-    return utf8_to_utf16(a) < utf8_to_utf16(b);
+    return logs::utf8_to_utf16(a) < logs::utf8_to_utf16(b);
 }
 
 std::vector<std::string> paths_matching(std::string_view pattern,
@@ -131,4 +131,4 @@ std::vector<std::string> paths_matching(std::string_view pattern,
     return names_in_folder;
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

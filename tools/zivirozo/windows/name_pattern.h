@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 
 bool has_wildcards(std::string_view path);
 
@@ -32,4 +32,4 @@ bool name_before(std::string_view a, std::string_view b);
 std::vector<std::string> paths_matching(std::string_view pattern,
                                         std::vector<std::string> names_in_folder);
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

@@ -4,12 +4,12 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "windows/file_api_path.h"
+#include "common/windows/file_api_path.h"
+#include "common/windows/wide_text.h"
 #include "windows/name_pattern.h"
-#include "windows/wide_text.h"
 #endif
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 namespace {
 
 #if defined(_WIN32)
@@ -18,7 +18,7 @@ namespace {
 // too, so that "*.evt" would list "System.evtx" as well: the folder is listed
 // whole and the long names matched here.
 std::vector<std::string> files_in(std::string_view folder) {
-    const std::wstring search = file_api_path(std::string(folder) + "*");
+    const std::wstring search = logs::file_api_path(std::string(folder) + "*");
     WIN32_FIND_DATAW found;
     const HANDLE find = FindFirstFileExW(search.c_str(), FindExInfoBasic, &found,
                                          FindExSearchNameMatch, nullptr, 0);
@@ -27,7 +27,7 @@ std::vector<std::string> files_in(std::string_view folder) {
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
         const std::wstring_view name(found.cFileName);
-        names.push_back(utf16_to_utf8(std::u16string(name.begin(), name.end())));
+        names.push_back(logs::utf16_to_utf8(std::u16string(name.begin(), name.end())));
     } while (FindNextFileW(find, &found) != 0);
     FindClose(find);
     return names;
@@ -55,4 +55,4 @@ ExpandedInputs expand_wildcards(const std::vector<std::string>& arguments) {
     return expanded;
 }
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zivirozo::tool {
+namespace zivirozo::cli {
 
 struct ExpandedInputs {
     std::vector<std::string> inputs;     // in the order given, each pattern's files in name order
@@ -15,4 +15,4 @@ struct ExpandedInputs {
 
 ExpandedInputs expand_wildcards(const std::vector<std::string>& arguments);
 
-}  // namespace zivirozo::tool
+}  // namespace zivirozo::cli

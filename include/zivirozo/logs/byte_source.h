@@ -1,0 +1,89 @@
+// Where a log reader's bytes come from: a file read at any offset, a stream
+// (a pipe, standard input, a socket, a program's own reader) read front to
+// back, or bytes already in memory. Readers hold at most a chunk or a record
+// of it at a time, so their memory does not grow with the input.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace zivirozo::logs {
+
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    // The input's size when it is known before reading (a regular file, bytes
+    // in memory); none for a stream.
+    virtual std::optional<std::uint64_t> size() const = 0;
+    // Whether read_at may return to an offset before the end of the last read.
+    virtual bool seekable() const = 0;
+    // Fills `out` with the bytes from `offset` on, as far as the input
+    // reaches, and returns how many it read: fewer than asked only at the end
+    // of the input or on a read error (then error() says what failed). A
+    // stream reads forward only: `offset` must not lie before the end of the
+    // previous read; a gap is read and dropped.
+    virtual std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+    // Why the last short read fell short, when it was not the end of the
+    // input; empty otherwise.
+    virtual const std::string& error() const = 0;
+};
+
+// Bytes the caller holds in memory (tests, fuzzers, the browser, a batch of the
+// live log).
+class MemorySource final : public ByteSource {
+  public:
+    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    std::optional<std::uint64_t> size() const override { return bytes_.size(); }
+    bool seekable() const override { return true; }
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        if (offset >= bytes_.size()) return 0;
+        const std::size_t count =
+            std::min<std::uint64_t>(out.size(), bytes_.size() - static_cast<std::size_t>(offset));
+        if (count > 0) std::memcpy(out.data(), bytes_.data() + offset, count);
+        return count;
+    }
+    const std::string& error() const override { return error_; }
+
+  private:
+    std::span<const std::uint8_t> bytes_;
+    std::string error_;
+};
+
+// A stream read front to back through a function that fills a buffer. Its
+// first bytes are held, so that they can be read again: the format is told
+// from them before a reader starts.
+class StreamSource final : public ByteSource {
+  public:
+    // Fills `out` with at most out.size() bytes and returns how many it gave:
+    // fewer when no more are ready yet, 0 at the end of the stream, or 0 with
+    // `error` set when reading failed.
+    using ReadFunction =
+        std::function<std::size_t(std::span<std::uint8_t> out, std::string& error)>;
+
+    explicit StreamSource(ReadFunction read) : read_(std::move(read)) {}
+
+    std::optional<std::uint64_t> size() const override { return std::nullopt; }
+    bool seekable() const override { return false; }
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override;
+    const std::string& error() const override { return error_; }
+
+    static constexpr std::size_t kHeldHead = 64;
+
+  private:
+    std::size_t read_on(std::uint8_t* out, std::size_t count);
+
+    ReadFunction read_;
+    std::uint8_t head_[kHeldHead] = {};
+    std::size_t held_ = 0;        // bytes of head_ filled
+    std::uint64_t position_ = 0;  // of the next byte the stream gives
+    bool ended_ = false;
+    std::string error_;
+};
+
+}  // namespace zivirozo::logs

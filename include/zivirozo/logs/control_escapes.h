@@ -1,0 +1,15 @@
+// Text from a customer's log on a terminal: any program there can log an
+// event under any name with any strings, so control characters in them must
+// not reach the terminal as they are.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zivirozo::logs {
+
+// `utf8` with every C0 and C1 control character (and DEL) but tab, CR and LF
+// written as "\xHH", the character's value in hex.
+std::string escape_controls(std::string_view utf8);
+
+}  // namespace zivirozo::logs

@@ -1,0 +1,39 @@
+// One event as an event log holds it, independent of the file format: what the
+// readers hand on, the run decodes and the log writers lay out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zivirozo::logs {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// EVENTLOGRECORD event types.
+namespace event_type {
+inline constexpr std::uint16_t kSuccess = 0x0000;
+inline constexpr std::uint16_t kError = 0x0001;
+inline constexpr std::uint16_t kWarning = 0x0002;
+inline constexpr std::uint16_t kInformation = 0x0004;
+inline constexpr std::uint16_t kAuditSuccess = 0x0008;
+inline constexpr std::uint16_t kAuditFailure = 0x0010;
+}  // namespace event_type
+
+struct LogEvent {
+    std::uint32_t record_number = 0;
+    // Seconds since 1970-01-01 UTC; negative before it: an .evtx time of zero
+    // is 1601-01-01, the FILETIME epoch.
+    std::int64_t time_generated = 0;
+    std::int64_t time_written = 0;
+    std::uint32_t event_id = 0;  // the qualifiers (severity, facility) in the high word
+    std::uint16_t event_type = event_type::kInformation;
+    std::uint16_t event_category = 0;
+    std::string source;                // UTF-8
+    std::string computer;              // UTF-8
+    std::string user_sid;              // "S-1-5-18"; empty when the event carries none
+    std::vector<std::string> strings;  // insertion strings, UTF-8
+    std::vector<std::uint8_t> data;    // the data section
+};
+
+}  // namespace zivirozo::logs

@@ -1,0 +1,44 @@
+// What the library takes and what a decoded event is filed under, the same
+// for every front: the families and their source names, the event word, the
+// adapter an event names and the kind of event it is.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zivirozo/logs/event.h"
+
+namespace zivirozo::logs {
+
+// The adapter families, as the library names their event sources.
+inline constexpr std::string_view kFamilies[] = {"Halvoren", "Tessvik"};
+
+// Whether two source names are the same, ASCII letters in any case (as the
+// event log compares them).
+bool same_source(std::string_view a, std::string_view b);
+
+// The family whose name `name` is, in any letter case; empty for none.
+std::string_view family_named(std::string_view name);
+
+// Whether the library takes the event at all: a controller error, event ID
+// low word 11, whatever its qualifiers.
+inline bool is_controller_error(const LogEvent& event) {
+    return (event.event_id & 0xFFFF) == 11;
+}
+
+// The event word at data bytes 52 to 55, whose high and low half are the
+// event code and parameter; none when the data section is shorter.
+std::optional<std::uint32_t> event_word(const LogEvent& event);
+
+// The adapter name as the library prints it: the one insertion string of an
+// event that has exactly one, up to a NUL, as Windows-1252 holds it (UTF-8);
+// none for any other event.
+std::optional<std::string> adapter_name(const LogEvent& event);
+
+// The first line of the library's text after the adapter's name, the kind of
+// event it decoded: "Mailbox Cmd Err: 4005, Error occurred during cmd exec".
+std::string_view event_kind(std::string_view text);
+
+}  // namespace zivirozo::logs

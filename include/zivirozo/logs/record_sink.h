@@ -1,0 +1,59 @@
+// What the log readers hand on: every record they could read, and every
+// place where they could not.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "zivirozo/logs/event.h"
+
+namespace zivirozo::logs {
+
+struct InputRecord {
+    const LogEvent& event;
+    // The record as the input holds it, when the input holds ANSI records.
+    std::span<const std::uint8_t> ansi_record;
+    // Found by the log library's recovery scan: in free space, or after damage.
+    bool recovered = false;
+};
+
+class RecordSink {
+  public:
+    virtual ~RecordSink() = default;
+    virtual void record(const InputRecord& record) = 0;
+    // Something could not be read; `where` names the record, chunk or offset.
+    virtual void unreadable(std::string_view where, std::string_view what) = 0;
+    // Worth telling, but nothing of the log was lost.
+    virtual void note(std::string_view what) = 0;
+    virtual void progress(std::uint64_t done, std::uint64_t total) = 0;
+    // Whether the rest of the event (type, names, strings, data section) is
+    // needed, asked once its number, times, source and event ID are read.
+    // Readers for which the rest costs much leave it empty when it is not.
+    // Readers that parse on several threads call it from those threads, at
+    // the same time: it must be safe to call concurrently (read only state
+    // that does not change while a reader runs).
+    virtual bool wants_details(const LogEvent& event) const = 0;
+    // True once the output has failed: readers stop early.
+    virtual bool stopped() const = 0;
+};
+
+// Hands everything on to another sink; a reader's own sink between it and
+// the caller's overrides only what it changes.
+class ForwardingSink : public RecordSink {
+  public:
+    explicit ForwardingSink(RecordSink& sink) : sink_(sink) {}
+    void record(const InputRecord& record) override { sink_.record(record); }
+    void unreadable(std::string_view where, std::string_view what) override {
+        sink_.unreadable(where, what);
+    }
+    void note(std::string_view what) override { sink_.note(what); }
+    void progress(std::uint64_t done, std::uint64_t total) override { sink_.progress(done, total); }
+    bool wants_details(const LogEvent& event) const override { return sink_.wants_details(event); }
+    bool stopped() const override { return sink_.stopped(); }
+
+  protected:
+    RecordSink& sink_;
+};
+
+}  // namespace zivirozo::logs

@@ -1,0 +1,64 @@
+// The decoded records as people and programs read them: a header line and
+// the library's text for each, or one JSON object per line (JSON Lines); and
+// the overview of an input. Every front writes its output through these.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zivirozo/logs/event.h"
+#include "zivirozo/logs/summary.h"
+
+namespace zivirozo::logs {
+
+// Where rendered text goes: a file, a console, a string, a page.
+class TextSink {
+  public:
+    virtual ~TextSink() = default;
+    virtual void write(std::string_view text) = 0;
+};
+
+// Text collected in memory.
+class StringSink final : public TextSink {
+  public:
+    void write(std::string_view text) override { text_ += text; }
+    std::string& text() { return text_; }
+
+  private:
+    std::string text_;
+};
+
+// One record as the renderers show it.
+struct RecordView {
+    std::string_view file;  // empty for an event given by hand
+    const LogEvent& event;
+    bool recovered = false;
+    std::string_view decoded_as;  // the family an alias decoded it as; empty without one
+};
+
+enum class OutputFormat { kText, kJson };
+
+class Renderer {
+  public:
+    virtual ~Renderer() = default;
+    // Called before the records of each input when there are several.
+    virtual void begin_input(std::string_view name) = 0;
+    // `text` is the library's text: Windows-1252, CRLF line ends.
+    virtual void decoded(const RecordView& record, std::string_view text) = 0;
+    virtual void not_decoded(const RecordView& record) = 0;
+    // The overview of `input` (a file, or "(all inputs)").
+    virtual void summary(std::string_view input, const std::vector<SummaryRow>& rows) = 0;
+};
+
+// `exact`: the library's bytes unchanged (Windows-1252, CRLF); otherwise
+// UTF-8 with the platform's line ends, and in text the control characters
+// that come from a log escaped (see control_escapes.h).
+std::unique_ptr<Renderer> make_renderer(OutputFormat format, bool exact, TextSink& sink);
+
+// "2024-03-01 08:09:13 UTC", or with `iso` "2024-03-01T08:09:13Z".
+std::string format_time(std::int64_t seconds, bool iso);
+
+}  // namespace zivirozo::logs

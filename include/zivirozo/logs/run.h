@@ -1,0 +1,150 @@
+// The run from inputs to decoded events: each input's format told by its
+// content and read by its reader, each record laid out as ReadEventLogA
+// would hand it to a Windows host and decoded by the library, then counted,
+// filtered and summarised. What comes out goes to an observer: the records
+// it hands on, the problems with their place, the progress. Every front (the
+// command line, the page, other programs) reads logs through a Run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/event.h"
+#include "zivirozo/logs/filters.h"
+#include "zivirozo/logs/input.h"
+#include "zivirozo/logs/record_sink.h"
+#include "zivirozo/logs/render.h"
+#include "zivirozo/logs/summary.h"
+
+namespace zivirozo::logs {
+
+// Records of `source` decoded as if logged under `family`.
+struct Alias {
+    std::string source;
+    std::string family;  // "Halvoren" or "Tessvik", as kFamilies names them
+};
+
+struct RunOptions {
+    bool all = false;  // also hand on the records that no family takes
+    std::vector<Alias> aliases;
+    Filters filters;
+    bool summary = false;   // keep an overview of each input and of all of them
+    bool adapters = false;  // name the adapter of every decoded event handed on
+    unsigned jobs = 1;      // threads that read an .evtx file's chunks; 0: default_jobs()
+};
+
+struct Counts {
+    std::uint64_t read = 0;
+    std::uint64_t recovered = 0;
+    std::uint64_t decoded = 0;
+    std::uint64_t skipped = 0;
+    std::uint64_t unreadable = 0;
+    std::uint64_t filtered = 0;  // decoded, but left out by the filters
+
+    void add(const Counts& other);
+};
+
+// A record the run hands on: one the library decoded and the filters kept,
+// or, with `all`, one no family took.
+struct RunEvent {
+    RecordView record;
+    bool decoded = false;
+    std::string_view text;    // the library's text (Windows-1252, CRLF); empty unless decoded
+    std::string_view family;  // the family that decoded it; empty unless decoded
+    // The adapter the event names (adapter_name()), when the options ask for
+    // adapters, a summary or an adapter filter.
+    const std::optional<std::string>* adapter = nullptr;
+};
+
+struct Problem {
+    enum class Kind {
+        kUnreadable,  // something could not be read: a record, a chunk, a file
+        kNote,        // worth telling, but nothing of the input was lost
+    };
+    Kind kind;
+    std::string_view input;  // the input's name
+    std::string_view where;  // record, chunk, offset, line and column; may be empty
+    std::string_view what;
+};
+
+class RunObserver {
+  public:
+    virtual ~RunObserver() = default;
+    virtual void event(const RunEvent& event) = 0;
+    virtual void problem(const Problem& problem) = 0;
+    virtual void progress(std::uint64_t done, std::uint64_t total) = 0;
+    // True once the observer wants nothing more (its output failed, the
+    // user cancelled): the readers stop early.
+    virtual bool stopped() const = 0;
+};
+
+// Why an event given by hand was not decoded.
+inline constexpr std::string_view kNotTakenNote =
+    "the event was not decoded: the library takes controller errors (event ID low word 11) of "
+    "the sources Halvoren and Tessvik only";
+
+class Run final : private RecordSink {
+  public:
+    Run(RunOptions options, RunObserver& observer);
+
+    // Reads one input named `name` (as the user knows it), from a file, or
+    // standard input for "-" (named "(standard input)"). A file that cannot
+    // be opened, is empty, or is no event log is an unreadable problem.
+    const Counts& read_path(const std::string& path);
+    // Reads one input from any byte source.
+    const Counts& read_input(std::string_view name, ByteSource& input);
+
+    // For a front's own reader of a source of records (the live event log):
+    // begin_input, then records into sink(), then end_input.
+    void begin_input(std::string_view name);
+    RecordSink& sink() { return *this; }
+    const Counts& end_input();
+
+    // One event given by hand: its data section in hex (see hex_data.h),
+    // `origin` naming where the text came from for its problems. Has no
+    // file, record number or time; the filters do not apply. Returns whether
+    // the library decoded it.
+    bool decode_hex(std::string_view hex, std::string_view origin, const LogEvent& fields);
+
+    // The input being read or read last, its format and counts; and every input's.
+    const std::string& input_name() const { return input_; }
+    LogFormat input_format() const { return format_; }
+    const Counts& input_counts() const { return counts_; }
+    const Counts& total_counts() const { return total_; }
+    // The overviews, kept when the options ask for a summary.
+    const Summary& input_summary() const { return summary_; }
+    const Summary& total_summary() const { return total_summary_; }
+
+  private:
+    // The record sink's side, which the readers call.
+    void record(const InputRecord& record) override;
+    void unreadable(std::string_view where, std::string_view what) override;
+    void note(std::string_view what) override;
+    void progress(std::uint64_t done, std::uint64_t total) override;
+    bool wants_details(const LogEvent& event) const override;
+    bool stopped() const override;
+
+    void read(ByteSource& input);
+    std::string_view family_for(std::string_view source) const;
+    bool decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered,
+                bool by_hand);
+
+    RunOptions options_;
+    RunObserver& observer_;
+    std::string input_;
+    LogFormat format_ = LogFormat::kUnknown;
+    Counts counts_;
+    Counts total_;
+    Summary summary_;
+    Summary total_summary_;
+    Bytes record_;
+    std::string text_;
+    std::optional<std::string> adapter_;
+};
+
+}  // namespace zivirozo::logs

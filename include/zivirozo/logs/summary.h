@@ -1,0 +1,44 @@
+// The overview of a big log: for each adapter of each family, how often each
+// kind of event was seen, and when first and last.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace zivirozo::logs {
+
+struct SummaryRow {
+    std::string family;
+    std::optional<std::string> adapter;  // UTF-8; none when the event names none
+    std::string kind;                    // the first line of the library's text, Windows-1252
+    std::uint64_t count = 0;
+    std::int64_t first_seen = 0;
+    std::int64_t last_seen = 0;
+};
+
+class Summary {
+  public:
+    void add(std::string_view family, const std::optional<std::string>& adapter,
+             std::string_view kind, std::int64_t time);
+    void add(const Summary& other);
+    void clear() { tallies_.clear(); }
+    // By adapter, then family, then the most frequent kind first.
+    std::vector<SummaryRow> rows() const;
+
+  private:
+    struct Tally {
+        std::uint64_t count = 0;
+        std::int64_t first_seen = 0;
+        std::int64_t last_seen = 0;
+    };
+    using Key = std::tuple<std::optional<std::string>, std::string, std::string>;
+    void add(const Key& key, const Tally& tally);
+    std::map<Key, Tally> tallies_;
+};
+
+}  // namespace zivirozo::logs

@@ -1,0 +1,42 @@
+// A window of a ByteSource's bytes that the readers look through: it holds
+// what they look at now, reads ahead in large blocks, and slides forward, so
+// that a reader's memory is one block and its largest record.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "common/little_endian.h"
+#include "zivirozo/logs/byte_source.h"
+
+namespace zivirozo::logs {
+
+class ByteWindow {
+  public:
+    explicit ByteWindow(ByteSource& source, std::size_t block = std::size_t{1} << 20)
+        : source_(source), block_(block), next_block_(std::min<std::size_t>(block, 0x10000)) {}
+
+    // The bytes from `offset` on, `count` of them or fewer where the input
+    // ends. Bytes before the previous call's offset are let go: a stream
+    // cannot return to them, and gives nothing for an offset before them.
+    std::span<const std::uint8_t> at(std::uint64_t offset, std::size_t count);
+
+    // The input's end, once a read has reached it (or known from the start).
+    std::optional<std::uint64_t> end() const { return end_; }
+    // Why a read fell short before the end of the input; empty otherwise.
+    const std::string& error() const { return source_.error(); }
+    bool seekable() const { return source_.seekable(); }
+
+  private:
+    ByteSource& source_;
+    std::size_t block_;
+    std::size_t next_block_;
+    Bytes buffer_;
+    std::uint64_t start_ = 0;  // the offset of buffer_[0]
+    std::optional<std::uint64_t> end_;
+};
+
+}  // namespace zivirozo::logs

@@ -1,0 +1,46 @@
+#include "zivirozo/logs/event_facts.h"
+
+#include <algorithm>
+
+#include "common/little_endian.h"
+#include "common/text_encoding.h"
+
+namespace zivirozo::logs {
+
+bool same_source(std::string_view a, std::string_view b) {
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+std::string_view family_named(std::string_view name) {
+    for (const std::string_view family : kFamilies)
+        if (same_source(family, name)) return family;
+    return {};
+}
+
+std::optional<std::uint32_t> event_word(const LogEvent& event) {
+    if (event.data.size() < 56) return std::nullopt;
+    return get_le<std::uint32_t>(event.data, 52);
+}
+
+std::optional<std::string> adapter_name(const LogEvent& event) {
+    if (event.strings.size() != 1) return std::nullopt;
+    const std::string& text = event.strings.front();
+    return cp1252_to_utf8(utf8_to_cp1252(text.substr(0, text.find('\0'))));
+}
+
+std::string_view event_kind(std::string_view text) {
+    // The adapter's name comes first when the event has one; the kind is the
+    // line after it, without its lead-in arrow and closing punctuation.
+    if (text.starts_with("Adapter:   "))
+        text.remove_prefix(std::min(text.size(), text.find("\r\n") + 2));
+    while (text.starts_with("\r\n")) text.remove_prefix(2);
+    std::string_view line = text.substr(0, text.find("\r\n"));
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of("-> ")));
+    while (!line.empty() && (line.back() == ' ' || line.back() == ':' || line.back() == '.'))
+        line.remove_suffix(1);
+    return line;
+}
+
+}  // namespace zivirozo::logs

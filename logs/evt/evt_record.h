@@ -1,0 +1,24 @@
+// One record of an .evt file: the event log service's record layout with
+// its texts in UTF-16LE.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "common/event_record_layout.h"
+#include "zivirozo/logs/event.h"
+
+namespace zivirozo::logs::evt {
+
+// The number, times, event ID, type and category of a whole record (its
+// framing checked, at least kRecordFixedPart bytes); the texts and data are cleared.
+void read_fixed_part(std::span<const std::uint8_t> record, LogEvent& event);
+
+// The source and computer names, the user's SID, the insertion strings and
+// the data section, each taken where the record's offsets place it. What
+// lies outside the record is left out and named in the returned text (empty
+// when everything was in place).
+std::string read_details(std::span<const std::uint8_t> record, LogEvent& event);
+
+}  // namespace zivirozo::logs::evt

@@ -1,0 +1,287 @@
+#include "binary_xml.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "common/binary_xml_codes.h"
+#include "common/text_encoding.h"
+#include "field_plan.h"
+#include "value_types.h"
+
+namespace zivirozo::logs::evtx {
+namespace {
+
+namespace token = binary_xml::token;
+
+constexpr std::size_t kChunkHeaderSize = 512;
+constexpr int kMaxDepth = 64;  // deeper nesting is damage, and would exhaust the stack
+constexpr std::size_t kTemplateHeaderSize = 24;  // next offset, GUID, data size
+
+struct EntityText {
+    std::string_view name;
+    std::string_view text;
+};
+constexpr EntityText kEntities[] = {
+    {"lt", "<"}, {"gt", ">"}, {"amp", "&"}, {"quot", "\""}, {"apos", "'"},
+};
+
+std::string utf16_text(std::span<const std::uint8_t> bytes) {
+    return utf16le_to_utf8(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void append_code_point(std::uint32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+class Parser {
+  public:
+    Parser(std::span<const std::uint8_t> chunk, ChunkDefinitions& definitions, Document& document)
+        : chunk_(chunk), definitions_(definitions), document_(document) {}
+
+    // A name is stored where the chunk first uses it; later uses point back to it.
+    const std::string& name(Cursor& c, std::uint32_t offset) {
+        if (offset == c.at()) {
+            Cursor at(chunk_, c.at(), c.end());
+            at.skip(6);
+            const std::size_t count = at.u16();
+            c.skip(8 + 2 * count + 2);
+        } else if (offset > c.at() || offset < kChunkHeaderSize) {
+            throw Malformed("a name offset points outside the chunk's names");
+        }
+        return definitions_.name_at(chunk_, offset);
+    }
+
+    std::uint32_t element(Cursor& c, int depth) {
+        if (depth > kMaxDepth) throw Malformed("elements nest too deeply");
+        const std::uint8_t open = c.u8();
+        if ((open & ~token::kMoreFollows) != token::kOpenStartElement)
+            throw Malformed("an element does not start where one must");
+        // Elements carry a dependency identifier, except inside some binary
+        // XML values: the name offset, which must point back or right after
+        // itself, tells which.
+        const std::size_t start = c.at();
+        c.skip(2);
+        c.skip(4);
+        std::uint32_t name_offset = c.u32();
+        if (name_offset != c.at() && (name_offset >= start || name_offset < kChunkHeaderSize)) {
+            c.seek(start);
+            c.skip(4);
+            name_offset = c.u32();
+        }
+        Element built;
+        built.name = name(c, name_offset);
+        if (open & token::kMoreFollows) {
+            c.skip(4);  // the attribute list's size
+            while ((c.peek() & ~token::kMoreFollows) == token::kAttribute) {
+                c.u8();
+                Attribute attribute;
+                attribute.name = name(c, c.u32());
+                attribute.value = value_pieces(c);
+                built.attributes.push_back(std::move(attribute));
+            }
+        }
+        const std::uint8_t close = c.u8();
+        if (close == token::kCloseStartElement) {
+            content(c, built.content, depth);
+        } else if (close != token::kCloseEmptyElement) {
+            throw Malformed("an element's start tag does not close");
+        }
+        document_.elements.push_back(std::move(built));
+        return static_cast<std::uint32_t>(document_.elements.size() - 1);
+    }
+
+    static bool is_value_piece(std::uint8_t t) {
+        switch (t & ~token::kMoreFollows) {
+            case token::kValue:
+            case token::kCdata:
+            case token::kCharacterReference:
+            case token::kEntityReference:
+                return true;
+            default:
+                return t == token::kNormalSubstitution || t == token::kOptionalSubstitution;
+        }
+    }
+
+    std::vector<Piece> value_pieces(Cursor& c) {
+        std::vector<Piece> pieces;
+        while (!c.done() && is_value_piece(c.peek())) pieces.push_back(value_piece(c));
+        return pieces;
+    }
+
+    Piece value_piece(Cursor& c) {
+        const std::uint8_t t = c.u8();
+        if (t == token::kNormalSubstitution || t == token::kOptionalSubstitution) {
+            Piece piece{Piece::kSubstitution, t == token::kOptionalSubstitution, c.u16(), 0};
+            c.u8();  // the declared type; the value's own type counts
+            return piece;
+        }
+        std::string text;
+        switch (t & ~token::kMoreFollows) {
+            case token::kValue: {
+                if (c.u8() != value_type::kString) throw Malformed("a text value is not a string");
+                const std::size_t count = c.u16();
+                text = utf16_text(c.bytes(2 * count));
+                break;
+            }
+            case token::kCdata: {
+                const std::size_t count = c.u16();
+                text = utf16_text(c.bytes(2 * count));
+                break;
+            }
+            case token::kCharacterReference:
+                append_code_point(c.u16(), text);
+                break;
+            default: {  // entity reference
+                const std::string& entity = name(c, c.u32());
+                for (const EntityText& row : kEntities)
+                    if (row.name == entity) text = row.text;
+                break;
+            }
+        }
+        return text_piece(std::move(text));
+    }
+
+    Piece text_piece(std::string text) {
+        document_.texts.push_back(std::move(text));
+        return {Piece::kText, false, 0, static_cast<std::uint32_t>(document_.texts.size() - 1)};
+    }
+
+    void content(Cursor& c, std::vector<Piece>& out, int depth) {
+        for (;;) {
+            const std::uint8_t t = c.peek();
+            if (t == token::kEndElement) {
+                c.u8();
+                return;
+            }
+            if ((t & ~token::kMoreFollows) == token::kOpenStartElement) {
+                const std::uint32_t child = element(c, depth + 1);
+                out.push_back({Piece::kElement, false, 0, child});
+            } else if (is_value_piece(t)) {
+                out.push_back(value_piece(c));
+            } else if (t == token::kPiTarget) {
+                c.u8();
+                name(c, c.u32());
+            } else if (t == token::kPiData) {
+                c.u8();
+                c.skip(2 * std::size_t{c.u16()});
+            } else {
+                throw Malformed("unexpected token in an element's content");
+            }
+        }
+    }
+
+    // The root element of a tree, after an optional fragment header.
+    void tree(Cursor& c) {
+        if (c.peek() == token::kFragmentHeader) c.skip(4);
+        document_.root = element(c, 0);
+        document_.has_root = true;
+    }
+
+  private:
+    std::span<const std::uint8_t> chunk_;
+    ChunkDefinitions& definitions_;
+    Document& document_;
+};
+
+std::unique_ptr<Template> parse_tree(std::span<const std::uint8_t> chunk, std::size_t at,
+                                     std::size_t end, ChunkDefinitions& definitions,
+                                     std::size_t* tree_end = nullptr) {
+    auto parsed = std::make_unique<Template>();
+    Cursor c(chunk, at, end);
+    Parser(chunk, definitions, parsed->document).tree(c);
+    if (tree_end) *tree_end = c.at();
+    parsed->plan = make_field_plan(parsed->document);
+    return parsed;
+}
+
+// The template a record instantiates: defined in place the first time the
+// chunk uses it, referred to by offset after that.
+const Template& instantiated_template(std::span<const std::uint8_t> chunk, Cursor& c,
+                                      ChunkDefinitions& definitions) {
+    c.u8();                                    // version
+    const std::uint32_t identifier = c.u32();  // the first four bytes of its GUID
+    const std::uint32_t at = c.u32();
+    const bool inline_definition = at == c.at();
+    if (!inline_definition && (at >= c.at() || at < kChunkHeaderSize))
+        throw Malformed("a template offset points outside the chunk's templates");
+    Cursor definition(chunk, at, chunk.size());
+    definition.skip(4);
+    // An old record in free space may name a template the chunk no longer holds.
+    if (definition.u32() != identifier)
+        throw Malformed("the template at the record's template offset is another one");
+    definition.skip(12);
+    const std::size_t size = definition.u32();
+    const std::size_t body = definition.at();
+    if (size > definition.left()) throw Malformed("a template runs past the end of the chunk");
+    if (inline_definition) {
+        c.seek(body + size);
+    } else if (c.left() >= kTemplateHeaderSize + size &&
+               std::equal(chunk.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                          chunk.begin() + static_cast<std::ptrdiff_t>(at + 24),
+                          chunk.begin() + static_cast<std::ptrdiff_t>(c.at() + 4))) {
+        // A record found away from where it was written (in free space)
+        // still carries its definition in place: the same template, skipped.
+        c.skip(kTemplateHeaderSize + size);
+    }
+    auto& templates = definitions.templates();
+    const auto known = templates.find(at);
+    if (known != templates.end()) return *known->second;
+    auto parsed = parse_tree(chunk, body, body + size, definitions);
+    return *templates.emplace(at, std::move(parsed)).first->second;
+}
+
+}  // namespace
+
+const std::string& ChunkDefinitions::name_at(std::span<const std::uint8_t> chunk,
+                                             std::uint32_t offset) {
+    const auto known = names_.find(offset);
+    if (known != names_.end()) return known->second;
+    Cursor c(chunk, offset, chunk.size());
+    c.skip(6);  // next name of the same hash, the hash
+    const std::size_t count = c.u16();
+    return names_.emplace(offset, utf16_text(c.bytes(2 * count))).first->second;
+}
+
+void parse_fragment(std::span<const std::uint8_t> chunk, std::size_t at, std::size_t end,
+                    ChunkDefinitions& definitions, Fragment& out) {
+    out.values.clear();
+    out.own.reset();
+    Cursor c(chunk, at, end);
+    if (c.peek() == token::kFragmentHeader) c.skip(4);
+    if (c.peek() != token::kTemplateInstance) {
+        std::size_t tree_end = 0;
+        out.own = parse_tree(chunk, c.at(), end, definitions, &tree_end);
+        out.document = &out.own->document;
+        out.plan = &out.own->plan;
+        return;
+    }
+    c.u8();
+    const Template& instantiated = instantiated_template(chunk, c, definitions);
+    out.document = &instantiated.document;
+    out.plan = &instantiated.plan;
+    const std::size_t count = c.u32();
+    if (count > c.left() / 4) throw Malformed("more substitution values than the record holds");
+    out.values.resize(count);
+    for (Value& value : out.values) {
+        value.size = c.u16();
+        value.type = c.u8();
+        c.u8();
+    }
+    for (Value& value : out.values) {
+        value.offset = static_cast<std::uint32_t>(c.at());
+        c.skip(value.size);
+    }
+}
+
+}  // namespace zivirozo::logs::evtx

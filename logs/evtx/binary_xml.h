@@ -1,0 +1,54 @@
+// The binary XML of event records: elements, attributes, text and
+// substitution slots, parsed into a small tree. A template's tree is parsed
+// once per chunk and shared by every record that instantiates it; a record
+// then only lists where its substitution values lie.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cursor.h"
+#include "document.h"
+#include "field_plan.h"
+
+namespace zivirozo::logs::evtx {
+
+// A template definition as the chunk holds it, with its plan of fields.
+struct Template {
+    Document document;
+    FieldPlan plan;
+};
+
+// A record's binary XML: the tree it instantiates and its substitution values.
+struct Fragment {
+    const Document* document = nullptr;
+    const FieldPlan* plan = nullptr;
+    std::vector<Value> values;
+    std::unique_ptr<Template> own;  // the tree of a fragment without a template
+};
+
+// What one chunk has defined: names and templates by their chunk offsets.
+class ChunkDefinitions {
+  public:
+    void clear() {
+        names_.clear();
+        templates_.clear();
+    }
+    const std::string& name_at(std::span<const std::uint8_t> chunk, std::uint32_t offset);
+    std::unordered_map<std::uint32_t, std::unique_ptr<Template>>& templates() { return templates_; }
+
+  private:
+    std::unordered_map<std::uint32_t, std::string> names_;
+    std::unordered_map<std::uint32_t, std::unique_ptr<Template>> templates_;
+};
+
+// Parses the fragment (fragment header, then a template instance or an
+// element) in `chunk` from `at` up to `end`. Throws Malformed.
+void parse_fragment(std::span<const std::uint8_t> chunk, std::size_t at, std::size_t end,
+                    ChunkDefinitions& definitions, Fragment& out);
+
+}  // namespace zivirozo::logs::evtx

@@ -1,0 +1,192 @@
+#include "chunk.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "common/calendar.h"
+#include "common/crc32.h"
+#include "cursor.h"
+#include "event_fields.h"
+#include "value_types.h"
+
+namespace zivirozo::logs::evtx {
+namespace {
+
+constexpr std::uint8_t kChunkSignature[8] = {'E', 'l', 'f', 'C', 'h', 'n', 'k', 0};
+constexpr std::uint32_t kRecordSignature = 0x00002A2A;  // "**\0\0"
+constexpr std::size_t kRecordFraming = 28;  // signature, size, identifier, time, size copy
+constexpr std::size_t kRecordHeader = 24;
+
+bool all_zero(std::span<const std::uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(load_le(bytes.data() + at, 4));
+}
+
+// The size of a well-framed record at `at` within `limit`, or 0.
+std::size_t framed_record(std::span<const std::uint8_t> chunk, std::size_t at, std::size_t limit) {
+    if (limit < at || limit - at < kRecordFraming) return 0;
+    if (u32_at(chunk, at) != kRecordSignature) return 0;
+    const std::size_t size = u32_at(chunk, at + 4);
+    if (size < kRecordFraming || size > limit - at || u32_at(chunk, at + size - 4) != size)
+        return 0;
+    return size;
+}
+
+std::string record_place(const ChunkPlace& place, std::uint64_t number, std::size_t at) {
+    return chunk_name(place) + ", record " + std::to_string(number) + " at offset " +
+           hex_text(place.file_offset + at);
+}
+
+// Marks every record it passes on as recovered.
+class RecoveredSink final : public ForwardingSink {
+  public:
+    using ForwardingSink::ForwardingSink;
+    void record(const InputRecord& r) override { sink_.record({r.event, r.ansi_record, true}); }
+};
+
+}  // namespace
+
+std::string chunk_name(const ChunkPlace& place) {
+    return "chunk " + std::to_string(place.number) + " at offset " + hex_text(place.file_offset);
+}
+
+bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t at, std::size_t size,
+                              RecordSink& sink, std::string& why) {
+    event_.record_number = static_cast<std::uint32_t>(load_le(chunk.data() + at + 8, 8));
+    event_.time_written = unix_seconds_of_filetime(load_le(chunk.data() + at + 16, 8));
+    try {
+        const RecordScope scope{chunk, definitions_, fragment_};
+        parse_fragment(chunk, at + kRecordHeader, at + size - 4, definitions_, fragment_);
+        read_identity(scope, event_);
+        if (sink.wants_details(event_))
+            read_details(scope, event_);
+        else
+            clear_details(event_);
+    } catch (const Malformed& error) {
+        why = error.what();
+        return false;
+    }
+    return true;
+}
+
+void ChunkReader::recover(std::span<const std::uint8_t> chunk, std::size_t from,
+                          const ChunkPlace& place, RecordSink& sink) {
+    RecoveredSink recovered(sink);
+    std::size_t fragments = 0;
+    std::string why;
+    // Records need not start at any alignment: every byte is a candidate.
+    for (std::size_t at = from; at + kRecordFraming <= chunk.size() && !sink.stopped();) {
+        const std::size_t size = chunk[at] == 0x2A ? framed_record(chunk, at, chunk.size()) : 0;
+        if (size == 0) {
+            ++at;
+            continue;
+        }
+        if (read_record(chunk, at, size, recovered, why)) {
+            recovered.record({event_, {}, true});
+            at += size;
+        } else {
+            ++fragments;
+            ++at;
+        }
+    }
+    if (fragments > 0)
+        sink.note(chunk_name(place) + ": " + std::to_string(fragments) +
+                  " fragments of old records in free space could not be recovered");
+}
+
+void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& place,
+                       RecordSink& sink, bool as_recovered) {
+    definitions_.clear();
+    bytes = bytes.first(std::min(bytes.size(), kChunkSize));
+    const bool cut = bytes.size() < kChunkSize;
+    const std::string truncated =
+        "the file ends " + std::to_string(bytes.size()) + " bytes into the chunk (truncated)";
+    if (all_zero(bytes)) return;  // space the log has not used yet
+    if (bytes.size() < kChunkHeaderSize) {
+        sink.unreadable(chunk_name(place), truncated + ", inside its header");
+        return;
+    }
+    if (!std::equal(std::begin(kChunkSignature), std::end(kChunkSignature), bytes.begin())) {
+        sink.unreadable(chunk_name(place), "no chunk signature");
+        return;
+    }
+
+    bool flagged = false;  // a checksum failed: every record of the chain counts as recovered
+    const std::uint32_t header_crc =
+        crc32(bytes.subspan(128, kChunkHeaderSize - 128), crc32(bytes.first(120)));
+    if (header_crc != u32_at(bytes, 124)) {
+        sink.unreadable(
+            chunk_name(place),
+            "chunk header checksum mismatch; its records are read and marked recovered");
+        flagged = true;
+    }
+    std::size_t free_at = u32_at(bytes, 48);
+    const bool free_at_known = free_at >= kChunkHeaderSize && free_at <= kChunkSize;
+    if (!free_at_known) {
+        sink.unreadable(chunk_name(place), "the free space offset " + hex_text(free_at) +
+                                               " lies outside the chunk; its records are read "
+                                               "up to the first break in their chain");
+        free_at = kChunkSize;
+    }
+
+    // The chain of records, up to its end or its first break.
+    struct Framed {
+        std::size_t at, size;
+    };
+    std::vector<Framed> chain;
+    const std::size_t chain_end = std::min(free_at, bytes.size());
+    std::size_t at = kChunkHeaderSize;
+    bool broken = false;
+    while (at < chain_end) {
+        const std::size_t size = framed_record(bytes, at, chain_end);
+        if (size == 0) {
+            // Zero bytes may come before the free space offset; a record cut
+            // by the end of the file is the truncation, told below.
+            if (all_zero(bytes.subspan(at, chain_end - at))) break;
+            if (cut && chain_end == bytes.size() && bytes.size() - at >= 8 &&
+                u32_at(bytes, at) == kRecordSignature &&
+                u32_at(bytes, at + 4) > bytes.size() - at && u32_at(bytes, at + 4) <= free_at - at)
+                break;
+            if (cut && bytes.size() - at < 8) break;
+            sink.unreadable(chunk_name(place), "damaged record at offset " +
+                                                   hex_text(place.file_offset + at) +
+                                                   "; the records after it are recovered where "
+                                                   "possible");
+            broken = true;
+            break;
+        }
+        chain.push_back({at, size});
+        at += size;
+    }
+    if (!broken && !flagged && free_at_known && free_at <= bytes.size() &&
+        crc32(bytes.subspan(kChunkHeaderSize, free_at - kChunkHeaderSize)) != u32_at(bytes, 52)) {
+        sink.unreadable(chunk_name(place),
+                        "records checksum mismatch; its records are read and marked recovered");
+        flagged = true;
+    }
+    if (cut)
+        sink.unreadable(chunk_name(place), truncated + "; the " + std::to_string(chain.size()) +
+                                               " whole records before the cut are read");
+
+    const bool recovered = flagged || as_recovered;
+    std::string why;
+    for (const Framed& record : chain) {
+        if (sink.stopped()) return;
+        if (read_record(bytes, record.at, record.size, sink, why))
+            sink.record({event_, {}, recovered});
+        else
+            sink.unreadable(record_place(place, event_.record_number, record.at),
+                            "its event cannot be read: " + why);
+    }
+    recover(bytes, broken ? at + 1 : std::max(at, chain_end), place, sink);
+}
+
+void read_chunk(std::span<const std::uint8_t> bytes, const ChunkPlace& place, RecordSink& sink) {
+    ChunkReader().read(bytes, place, sink);
+}
+
+}  // namespace zivirozo::logs::evtx

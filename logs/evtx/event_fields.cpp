@@ -1,0 +1,269 @@
+#include "event_fields.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "common/calendar.h"
+#include "field_plan.h"
+#include "value_types.h"
+
+namespace zivirozo::logs::evtx {
+namespace {
+
+using Pieces = FieldPlan::Pieces;
+
+// A document with the values that fill its substitutions.
+struct Scope {
+    std::span<const std::uint8_t> chunk;
+    const Document& document;
+    const std::vector<Value>& values;
+
+    const Value* value(const Piece& piece) const {
+        return piece.slot < values.size() ? &values[piece.slot] : nullptr;
+    }
+    std::span<const std::uint8_t> bytes(const Value& v) const {
+        return chunk.subspan(v.offset, v.size);
+    }
+    const Element& element(const Piece& piece) const { return document.elements[piece.index]; }
+};
+
+std::string text_of(const Scope& scope, const Pieces& pieces) {
+    std::string out;
+    for (const Piece& piece : pieces) {
+        if (piece.kind == Piece::kText) {
+            out += scope.document.texts[piece.index];
+        } else if (piece.kind == Piece::kSubstitution) {
+            const Value* v = scope.value(piece);
+            if (v && v->type != value_type::kBinaryXml) out += value_text(v->type, scope.bytes(*v));
+        }
+    }
+    return out;
+}
+
+const Value* single_value(const Scope& scope, const Pieces& pieces) {
+    if (pieces.size() != 1 || pieces[0].kind != Piece::kSubstitution) return nullptr;
+    return scope.value(pieces[0]);
+}
+
+std::uint64_t number_of(const Scope& scope, const Pieces* pieces) {
+    if (!pieces) return 0;
+    if (const Value* v = single_value(scope, *pieces))
+        if (const auto number = value_number(v->type, scope.bytes(*v))) return *number;
+    const std::string text = text_of(scope, *pieces);
+    std::uint64_t number = 0;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    return number;
+}
+
+// A time written as text, "2024-03-01T08:00:00.0000000Z".
+// Years outside what a FILETIME or SYSTEMTIME holds give 0.
+std::int64_t seconds_of_text(const std::string& text) {
+    int y = 0;
+    unsigned mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (std::sscanf(text.c_str(), "%d-%u-%uT%u:%u:%u", &y, &mo, &d, &h, &mi, &s) != 6 || y < 1601 ||
+        y > 30827 || mo < 1 || mo > 12 || d < 1 || d > 31)
+        return 0;
+    return days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+}
+
+std::int64_t time_of(const Scope& scope, const Pieces* pieces) {
+    if (!pieces) return 0;
+    if (const Value* v = single_value(scope, *pieces)) {
+        if (v->type == value_type::kFileTime && v->size == 8)
+            return unix_seconds_of_filetime(load_le(scope.chunk.data() + v->offset, 8));
+    }
+    return seconds_of_text(text_of(scope, *pieces));
+}
+
+// An element whose only content is an optional substitution with no value
+// is left out of the event, as if it were not there.
+bool left_out(const Scope& scope, const Element& element) {
+    for (const Piece& piece : element.content) {
+        if (piece.kind != Piece::kSubstitution || !piece.optional) return false;
+        const Value* v = scope.value(piece);
+        if (v && v->type != value_type::kNull) return false;
+    }
+    return !element.content.empty();
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+void binary_of(const Scope& scope, const Element& element, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (const Value* v = single_value(scope, element.content);
+        v && v->type == value_type::kBinary) {
+        const auto bytes = scope.bytes(*v);
+        out.assign(bytes.begin(), bytes.end());
+        return;
+    }
+    const std::string text = text_of(scope, element.content);
+    if (text.size() % 2 != 0) return;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = hex_digit(text[i]), low = hex_digit(text[i + 1]);
+        if (high < 0 || low < 0) {
+            out.clear();
+            return;
+        }
+        out.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+}
+
+// The insertion strings of one element: one per item of an array value.
+void push_strings(const Scope& scope, const Element& element, std::vector<std::string>& out) {
+    if (const Value* v = single_value(scope, element.content);
+        v && (v->type & value_type::kArray)) {
+        value_texts(v->type, scope.bytes(*v), out);
+        return;
+    }
+    out.push_back(text_of(scope, element.content));
+}
+
+constexpr int kMaxNesting = 8;
+
+class DetailsWalk {
+  public:
+    DetailsWalk(const RecordScope& record, LogEvent& event) : record_(record), event_(event) {}
+
+    // Each binary XML value among `pieces` as a scope of its own.
+    template <typename Each>
+    void nested(const Scope& scope, const Pieces& pieces, int depth, Each each) {
+        if (depth >= kMaxNesting) throw Malformed("binary XML values nest too deeply");
+        for (const Piece& piece : pieces) {
+            if (piece.kind != Piece::kSubstitution) continue;
+            const Value* v = scope.value(piece);
+            if (!v || v->type != value_type::kBinaryXml || v->size == 0) continue;
+            Fragment fragment;
+            parse_fragment(record_.chunk, v->offset, std::size_t{v->offset} + v->size,
+                           record_.definitions, fragment);
+            const Scope inner{record_.chunk, *fragment.document, fragment.values};
+            each(inner, inner.document.elements[inner.document.root], depth + 1);
+        }
+    }
+
+    void event_data(const Scope& scope, const Element& parent, int depth) {
+        for (const Piece& piece : parent.content) {
+            if (piece.kind != Piece::kElement) continue;
+            event_data_child(scope, scope.element(piece));
+        }
+        nested(scope, parent.content, depth, [&](const Scope& inner, const Element& root, int d) {
+            if (root.name == "EventData")
+                event_data(inner, root, d);
+            else
+                event_data_child(inner, root);
+        });
+    }
+
+    void event_data_child(const Scope& scope, const Element& element) {
+        if (element.name == "Binary") {
+            binary_of(scope, element, event_.data);
+        } else if (!left_out(scope, element)) {
+            push_strings(scope, element, event_.strings);
+        }
+    }
+
+    // The values under UserData in document order: each element's attribute
+    // values (but its namespace), then a leaf element's text, unless the
+    // attributes were all it had.
+    void user_data(const Scope& scope, const Element& element, int depth) {
+        bool attributes = false;
+        if (&element != user_data_root_) {
+            for (const Attribute& attribute : element.attributes) {
+                if (attribute.name.rfind("xmlns", 0) == 0) continue;
+                event_.strings.push_back(text_of(scope, attribute.value));
+                attributes = true;
+            }
+        }
+        bool leaf = true;
+        for (const Piece& piece : element.content) {
+            if (piece.kind == Piece::kElement) {
+                leaf = false;
+                user_data(scope, scope.element(piece), depth);
+            }
+        }
+        bool nested_found = false;
+        nested(scope, element.content, depth, [&](const Scope& inner, const Element& root, int d) {
+            nested_found = true;
+            user_data(inner, root, d);
+        });
+        if (leaf && !nested_found && &element != user_data_root_ && !left_out(scope, element) &&
+            !(attributes && element.content.empty()))
+            push_strings(scope, element, event_.strings);
+    }
+
+    void run(const Scope& scope, const FieldPlan& plan) {
+        if (plan.event_data) {
+            event_data(scope, *plan.event_data, 0);
+        } else if (plan.user_data) {
+            user_data_root_ = plan.user_data;
+            user_data(scope, *plan.user_data, 0);
+        } else if (plan.nested && plan.event) {
+            // The event's data as a binary XML value of its own.
+            nested(scope, plan.event->content, 0,
+                   [&](const Scope& inner, const Element& root, int depth) {
+                       if (root.name == "EventData") {
+                           event_data(inner, root, depth);
+                       } else if (root.name == "UserData") {
+                           user_data_root_ = &root;
+                           user_data(inner, root, depth);
+                       }
+                   });
+        }
+    }
+
+  private:
+    const RecordScope& record_;
+    LogEvent& event_;
+    const Element* user_data_root_ = nullptr;
+};
+
+// Classic event types for the levels that classic events are logged with.
+std::uint16_t event_type_of(std::uint64_t level) {
+    if (level == 1 || level == 2) return event_type::kError;
+    if (level == 3) return event_type::kWarning;
+    return event_type::kInformation;
+}
+
+Scope scope_of(const RecordScope& record) {
+    return {record.chunk, *record.fragment.document, record.fragment.values};
+}
+
+}  // namespace
+
+void read_identity(const RecordScope& record, LogEvent& event) {
+    const Scope scope = scope_of(record);
+    const FieldPlan& plan = *record.fragment.plan;
+    event.source.clear();
+    if (plan.event_source_name) event.source = text_of(scope, *plan.event_source_name);
+    if (event.source.empty() && plan.provider_name)
+        event.source = text_of(scope, *plan.provider_name);
+    const auto low = static_cast<std::uint32_t>(number_of(scope, plan.event_id) & 0xFFFF);
+    const auto qualifiers = static_cast<std::uint32_t>(number_of(scope, plan.qualifiers) & 0xFFFF);
+    event.event_id = qualifiers << 16 | low;
+    event.time_generated = time_of(scope, plan.time_created);
+}
+
+void read_details(const RecordScope& record, LogEvent& event) {
+    const Scope scope = scope_of(record);
+    const FieldPlan& plan = *record.fragment.plan;
+    clear_details(event);
+    event.event_type = event_type_of(number_of(scope, plan.level));
+    if (plan.computer) event.computer = text_of(scope, *plan.computer);
+    if (plan.user_id) event.user_sid = text_of(scope, *plan.user_id);
+    DetailsWalk(record, event).run(scope, plan);
+}
+
+void clear_details(LogEvent& event) {
+    event.event_type = event_type::kInformation;
+    event.event_category = 0;
+    event.computer.clear();
+    event.user_sid.clear();
+    event.strings.clear();
+    event.data.clear();
+}
+
+}  // namespace zivirozo::logs::evtx

@@ -1,0 +1,28 @@
+// The fields of a classic event read from a record's fragment: first what
+// decides whether the record is wanted (provider, event ID, time created),
+// then the rest (level, computer, user, insertion strings, data section).
+#pragma once
+
+#include <span>
+
+#include "binary_xml.h"
+#include "zivirozo/logs/event.h"
+
+namespace zivirozo::logs::evtx {
+
+struct RecordScope {
+    std::span<const std::uint8_t> chunk;
+    ChunkDefinitions& definitions;
+    const Fragment& fragment;
+};
+
+// Fills source, event_id and time_generated.
+void read_identity(const RecordScope& record, LogEvent& event);
+
+// Fills event_type, event_category, computer, user_sid, strings and data.
+void read_details(const RecordScope& record, LogEvent& event);
+
+// Empties what read_details fills.
+void clear_details(LogEvent& event);
+
+}  // namespace zivirozo::logs::evtx

@@ -1,0 +1,388 @@
+#include "file_reader.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chunk.h"
+#include "file_header.h"
+
+// Toolchains without threads (mingw-w64's win32 thread model, the browser
+// build without pthreads) read every chunk on the calling thread: the sink
+// sees the same sequence either way.
+#if (defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)) || \
+    (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
+#define ZIVIROZO_EVTX_THREADS 0
+#else
+#define ZIVIROZO_EVTX_THREADS 1
+#endif
+
+namespace zivirozo::logs::evtx {
+namespace {
+
+constexpr std::uint64_t kSmallLogChunks = 8;
+
+// Record numbers as ranges: the live records of a log run in long ascending
+// stretches, so their numbers take little room however long the log.
+class NumberRanges {
+  public:
+    void add(std::uint64_t number) {
+        if (!ranges_.empty() && ranges_.back().second + 1 == number) {
+            ++ranges_.back().second;
+            return;
+        }
+        ranges_.emplace_back(number, number);
+        sorted_ = false;
+    }
+    bool contains(std::uint64_t number) {
+        if (!sorted_) sort();
+        const auto after =
+            std::upper_bound(ranges_.begin(), ranges_.end(), number,
+                             [](std::uint64_t n, const std::pair<std::uint64_t, std::uint64_t>& r) {
+                                 return n < r.first;
+                             });
+        return after != ranges_.begin() && std::prev(after)->second >= number;
+    }
+
+  private:
+    void sort() {
+        std::sort(ranges_.begin(), ranges_.end());
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
+        for (const auto& range : ranges_) {
+            if (!merged.empty() && range.first <= merged.back().second + 1)
+                merged.back().second = std::max(merged.back().second, range.second);
+            else
+                merged.push_back(range);
+        }
+        ranges_ = std::move(merged);
+        sorted_ = true;
+    }
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_;
+    bool sorted_ = true;
+};
+
+// Between the chunks and the caller's sink: passes live records on, keeps
+// recovered ones for the end, and counts records past the header's last.
+class LogSink final : public ForwardingSink {
+  public:
+    LogSink(RecordSink& sink, const FileHeader& header) : ForwardingSink(sink), header_(header) {}
+
+    void record(const InputRecord& r) override {
+        if (r.recovered) {
+            // Held back until the log's own records are all known; a copy of
+            // one already read is dropped at once.
+            if (!live_.contains(r.event.record_number)) recovered_.push_back(r.event);
+            return;
+        }
+        live_.add(r.event.record_number);
+        if (header_.trusted && r.event.record_number >= header_.next_record) ++past_header_;
+        sink_.record(r);
+    }
+    void finish() {
+        if (past_header_ > 0)
+            sink_.note(std::to_string(past_header_) +
+                       " records lie past the header's last record " +
+                       std::to_string(header_.next_record - 1) + "; they are read as well");
+        std::set<std::uint64_t> kept;
+        for (const LogEvent& event : recovered_) {
+            if (sink_.stopped()) return;
+            if (live_.contains(event.record_number) || !kept.insert(event.record_number).second)
+                continue;
+            sink_.record({event, {}, true});
+        }
+    }
+
+  private:
+    const FileHeader& header_;
+    NumberRanges live_;
+    std::vector<LogEvent> recovered_;
+    std::uint64_t past_header_ = 0;
+};
+
+// What one chunk handed on, kept to be replayed in chunk order. Its events
+// are assigned over those of the chunk it held before, so that after the
+// first chunks their strings need no new memory.
+class ChunkRecording final : public RecordSink {
+  public:
+    explicit ChunkRecording(const RecordSink& sink) : sink_(sink) {}
+
+    void record(const InputRecord& r) override {
+        if (used_ == records_.size()) records_.emplace_back();
+        records_[used_].event = r.event;
+        records_[used_].recovered = r.recovered;
+        calls_.push_back({Call::kRecord, used_++});
+    }
+    void unreadable(std::string_view where, std::string_view what) override {
+        problems_.emplace_back(where, what);
+        calls_.push_back({Call::kProblem, problems_.size() - 1});
+    }
+    void note(std::string_view what) override {
+        notes_.emplace_back(what);
+        calls_.push_back({Call::kNote, notes_.size() - 1});
+    }
+    void progress(std::uint64_t, std::uint64_t) override {}
+    bool wants_details(const LogEvent& event) const override { return sink_.wants_details(event); }
+    bool stopped() const override { return false; }
+
+    void replay(RecordSink& sink) {
+        for (const Call& call : calls_) {
+            if (call.kind == Call::kRecord) {
+                const Record& r = records_[call.index];
+                sink.record({r.event, {}, r.recovered});
+            } else if (call.kind == Call::kProblem) {
+                sink.unreadable(problems_[call.index].first, problems_[call.index].second);
+            } else {
+                sink.note(notes_[call.index]);
+            }
+        }
+        calls_.clear();
+        problems_.clear();
+        notes_.clear();
+        used_ = 0;
+    }
+
+  private:
+    struct Record {
+        LogEvent event;
+        bool recovered = false;
+    };
+    struct Call {
+        enum Kind : std::uint8_t { kRecord, kProblem, kNote };
+        Kind kind;
+        std::size_t index;
+    };
+
+    const RecordSink& sink_;
+    std::vector<Call> calls_;
+    std::vector<Record> records_;
+    std::size_t used_ = 0;
+    std::vector<std::pair<std::string, std::string>> problems_;
+    std::vector<std::string> notes_;
+};
+
+class FileReader {
+  public:
+    FileReader(ByteSource& input, RecordSink& sink) : input_(input), sink_(sink) {}
+
+    void run(unsigned jobs) {
+        std::vector<std::uint8_t> block(kFileHeaderBlock);
+        block.resize(input_.read_at(0, block));
+        if (!read_error(0, block.size(), kFileHeaderBlock)) {
+            std::string problem;
+            header_ = read_file_header(block, problem);
+            if (!problem.empty()) sink_.unreadable("file header", problem);
+            if (block.size() < kFileHeaderBlock) return;
+        } else {
+            return;
+        }
+        if (header_.dirty)
+            sink_.note(
+                "the log was not closed cleanly (its header is marked dirty); its chunks "
+                "are read as far as the file reaches");
+        LogSink log(sink_, header_);
+        // A log of a few chunks is read before threads would have started.
+        const auto size = input_.size();
+        const bool small = size && *size < kFileHeaderBlock + kSmallLogChunks * kChunkSize;
+        if (jobs <= 1 || !ZIVIROZO_EVTX_THREADS || small)
+            read_in_order(log);
+        else
+            read_in_parallel(log, jobs);
+        if (sink_.stopped()) return;
+        if (header_.trusted && whole_chunks_ < header_.chunks && !cut_)
+            sink_.unreadable("file", "the header counts " + std::to_string(header_.chunks) +
+                                         " chunks, the file holds " +
+                                         std::to_string(whole_chunks_) + " (truncated)");
+        log.finish();
+    }
+
+  private:
+    // Reads the next chunk's bytes; false at the end of the input.
+    bool next_chunk(std::vector<std::uint8_t>& bytes, ChunkPlace& place) {
+        if (ended_) return false;
+        place = {chunks_, kFileHeaderBlock + chunks_ * kChunkSize};
+        bytes.resize(kChunkSize);
+        bytes.resize(input_.read_at(place.file_offset, bytes));
+        if (read_error(place.file_offset, bytes.size(), kChunkSize) || bytes.empty()) {
+            ended_ = true;
+            return false;
+        }
+        if (bytes.size() < kChunkSize) {
+            ended_ = true;
+            cut_ = true;
+        } else {
+            ++whole_chunks_;
+        }
+        ++chunks_;
+        if (const auto total = input_.size())
+            sink_.progress(place.file_offset + bytes.size(), *total);
+        return true;
+    }
+
+    bool read_error(std::uint64_t offset, std::size_t got, std::size_t wanted) {
+        if (got == wanted || input_.error().empty()) return false;
+        sink_.unreadable(offset_text(offset + got), input_.error());
+        ended_ = true;
+        return true;
+    }
+
+    // Past the count of a clean header, chunks hold records the log has
+    // dropped: they are read as recovered. A dirty header's count lags
+    // behind the chunks the log still writes to.
+    bool past_count(const ChunkPlace& place) const {
+        return header_.trusted && !header_.dirty && place.number >= header_.chunks;
+    }
+
+    void read_in_order(LogSink& log) {
+        std::vector<std::uint8_t> bytes;
+        ChunkPlace place;
+        ChunkReader reader;
+        while (!sink_.stopped() && next_chunk(bytes, place))
+            reader.read(bytes, place, log, past_count(place));
+    }
+
+#if ZIVIROZO_EVTX_THREADS
+    // A batch of a few chunks per thread: each thread reads every jobs-th
+    // chunk of it into that chunk's recording.
+    struct Batch {
+        std::vector<std::vector<std::uint8_t>> bytes;
+        std::vector<ChunkPlace> places;
+        std::vector<std::unique_ptr<ChunkRecording>> recordings;
+        std::vector<ChunkReader> readers;  // one per thread
+        std::size_t count = 0;
+    };
+
+    // Threads started once for the whole file, handed one batch at a time:
+    // starting threads per batch cost more than a small chunk's records.
+    class Workers {
+      public:
+        Workers(FileReader& file, unsigned jobs) : file_(file) {
+            for (unsigned t = 0; t < jobs; ++t)
+                threads_.emplace_back([this, t, jobs] { work(t, jobs); });
+        }
+        ~Workers() {
+            {
+                const std::lock_guard lock(mutex_);
+                closing_ = true;
+            }
+            posted_.notify_all();
+            for (std::thread& thread : threads_) thread.join();
+        }
+
+        void post(Batch& batch) {
+            {
+                const std::lock_guard lock(mutex_);
+                batch_ = &batch;
+                busy_ = threads_.size();
+                ++round_;
+            }
+            posted_.notify_all();
+        }
+
+        void wait() {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [this] { return busy_ == 0; });
+        }
+
+      private:
+        void work(std::size_t t, std::size_t jobs) {
+            std::uint64_t seen = 0;
+            for (;;) {
+                Batch* batch = nullptr;
+                {
+                    std::unique_lock lock(mutex_);
+                    posted_.wait(lock, [&] { return closing_ || round_ != seen; });
+                    if (closing_) return;
+                    seen = round_;
+                    batch = batch_;
+                }
+                for (std::size_t i = t; i < batch->count; i += jobs)
+                    batch->readers[t].read(batch->bytes[i], batch->places[i], *batch->recordings[i],
+                                           file_.past_count(batch->places[i]));
+                {
+                    const std::lock_guard lock(mutex_);
+                    --busy_;
+                }
+                done_.notify_one();
+            }
+        }
+
+        FileReader& file_;
+        std::mutex mutex_;
+        std::condition_variable posted_;
+        std::condition_variable done_;
+        Batch* batch_ = nullptr;
+        std::size_t busy_ = 0;
+        std::uint64_t round_ = 0;
+        bool closing_ = false;
+        std::vector<std::thread> threads_;
+    };
+
+    // Fills the batch from the input; false at the end.
+    bool fill(Batch& batch) {
+        batch.count = 0;
+        while (batch.count < batch.bytes.size() &&
+               next_chunk(batch.bytes[batch.count], batch.places[batch.count]))
+            ++batch.count;
+        return batch.count > 0;
+    }
+
+    // Two batches in turn: while the calling thread replays one in chunk
+    // order, the threads read the next.
+    void read_in_parallel(LogSink& log, unsigned jobs) {
+        Batch batches[2];
+        for (Batch& batch : batches) {
+            batch.bytes.resize(4 * std::size_t{jobs});
+            batch.places.resize(batch.bytes.size());
+            batch.readers.resize(jobs);
+            for (std::size_t i = 0; i < batch.bytes.size(); ++i)
+                batch.recordings.push_back(std::make_unique<ChunkRecording>(sink_));
+        }
+        Workers workers(*this, jobs);
+        std::size_t current = 0;
+        bool more = fill(batches[current]);
+        if (more) workers.post(batches[current]);
+        while (more) {
+            workers.wait();
+            const std::size_t next = 1 - current;
+            more = !sink_.stopped() && fill(batches[next]);
+            if (more) workers.post(batches[next]);
+            Batch& done = batches[current];
+            for (std::size_t i = 0; i < done.count && !sink_.stopped(); ++i)
+                done.recordings[i]->replay(log);
+            current = next;
+        }
+    }
+#else
+    void read_in_parallel(LogSink&, unsigned) {}
+#endif
+
+    ByteSource& input_;
+    RecordSink& sink_;
+    FileHeader header_;
+    std::uint64_t chunks_ = 0;
+    std::uint64_t whole_chunks_ = 0;
+    bool ended_ = false;
+    bool cut_ = false;
+};
+
+}  // namespace
+
+unsigned default_jobs() {
+#if ZIVIROZO_EVTX_THREADS
+    return std::max(1u, std::thread::hardware_concurrency());
+#else
+    return 1;
+#endif
+}
+
+void read(ByteSource& input, RecordSink& sink, unsigned jobs) {
+    FileReader(input, sink).run(jobs);
+}
+
+}  // namespace zivirozo::logs::evtx

@@ -1,0 +1,121 @@
+#include "zivirozo/logs/input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/event_record_layout.h"
+#include "logs/ansi_records.h"
+#include "logs/evt/evt_reader.h"
+#include "logs/evtx/file_reader.h"
+#include "logs/file_source.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "common/windows/open_input_file.h"
+
+namespace zivirozo::logs {
+namespace {
+
+struct FormatRow {
+    LogFormat format;
+    std::string_view key;
+    std::string_view name;
+    void (*read)(ByteSource&, RecordSink&, unsigned jobs);
+};
+
+// One row per format; only the .evtx reader reads on several threads.
+constexpr FormatRow kFormats[] = {
+    {LogFormat::kEvtx, "evtx", "Windows XML event log (.evtx)", evtx::read},
+    {LogFormat::kEvt, "evt", "legacy event log (.evt)",
+     [](ByteSource& input, RecordSink& sink, unsigned) { evt::read(input, sink); }},
+    {LogFormat::kAnsiRecords, "records", "ANSI event log records",
+     [](ByteSource& input, RecordSink& sink, unsigned) { ansi::read(input, sink); }},
+};
+
+const FormatRow* row_of(LogFormat format) {
+    for (const FormatRow& row : kFormats)
+        if (row.format == format) return &row;
+    return nullptr;
+}
+
+constexpr std::uint8_t kEvtxSignature[8] = {'E', 'l', 'f', 'F', 'i', 'l', 'e', 0};
+constexpr std::uint32_t kEvtHeaderSize = 0x30;
+
+}  // namespace
+
+LogFormat recognise(std::span<const std::uint8_t> head) {
+    if (head.size() < 8) return LogFormat::kUnknown;
+    if (std::equal(std::begin(kEvtxSignature), std::end(kEvtxSignature), head.begin()))
+        return LogFormat::kEvtx;
+    if (get_le<std::uint32_t>(head, record_field::kSignature) != kRecordSignature)
+        return LogFormat::kUnknown;
+    const std::uint32_t size = get_le<std::uint32_t>(head, record_field::kLength);
+    if (size == kEvtHeaderSize) return LogFormat::kEvt;
+    return size >= kRecordFixedPart ? LogFormat::kAnsiRecords : LogFormat::kUnknown;
+}
+
+std::string_view format_name(LogFormat format) {
+    const FormatRow* row = row_of(format);
+    return row ? row->name : "unknown format";
+}
+
+std::string_view format_key(LogFormat format) {
+    const FormatRow* row = row_of(format);
+    return row ? row->key : "unknown";
+}
+
+void read_log(LogFormat format, ByteSource& input, RecordSink& sink, unsigned jobs) {
+    if (const FormatRow* row = row_of(format)) row->read(input, sink, jobs);
+}
+
+unsigned default_jobs() {
+    return evtx::default_jobs();
+}
+
+// The one place where a file is opened by its name.
+std::unique_ptr<ByteSource> open_input(const std::string& path, std::string& error) {
+    if (path == "-") {
+#if defined(_WIN32)
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
+        return make_file_stream(stdin, false);
+    }
+    // Windows: the wide API and long paths (windows/open_input_file.h).
+    OwnedFile file(open_input_file(path, error));
+    if (!file) return nullptr;
+    if (const auto size = open_file_size(file.get()))
+        return std::make_unique<FileSource>(std::move(file), *size);
+    return make_file_stream(file.release(), true);
+}
+
+bool read_whole(ByteSource& source, Bytes& out, std::string& error) {
+    out.clear();
+    if (const auto size = source.size()) out.reserve(static_cast<std::size_t>(*size));
+    constexpr std::size_t kBlock = 1 << 20;
+    for (;;) {
+        const std::size_t at = out.size();
+        out.resize(at + kBlock);
+        const std::size_t got =
+            source.read_at(at, std::span<std::uint8_t>(out.data() + at, kBlock));
+        out.resize(at + got);
+        if (got < kBlock) break;
+    }
+    if (!source.error().empty()) {
+        error = source.error();
+        return false;
+    }
+    return true;
+}
+
+bool load_input(const std::string& path, Bytes& out, std::string& error) {
+    const std::unique_ptr<ByteSource> source = open_input(path, error);
+    return source && read_whole(*source, out, error);
+}
+
+}  // namespace zivirozo::logs

@@ -1,0 +1,176 @@
+#include "zivirozo/logs/run.h"
+
+#include <variant>
+
+#include "logs/record_builder.h"
+#include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/hex_data.h"
+#include "zivirozo/zivirozo.h"
+
+namespace zivirozo::logs {
+namespace {
+
+int ZIVIROZO_CALL append_piece(void* context, const char* text, size_t length) {
+    static_cast<std::string*>(context)->append(text, length);
+    return 1;
+}
+
+}  // namespace
+
+void Counts::add(const Counts& other) {
+    read += other.read;
+    recovered += other.recovered;
+    decoded += other.decoded;
+    skipped += other.skipped;
+    unreadable += other.unreadable;
+    filtered += other.filtered;
+}
+
+Run::Run(RunOptions options, RunObserver& observer)
+    : options_(std::move(options)), observer_(observer) {
+    if (options_.jobs == 0) options_.jobs = default_jobs();
+}
+
+void Run::begin_input(std::string_view name) {
+    input_ = name;
+    format_ = LogFormat::kUnknown;
+    counts_ = Counts{};
+    summary_.clear();
+}
+
+const Counts& Run::end_input() {
+    total_.add(counts_);
+    if (options_.summary) total_summary_.add(summary_);
+    return counts_;
+}
+
+const Counts& Run::read_path(const std::string& path) {
+    begin_input(path == "-" ? "(standard input)" : path);
+    std::string why;
+    if (const auto input = open_input(path, why))
+        read(*input);
+    else
+        unreadable("cannot read", why);
+    return end_input();
+}
+
+const Counts& Run::read_input(std::string_view name, ByteSource& input) {
+    begin_input(name);
+    read(input);
+    return end_input();
+}
+
+// Tells the format from the first bytes and hands the input to its reader;
+// anything else is refused at once, unread.
+void Run::read(ByteSource& input) {
+    std::uint8_t head[kRecognisedHead];
+    const std::size_t got = input.read_at(0, head);
+    if (!input.error().empty()) {
+        unreadable("cannot read", input.error());
+        return;
+    }
+    if (got == 0) {
+        unreadable({}, "empty file");
+        return;
+    }
+    format_ = recognise(std::span<const std::uint8_t>(head, got));
+    if (format_ == LogFormat::kUnknown) {
+        unreadable("offset 0x0", "not an event log (.evtx, .evt) nor ANSI event log records");
+        return;
+    }
+    read_log(format_, input, *this, options_.jobs);
+}
+
+bool Run::decode_hex(std::string_view hex, std::string_view origin, const LogEvent& fields) {
+    const auto parsed = parse_hex_data(hex);
+    if (const HexError* error = std::get_if<HexError>(&parsed)) {
+        unreadable(error->where, error->what);
+        return false;
+    }
+    if (std::get<Bytes>(parsed).empty()) {
+        unreadable(origin, "no hex digits");
+        return false;
+    }
+    LogEvent event = fields;
+    event.data = std::get<Bytes>(parsed);
+    ++counts_.read;
+    return decode(event, {}, false, true);
+}
+
+void Run::record(const InputRecord& record) {
+    ++counts_.read;
+    if (record.recovered) ++counts_.recovered;
+    decode(record.event, record.ansi_record, record.recovered, false);
+}
+
+void Run::unreadable(std::string_view where, std::string_view what) {
+    ++counts_.unreadable;
+    observer_.problem({Problem::Kind::kUnreadable, input_, where, what});
+}
+
+void Run::note(std::string_view what) {
+    observer_.problem({Problem::Kind::kNote, input_, {}, what});
+}
+
+void Run::progress(std::uint64_t done, std::uint64_t total) {
+    observer_.progress(done, total);
+}
+
+bool Run::stopped() const {
+    return observer_.stopped();
+}
+
+// The library decodes controller errors only (event ID low word 11); the
+// other records are only counted unless every record is handed on.
+bool Run::wants_details(const LogEvent& event) const {
+    return options_.all || is_controller_error(event);
+}
+
+std::string_view Run::family_for(std::string_view source) const {
+    for (const Alias& alias : options_.aliases)
+        if (same_source(alias.source, source)) return alias.family;
+    return {};
+}
+
+// Hands the record to the library: as the input holds it when it holds ANSI
+// records, otherwise laid out as ReadEventLogA would.
+bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered,
+                 bool by_hand) {
+    const std::string_view alias = family_for(event.source);
+    // The other records, most of a log, are not laid out for the library at all.
+    const bool controller_error = is_controller_error(event);
+    if (controller_error && (ansi_record.empty() || !alias.empty())) {
+        build_ansi_record(event, alias.empty() ? std::string_view(event.source) : alias, record_);
+        ansi_record = record_;
+    }
+    text_.clear();
+    // An event given by hand has no file, record number or time.
+    const RecordView view{by_hand ? std::string_view() : std::string_view(input_), event, recovered,
+                          alias};
+    const Filters& filters = options_.filters;
+    const bool decoded = controller_error && zivirozo_decode(ansi_record.data(), ansi_record.size(),
+                                                             append_piece, &text_) != 0;
+    if (!decoded) {
+        ++counts_.skipped;
+        // Only the time tells of a record that no family took.
+        if (options_.all && filters.adapter.empty() && filters.family.empty() &&
+            (by_hand || filters.keeps_time(event.time_generated)))
+            observer_.event({view, false, {}, {}, nullptr});
+        return false;
+    }
+    ++counts_.decoded;
+    const std::string_view family = alias.empty() ? family_named(event.source) : alias;
+    // Named only when something asks for the name.
+    const bool named = options_.adapters || options_.summary || !filters.adapter.empty();
+    adapter_ = named ? adapter_name(event) : std::nullopt;
+    // An event given by hand has no time to filter by.
+    if (!by_hand && !filters.keeps(event.time_generated, family, adapter_)) {
+        ++counts_.filtered;
+        return true;
+    }
+    observer_.event({view, true, text_, family, named ? &adapter_ : nullptr});
+    if (options_.summary) summary_.add(family, adapter_, event_kind(text_), event.time_generated);
+    return true;
+}
+
+}  // namespace zivirozo::logs

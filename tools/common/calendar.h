@@ -1,0 +1,54 @@
+// Civil dates and times of day in UTC, proleptic Gregorian calendar, for
+// every time an event log holds (from 1601 on) and every time a user types.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace zivirozo::logs {
+
+struct CivilTime {
+    int year = 1970;
+    unsigned month = 1;  // 1 to 12
+    unsigned day = 1;    // 1 to 31
+    unsigned hour = 0;
+    unsigned minute = 0;
+    unsigned second = 0;
+};
+
+inline bool is_valid_date(int year, unsigned month, unsigned day) {
+    return std::chrono::year_month_day{std::chrono::year{year}, std::chrono::month{month},
+                                       std::chrono::day{day}}
+        .ok();
+}
+
+// Days since 1970-01-01 of a valid date; negative before it.
+inline std::int64_t days_from_civil(int year, unsigned month, unsigned day) {
+    const std::chrono::sys_days days{std::chrono::year{year} / std::chrono::month{month} /
+                                     std::chrono::day{day}};
+    return days.time_since_epoch().count();
+}
+
+// The date and time of day of `seconds` since 1970-01-01 UTC.
+inline CivilTime civil_from_seconds(std::int64_t seconds) {
+    using namespace std::chrono;
+    const sys_seconds time{std::chrono::seconds{seconds}};
+    const sys_days days = floor<std::chrono::days>(time);
+    const year_month_day date{days};
+    const hh_mm_ss<std::chrono::seconds> in_day{time - days};
+    return {static_cast<int>(date.year()),
+            static_cast<unsigned>(date.month()),
+            static_cast<unsigned>(date.day()),
+            static_cast<unsigned>(in_day.hours().count()),
+            static_cast<unsigned>(in_day.minutes().count()),
+            static_cast<unsigned>(in_day.seconds().count())};
+}
+
+// FILETIME (100-nanosecond intervals since 1601-01-01 UTC) in whole seconds
+// since 1970-01-01, negative before it.
+inline std::int64_t unix_seconds_of_filetime(std::uint64_t filetime) {
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+    return static_cast<std::int64_t>(filetime / 10000000) - kSecondsFrom1601To1970;
+}
+
+}  // namespace zivirozo::logs
