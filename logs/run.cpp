@@ -93,6 +93,14 @@ bool Run::decode_hex(std::string_view hex, std::string_view origin, const LogEve
     }
     LogEvent event = fields;
     event.data = std::get<Bytes>(parsed);
+    return decode_given(event);
+}
+
+void Run::decode_event(const LogEvent& event, bool recovered) {
+    record({event, {}, recovered});
+}
+
+bool Run::decode_given(const LogEvent& event) {
     ++counts_.read;
     return decode(event, {}, false, true);
 }

@@ -418,6 +418,45 @@ TEST_F(ToolRunTest, ShowsTheGeneratedTimeAndGivesTheWrittenOneInJson) {
     EXPECT_EQ(object["time_written"], "2024-03-01T08:01:01Z");
 }
 
+// An .evtx time is a FILETIME: zero is 1601-01-01, not the Unix epoch, and a
+// time past 2106 does not fit 32 bits. Both are shown as the log holds them,
+// in the header, the JSON and the summary.
+TEST_F(ToolRunTest, ShowsEvtxTimesOutsideTheUnixRangeAsTheLogHoldsThem) {
+    struct Case {
+        std::int64_t generated;
+        std::int64_t written;
+        const char* header;
+        const char* time;
+        const char* time_written;
+    };
+    const Case cases[] = {
+        {1709280000, -11644473600, "2024-03-01 08:00:00 UTC", "2024-03-01T08:00:00Z",
+         "1601-01-01T00:00:00Z"},
+        {-11644473600 + 86400 + 3661, 1709280000, "1601-01-02 01:01:01 UTC",
+         "1601-01-02T01:01:01Z", "2024-03-01T08:00:00Z"},
+        {-1, 4294967296, "1969-12-31 23:59:59 UTC", "1969-12-31T23:59:59Z",
+         "2106-02-07T06:28:16Z"},
+    };
+    for (const Case& c : cases) {
+        auto events = numbered({adapter_event("Halvoren", 0xF0000000, 0x12240570)});
+        events[0].time_generated = c.generated;
+        events[0].time_written = c.written;
+        const WrittenLog log = write_log("times.evtx", LogKind::kEvtx, events);
+
+        const ToolRun text = run({log.path});
+        EXPECT_EQ(text.out.rfind(std::string("Record 1, ") + c.header + ", Halvoren", 0), 0u)
+            << text.out;
+        const ToolRun json = run({"--format", "json", log.path});
+        const auto object = nlohmann::json::parse(json.out);
+        EXPECT_EQ(object["time"], c.time);
+        EXPECT_EQ(object["time_written"], c.time_written);
+        const ToolRun summary = run({"--summary", "--format", "json", log.path});
+        const auto row = nlohmann::json::parse(summary.out);
+        EXPECT_EQ(row["first_seen"], c.time);
+        EXPECT_EQ(row["last_seen"], c.time);
+    }
+}
+
 // Any program on the customer's machine can log under any name with any
 // strings: what the log holds must not drive the terminal.
 TEST_F(ToolRunTest, EscapesControlCharactersFromTheLogInText) {

@@ -14,7 +14,8 @@ foreach(package IN ITEMS CLI11 nlohmann_json)
     set(header nlohmann/json.hpp)
   endif()
   # Searched outside the target's root, where the toolchain file confines find_path.
-  find_path(ZIVIROZO_HOST_${package}_INCLUDE ${header} NO_CMAKE_FIND_ROOT_PATH)
+  find_path(ZIVIROZO_HOST_${package}_INCLUDE ${header} PATHS /usr/include /usr/local/include
+            NO_CMAKE_FIND_ROOT_PATH)
   if(NOT ZIVIROZO_HOST_${package}_INCLUDE)
     continue()
   endif()

@@ -7,9 +7,9 @@
 #include <span>
 
 #include "page_run.h"
-#include "reader_table.h"
 #include "warm_up.h"
 #include "worker_file_source.h"
+#include "zivirozo/logs/input.h"
 
 namespace {
 
@@ -29,18 +29,33 @@ EMSCRIPTEN_KEEPALIVE const char* zivirozo_web_formats() {
     static const std::string list = [] {
         zivirozo::web::JsonWriter out;
         out.begin_array();
-        for (const zivirozo::web::Reader& reader : zivirozo::web::readers()) out.string(reader.key);
+        for (const zivirozo::logs::LogFormat format : zivirozo::logs::kLogFormats)
+            out.string(zivirozo::logs::format_key(format));
         out.end_array();
         return out.text();
     }();
     return list.c_str();
 }
 
-// Reads the file the worker holds, `size` bytes (a double: sizes beyond 4 GiB).
-EMSCRIPTEN_KEEPALIVE void zivirozo_web_read_file(double size) {
+// Reads the file the worker holds, `size` bytes (a double: sizes beyond 4
+// GiB), named `name`.
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_read_file(double size, const char* name) {
     zivirozo::web::WorkerFileSource input(static_cast<std::uint64_t>(size));
     zivirozo::web::PageRun run(deliver);
-    run.read_input(input);
+    run.read_input(name, input);
+}
+
+// Renders events the page shows, as the tool writes them (see
+// export_events): `names` holds the inputs' names, each ended by a NUL.
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_export(int json, const char* names, std::size_t names_size,
+                                              const char* lines, std::size_t lines_size) {
+    std::vector<std::string> inputs;
+    for (std::size_t at = 0; at < names_size;) {
+        const std::string_view name(names + at, strnlen(names + at, names_size - at));
+        inputs.emplace_back(name);
+        at += name.size() + 1;
+    }
+    zivirozo::web::export_events(json != 0, inputs, std::string_view(lines, lines_size), deliver);
 }
 
 // Exercises the reading code on the module's own small logs of `records`

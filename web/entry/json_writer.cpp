@@ -69,6 +69,13 @@ void JsonWriter::number(std::uint64_t value) {
     text_.append(digits, static_cast<std::size_t>(end - digits));
 }
 
+void JsonWriter::number(std::int64_t value) {
+    separate();
+    char digits[21];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    text_.append(digits, static_cast<std::size_t>(end - digits));
+}
+
 void JsonWriter::boolean(bool value) {
     separate();
     text_ += value ? "true" : "false";

@@ -40,6 +40,8 @@ class JsonWriter {
 
     void string(std::string_view utf8);
     void number(std::uint64_t value);
+    void number(std::int64_t value);
+    void number(std::uint32_t value) { number(std::uint64_t{value}); }
     void boolean(bool value);
     void null();
     // Bytes as one hex string, two lower-case digits each, as the tool writes them.

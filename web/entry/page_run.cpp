@@ -1,117 +1,78 @@
 #include "page_run.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "common/text_encoding.h"
-#include "logs/record_builder.h"
-#include "reader_table.h"
 #include "zivirozo/logs/event_facts.h"
-#include "zivirozo/logs/hex_data.h"
 #include "zivirozo/logs/input.h"
-#include "zivirozo/zivirozo.h"
 
 namespace zivirozo::web {
 namespace {
 
-int ZIVIROZO_CALL append_piece(void* context, const char* text, size_t length) {
-    static_cast<std::string*>(context)->append(text, length);
-    return 1;
+logs::RunOptions page_options() {
+    logs::RunOptions options;
+    options.adapters = true;  // the page files every event by its adapter
+    options.jobs = 1;         // the worker is one thread
+    return options;
+}
+
+// Takes the tool's header line out of what the text renderer wrote for an
+// event: the line before its text.
+std::string_view header_line(const std::string& rendered) {
+    return std::string_view(rendered).substr(0, rendered.find('\n'));
 }
 
 }  // namespace
 
-void PageRun::read_input(logs::ByteSource& input) {
-    std::uint8_t head[logs::kRecognisedHead];
-    const std::size_t got = input.read_at(0, head);
-    const std::uint64_t size = input.size().value_or(0);
-    const logs::LogFormat format = logs::recognise(std::span<const std::uint8_t>(head, got));
-    if (!input.error().empty())
-        unreadable("cannot read", input.error());
-    else if (got == 0)
-        unreadable({}, "empty file");
-    else
-        dispatch(input, format);
-    flush(size, size, format_name(format), true);
-}
+PageRun::PageRun(DeliverBatch deliver)
+    : deliver_(deliver),
+      headers_(logs::make_renderer(logs::OutputFormat::kText, false, header_)),
+      run_(page_options(), *this) {}
 
-void PageRun::dispatch(logs::ByteSource& input, logs::LogFormat format) {
-    for (const Reader& reader : readers()) {
-        if (reader.format == format) {
-            reader.read(input, *this);
-            return;
-        }
-    }
-    if (format == logs::LogFormat::kUnknown)
-        unreadable("offset 0x0", "not an event log (.evtx, .evt) nor ANSI event log records");
-    else
-        unreadable(format_name(format), "this build of the page cannot read this format yet");
+void PageRun::read_input(std::string_view name, logs::ByteSource& input) {
+    const std::uint64_t size = input.size().value_or(0);
+    run_.read_input(name, input);
+    flush(size, size, logs::format_name(run_.input_format()), true);
 }
 
 void PageRun::decode_pasted(const PastedEvent& pasted) {
-    const auto parsed = logs::parse_hex_data(pasted.hex);
-    if (const logs::HexError* error = std::get_if<logs::HexError>(&parsed)) {
-        unreadable(error->where, error->what);
-    } else {
-        logs::LogEvent event;
-        event.source = pasted.source;
-        event.event_id = pasted.event_id;
-        event.event_type = logs::event_type::kError;
-        event.strings = pasted.strings;
-        event.data = std::get<logs::Bytes>(parsed);
-        ++counts_.read;
-        if (!decode(event, {}, false, false))
-            note(
-                "the event was not decoded: the library takes controller errors (event ID "
-                "low word 11) of the sources Halvoren and Tessvik only");
-    }
+    run_.begin_input({});
+    logs::LogEvent fields;
+    fields.source = pasted.source;
+    fields.event_id = pasted.event_id;
+    fields.event_type = logs::event_type::kError;
+    fields.strings = pasted.strings;
+    const bool decoded = run_.decode_hex(pasted.hex, "the pasted data", fields);
+    if (!decoded && run_.input_counts().unreadable == 0)
+        problem({logs::Problem::Kind::kNote, {}, {}, logs::kNotTakenNote});
+    run_.end_input();
     flush(0, 0, {}, true);
 }
 
-void PageRun::record(const logs::InputRecord& record) {
-    ++counts_.read;
-    if (record.recovered) ++counts_.recovered;
-    decode(record.event, record.ansi_record, record.recovered, true);
-}
-
-bool PageRun::decode(const logs::LogEvent& event, std::span<const std::uint8_t> ansi_record,
-                     bool recovered, bool from_log) {
-    // The other records, most of a log, are not laid out for the library at all.
-    const bool controller_error = logs::is_controller_error(event);
-    if (controller_error && ansi_record.empty()) {
-        logs::build_ansi_record(event, event.source, record_);
-        ansi_record = record_;
-    }
-    text_.clear();
-    if (!controller_error ||
-        zivirozo_decode(ansi_record.data(), ansi_record.size(), append_piece, &text_) == 0) {
-        ++counts_.skipped;
-        return false;
-    }
-    ++counts_.decoded;
-
+void PageRun::event(const logs::RunEvent& decoded) {
+    const logs::LogEvent& event = decoded.record.event;
+    header_.text().clear();
+    headers_->decoded(decoded.record, {});
     JsonWriter& out = events_;
     out.begin_object();
+    // A pasted event has no file, record number or time.
+    const bool pasted = decoded.record.file.empty();
     out.key("record");
-    from_log ? out.number(event.record_number) : out.null();
+    pasted ? out.null() : out.number(event.record_number);
     out.key("recovered");
-    out.boolean(recovered);
+    out.boolean(decoded.record.recovered);
     out.key("time");
-    from_log ? out.number(event.time_generated) : out.null();
+    pasted ? out.null() : out.number(event.time_generated);
     out.key("time_written");
-    from_log ? out.number(event.time_written) : out.null();
+    pasted ? out.null() : out.number(event.time_written);
     out.key("source");
     out.string(event.source);
     out.key("computer");
     out.string(event.computer);
     out.key("event_id");
     out.number(event.event_id);
-    const std::optional<std::uint32_t> word = logs::event_word(event);
-    out.key("event_code");
-    word ? out.number(*word >> 16) : out.null();
-    out.key("event_parameter");
-    word ? out.number(*word & 0xFFFF) : out.null();
     out.key("strings");
     out.begin_array();
     for (const std::string& text : event.strings) out.string(text);
@@ -119,34 +80,26 @@ bool PageRun::decode(const logs::LogEvent& event, std::span<const std::uint8_t> 
     out.key("data");
     out.hex(event.data);
     out.key("text");
-    out.string(logs::cp1252_to_utf8(text_));
-    // Filed as the tool's summary and filters file it.
+    out.string(logs::cp1252_to_utf8(decoded.text));
+    out.key("header");
+    out.string(header_line(header_.text()));
+    out.key("family");
+    out.string(decoded.family);
     out.key("adapter");
-    const std::optional<std::string> adapter = logs::adapter_name(event);
-    adapter ? out.string(*adapter) : out.null();
+    decoded.adapter&&* decoded.adapter ? out.string(**decoded.adapter) : out.null();
     out.key("kind");
-    out.string(logs::cp1252_to_utf8(logs::event_kind(text_)));
+    out.string(logs::cp1252_to_utf8(logs::event_kind(decoded.text)));
     out.end_object();
-    return true;
 }
 
-void PageRun::unreadable(std::string_view where, std::string_view what) {
-    ++counts_.unreadable;
-    add_problem("unreadable", where, what);
-}
-
-void PageRun::note(std::string_view what) {
-    add_problem("note", {}, what);
-}
-
-void PageRun::add_problem(std::string_view kind, std::string_view where, std::string_view what) {
+void PageRun::problem(const logs::Problem& problem) {
     problems_.begin_object();
     problems_.key("kind");
-    problems_.string(kind);
+    problems_.string(problem.kind == logs::Problem::Kind::kUnreadable ? "unreadable" : "note");
     problems_.key("where");
-    problems_.string(where);
+    problems_.string(problem.where);
     problems_.key("what");
-    problems_.string(what);
+    problems_.string(problem.what);
     problems_.end_object();
 }
 
@@ -157,10 +110,6 @@ void PageRun::progress(std::uint64_t done, std::uint64_t total) {
     if (events_.text().size() < kBatchText && done - flushed_ < total / 50) return;
     flushed_ = done;
     flush(done, total, {}, false);
-}
-
-bool PageRun::wants_details(const logs::LogEvent& event) const {
-    return logs::is_controller_error(event);
 }
 
 void PageRun::flush(std::uint64_t done, std::uint64_t total, std::string_view format, bool last) {
@@ -179,18 +128,19 @@ void PageRun::flush(std::uint64_t done, std::uint64_t total, std::string_view fo
     batch_.key("total");
     batch_.number(total);
     if (last) {
+        const logs::Counts& counts = run_.input_counts();
         batch_.key("format");
         batch_.string(format);
         batch_.key("counts");
         batch_.begin_object();
-        const std::pair<std::string_view, std::uint64_t> counts[] = {
-            {"read", counts_.read},
-            {"recovered", counts_.recovered},
-            {"decoded", counts_.decoded},
-            {"skipped", counts_.skipped},
-            {"unreadable", counts_.unreadable},
+        const std::pair<std::string_view, std::uint64_t> rows[] = {
+            {"read", counts.read},
+            {"recovered", counts.recovered},
+            {"decoded", counts.decoded},
+            {"skipped", counts.skipped},
+            {"unreadable", counts.unreadable},
         };
-        for (const auto& [name, value] : counts) {
+        for (const auto& [name, value] : rows) {
             batch_.key(name);
             batch_.number(value);
         }
@@ -200,6 +150,85 @@ void PageRun::flush(std::uint64_t done, std::uint64_t total, std::string_view fo
     events_.clear();
     problems_.clear();
     deliver_(batch_.text());
+}
+
+namespace {
+
+// Renders every event the run hands on.
+class ExportObserver final : public logs::RunObserver {
+  public:
+    explicit ExportObserver(logs::Renderer& renderer) : renderer_(renderer) {}
+    void event(const logs::RunEvent& event) override {
+        if (event.decoded) renderer_.decoded(event.record, event.text);
+    }
+    void problem(const logs::Problem&) override {}
+    void progress(std::uint64_t, std::uint64_t) override {}
+    bool stopped() const override { return false; }
+
+  private:
+    logs::Renderer& renderer_;
+};
+
+std::optional<logs::LogEvent> event_of(const nlohmann::json& row, std::size_t& input,
+                                       bool& recovered, bool& pasted) {
+    if (!row.is_array() || row.size() != 10) return std::nullopt;
+    logs::LogEvent event;
+    input = row[0].get<std::size_t>();
+    pasted = row[1].is_null();
+    if (!pasted) event.record_number = row[1].get<std::uint32_t>();
+    recovered = row[2].get<bool>();
+    if (!row[3].is_null()) event.time_generated = row[3].get<std::int64_t>();
+    if (!row[4].is_null()) event.time_written = row[4].get<std::int64_t>();
+    event.source = row[5].get<std::string>();
+    event.computer = row[6].get<std::string>();
+    event.event_id = row[7].get<std::uint32_t>();
+    event.event_type = logs::event_type::kError;
+    event.strings = row[8].get<std::vector<std::string>>();
+    const std::string hex = row[9].get<std::string>();
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+        event.data.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(at, 2), nullptr, 16)));
+    return event;
+}
+
+}  // namespace
+
+void export_events(bool json, const std::vector<std::string>& names, std::string_view lines,
+                   DeliverBatch deliver) {
+    logs::StringSink sink;
+    const std::unique_ptr<logs::Renderer> renderer = logs::make_renderer(
+        json ? logs::OutputFormat::kJson : logs::OutputFormat::kText, false, sink);
+    ExportObserver observer(*renderer);
+    logs::Run run(page_options(), observer);
+    std::size_t current = SIZE_MAX;
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', at), lines.size());
+        const std::string_view line = lines.substr(at, end - at);
+        at = end + 1;
+        if (line.empty()) continue;
+        std::size_t input = 0;
+        bool recovered = false;
+        bool pasted = false;
+        std::optional<logs::LogEvent> event;
+        try {
+            event = event_of(nlohmann::json::parse(line), input, recovered, pasted);
+        } catch (const nlohmann::json::exception&) {
+            continue;  // not a line of the page's: nothing to render
+        }
+        if (!event || input >= names.size()) continue;
+        if (input != current) {
+            if (current != SIZE_MAX) run.end_input();
+            current = input;
+            if (names.size() > 1) renderer->begin_input(names[input]);
+            run.begin_input(names[input]);
+        }
+        if (pasted)
+            run.decode_given(*event);
+        else
+            run.decode_event(*event, recovered);
+    }
+    nlohmann::json out;
+    out["export"] = sink.text();
+    deliver(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace zivirozo::web

@@ -1,25 +1,26 @@
-// Reads one dropped input, or one pasted data section, the host tool's way
-// (recognise the format, read it with the table's reader, lay out each
-// record as ReadEventLogA would, decode it with the library) and hands the
-// page what it found in batches of JSON:
+// The page's front of a run (zivirozo/logs/run.h): reads one dropped input,
+// or decodes one pasted data section, and hands the page what it found in
+// batches of JSON:
 //   {"events":[...], "problems":[...], "done":N, "total":N}
-// each event with the fields of the tool's JSON and what the tool files it
-// under: "adapter" (null when it names none) and "kind";
-// the last batch also with "counts" (read, recovered, decoded, skipped,
-// unreadable) and "format" (the input's, empty for a pasted data section).
+// each event with the fields the page shows and filters by, the header line
+// the tool prints for it, the adapter it names (null for none), its family
+// and kind; the last batch also with "counts" (read, recovered, decoded,
+// skipped, unreadable) and "format" (the input's, empty for a pasted data
+// section).
+//
+// The page's exports come from the tool's own renderers: the page hands its
+// shown events back (export_events), and they are decoded and rendered again
+// as the tool renders them.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/little_endian.h"
 #include "json_writer.h"
 #include "zivirozo/logs/byte_source.h"
-#include "zivirozo/logs/input.h"
-#include "zivirozo/logs/record_sink.h"
+#include "zivirozo/logs/run.h"
 
 namespace zivirozo::web {
 
@@ -34,43 +35,40 @@ struct PastedEvent {
     std::uint32_t event_id = 0xC004000B;
 };
 
-class PageRun final : public logs::RecordSink {
+class PageRun final : public logs::RunObserver {
   public:
-    explicit PageRun(DeliverBatch deliver) : deliver_(deliver) {}
+    explicit PageRun(DeliverBatch deliver);
 
-    void read_input(logs::ByteSource& input);
+    // `name`: the file's name, which the page shows.
+    void read_input(std::string_view name, logs::ByteSource& input);
     void decode_pasted(const PastedEvent& pasted);
 
-    void record(const logs::InputRecord& record) override;
-    void unreadable(std::string_view where, std::string_view what) override;
-    void note(std::string_view what) override;
+    void event(const logs::RunEvent& event) override;
+    void problem(const logs::Problem& problem) override;
     void progress(std::uint64_t done, std::uint64_t total) override;
-    bool wants_details(const logs::LogEvent& event) const override;
     bool stopped() const override { return false; }
 
   private:
-    struct Counts {
-        std::uint64_t read = 0;
-        std::uint64_t recovered = 0;
-        std::uint64_t decoded = 0;
-        std::uint64_t skipped = 0;
-        std::uint64_t unreadable = 0;
-    };
-
-    void dispatch(logs::ByteSource& input, logs::LogFormat format);
-    bool decode(const logs::LogEvent& event, std::span<const std::uint8_t> ansi_record,
-                bool recovered, bool from_log);
-    void add_problem(std::string_view kind, std::string_view where, std::string_view what);
     void flush(std::uint64_t done, std::uint64_t total, std::string_view format, bool last);
 
     DeliverBatch deliver_;
+    logs::StringSink header_;
+    std::unique_ptr<logs::Renderer> headers_;  // the tool's header line of each event
+    logs::Run run_;
     JsonWriter events_;
     JsonWriter problems_;
     JsonWriter batch_;
-    Counts counts_;
     std::uint64_t flushed_ = 0;  // the input's bytes read at the last batch
-    logs::Bytes record_;
-    std::string text_;
 };
+
+// Renders the events the page shows as the tool writes them: `json`, JSON
+// Lines; otherwise text. `lines` holds one event a line, as the page has it:
+//   [input, record, recovered, time, time_written, source, computer,
+//    event_id, [strings...], "data in hex"]
+// with `input` an index into `names`, and record null for a pasted event.
+// With several names, text starts each input's events with its name, as the
+// tool does with several inputs. Delivers {"export": "..."}.
+void export_events(bool json, const std::vector<std::string>& names, std::string_view lines,
+                   DeliverBatch deliver);
 
 }  // namespace zivirozo::web

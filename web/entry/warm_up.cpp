@@ -18,7 +18,7 @@ void drop(std::string_view) {}
 void read(const logs::Bytes& log) {
     logs::MemorySource source(log);
     PageRun run(drop);
-    run.read_input(source);
+    run.read_input("warm-up", source);
 }
 
 template <typename Writer>

@@ -52,6 +52,11 @@ export class DecoderClient {
     return this.send({ type: 'data', hex, source, strings, eventId });
   }
 
+  // `lines`: the events to render, one JSON array a line (see exportLines).
+  exportEvents(json, names, lines) {
+    return this.send({ type: 'export', json, names, lines });
+  }
+
   // Stops every open request; returns their ids.
   cancel() {
     const stopped = [...this.open];

@@ -1,7 +1,6 @@
 // The list of decoded events: only the events on screen (and a few around
 // them) are in the document, placed by the running sum of their heights,
 // so that 100,000 events scroll as smoothly as ten.
-import { eventHeader, readableText } from './format.js';
 
 const OVERSCAN = 6; // events kept above and below the visible ones
 
@@ -75,9 +74,9 @@ export class EventList {
     const header = document.createElement('h3');
     header.className = 'event-header';
     const file = this.showFile() && event.record !== null ? `${event.fileName}: ` : '';
-    header.textContent = file + eventHeader(event);
+    header.textContent = file + event.header;
     const text = document.createElement('pre');
-    text.textContent = readableText(event.text).replace(/\n$/, '');
+    text.textContent = event.text.replaceAll('\r\n', '\n').replace(/\n$/, '');
     box.append(header, text);
     return box;
   }

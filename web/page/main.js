@@ -3,7 +3,7 @@
 // what it found. body[data-state] is "starting", "reading" or "idle".
 import { DecoderClient } from './decoder_client.js';
 import { EventList } from './event_list.js';
-import { download, jsonLines, plainText } from './export.js';
+import { download, exportLines } from './export.js';
 import { countText } from './format.js';
 import { distinct, EventStore, makeFilter, NO_ADAPTER } from './model.js';
 import { renderOverview } from './overview.js';
@@ -16,6 +16,7 @@ const REDRAW_MS = 2000; // while reading, the views are redrawn at most this oft
 
 const store = new EventStore();
 const requests = new Map(); // request id -> input index
+const exports = new Map(); // request id -> the download it makes
 let reading = 0; // requests open
 let redrawTimer = null;
 let shown = [];
@@ -39,6 +40,11 @@ const client = new DecoderClient({
     if (document.body.dataset.state === 'starting') document.body.dataset.state = 'idle';
   },
   onBatch(id, batch) {
+    const wanted = exports.get(id);
+    if (wanted !== undefined) {
+      download(wanted.name, wanted.type, batch.export);
+      return;
+    }
     const input = requests.get(id);
     if (input === undefined) return;
     store.addBatch(input, batch);
@@ -51,6 +57,7 @@ const client = new DecoderClient({
     if (input !== undefined) store.inputs[input].problems.push({ kind: 'unreadable', where: '', what: message });
   },
   onFinished(id) {
+    if (exports.delete(id)) return;
     requests.delete(id);
     finishOne();
   },
@@ -235,8 +242,12 @@ $('hex-form').addEventListener('submit', decodePasted);
 $('filters').addEventListener('input', applyFilters);
 $('filters').addEventListener('submit', (event) => event.preventDefault());
 $('filter-clear').addEventListener('click', clearFilters);
-$('export-json').addEventListener('click', () =>
-  download('zivirozo-events.jsonl', 'application/jsonl', jsonLines(shown, store.inputs)));
-$('export-text').addEventListener('click', () =>
-  download('zivirozo-events.txt', 'text/plain', plainText(shown, store.inputs)));
+// The module renders the shown events as the tool writes them.
+function exportShown(json) {
+  const id = client.exportEvents(json, store.inputs.map((input) => input.name), exportLines(shown));
+  exports.set(id, json ? { name: 'zivirozo-events.jsonl', type: 'application/jsonl' }
+    : { name: 'zivirozo-events.txt', type: 'text/plain' });
+}
+$('export-json').addEventListener('click', () => exportShown(true));
+$('export-text').addEventListener('click', () => exportShown(false));
 document.body.dataset.state = 'starting';

@@ -1,19 +1,11 @@
 // The decoded events of every input, what each event is filed under
 // (adapter, family, kind), the overview by adapter and the filters. The
-// adapter (null when the event names none) and the kind come with each event
-// from the module, by the tool's own rules, so that the page files every
-// event as the tool's --summary and --adapter do.
-
-const FAMILIES = ['Halvoren', 'Tessvik'];
+// adapter (null when the event names none), the family and the kind come
+// with each event from the module, by the tool's own rules, so that the page
+// files every event as the tool's --summary and --adapter do.
 
 // What the tool shows for an event that names no adapter.
 export const NO_ADAPTER = 'no adapter named';
-
-// The family whose source name the library matched (letter case aside).
-function familyOf(source) {
-  const upper = source.toUpperCase();
-  return FAMILIES.find((family) => family.toUpperCase() === upper) ?? source;
-}
 
 // Texts in the order of their UTF-8 bytes, as the tool sorts them, none
 // first. (JavaScript's own order, by UTF-16 unit, puts characters beyond
@@ -69,7 +61,6 @@ export class EventStore {
     const input = this.inputs[inputIndex];
     for (const event of batch.events) {
       event.input = inputIndex;
-      event.family = familyOf(event.source);
       event.lines = lineCount(event.text);
       event.searchText = null;
       this.events.push(event);

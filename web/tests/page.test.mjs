@@ -445,7 +445,8 @@ describe('a pasted data section decodes as the tool\'s --data', () => {
     { name: 'Event Viewer\'s word view, an event ID in decimal', source: 'Halvoren', strings: [], eventId: '3221487627',
       hex: '0000: 00100000 00000000 C004000B 00000010\n0010: 00000000 00000000 00000000 00000000\n0020: 00000000 00000000 00000000 00000003\n0030: 00000000 F0000000' },
     { name: 'insertion strings with quotes, backslashes, tabs, control characters and accents', source: 'Tessvik',
-      strings: ['\\Device\\RaidPort0 "é"', 'tab\there \u0007 \u001f end'], hex: tessvikBytes },
+      strings: ['\\Device\\RaidPort0 "é"', 'tab\there \u0007 \u001f \u001b[31m end'], hex: tessvikBytes },
+    { name: 'an adapter name that would drive a terminal', source: 'Tessvik', strings: ['Port\u001b[31mX\u009b'], hex: tessvikBytes },
     { name: 'a source the library does not take', source: 'Disk', strings: ['x'], hex: tessvikBytes },
     { name: 'malformed hex', source: 'Tessvik', strings: [], hex: '0000: 00 0G' },
   ];
@@ -472,6 +473,8 @@ describe('a pasted data section decodes as the tool\'s --data', () => {
       if (expected.length > 0) {
         const shown = await page.$eval('#event-list .event pre', (pre) => pre.textContent);
         assert.equal(`${shown}\n`, expected[0].text);
+        // The text export is the tool's text: what the log holds never drives a terminal.
+        assert.equal(await downloaded(page, '#export-text'), runTool(args).stdout);
       }
       await check();
     });

@@ -115,12 +115,25 @@ function withText(text, use) {
 const handlers = {
   async read(request) {
     reading = canWait ? new StreamedFile(request.file) : new FileSlices(request.file);
+    const size = module.lengthBytesUTF8(request.file.name) + 1;
+    const name = module._malloc(size);
     try {
-      await readFile(request.file.size);
+      if (name === 0) throw new Error('out of memory');
+      module.stringToUTF8(request.file.name, name, size);
+      await readFile(request.file.size, name);
     } finally {
+      module._free(name);
       reading.close();
       reading = null;
     }
+  },
+  // The shown events rendered as the tool writes them: one batch {"export": text}.
+  export(request) {
+    const names = new TextEncoder().encode(request.names.map((name) => `${name}\0`).join(''));
+    const lines = new TextEncoder().encode(request.lines);
+    withBytes(names, (namesAt) =>
+      withBytes(lines, (linesAt) =>
+        module._zivirozo_web_export(request.json ? 1 : 0, namesAt, names.length, linesAt, lines.length)));
   },
   data(request) {
     const strings = new TextEncoder().encode(request.strings.map((text) => `${text}\0`).join(''));

@@ -15,6 +15,10 @@ namespace zivirozo::logs {
 
 enum class LogFormat { kEvtx, kEvt, kAnsiRecords, kUnknown };
 
+// The formats the readers read.
+inline constexpr LogFormat kLogFormats[] = {LogFormat::kEvtx, LogFormat::kEvt,
+                                            LogFormat::kAnsiRecords};
+
 // The format by content: the .evtx file signature, the .evt file header (its
 // size 0x30 then "LfLe"), or a first record of at least 56 bytes with "LfLe".
 LogFormat recognise(std::span<const std::uint8_t> head);

@@ -105,6 +105,12 @@ class Run final : private RecordSink {
     RecordSink& sink() { return *this; }
     const Counts& end_input();
 
+    // One event of the current input, as a reader would hand it on.
+    void decode_event(const LogEvent& event, bool recovered);
+    // One event given by hand: it has no file, record number or time, and the
+    // filters do not apply. Returns whether the library decoded it.
+    bool decode_given(const LogEvent& event);
+
     // One event given by hand: its data section in hex (see hex_data.h),
     // `origin` naming where the text came from for its problems. Has no
     // file, record number or time; the filters do not apply. Returns whether
