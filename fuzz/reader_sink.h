@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "logs/record_builder.h"
 #include "support/decode_properties.h"
+#include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/record_sink.h"
 
 namespace zivirozo::fuzzing {

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "logs/record_builder.h"
+#include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/hex_data.h"
 #include "zivirozo/zivirozo.h"

@@ -13,8 +13,9 @@
 #include "common/little_endian.h"
 
 #include "libyal_input.h"
-#include "logs/record_builder.h"
+#include "logs/event_record.h"
 #include "reference_readers.h"
+#include "zivirozo/logs/ansi_record.h"
 
 namespace zivirozo::logs {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "logs/record_builder.h"
+#include "zivirozo/logs/ansi_record.h"
 #include "logwriter/event_mix.h"
 
 int main(int argc, char** argv) {

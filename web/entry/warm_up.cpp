@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "logs/record_builder.h"
+#include "zivirozo/logs/ansi_record.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "logwriter/evtx_writer.h"

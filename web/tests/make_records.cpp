@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "logs/record_builder.h"
+#include "zivirozo/logs/ansi_record.h"
 #include "logwriter/event_mix.h"
 
 int main(int argc, char** argv) {

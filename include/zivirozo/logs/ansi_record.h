@@ -5,8 +5,6 @@
 #include <span>
 #include <string_view>
 
-#include "common/little_endian.h"
-#include "logs/event_record.h"
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs {

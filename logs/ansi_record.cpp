@@ -1,4 +1,4 @@
-#include "logs/record_builder.h"
+#include "zivirozo/logs/ansi_record.h"
 
 #include "common/event_record_layout.h"
 #include "common/security_id.h"
