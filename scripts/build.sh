@@ -6,9 +6,11 @@
 #   fuzz  the libFuzzer targets, with clang, under ASan and UBSan
 #   release  the library and the benchmarks, optimised, for the speed figures
 #   web   the browser page, build/web/zivirozo.html, with emscripten (one job)
+# A second argument builds that target alone: scripts/build.sh dev zivirozo_cli
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=${1:-dev}
+target=${2:-}
 build="$root/build/$name"
 common=(-G Ninja -DZIVIROZO_WARNINGS_AS_ERRORS=ON)
 case $name in
@@ -43,7 +45,7 @@ if [ "$name" = web ]; then
   cmake --build "$build" --parallel 1
   exit 0
 fi
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" "${common[@]}" "${options[@]}"
-fi
-cmake --build "$build" --parallel "$(nproc)"
+# Configured every time: what was installed since the last run (GoogleTest,
+# say, after scripts/run.sh) is found then.
+cmake -S "$root" -B "$build" "${common[@]}" "${options[@]}" >/dev/null
+cmake --build "$build" --parallel "$(nproc)" ${target:+--target "$target"}

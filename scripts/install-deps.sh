@@ -2,12 +2,24 @@
 # Installs the Debian packages that scripts/deps/*.txt list and that are not
 # installed yet. Each list file belongs to one part of the project; a line
 # "arch:i386" in a list adds that foreign architecture first.
+#   install-deps.sh            every list
+#   install-deps.sh core web   the lists named (core.txt, web.txt)
 set -euo pipefail
 cd "$(dirname "$0")/deps"
 
+lists=()
+if [ $# -eq 0 ]; then
+  lists=(*.txt)
+else
+  for name in "$@"; do
+    [ -f "$name.txt" ] || { echo "install-deps: no list scripts/deps/$name.txt" >&2; exit 2; }
+    lists+=("$name.txt")
+  done
+fi
+
 packages=()
 architectures=()
-for list in *.txt; do
+for list in "${lists[@]}"; do
   while read -r line; do
     line=${line%%#*}
     line=${line//[[:space:]]/}

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The main job: install what is missing, build, decode the sample event log
-# (or the logs and options given) with the host tool.
+# The main job: install what it needs (scripts/deps/core.txt) when missing,
+# build the host tool, decode the sample event log (or the logs and options
+# given) with it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/install-deps.sh" core
+"$root/scripts/build.sh" dev zivirozo_cli
 [ $# -gt 0 ] || set -- "$root/examples/system-sample.evtx"
 exec "$root/build/dev/tools/zivirozo/zivirozo" "$@"
