@@ -26,7 +26,8 @@ std::size_t FileSource::read_at(std::uint64_t offset, std::span<std::uint8_t> ou
         position_ = UINT64_MAX;
         return 0;
     }
-    const std::size_t count = std::min<std::uint64_t>(out.size(), size_ - offset);
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
     const std::size_t got = std::fread(out.data(), 1, count, file_.get());
     position_ = offset + got;
     if (got < count && std::ferror(file_.get())) {
@@ -80,7 +81,8 @@ std::size_t StreamSource::read_at(std::uint64_t offset, std::span<std::uint8_t> 
     if (offset < position_) return done;  // behind the stream: gone
     std::uint8_t dropped[4096];
     while (position_ < offset) {
-        const std::size_t step = std::min<std::uint64_t>(sizeof dropped, offset - position_);
+        const auto step =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof dropped, offset - position_));
         if (read_on(dropped, step) < step) return done;
     }
     done += read_on(out.data() + done, out.size() - done);

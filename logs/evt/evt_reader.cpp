@@ -57,14 +57,28 @@ struct Bookkeeping {
     std::uint32_t oldest = 0;
 };
 
+// Where the header and the end-of-file record keep the bookkeeping: the
+// offsets of the oldest record and of the end-of-file record, the next
+// record's number and the oldest's, in that order; the header's maximum size.
+namespace header_field {
+inline constexpr std::size_t kStartOffset = 16;
+inline constexpr std::size_t kMaxSize = 32;
+}  // namespace header_field
+namespace end_of_file_field {
+inline constexpr std::size_t kStartOffset = 20;
+}  // namespace end_of_file_field
+
+Bookkeeping bookkeeping_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return {get_le<std::uint32_t>(bytes, at), get_le<std::uint32_t>(bytes, at + 4),
+            get_le<std::uint32_t>(bytes, at + 8), get_le<std::uint32_t>(bytes, at + 12)};
+}
+
 Bookkeeping from_header(std::span<const std::uint8_t> header) {
-    return {get_le<std::uint32_t>(header, 16), get_le<std::uint32_t>(header, 20),
-            get_le<std::uint32_t>(header, 24), get_le<std::uint32_t>(header, 28)};
+    return bookkeeping_at(header, header_field::kStartOffset);
 }
 
 Bookkeeping from_end_of_file(std::span<const std::uint8_t> record) {
-    return {get_le<std::uint32_t>(record, 20), get_le<std::uint32_t>(record, 24),
-            get_le<std::uint32_t>(record, 28), get_le<std::uint32_t>(record, 32)};
+    return bookkeeping_at(record, end_of_file_field::kStartOffset);
 }
 
 enum class Frame { kRecord, kEndOfFile, kNone };
@@ -151,7 +165,8 @@ std::span<const std::uint8_t> Reader::fetch(std::uint64_t at, std::size_t count)
     std::uint64_t from = p;
     if (keep_ < p) from = std::max(keep_, p > kLargestRecord ? p - kLargestRecord : 0);
     const auto held = window_.at(from, static_cast<std::size_t>(p - from) + count);
-    const auto got = held.subspan(std::min<std::size_t>(held.size(), p - from));
+    const auto got =
+        held.subspan(static_cast<std::size_t>(std::min<std::uint64_t>(held.size(), p - from)));
     if (got.size() == count || head_.empty() || !window_.end() ||
         p + got.size() != *window_.end() || *window_.end() != max_size_)
         return got;
@@ -353,7 +368,7 @@ void Reader::read() {
                                                 " where " + hex_text(word.value) + " belongs");
     }
     book_ = from_header(header);
-    max_size_ = get_le<std::uint32_t>(header, 32);
+    max_size_ = get_le<std::uint32_t>(header, header_field::kMaxSize);
     bool end_of_file_found = false;
     if (!stream_) {
         ring_end_ = input_.size().value_or(0);

@@ -1,12 +1,12 @@
-#include "binary_xml.h"
+#include "logs/evtx/binary_xml.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "common/binary_xml_codes.h"
 #include "common/text_encoding.h"
-#include "field_plan.h"
-#include "value_types.h"
+#include "logs/evtx/field_plan.h"
+#include "logs/evtx/value_types.h"
 
 namespace zivirozo::logs::evtx {
 namespace {

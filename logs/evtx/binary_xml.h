@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cursor.h"
-#include "document.h"
-#include "field_plan.h"
+#include "logs/evtx/cursor.h"
+#include "logs/evtx/document.h"
+#include "logs/evtx/field_plan.h"
 
 namespace zivirozo::logs::evtx {
 

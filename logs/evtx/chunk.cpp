@@ -1,4 +1,4 @@
-#include "chunk.h"
+#include "logs/evtx/chunk.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 
 #include "common/calendar.h"
 #include "common/crc32.h"
-#include "cursor.h"
-#include "event_fields.h"
-#include "value_types.h"
+#include "logs/evtx/cursor.h"
+#include "logs/evtx/event_fields.h"
+#include "logs/evtx/value_types.h"
 
 namespace zivirozo::logs::evtx {
 namespace {
@@ -17,6 +17,13 @@ constexpr std::uint8_t kChunkSignature[8] = {'E', 'l', 'f', 'C', 'h', 'n', 'k', 
 constexpr std::uint32_t kRecordSignature = 0x00002A2A;  // "**\0\0"
 constexpr std::size_t kRecordFraming = 28;  // signature, size, identifier, time, size copy
 constexpr std::size_t kRecordHeader = 24;
+
+// Where a record's header keeps its fields.
+namespace record_field {
+inline constexpr std::size_t kSize = 4;
+inline constexpr std::size_t kNumber = 8;
+inline constexpr std::size_t kTimeWritten = 16;
+}  // namespace record_field
 
 bool all_zero(std::span<const std::uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
@@ -30,7 +37,7 @@ std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
 std::size_t framed_record(std::span<const std::uint8_t> chunk, std::size_t at, std::size_t limit) {
     if (limit < at || limit - at < kRecordFraming) return 0;
     if (u32_at(chunk, at) != kRecordSignature) return 0;
-    const std::size_t size = u32_at(chunk, at + 4);
+    const std::size_t size = u32_at(chunk, at + record_field::kSize);
     if (size < kRecordFraming || size > limit - at || u32_at(chunk, at + size - 4) != size)
         return 0;
     return size;
@@ -56,8 +63,10 @@ std::string chunk_name(const ChunkPlace& place) {
 
 bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t at, std::size_t size,
                               RecordSink& sink, std::string& why) {
-    event_.record_number = static_cast<std::uint32_t>(load_le(chunk.data() + at + 8, 8));
-    event_.time_written = unix_seconds_of_filetime(load_le(chunk.data() + at + 16, 8));
+    event_.record_number =
+        static_cast<std::uint32_t>(load_le(chunk.data() + at + record_field::kNumber, 8));
+    event_.time_written =
+        unix_seconds_of_filetime(load_le(chunk.data() + at + record_field::kTimeWritten, 8));
     try {
         const RecordScope scope{chunk, definitions_, fragment_};
         parse_fragment(chunk, at + kRecordHeader, at + size - 4, definitions_, fragment_);
@@ -149,7 +158,8 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
             if (all_zero(bytes.subspan(at, chain_end - at))) break;
             if (cut && chain_end == bytes.size() && bytes.size() - at >= 8 &&
                 u32_at(bytes, at) == kRecordSignature &&
-                u32_at(bytes, at + 4) > bytes.size() - at && u32_at(bytes, at + 4) <= free_at - at)
+                u32_at(bytes, at + record_field::kSize) > bytes.size() - at &&
+                u32_at(bytes, at + record_field::kSize) <= free_at - at)
                 break;
             if (cut && bytes.size() - at < 8) break;
             sink.unreadable(chunk_name(place), "damaged record at offset " +

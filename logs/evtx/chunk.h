@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "binary_xml.h"
+#include "logs/evtx/binary_xml.h"
 #include "logs/place_text.h"
 #include "zivirozo/logs/event.h"
 #include "zivirozo/logs/record_sink.h"

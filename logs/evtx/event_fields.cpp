@@ -1,11 +1,11 @@
-#include "event_fields.h"
+#include "logs/evtx/event_fields.h"
 
 #include <charconv>
 #include <string_view>
 
 #include "common/calendar.h"
-#include "field_plan.h"
-#include "value_types.h"
+#include "logs/evtx/field_plan.h"
+#include "logs/evtx/value_types.h"
 
 namespace zivirozo::logs::evtx {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "binary_xml.h"
+#include "logs/evtx/binary_xml.h"
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs::evtx {

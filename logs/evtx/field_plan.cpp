@@ -1,4 +1,4 @@
-#include "field_plan.h"
+#include "logs/evtx/field_plan.h"
 
 #include <string_view>
 

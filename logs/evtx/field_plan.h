@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "document.h"
+#include "logs/evtx/document.h"
 
 namespace zivirozo::logs::evtx {
 

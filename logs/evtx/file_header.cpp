@@ -1,17 +1,24 @@
-#include "file_header.h"
+#include "logs/evtx/file_header.h"
 
 #include <algorithm>
 
-#include "chunk.h"
 #include "common/crc32.h"
-#include "cursor.h"
+#include "logs/evtx/chunk.h"
+#include "logs/evtx/cursor.h"
 
 namespace zivirozo::logs::evtx {
 namespace {
 
 constexpr std::uint8_t kFileSignature[8] = {'E', 'l', 'f', 'F', 'i', 'l', 'e', 0};
-constexpr std::size_t kChecked = 120;  // the checksum covers the header's first 120 bytes
 constexpr std::uint32_t kDirty = 0x0001;
+
+// Where the header keeps its fields; the checksum covers the bytes before kFlags.
+namespace field {
+inline constexpr std::size_t kNextRecord = 24;
+inline constexpr std::size_t kChunkCount = 42;
+inline constexpr std::size_t kFlags = 120;
+inline constexpr std::size_t kChecksum = 124;
+}  // namespace field
 
 }  // namespace
 
@@ -27,10 +34,10 @@ FileHeader read_file_header(std::span<const std::uint8_t> bytes, std::string& pr
         problem = "no file signature; the chunks are read as they are";
         return header;
     }
-    header.next_record = load_le(bytes.data() + 24, 8);
-    header.chunks = static_cast<std::uint16_t>(load_le(bytes.data() + 42, 2));
-    header.dirty = (load_le(bytes.data() + 120, 4) & kDirty) != 0;
-    if (crc32(bytes.first(kChecked)) != load_le(bytes.data() + 124, 4)) {
+    header.next_record = load_le(bytes.data() + field::kNextRecord, 8);
+    header.chunks = static_cast<std::uint16_t>(load_le(bytes.data() + field::kChunkCount, 2));
+    header.dirty = (load_le(bytes.data() + field::kFlags, 4) & kDirty) != 0;
+    if (crc32(bytes.first(field::kFlags)) != load_le(bytes.data() + field::kChecksum, 4)) {
         problem = "checksum mismatch";
         return header;
     }

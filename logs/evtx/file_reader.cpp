@@ -1,4 +1,4 @@
-#include "file_reader.h"
+#include "logs/evtx/file_reader.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "chunk.h"
-#include "file_header.h"
+#include "logs/evtx/chunk.h"
+#include "logs/evtx/file_header.h"
 
 // Toolchains without threads (mingw-w64's win32 thread model, the browser
 // build without pthreads) read every chunk on the calling thread: the sink

@@ -1,4 +1,4 @@
-#include "value_types.h"
+#include "logs/evtx/value_types.h"
 
 #include <charconv>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "common/calendar.h"
 #include "common/text_encoding.h"
-#include "cursor.h"
+#include "logs/evtx/cursor.h"
 
 namespace zivirozo::logs::evtx {
 namespace {
@@ -232,7 +232,7 @@ void for_each_item(std::uint8_t item_type, Bytes bytes, Each each) {
 void value_texts(std::uint8_t type, std::span<const std::uint8_t> bytes,
                  std::vector<std::string>& out) {
     if (type & value_type::kArray) {
-        const std::uint8_t item_type = type & ~value_type::kArray;
+        const auto item_type = static_cast<std::uint8_t>(type & ~value_type::kArray);
         for_each_item(item_type, bytes, [&](Bytes item) {
             out.emplace_back();
             render_item(item_type, item, out.back());

@@ -43,8 +43,9 @@ class MemorySource final : public ByteSource {
     bool seekable() const override { return true; }
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
         if (offset >= bytes_.size()) return 0;
-        const std::size_t count =
-            std::min<std::uint64_t>(out.size(), bytes_.size() - static_cast<std::size_t>(offset));
+        // No more than `out` holds: fits a size_t.
+        const auto count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(out.size(), bytes_.size() - static_cast<std::size_t>(offset)));
         if (count > 0) std::memcpy(out.data(), bytes_.data() + offset, count);
         return count;
     }
