@@ -177,7 +177,9 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
         return true;
     }
     observer_.event({view, true, text_, family, named ? &adapter_ : nullptr});
-    if (options_.summary) summary_.add(family, adapter_, event_kind(text_), event.time_generated);
+    // An event given by hand has no time to be first or last seen at.
+    if (options_.summary && !by_hand)
+        summary_.add(family, adapter_, event_kind(text_), event.time_generated);
     return true;
 }
 

@@ -13,6 +13,10 @@ void Summary::add(const Summary& other) {
     for (const auto& [key, tally] : other.tallies_) add(key, tally);
 }
 
+void Summary::add(const SummaryRow& row) {
+    add(Key{row.adapter, row.family, row.kind}, Tally{row.count, row.first_seen, row.last_seen});
+}
+
 void Summary::add(const Key& key, const Tally& tally) {
     auto [entry, inserted] = tallies_.try_emplace(key, tally);
     if (inserted) return;

@@ -78,4 +78,9 @@ EMSCRIPTEN_KEEPALIVE void zivirozo_web_decode_data(const char* hex, const char* 
     run.decode_pasted(pasted);
 }
 
+// Merges the overview rows of several inputs, one JSON object a line.
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_overview(const char* lines, std::size_t lines_size) {
+    zivirozo::web::merge_overviews(std::string_view(lines, lines_size), deliver);
+}
+
 }  // extern "C"

@@ -14,6 +14,7 @@ namespace {
 logs::RunOptions page_options() {
     logs::RunOptions options;
     options.adapters = true;  // the page files every event by its adapter
+    options.summary = true;   // and shows the tool's overview
     options.jobs = 1;         // the worker is one thread
     return options;
 }
@@ -25,6 +26,61 @@ std::string_view header_line(const std::string& rendered) {
 }
 
 }  // namespace
+
+void write_rows(JsonWriter& out, const std::vector<logs::SummaryRow>& rows) {
+    out.begin_array();
+    for (const logs::SummaryRow& row : rows) {
+        out.begin_object();
+        out.key("adapter");
+        row.adapter ? out.string(*row.adapter) : out.null();
+        out.key("family");
+        out.string(row.family);
+        out.key("kind");
+        out.string(logs::cp1252_to_utf8(row.kind));
+        out.key("count");
+        out.number(row.count);
+        out.key("first");
+        out.number(row.first_seen);
+        out.key("last");
+        out.number(row.last_seen);
+        // As the tool's table shows them: "2024-03-01 08:09:13".
+        out.key("first_text");
+        out.string(logs::format_time(row.first_seen, false).substr(0, 19));
+        out.key("last_text");
+        out.string(logs::format_time(row.last_seen, false).substr(0, 19));
+        out.end_object();
+    }
+    out.end_array();
+}
+
+void merge_overviews(std::string_view lines, DeliverBatch deliver) {
+    logs::Summary summary;
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', at), lines.size());
+        const std::string_view line = lines.substr(at, end - at);
+        at = end + 1;
+        if (line.empty()) continue;
+        try {
+            const nlohmann::json row = nlohmann::json::parse(line);
+            logs::SummaryRow merged;
+            if (!row["adapter"].is_null()) merged.adapter = row["adapter"].get<std::string>();
+            merged.family = row["family"].get<std::string>();
+            merged.kind = logs::utf8_to_cp1252(row["kind"].get<std::string>());
+            merged.count = row["count"].get<std::uint64_t>();
+            merged.first_seen = row["first"].get<std::int64_t>();
+            merged.last_seen = row["last"].get<std::int64_t>();
+            summary.add(merged);
+        } catch (const nlohmann::json::exception&) {
+            continue;  // not a row of the page's
+        }
+    }
+    JsonWriter out;
+    out.begin_object();
+    out.key("overview");
+    write_rows(out, summary.rows());
+    out.end_object();
+    deliver(out.text());
+}
 
 PageRun::PageRun(DeliverBatch deliver)
     : deliver_(deliver),
@@ -123,6 +179,9 @@ void PageRun::flush(std::uint64_t done, std::uint64_t total, std::string_view fo
     batch_.begin_array();
     batch_.text() += problems_.text();
     batch_.end_array();
+    // The input's overview so far, so that a cancelled input keeps its part.
+    batch_.key("summary");
+    write_rows(batch_, run_.input_summary().rows());
     batch_.key("done");
     batch_.number(done);
     batch_.key("total");

@@ -61,6 +61,15 @@ class PageRun final : public logs::RunObserver {
     std::uint64_t flushed_ = 0;  // the input's bytes read at the last batch
 };
 
+// The overview rows of an input, as the tool sorts them: adapter (null for
+// none), family, kind, count, first and last (seconds) and first_text and
+// last_text (as the tool's table shows them).
+void write_rows(JsonWriter& out, const std::vector<logs::SummaryRow>& rows);
+
+// Merges the overviews of several inputs, `lines` holding one row a line as
+// write_rows writes them; delivers {"overview": [rows]}.
+void merge_overviews(std::string_view lines, DeliverBatch deliver);
+
 // Renders the events the page shows as the tool writes them: `json`, JSON
 // Lines; otherwise text. `lines` holds one event a line, as the page has it:
 //   [input, record, recovered, time, time_written, source, computer,

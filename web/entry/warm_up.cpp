@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "zivirozo/logs/ansi_record.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "logwriter/evtx_writer.h"
 #include "page_run.h"
+#include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/byte_source.h"
 
 namespace zivirozo::web {

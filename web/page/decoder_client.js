@@ -52,6 +52,11 @@ export class DecoderClient {
     return this.send({ type: 'data', hex, source, strings, eventId });
   }
 
+  // `rows`: the overview rows of several inputs, merged by the module.
+  mergeOverviews(rows) {
+    return this.send({ type: 'overview', lines: rows.map((row) => `${JSON.stringify(row)}\n`).join('') });
+  }
+
   // `lines`: the events to render, one JSON array a line (see exportLines).
   exportEvents(json, names, lines) {
     return this.send({ type: 'export', json, names, lines });

@@ -17,6 +17,11 @@ const REDRAW_MS = 2000; // while reading, the views are redrawn at most this oft
 const store = new EventStore();
 const requests = new Map(); // request id -> input index
 const exports = new Map(); // request id -> the download it makes
+let overviewRequest = null; // the request merging the inputs' overviews
+let overviewAsked = 0; // the batches read when it was sent
+let batchesRead = 0;
+let allRows = []; // the overview over all inputs, as last merged
+let idleWhenMerged = false; // every input read: idle once the overview is in
 let reading = 0; // requests open
 let redrawTimer = null;
 let shown = [];
@@ -40,6 +45,12 @@ const client = new DecoderClient({
     if (document.body.dataset.state === 'starting') document.body.dataset.state = 'idle';
   },
   onBatch(id, batch) {
+    if (id === overviewRequest) {
+      allRows = batch.overview;
+      renderOverview($('overview'), store, allRows);
+      return;
+    }
+    batchesRead += 1;
     const wanted = exports.get(id);
     if (wanted !== undefined) {
       download(wanted.name, wanted.type, batch.export);
@@ -57,6 +68,13 @@ const client = new DecoderClient({
     if (input !== undefined) store.inputs[input].problems.push({ kind: 'unreadable', where: '', what: message });
   },
   onFinished(id) {
+    if (id === overviewRequest) {
+      overviewRequest = null;
+      // Inputs read on meanwhile are merged again.
+      if (overviewAsked !== batchesRead) showOverview();
+      else if (idleWhenMerged) becomeIdle();
+      return;
+    }
     if (exports.delete(id)) return;
     requests.delete(id);
     finishOne();
@@ -66,13 +84,19 @@ const client = new DecoderClient({
 function finishOne() {
   reading -= 1;
   if (reading === 0) {
-    $('progress-box').hidden = true;
     redraw();
-    showReadTime();
-    document.body.dataset.state = 'idle';
+    if (overviewRequest === null) becomeIdle();
+    else idleWhenMerged = true;
   } else {
     scheduleRedraw();
   }
+}
+
+function becomeIdle() {
+  idleWhenMerged = false;
+  $('progress-box').hidden = true;
+  showReadTime();
+  document.body.dataset.state = 'idle';
 }
 
 // How long the files took, from choosing them until the frame that shows all
@@ -107,6 +131,8 @@ function readFiles(files) {
 }
 
 function cancel() {
+  overviewRequest = null;
+  idleWhenMerged = false;
   for (const id of client.cancel()) {
     const input = requests.get(id);
     requests.delete(id);
@@ -194,13 +220,25 @@ function redraw() {
   const anything = store.inputs.length > 0;
   for (const id of ['overview-section', 'timeline-section', 'problems-section', 'events-section']) $(id).hidden = !anything;
   if (!anything) return;
-  renderOverview($('overview'), store);
+  showOverview();
   timeline.show(store.events);
   renderProblems($('problems'), store);
   fillSelect($('filter-adapter'), distinct(store.events, 'adapter'), 'adapters');
   fillSelect($('filter-family'), distinct(store.events, 'family'), 'families');
   fillSelect($('filter-kind'), distinct(store.events, 'kind'), 'kinds');
   applyFilters();
+}
+
+// One input's overview is its own; several are merged by the module, as the
+// tool merges them, and drawn when the merge comes back.
+function showOverview() {
+  if (store.inputs.length === 1) {
+    allRows = store.inputs[0].summary;
+  } else if (overviewRequest === null) {
+    overviewAsked = batchesRead;
+    overviewRequest = client.mergeOverviews(store.inputs.flatMap((input) => input.summary));
+  }
+  renderOverview($('overview'), store, allRows);
 }
 
 function scheduleRedraw() {

@@ -1,12 +1,11 @@
 // The overview by adapter, as the tool's --summary gives it: over all
-// inputs, then for each input when there are several. An event that names
-// no adapter is counted under "no adapter named", as the tool words it.
-import { countText, formatTime } from './format.js';
-import { NO_ADAPTER, overview } from './model.js';
+// inputs, then for each input when there are several. The rows, their order
+// and their times come from the module, as the tool makes them. An event that
+// names no adapter is counted under "no adapter named", as the tool words it.
+import { countText } from './format.js';
+import { NO_ADAPTER } from './model.js';
 
 const COLUMNS = ['Adapter', 'Family', 'Event kind', 'Count', 'First seen (UTC)', 'Last seen (UTC)'];
-// Times as the tool's summary table gives them, under a heading that says UTC.
-const shownTime = (seconds) => (seconds === null ? '' : formatTime(seconds).slice(0, 19));
 
 function cell(row, text, className) {
   const node = document.createElement('td');
@@ -15,7 +14,7 @@ function cell(row, text, className) {
   row.append(node);
 }
 
-function table(events) {
+function table(rows) {
   const wrapper = document.createElement('div');
   wrapper.className = 'table-scroll';
   const node = document.createElement('table');
@@ -29,7 +28,7 @@ function table(events) {
   }
   const body = node.createTBody();
   let adapter = null;
-  for (const row of overview(events)) {
+  for (const row of rows) {
     const tr = body.insertRow();
     if (row.adapter !== adapter) tr.className = 'group-start';
     adapter = row.adapter;
@@ -37,25 +36,26 @@ function table(events) {
     cell(tr, row.family, `family-${row.family}`);
     cell(tr, row.kind, 'mono kind');
     cell(tr, countText(row.count), 'count');
-    cell(tr, shownTime(row.first));
-    cell(tr, shownTime(row.last));
+    cell(tr, row.first_text);
+    cell(tr, row.last_text);
   }
   wrapper.append(node);
   return wrapper;
 }
 
-export function renderOverview(container, store) {
+// `allRows`: the overview over all inputs (with one input, its own).
+export function renderOverview(container, store, allRows) {
   const parts = [];
   const all = document.createElement('h3');
   all.textContent = store.inputs.length > 1 ? 'All inputs' : store.inputs[0]?.name ?? '';
-  parts.push(all, table(store.events));
+  parts.push(all, table(allRows));
   if (store.inputs.length > 1) {
     store.inputs.forEach((input, index) => {
       const details = document.createElement('details');
       details.className = 'input-overview';
       const summary = document.createElement('summary');
       summary.textContent = input.name;
-      details.append(summary, table(store.events.filter((event) => event.input === index)));
+      details.append(summary, table(input.summary));
       parts.push(details);
     });
   }

@@ -3,7 +3,7 @@
 // family with most events in the bin). A click on a bar, or Enter on the
 // bar the arrow keys moved to, asks for that adapter's events of that bin.
 import { countText, formatTime } from './format.js';
-import { compareText, NO_ADAPTER } from './model.js';
+import { compareNames, NO_ADAPTER } from './model.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const BINS = 60;
@@ -76,7 +76,7 @@ export class Timeline {
       bin.count += 1;
       bin.families.set(event.family, (bin.families.get(event.family) ?? 0) + 1);
     }
-    const adapters = [...bins.keys()].sort(compareText);
+    const adapters = [...bins.keys()].sort(compareNames);
     const highest = Math.max(...[...bins.values()].flat().filter(Boolean).map((bin) => bin.count));
 
     const legend = document.createElement('div');

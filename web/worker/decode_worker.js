@@ -127,6 +127,11 @@ const handlers = {
       reading = null;
     }
   },
+  // The overviews of several inputs merged as the tool merges them: one batch {"overview": rows}.
+  overview(request) {
+    const lines = new TextEncoder().encode(request.lines);
+    withBytes(lines, (at) => module._zivirozo_web_overview(at, lines.length));
+  },
   // The shown events rendered as the tool writes them: one batch {"export": text}.
   export(request) {
     const names = new TextEncoder().encode(request.names.map((name) => `${name}\0`).join(''));

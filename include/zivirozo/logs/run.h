@@ -33,7 +33,7 @@ struct RunOptions {
     bool all = false;  // also hand on the records that no family takes
     std::vector<Alias> aliases;
     Filters filters;
-    bool summary = false;   // keep an overview of each input and of all of them
+    bool summary = false;  // keep an overview of each input and of all (events given by hand aside)
     bool adapters = false;  // name the adapter of every decoded event handed on
     unsigned jobs = 1;      // threads that read an .evtx file's chunks; 0: default_jobs()
 };

@@ -26,6 +26,8 @@ class Summary {
     void add(std::string_view family, const std::optional<std::string>& adapter,
              std::string_view kind, std::int64_t time);
     void add(const Summary& other);
+    // One row of another overview, merged in.
+    void add(const SummaryRow& row);
     void clear() { tallies_.clear(); }
     // By adapter, then family, then the most frequent kind first.
     std::vector<SummaryRow> rows() const;
