@@ -12,7 +12,7 @@ void Progress::update(std::uint64_t done, std::uint64_t total) {
     if (!enabled_ || total == 0) return;
     using namespace std::chrono_literals;
     const auto now = Clock::now();
-    if (now - started_ < 500ms || (shown_ && now - drawn_ < 100ms)) return;
+    if (now - started_ < delay_ || (shown_ && now - drawn_ < 100ms)) return;
     drawn_ = now;
     constexpr int kWidth = 30;
     const auto filled = static_cast<int>(done * kWidth / total);

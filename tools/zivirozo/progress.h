@@ -13,10 +13,13 @@ namespace zivirozo::tool {
 
 class Progress {
   public:
-    Progress(std::FILE* terminal, bool enabled) : terminal_(terminal), enabled_(enabled) {}
+    // `delay`: how long an input is read before the bar is first drawn.
+    Progress(std::FILE* terminal, bool enabled, std::chrono::milliseconds delay)
+        : terminal_(terminal), enabled_(enabled), delay_(delay) {}
 
     void start(std::string_view name);
-    // Redraws at most ten times a second, once the input has taken half a second.
+    // Redraws at most ten times a second, once the input has taken `delay`
+    // (with none, the first update draws).
     void update(std::uint64_t done, std::uint64_t total);
     // Erases the bar, before other text goes to the terminal and at the end.
     void clear();
@@ -25,6 +28,7 @@ class Progress {
     using Clock = std::chrono::steady_clock;
     std::FILE* terminal_;
     bool enabled_;
+    std::chrono::milliseconds delay_;
     bool shown_ = false;
     std::size_t drawn_width_ = 0;  // bytes, at least the columns the bar took
     std::string name_;
