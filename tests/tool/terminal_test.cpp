@@ -85,26 +85,26 @@ TEST_F(TerminalTest, DrawsTheBarWhereTheOutputIsNotAndErasesIt) {
     EXPECT_EQ(shown.exit_code, 0);
     EXPECT_EQ(read_file(output), piped_.out);
 
+    // Each bar: "\r", the input's name, 30 columns of '#' and ' ', a percentage.
     const std::string bar_start = "\r" + log_ + " [";
     const std::regex bar_rest(R"(([#]*)( *)\] +(\d+)%)");
-    std::size_t at = 0;
-    std::string last_bar;
-    while (shown.out.compare(at, bar_start.size(), bar_start) == 0) {
-        const std::size_t end = std::min(shown.out.find('\r', at + 1), shown.out.size());
-        last_bar = shown.out.substr(at, end - at);
-        std::smatch parts;
-        const std::string rest = last_bar.substr(bar_start.size());
-        ASSERT_TRUE(std::regex_match(rest, parts, bar_rest)) << last_bar;
-        EXPECT_EQ(parts[1].length() + parts[2].length(), 30) << last_bar;
-        EXPECT_LE(std::stoi(parts[3].str()), 100) << last_bar;
-        at = end;
+    std::size_t at = 0, last_bar = 0;
+    std::smatch parts;
+    while (shown.out.compare(at, bar_start.size(), bar_start) == 0 &&
+           std::regex_search(
+               shown.out.cbegin() + static_cast<std::ptrdiff_t>(at + bar_start.size()),
+               shown.out.cend(), parts, bar_rest, std::regex_constants::match_continuous)) {
+        EXPECT_EQ(parts[1].length() + parts[2].length(), 30) << parts.str();
+        EXPECT_LE(std::stoi(parts[3].str()), 100) << parts.str();
+        last_bar = bar_start.size() + static_cast<std::size_t>(parts.length());
+        at += last_bar;
     }
-    ASSERT_FALSE(last_bar.empty()) << "no bar drawn; the terminal showed\n" << shown.out;
+    ASSERT_NE(last_bar, 0u) << "no bar drawn; the terminal showed\n" << shown.out;
     // Spaces over every column the last bar took, and back to its start.
-    ASSERT_EQ(shown.out.substr(at, 1), "\r") << "the bar is not erased";
+    ASSERT_EQ(shown.out.substr(at, 1), "\r") << "the bar is not erased:\n" << shown.out;
     const std::size_t spaces = shown.out.find_first_not_of(' ', at + 1);
     ASSERT_LT(spaces, shown.out.size()) << shown.out.substr(at);
-    EXPECT_GE(spaces - at - 1, last_bar.size() - 1) << "the bar is not erased";
+    EXPECT_GE(spaces - at - 1, last_bar - 1) << "the bar is not erased";
     EXPECT_EQ(shown.out.substr(spaces), "\r" + piped_.err);
 }
 
