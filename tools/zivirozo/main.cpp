@@ -1,7 +1,5 @@
 // zivirozo: decodes the adapter controller errors in Windows event logs.
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "event_facts.h"
@@ -58,19 +56,6 @@ bool same_source(std::string_view a, std::string_view b) {
     return true;
 }
 
-// How long an input is read before its progress bar is drawn: half a second.
-// The tests set ZIVIROZO_PROGRESS_DELAY_MS (0: at the first update) to see the
-// bar over logs that take less; it is not an option for users.
-std::chrono::milliseconds progress_delay() {
-    const char* text = std::getenv("ZIVIROZO_PROGRESS_DELAY_MS");
-    if (text != nullptr && *text >= '0' && *text <= '9') {
-        char* end = nullptr;
-        const unsigned long value = std::strtoul(text, &end, 10);
-        if (*end == '\0') return std::chrono::milliseconds(value);
-    }
-    return std::chrono::milliseconds(500);
-}
-
 // One row per format; only the .evtx reader reads on several threads.
 struct Reader {
     LogFormat format;
@@ -93,8 +78,8 @@ class Run : public RecordSink {
           jobs_(options.jobs > 0 ? options.jobs : evtx::default_jobs()),
           stream_(stdout),
           output_(make_output(options.format, options.crlf, stream_)),
-          progress_(stderr, !options.quiet && stderr_is_terminal() && !stdout_is_stderr_terminal(),
-                    progress_delay()) {
+          progress_(stderr,
+                    !options.quiet && stderr_is_terminal() && !stdout_is_stderr_terminal()) {
         // Windows: a console on standard output gets the text as UTF-16.
         stream_.use_console(options.crlf && options.format == OutputFormat::kText
                                 ? ConsoleEncoding::kCp1252

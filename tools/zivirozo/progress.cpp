@@ -1,6 +1,18 @@
 #include "progress.h"
 
+#include <cstdlib>
+
 namespace zivirozo::tool {
+
+std::chrono::milliseconds Progress::first_draw_delay() {
+    const char* text = std::getenv("ZIVIROZO_PROGRESS_DELAY_MS");
+    if (text != nullptr && *text >= '0' && *text <= '9') {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(text, &end, 10);
+        if (*end == '\0') return std::chrono::milliseconds(value);
+    }
+    return std::chrono::milliseconds(500);
+}
 
 void Progress::start(std::string_view name) {
     clear();

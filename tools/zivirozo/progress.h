@@ -13,19 +13,23 @@ namespace zivirozo::tool {
 
 class Progress {
   public:
-    // `delay`: how long an input is read before the bar is first drawn.
-    Progress(std::FILE* terminal, bool enabled, std::chrono::milliseconds delay)
-        : terminal_(terminal), enabled_(enabled), delay_(delay) {}
+    Progress(std::FILE* terminal, bool enabled)
+        : terminal_(terminal), enabled_(enabled), delay_(first_draw_delay()) {}
 
     void start(std::string_view name);
-    // Redraws at most ten times a second, once the input has taken `delay`
-    // (with none, the first update draws).
+    // Redraws at most ten times a second, once the input has taken half a
+    // second (see first_draw_delay).
     void update(std::uint64_t done, std::uint64_t total);
     // Erases the bar, before other text goes to the terminal and at the end.
     void clear();
 
   private:
     using Clock = std::chrono::steady_clock;
+    // Half a second, unless ZIVIROZO_PROGRESS_DELAY_MS says otherwise: the
+    // tests set it (0: the first update draws) to see the bar over logs that
+    // are read in less. It is not an option for users.
+    static std::chrono::milliseconds first_draw_delay();
+
     std::FILE* terminal_;
     bool enabled_;
     std::chrono::milliseconds delay_;
