@@ -1,7 +1,5 @@
 #include "progress.h"
 
-#include <cstdlib>
-
 namespace zivirozo::tool {
 
 std::chrono::milliseconds Progress::first_draw_delay() {
