@@ -202,6 +202,9 @@ std::string compare(const ReadRecord& ours, const ReadRecord& theirs,
     const LogEvent& b = theirs.event;
     if (ours.recovered != theirs.recovered) out += "recovered differs\n";
     if (a.event_id != b.event_id) out += "event ID differs\n";
+    if (a.time_generated != b.time_generated)
+        out += "generated time: ours " + std::to_string(a.time_generated) + ", libevtx " +
+               std::to_string(b.time_generated) + "\n";
     if (a.time_written != b.time_written) out += "written time differs\n";
     if (a.event_type != b.event_type) out += "event type differs\n";
     field("source", a.source, b.source);

@@ -1,14 +1,17 @@
 // Reads .evtx files with libevtx. Classic events keep their data section in
 // <EventData><Binary>, which libevtx hands over as the last of the event's
 // strings, in hexadecimal; the reader tells it from a <Data> string by the
-// event's XML and turns it back into the data section. Rendering the XML
-// costs as much as reading the record, so it is done only for the events
-// whose data section is wanted. Each of libevtx's getters looks its value up
+// event's XML and turns it back into the data section. libevtx has no getter
+// for the generated time either: it is taken from <TimeCreated> in the same
+// XML. Rendering the XML costs as much as reading the record, so it is done
+// only for the events whose details are wanted; the others keep the written
+// time as their generated one. Each of libevtx's getters looks its value up
 // in the record's XML tree, so the rest of an event is read only when the
 // sink wants it after the event ID.
 #include <libevtx.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,10 +39,29 @@ bool looks_like_hex(const std::string& text) {
     return true;
 }
 
+// The seconds of <TimeCreated SystemTime="2019-03-16T12:46:34.123456700Z"/>
+// in the event's XML since 1970, the fraction dropped; 0 without one.
+std::uint32_t created_time(const std::string& xml) {
+    const std::string_view mark = "<TimeCreated SystemTime=\"";
+    const std::size_t at = xml.find(mark);
+    int year = 0;
+    unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (at == std::string::npos || std::sscanf(xml.c_str() + at + mark.size(), "%d-%u-%uT%u:%u:%u",
+                                               &year, &month, &day, &hour, &minute, &second) != 6)
+        return 0;
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
+                                           std::chrono::day(day)};
+    if (!date.ok()) return 0;
+    const std::int64_t seconds =
+        std::int64_t{std::chrono::sys_days(date).time_since_epoch().count()} * 86400 + hour * 3600 +
+        minute * 60 + second;
+    return seconds < 0            ? 0
+           : seconds > UINT32_MAX ? UINT32_MAX
+                                  : static_cast<std::uint32_t>(seconds);
+}
+
 // The text of <EventData><Binary> in the event's XML, if there is one.
-bool binary_element(libevtx_record_t* record, std::string& xml, std::string& binary) {
-    read_text(record, libevtx_record_get_utf8_xml_string_size, libevtx_record_get_utf8_xml_string,
-              xml);
+bool binary_element(const std::string& xml, std::string& binary) {
     const std::size_t event_data = xml.find("<EventData");
     if (event_data == std::string::npos) return false;
     const std::size_t open = xml.find("<Binary", event_data);
@@ -56,10 +78,10 @@ bool binary_element(libevtx_record_t* record, std::string& xml, std::string& bin
 }
 
 // When the last string is the event's <Binary> data, moves it to the data section.
-void take_binary_data(libevtx_record_t* record, LogEvent& event, std::string& xml) {
+void take_binary_data(const std::string& xml, LogEvent& event) {
     if (event.strings.empty() || !looks_like_hex(event.strings.back())) return;
     std::string binary;
-    if (!binary_element(record, xml, binary) || binary != event.strings.back()) return;
+    if (!binary_element(xml, binary) || binary != event.strings.back()) return;
     event.data.clear();
     for (std::size_t i = 0; i < binary.size(); i += 2)
         event.data.push_back(
@@ -198,6 +220,9 @@ class EvtxReader {
 
     bool read_details(libevtx_record_t* record, LogEvent& event, std::string& why) {
         Error error;
+        read_text(record, libevtx_record_get_utf8_xml_string_size,
+                  libevtx_record_get_utf8_xml_string, xml_);
+        event.time_generated = created_time(xml_);
         uint8_t level = 0;
         if (libevtx_record_get_event_level(record, &level, nullptr) != 1) level = 0;
         event.event_type = event_type_of(level);
@@ -230,7 +255,7 @@ class EvtxReader {
             if (libevtx_record_get_data(record, event.data.data(), data_size, nullptr) != 1)
                 event.data.clear();
         }
-        if (event.data.empty()) take_binary_data(record, event, xml_);
+        if (event.data.empty()) take_binary_data(xml_, event);
         return true;
     }
 

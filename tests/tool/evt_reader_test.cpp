@@ -262,31 +262,38 @@ TEST(EvtReader, ReadsOnAfterADamagedRecordAndSaysWhere) {
 struct KnownFault {
     const char* field;
     const char* reason;
-    bool (*explains)(const LogEvent& ours, const LogEvent& reference);
-    bool after_damaged_length = false;  // shows only in a log with a damaged record length
+    bool (*explains)(const ReadRecord& ours, const ReadRecord& reference);
+    // Shows only in the records a case lists as swallowed by libevt's recovery.
+    bool swallowed_only = false;
 };
 
-bool has_non_bmp(const LogEvent& event) {
-    const auto four_byte = [](const std::string& text) {
-        return std::ranges::any_of(text, [](char c) { return (c & 0xF8) == 0xF0; });
-    };
-    return four_byte(event.source) || four_byte(event.computer) ||
-           std::ranges::any_of(event.strings, four_byte);
+bool has_non_bmp(const std::string& text) {
+    return std::ranges::any_of(text, [](char c) { return (c & 0xF8) == 0xF0; });
 }
 
 constexpr KnownFault kKnownFaults[] = {
     {"data",
      "libevt takes the data section 2 bytes before its offset when padding lies before the strings",
-     [](const LogEvent& ours, const LogEvent& reference) {
-         return ours.data.size() == reference.data.size() && ours.data.size() >= 2 &&
-                std::equal(ours.data.begin(), ours.data.end() - 2, reference.data.begin() + 2);
+     [](const ReadRecord& ours, const ReadRecord& reference) {
+         const Bytes &a = ours.event.data, &b = reference.event.data;
+         return a.size() == b.size() && a.size() >= 2 &&
+                std::equal(a.begin(), a.end() - 2, b.begin() + 2);
      }},
     {"strings", "libevt turns characters beyond the BMP into other text",
-     [](const LogEvent& ours, const LogEvent&) { return has_non_bmp(ours); }},
+     [](const ReadRecord& ours, const ReadRecord& reference) {
+         const auto &a = ours.event.strings, &b = reference.event.strings;
+         if (a.size() != b.size()) return false;
+         for (std::size_t i = 0; i < a.size(); ++i)
+             if (a[i] != b[i] && !has_non_bmp(a[i])) return false;
+         return true;
+     }},
     {"recovered",
      "libevt's recovery swallows the records after a record with a damaged length: they come "
      "back from it recovered, out of the chain",
-     [](const LogEvent&, const LogEvent&) { return true; }, true},
+     [](const ReadRecord& ours, const ReadRecord& reference) {
+         return !ours.recovered && reference.recovered;
+     },
+     true},
 };
 
 struct Field {
@@ -325,6 +332,7 @@ struct DifferentialCase {
     Bytes log;
     bool damaged_length = false;
     std::vector<std::uint32_t> read_by_closing_length = {};
+    std::vector<std::uint32_t> swallowed_by_libevt = {};
 };
 
 // A record with `count` bytes of padding after the computer name, as the
@@ -352,7 +360,8 @@ std::vector<DifferentialCase> differential_cases() {
         cases.push_back({"written log, seed " + std::to_string(seed),
                          written_log(mixed_events(seed, seed == 1 ? 3000 : 800))});
     std::vector<LogEvent> awkward = mixed_events(6, 4);
-    awkward[1].strings = {"D:\\Pr\u00fcfberichte \u20ac", "\U0001F600 emoji", ""};
+    // A string beyond the BMP between others, which must still read alike.
+    awkward[1].strings = {"D:\\Pr\u00fcfberichte \u20ac", "\U0001F600 emoji", "after it", ""};
     awkward[2].source = "Ntfs \u00e9";
     awkward[2].computer = "H\u00d6ST";
     awkward[3].data.clear();
@@ -375,7 +384,7 @@ std::vector<DifferentialCase> differential_cases() {
     EvtImage damaged = evt_image(mixed_events(10, 8), {.file_size = 0x2000});
     damaged.bytes[damaged.record_offsets[3]] = 0x7F;
     damaged.bytes[damaged.record_offsets[3] + 1] = 0x7F;
-    cases.push_back({"damaged length", damaged.bytes, true, {4}});
+    cases.push_back({"damaged length", damaged.bytes, true, {4}, {5, 6, 7, 8}});
 
     auto padded_events = mixed_events(11, 6);
     EvtImage padded = evt_image(padded_events, {.file_size = 0x2000});
@@ -420,8 +429,10 @@ TEST(EvtReaderAgainstLibevt, ReadsEveryRecordAlikeButForLibevtsKnownFaults) {
                 if (field.same(mine, theirs)) continue;
                 const bool known = std::ranges::any_of(kKnownFaults, [&](const KnownFault& fault) {
                     return field.name == std::string_view(fault.field) &&
-                           (!fault.after_damaged_length || c.damaged_length) &&
-                           fault.explains(mine.event, theirs.event);
+                           (!fault.swallowed_only ||
+                            std::ranges::count(c.swallowed_by_libevt, theirs.event.record_number) ==
+                                1) &&
+                           fault.explains(mine, theirs);
                 });
                 EXPECT_TRUE(known)
                     << "record " << theirs.event.record_number << ": " << field.name << " differs";

@@ -130,6 +130,8 @@ TEST_P(EveryFormat, ReportsADamagedRecordAndDecodesTheRecordsAroundIt) {
     EXPECT_NE(run.err.find(where), std::string::npos) << run.err;
 }
 
+// Cut inside record 551: each of the 550 whole records before the cut is
+// listed, in order, the adapter events decoded, and nothing after them.
 TEST_P(EveryFormat, ReportsATruncatedFileAndDecodesWhatCameBefore) {
     EventMix mix(7);
     std::vector<LogEvent> events;
@@ -137,20 +139,26 @@ TEST_P(EveryFormat, ReportsATruncatedFileAndDecodesWhatCameBefore) {
     const WrittenLog log = write_log(GetParam().file, GetParam().kind, events);
     for (LogEvent& event : events) event = as_read(event, GetParam().kind);
     const std::string whole = read_file(log.path);
-    write_file(log.path, whole.substr(0, log.record_offsets[550] + 30));
+    constexpr std::size_t kWhole = 550;
+    write_file(log.path, whole.substr(0, log.record_offsets[kWhole] + 30));
 
-    const ToolRun run = this->run({log.path});
+    const ToolRun run = this->run({"--all", log.path});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find("truncated"), std::string::npos) << run.err;
-    std::size_t before = 0;  // the adapter events of the first 400 records
-    for (std::size_t i = 0; i < 400; ++i) {
-        if (events[i].event_id != 0xC004000B ||
-            (events[i].source != "Halvoren" && events[i].source != "Tessvik"))
-            continue;
-        ++before;
-        EXPECT_NE(run.out.find(printed_event(events[i])), std::string::npos) << i;
+    std::string expected;
+    std::size_t adapter_events = 0;
+    for (std::size_t i = 0; i < kWhole; ++i) {
+        const std::string printed = printed_event(events[i]);
+        if (events[i].event_id == 0xC004000B &&
+            (events[i].source == "Halvoren" || events[i].source == "Tessvik")) {
+            ++adapter_events;
+            expected += printed;
+        } else {
+            expected += printed.substr(0, printed.find('\n')) + ": not an adapter event\n";
+        }
     }
-    EXPECT_GT(before, 10u);
+    EXPECT_GT(adapter_events, 10u);
+    EXPECT_EQ(run.out, expected);
 }
 
 // A log without records still has its header; a file of no records at all

@@ -2,6 +2,16 @@
 
 namespace zivirozo::cli {
 
+std::chrono::milliseconds Progress::first_draw_delay() {
+    const char* text = std::getenv("ZIVIROZO_PROGRESS_DELAY_MS");
+    if (text != nullptr && *text >= '0' && *text <= '9') {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(text, &end, 10);
+        if (*end == '\0') return std::chrono::milliseconds(value);
+    }
+    return std::chrono::milliseconds(500);
+}
+
 void Progress::start(std::string_view name) {
     clear();
     name_ = name;
@@ -12,7 +22,7 @@ void Progress::update(std::uint64_t done, std::uint64_t total) {
     if (!enabled_ || total == 0) return;
     using namespace std::chrono_literals;
     const auto now = Clock::now();
-    if (now - started_ < 500ms || (shown_ && now - drawn_ < 100ms)) return;
+    if (now - started_ < delay_ || (shown_ && now - drawn_ < 100ms)) return;
     drawn_ = now;
     constexpr int kWidth = 30;
     const auto filled = static_cast<int>(done * kWidth / total);

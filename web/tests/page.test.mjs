@@ -22,8 +22,6 @@ const mklog = join(devBuild, 'tools/logwriter/zivirozo-mklog');
 const mkrecords = join(devBuild, 'tests/web/zivirozo-mkrecords');
 const pageUrl = pathToFileURL(join(webBuild, 'zivirozo.html')).href;
 
-const FORMAT_OF = { '.evtx': 'evtx', '.evt': 'evt', '.bin': 'records' };
-
 let browser;
 let directory;
 let formats = [];
@@ -38,6 +36,13 @@ function runTool(args) {
 
 const toolJson = (args) => runTool(['--format', 'json', ...args]).stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
 
+// The tool's first `count` events of a log, and no more of its output read.
+function toolJsonHead(path, count) {
+  const run = spawnSync('sh', ['-c', `"$0" --format json "$1" | head -n ${count}`, tool, path], { encoding: 'utf8', maxBuffer: 1 << 30 });
+  assert.equal(run.status, 0, run.stderr);
+  return run.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
+}
+
 // The tool's problem lines for an input, as the page words them.
 function toolProblems(path, stderr) {
   const prefix = `zivirozo: ${path}: `;
@@ -49,10 +54,23 @@ function toolProblems(path, stderr) {
 // that nothing but the page itself and its worker's blob was requested (a
 // request that the page's policy stopped never left the browser).
 // `workerPrelude`: script that runs in the page's worker before its own;
-// `ready: false` does not wait for the page to say it is ready.
-async function openPage({ expectedErrors = null, workerPrelude = null, ready = true } = {}) {
+// `ready: false` does not wait for the page to say it is ready;
+// `countBatches`: window.batchesFromWorkers counts the batches of events that
+// any worker of the page sends it.
+async function openPage({ expectedErrors = null, workerPrelude = null, ready = true, countBatches = false } = {}) {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
+  if (countBatches) {
+    await page.addInitScript(() => {
+      window.batchesFromWorkers = 0;
+      window.Worker = class extends window.Worker {
+        constructor(...args) {
+          super(...args);
+          this.addEventListener('message', ({ data }) => { if (data?.type === 'batch') window.batchesFromWorkers += 1; });
+        }
+      };
+    });
+  }
   if (workerPrelude !== null) {
     // The page makes its worker from a script Blob: the prelude is put in front of it.
     await page.addInitScript((prelude) => {
@@ -161,15 +179,6 @@ async function assertDecodesAsTool(path, pageOptions = {}) {
   await check();
 }
 
-function skipUnlessRead(t, path) {
-  const key = FORMAT_OF[path.slice(path.lastIndexOf('.'))];
-  if (!formats.includes(key)) {
-    t.skip(`this build of the page has no reader for ${key} logs yet`);
-    return true;
-  }
-  return false;
-}
-
 before(async () => {
   directory = mkdtempSync(join(tmpdir(), 'zivirozo-web-'));
   // Debian's browser, never a downloaded one; playwright gives it a new,
@@ -193,19 +202,19 @@ after(async () => {
 });
 
 describe('logs decode as the native tool decodes them', () => {
+  test('the page reads .evtx, .evt and ANSI event records, as the tool does', () => {
+    assert.deepEqual([...formats].sort(), ['evt', 'evtx', 'records']);
+  });
+
   test('ANSI event records', () => assertDecodesAsTool(file('records-2k.bin')));
 
   for (const name of ['system-sample.evtx', 'system-sample.evt']) {
-    test(`the example ${name}`, async (t) => {
-      const path = join(root, 'examples', name);
-      if (!skipUnlessRead(t, path)) await assertDecodesAsTool(path);
-    });
+    test(`the example ${name}`, () => assertDecodesAsTool(join(root, 'examples', name)));
   }
 
   for (const extension of ['.evtx', '.evt']) {
-    test(`a generated log of 100,000 records (${extension})`, async (t) => {
+    test(`a generated log of 100,000 records (${extension})`, async () => {
       const path = file(`system-100k${extension}`);
-      if (skipUnlessRead(t, path)) return;
       execFileSync(mklog, ['-n', '100000', '-s', '3', path]);
       await assertDecodesAsTool(path);
     });
@@ -240,9 +249,8 @@ describe('logs decode as the native tool decodes them', () => {
   // Browsers in which WebAssembly cannot wait for a promise read the file in
   // slices of 16 MiB, synchronously; Chromium can, so the test takes that away.
   for (const extension of ['.evtx', '.evt']) {
-    test(`a generated log of 100,000 records (${extension}), read in slices`, async (t) => {
+    test(`a generated log of 100,000 records (${extension}), read in slices`, async () => {
       const path = file(`system-100k-slices${extension}`);
-      if (skipUnlessRead(t, path)) return;
       execFileSync(mklog, ['-n', '100000', '-s', '4', path]);
       await assertDecodesAsTool(path, { workerPrelude: 'delete WebAssembly.Suspending;\n' });
     });
@@ -326,22 +334,34 @@ describe('views', () => {
     await check();
   });
 
-  test('cancel stops a read; the page reads on afterwards', async () => {
-    const { page, check } = await openPage();
-    await page.setInputFiles('#file-picker', file('records-1m.bin'));
-    // Cancelled once its first events are in: a million records take seconds
-    // more to read, far longer than a click.
+  // Cancelled once its first events are in: a million records take seconds
+  // more to read, far longer than a click. Nothing more of that read arrives
+  // or is shown afterwards, and what is shown is where the tool's output starts.
+  test('cancel stops a read where it is; the page reads on afterwards', async () => {
+    const path = file('records-1m.bin');
+    const { page, check } = await openPage({ countBatches: true });
+    await page.setInputFiles('#file-picker', path);
     await page.waitForFunction(() => document.getElementById('progress').value > 0);
     await page.click('#cancel');
     await waitIdle(page);
     const notes = await page.$$eval('#problems li.note', (items) => items.map((item) => item.textContent));
     assert.deepEqual(notes, ['records-1m.bin: reading was cancelled; the events read so far are shown']);
-    const shown = Number((await page.textContent('#shown-count')).match(/^([\d,]+) of/)[1].replaceAll(',', ''));
-    assert.ok(shown > 0, 'the events read before the cancel are shown');
-    const path = file('records-2k.bin');
-    await pick(page, [path]);
+    // Sampled for longer than the page waits between redraws while reading (2 s).
+    const sample = () => page.evaluate(() => [document.getElementById('shown-count').textContent, window.batchesFromWorkers]);
+    const [shownText, batches] = await sample();
+    for (let i = 0; i < 6; ++i) {
+      await new Promise((done) => setTimeout(done, 500));
+      assert.deepEqual(await sample(), [shownText, batches], 'shown events and batches received after the cancel');
+    }
+    const shown = Number(shownText.match(/^([\d,]+) of/)[1].replaceAll(',', ''));
+    const decoded = Number(runTool(['--quiet', '--summary', path]).stdout.match(/^Summary of .*: ([\d]+) adapter events$/m)[1]);
+    assert.ok(shown > 0 && shown < decoded, `${shown} of the log's ${decoded} events shown: the read was cut short`);
+    assertSameEvents(await exportedJson(page), toolJsonHead(path, shown));
+
+    const later = file('records-2k.bin');
+    await pick(page, [later]);
     const exported = await exportedJson(page);
-    assertSameEvents(exported.filter((event) => event.file === basename(path)), toolJson([path]));
+    assertSameEvents(exported.filter((event) => event.file === basename(later)), toolJson([later]));
     await check();
   });
 
