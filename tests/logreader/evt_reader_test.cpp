@@ -11,7 +11,6 @@
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "reference_readers.h"
-#include "tool_fixture.h"
 #include "zivirozo/logs/byte_source.h"
 
 namespace zivirozo::logs::testing {
