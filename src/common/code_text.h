@@ -34,6 +34,26 @@ constexpr const Row& find_row(std::span<const Row> rows, std::uint32_t code, con
     return fallback;
 }
 
+// Whether no two rows share a key (`key(row)`): a second row with the same
+// value would never be found. Checked at compile time beside each table.
+template <typename Row, typename Key>
+constexpr bool keys_unique(std::span<const Row> rows, Key key) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t j = i + 1; j < rows.size(); ++j)
+            if (key(rows[i]) == key(rows[j])) return false;
+    return true;
+}
+
+constexpr bool values_unique(std::span<const CodeText> table) {
+    return keys_unique(table, [](const CodeText& row) { return row.value; });
+}
+
+// For tables whose rows carry a `code`.
+template <typename Row>
+constexpr bool codes_unique(std::span<const Row> rows) {
+    return keys_unique(rows, [](const Row& row) { return row.code; });
+}
+
 // One flag line: written when `bit` is set in the word.
 struct FlagLine {
     std::uint32_t bit;
@@ -45,6 +65,13 @@ inline void write_flag_lines(const Report& report, std::uint32_t word,
                              std::span<const FlagLine> lines) {
     for (const FlagLine& row : lines)
         if ((word & row.bit) != 0) report.write(row.line);
+}
+
+// Whether no two rows test the same bit, and each tests one bit.
+constexpr bool bits_single_and_unique(std::span<const FlagLine> lines) {
+    for (const FlagLine& row : lines)
+        if (row.bit == 0 || (row.bit & (row.bit - 1)) != 0) return false;
+    return keys_unique(lines, [](const FlagLine& row) { return row.bit; });
 }
 
 }  // namespace zivirozo

@@ -38,6 +38,7 @@ constexpr CodeText kResources[] = {
     {1, "\r\n      Exchange CBs: "},
     {2, "\r\n      Sequence CBs: "},
 };
+static_assert(values_unique(kResources));
 
 void print_resource_failure(const Report& report, const EventFields& event) {
     report.write("\r\n----->Resource Failure:");
@@ -69,6 +70,7 @@ constexpr EventRoute kCommonEventRoutes[] = {
     notice(0xF007, "\r\n----->Adapter Initialization Complete.\r\n"),
     route(0xF100, print_event_buffer_overflow),
 };
+static_assert(routes_reachable(kCommonEventRoutes));
 
 }  // namespace
 

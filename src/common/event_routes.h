@@ -32,6 +32,29 @@ constexpr EventRoute notice(std::uint16_t code, std::string_view text) {
     return {code, code, nullptr, text};
 }
 
+// Whether every row can be reached: none whose codes the rows before it
+// already hold all of. Checked at compile time beside each route table.
+constexpr bool routes_reachable(std::span<const EventRoute> routes) {
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        if (routes[i].first > routes[i].last) return false;
+        // Walks the row's codes through the earlier rows' ranges; a code none
+        // of them holds reaches this row.
+        std::uint32_t code = routes[i].first;
+        bool moved = true;
+        while (code <= routes[i].last && moved) {
+            moved = false;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (routes[j].first <= code && code <= routes[j].last) {
+                    code = std::uint32_t{routes[j].last} + 1;
+                    moved = true;
+                }
+            }
+        }
+        if (code > routes[i].last) return false;
+    }
+    return true;
+}
+
 // Runs the first row of `family_routes`, then of the common events, that holds
 // the event code; a code that neither holds gets the unknown-code dump.
 void dispatch_event(const Report& report, const EventFields& event,

@@ -31,6 +31,7 @@ constexpr CodeText kPortDatabaseChanges[] = {
     {6, "Login "},
     {7, "Logout "},
 };
+static_assert(values_unique(kPortDatabaseChanges));
 
 // The event parameter is the loop ID; 0xFFFF means every port changed.
 void write_port_database_line(const Report& report, const EventFields& event) {
@@ -54,6 +55,7 @@ constexpr CodeText kRscnAddressFormats[] = {
     {2, "Domain"},
     {3, "Fabric"},
 };
+static_assert(values_unique(kRscnAddressFormats));
 
 // The parameter's high byte is the address format, its low byte and mailbox 2
 // the affected address. An unknown format leaves the event at its title.
@@ -76,6 +78,7 @@ constexpr CodeText kLoopInitStates[] = {
     {0x2017, "Non-master, no LIRP in 2 seconds"}, {0x2019, "Non-master, no LILP in 2 seconds"},
     {0x201B, "Non-master, no CLS in 2 seconds"},
 };
+static_assert(values_unique(kLoopInitStates));
 
 // The stalled state is in mailbox 2.
 void write_loop_init_state(const Report& report, const EventFields& event) {
@@ -133,6 +136,7 @@ constexpr AsyncEvent kAsyncEvents[] = {
     {0x8042, "Multi-fast post, 32 bit, Mail:", write_mailbox_line},
     {0x8048, "Frame Dropped.", write_rnd_status_line},
 };
+static_assert(codes_unique<AsyncEvent>(kAsyncEvents));
 
 // An event the table does not know still shows its raw registers.
 constexpr AsyncEvent kUnknownAsyncEvent = {0, "Unknown Event:", write_mailbox_line};

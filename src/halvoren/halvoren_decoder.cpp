@@ -25,6 +25,7 @@ constexpr EventRoute kHalvorenRoutes[] = {
     route(0xF00D, print_risc_parity_error),
     route(0xF01B, print_adapter_control),
 };
+static_assert(routes_reachable(kHalvorenRoutes));
 
 }  // namespace
 

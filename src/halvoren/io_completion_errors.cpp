@@ -37,6 +37,7 @@ constexpr CodeText kInitiatorCompletions[] = {
     {0x002D, "Global TPRLO Occurred"},
     {0x002E, "Global LOGO  Occurred"},
 };
+static_assert(values_unique(kInitiatorCompletions));
 
 // Completion statuses of target-mode I/O; the same code can mean something
 // else here than for the initiator.
@@ -78,6 +79,7 @@ constexpr CodeText kTargetStatuses[] = {
     {0x0078, "TD Xmit fail - xfer not zero"},
     {0x0079, "TD Xmit fail - auto status"},
 };
+static_assert(values_unique(kTargetStatuses));
 
 // State flags: how far the command got. The data direction (bits 6..5) sits
 // between the phase bits and the queue tag bits and always gets a line.
@@ -87,6 +89,7 @@ constexpr FlagLine kStatePhaseLines[] = {
     {0x0800, "        0800: Transferred (Some) Data\r\n"},
     {0x0400, "        0400: Command Sent\r\n"},
 };
+static_assert(bits_single_and_unique(kStatePhaseLines));
 
 constexpr std::array<std::string_view, 4> kDataDirectionLines = {
     "        0000: No Data Transfer\r\n",
@@ -100,6 +103,7 @@ constexpr FlagLine kStateQueueTagLines[] = {
     {0x0004, "        0004: Ordered Queue Tag\r\n"},
     {0x0002, "        0002: Head of Queue Tag\r\n"},
 };
+static_assert(bits_single_and_unique(kStateQueueTagLines));
 
 // Status flags: why the command ended.
 constexpr FlagLine kStatusFlagLines[] = {
@@ -108,6 +112,7 @@ constexpr FlagLine kStatusFlagLines[] = {
     {0x0040, "        0040: Timed Out\r\n"},
     {0x0020, "        0020: Aborted\r\n"},
 };
+static_assert(bits_single_and_unique(kStatusFlagLines));
 
 // Control flags of a target-mode completion: data direction in bits 7..6,
 // status mode in bits 1..0; every value of the two bits has a name.

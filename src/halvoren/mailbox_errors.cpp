@@ -16,6 +16,7 @@ constexpr CodeText kMailboxStatuses[] = {
     {0x4080, "PDISC failed on MB_LOGIN_FABRIC"},  {0x4100, "Mailbox command s/w timeout"},
     {0x4101, "Timeout waiting for mb start"},
 };
+static_assert(values_unique(kMailboxStatuses));
 
 // The firmware's mailbox command set: every code up to 0x0020, sparse above.
 constexpr CodeText kMailboxCommands[] = {
@@ -114,6 +115,7 @@ constexpr CodeText kMailboxCommands[] = {
     {0x0102, "MB_READCODE, Read code space RISC memory word"},
     {0x0103, "MB_GET_NEW_PARAMS, Get additional parameters"},
 };
+static_assert(values_unique(kMailboxCommands));
 
 }  // namespace
 

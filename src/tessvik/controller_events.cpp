@@ -16,6 +16,7 @@ constexpr CodeText kDoorbellErrors[] = {
     {0x0005, "Timeout reading the 1st rsp word"}, {0x0006, "Timeout reading rest of data"},
     {0x0007, "Timeout waiting for completion"},
 };
+static_assert(values_unique(kDoorbellErrors));
 
 // An ELS command code of all ones marks a link-service post reply.
 constexpr std::uint16_t kLinkServicePostReply = 0xFFFF;

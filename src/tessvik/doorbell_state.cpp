@@ -24,11 +24,13 @@ constexpr CodeText kIocStates[] = {
     {0x20000000, "Operational\r\n"},
     {kFaultState, "Fault\r\n"},
 };
+static_assert(values_unique(kIocStates));
 
 constexpr CodeText kInitializers[] = {
     {0, "Nobody\r\n"},   {1, "System BIOS\r\n"}, {2, "ROM BIOS\r\n"},
     {3, "PCI Peer\r\n"}, {4, "Host Driver\r\n"}, {5, "Manufacturing\r\n"},
 };
+static_assert(values_unique(kInitializers));
 
 }  // namespace
 

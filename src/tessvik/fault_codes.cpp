@@ -84,6 +84,7 @@ constexpr CodeText kFaultCodes[] = {
     {0x8117, "PCI Parity Error during data receive"},
     {0x8118, "PCI Bus Fault durnig data receive"},
 };
+static_assert(values_unique(kFaultCodes));
 
 }  // namespace
 

@@ -60,6 +60,7 @@ constexpr CodeText kIocStatuses[] = {
     {0x0086, "LAN Partial Packet"},
     {0x0087, "LAN Canceled"},
 };
+static_assert(values_unique(kIocStatuses));
 
 }  // namespace
 

@@ -51,6 +51,7 @@ constexpr CodeText kLogInfoCodes[] = {
     {0x24000003, "Not Synchronized or still negotiating\r\n"},
     {0x24000004, "Link CRC Error\r\n"},
 };
+static_assert(values_unique(kLogInfoCodes));
 
 // Groups whose codes are not listed one by one.
 constexpr std::uint32_t kGroupMask = 0xFF000000;
@@ -59,6 +60,7 @@ constexpr CodeText kLogInfoGroups[] = {
     {0x26000000, "Invalid field in MPT Request\r\n"},
     {kStateChangeGroup, "State change info in low 24 bits\r\n"},
 };
+static_assert(values_unique(kLogInfoGroups));
 
 }  // namespace
 

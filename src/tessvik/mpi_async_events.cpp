@@ -29,6 +29,7 @@ constexpr CodeText kLinkStates[] = {
     {0x0000, "Off Line"},
     {0x0001, "On Line"},
 };
+static_assert(values_unique(kLinkStates));
 
 void write_link_status(const Report& report, const EventFields& event) {
     report.format("\r\n      State %04X, ", event.unique_low_half());
@@ -40,6 +41,7 @@ constexpr CodeText kLoopEvents[] = {
     {0x0002, "Loop Port Enable"},
     {0x0003, "Loop Port Bypass"},
 };
+static_assert(values_unique(kLoopEvents));
 
 void write_loop_state(const Report& report, const EventFields& event) {
     report.format("\r\n      Event %04X, ", event.unique_low_half());
@@ -70,6 +72,7 @@ constexpr MpiEvent kMpiEvents[] = {
     {0x000C, "SCSI Device Status Change", nullptr},
     {0x000D, "Bus Timer Expired", nullptr},
 };
+static_assert(codes_unique<MpiEvent>(kMpiEvents));
 
 // Every code without a row, 0x0009 among them; its code field is never read.
 constexpr MpiEvent kUnknownMpiEvent = {0, "Unknown Event", nullptr};

@@ -37,6 +37,7 @@ constexpr CodeText kMpiFunctions[] = {
     {0x0022, "MPI_FUNC_LAN_RESET\r\n"},
     {0x0080, "MPI_FUNC_FORCE_INT\r\n"},
 };
+static_assert(values_unique(kMpiFunctions));
 
 }  // namespace
 

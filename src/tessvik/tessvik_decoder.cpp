@@ -26,6 +26,7 @@ constexpr EventRoute kTessvikRoutes[] = {
     route(0xF018, print_mpi_async_event),
     route(0xF019, print_command_buffer_post_error),
 };
+static_assert(routes_reachable(kTessvikRoutes));
 
 }  // namespace
 
