@@ -30,20 +30,6 @@ std::string utf16_text(std::span<const std::uint8_t> bytes) {
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void append_code_point(std::uint32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 class Parser {
   public:
     Parser(std::span<const std::uint8_t> chunk, ChunkDefinitions& definitions, Document& document)
@@ -140,7 +126,7 @@ class Parser {
                 break;
             }
             case token::kCharacterReference:
-                append_code_point(c.u16(), text);
+                append_code_point_as_utf8(c.u16(), text);
                 break;
             default: {  // entity reference
                 const std::string& entity = name(c, c.u32());

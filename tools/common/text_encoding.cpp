@@ -156,4 +156,10 @@ std::string cp1252_to_utf8(std::string_view cp1252) {
     return out;
 }
 
+void append_code_point_as_utf8(char32_t c, std::string& out) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+    char bytes[4];
+    out.append(bytes, static_cast<std::size_t>(put_utf8(c, bytes) - bytes));
+}
+
 }  // namespace zivirozo::logs

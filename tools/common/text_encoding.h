@@ -23,4 +23,7 @@ void append_utf8_as_cp1252(std::string_view utf8, std::string& out);
 std::string cp1252_to_utf8(std::string_view cp1252);
 void append_cp1252_as_utf8(std::string_view cp1252, std::string& out);
 
+// One character as UTF-8; a surrogate or a value past U+10FFFF becomes U+FFFD.
+void append_code_point_as_utf8(char32_t c, std::string& out);
+
 }  // namespace zivirozo::logs
