@@ -24,9 +24,9 @@ std::uint32_t EventRecord::extent_within(const std::uint8_t* bytes, std::size_t 
 }
 
 std::optional<EventRecord> EventRecord::open(const std::uint8_t* bytes, std::uint32_t extent) {
-    if (extent < record_offset::kSourceName) return std::nullopt;
-    const auto* name = reinterpret_cast<const char*>(bytes + record_offset::kSourceName);
-    const std::size_t room = extent - record_offset::kSourceName;
+    if (extent < record_layout::kFixedPart) return std::nullopt;
+    const auto* name = reinterpret_cast<const char*>(bytes + record_layout::kFixedPart);
+    const std::size_t room = extent - record_layout::kFixedPart;
     const std::size_t name_length = std::string_view(name, room).find('\0');
     if (name_length == std::string_view::npos) return std::nullopt;
     return EventRecord(bytes, extent, std::string_view(name, name_length));
@@ -49,8 +49,8 @@ std::uint32_t EventRecord::le32(std::uint64_t offset) const {
 }
 
 std::optional<std::string_view> EventRecord::adapter_name() const {
-    if (le16(record_offset::kNumStrings) != 1) return std::nullopt;
-    const std::uint32_t offset = le32(record_offset::kStringOffset);
+    if (le16(record_layout::kStringCount) != 1) return std::nullopt;
+    const std::uint32_t offset = le32(record_layout::kStringOffset);
     if (offset == 0) return std::nullopt;
     if (offset >= extent_) return std::string_view();
     const auto* text = reinterpret_cast<const char*>(bytes_ + offset);
@@ -60,8 +60,8 @@ std::optional<std::string_view> EventRecord::adapter_name() const {
 }
 
 EventFields EventRecord::event_fields() const {
-    const std::uint64_t data_offset = le32(record_offset::kDataOffset);
-    const std::uint64_t data_length = le32(record_offset::kDataLength);
+    const std::uint64_t data_offset = le32(record_layout::kDataOffset);
+    const std::uint64_t data_length = le32(record_layout::kDataLength);
     EventFields fields;
     fields.unique_value = le32(data_offset + kUniqueValue);
     fields.event_word = le32(data_offset + kEventWord);

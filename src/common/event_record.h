@@ -8,19 +8,9 @@
 #include <string_view>
 
 #include "common/event_fields.h"
+#include "common/record_layout.h"
 
 namespace zivirozo {
-
-// Offsets in the fixed part of the record.
-namespace record_offset {
-inline constexpr std::uint32_t kLength = 0;
-inline constexpr std::uint32_t kEventId = 20;
-inline constexpr std::uint32_t kNumStrings = 26;
-inline constexpr std::uint32_t kStringOffset = 36;
-inline constexpr std::uint32_t kDataLength = 48;
-inline constexpr std::uint32_t kDataOffset = 52;
-inline constexpr std::uint32_t kSourceName = 56;  // the fixed part ends here
-}  // namespace record_offset
 
 class EventRecord {
   public:
@@ -32,7 +22,7 @@ class EventRecord {
     // part and a complete (NUL-terminated) source name.
     static std::optional<EventRecord> open(const std::uint8_t* bytes, std::uint32_t extent);
 
-    std::uint32_t event_id() const { return le32(record_offset::kEventId); }
+    std::uint32_t event_id() const { return le32(record_layout::kEventId); }
     std::string_view source_name() const { return source_name_; }
 
     // The single insertion string that names the adapter, when the record

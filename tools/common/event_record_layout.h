@@ -11,31 +11,17 @@
 #include <string>
 
 #include "common/little_endian.h"
+#include "common/record_layout.h"
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs {
 
-inline constexpr std::uint32_t kRecordSignature = 0x654C664C;  // "LfLe"
+inline constexpr std::uint32_t kRecordSignature = record_layout::kSignatureValue;
 // The fixed part's size: the source name follows it.
-inline constexpr std::uint32_t kRecordFixedPart = 56;
+inline constexpr std::uint32_t kRecordFixedPart = record_layout::kFixedPart;
 
-// Offsets of the fixed part's fields.
-namespace record_field {
-inline constexpr std::size_t kLength = 0;
-inline constexpr std::size_t kSignature = 4;
-inline constexpr std::size_t kRecordNumber = 8;
-inline constexpr std::size_t kTimeGenerated = 12;
-inline constexpr std::size_t kTimeWritten = 16;
-inline constexpr std::size_t kEventId = 20;
-inline constexpr std::size_t kEventType = 24;
-inline constexpr std::size_t kStringCount = 26;
-inline constexpr std::size_t kEventCategory = 28;
-inline constexpr std::size_t kStringOffset = 36;
-inline constexpr std::size_t kSidLength = 40;
-inline constexpr std::size_t kSidOffset = 44;
-inline constexpr std::size_t kDataLength = 48;
-inline constexpr std::size_t kDataOffset = 52;
-}  // namespace record_field
+// Offsets of the fixed part's fields, as the decoder reads them.
+namespace record_field = zivirozo::record_layout;
 
 // The number, times, event ID, type and category of a record of at least
 // kRecordFixedPart bytes.
