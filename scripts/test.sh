@@ -19,7 +19,7 @@ ctest --test-dir "$root/build/asan" --output-on-failure --parallel "$jobs"
 echo "== tests: thread sanitizer"
 "$root/scripts/build.sh" tsan
 ctest --test-dir "$root/build/tsan" --output-on-failure --parallel "$jobs" \
-  -R 'Concurrency|PosixExport|WriteFault|EvtxFile'
+  -R 'Concurrency|PosixExport|WriteFault|EvtxFile|EventStream'
 
 echo "== tests: the page in a browser"
 "$root/scripts/build.sh" web

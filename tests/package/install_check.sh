@@ -24,6 +24,7 @@ include/zivirozo/logs/ansi_record.h
 include/zivirozo/logs/byte_source.h
 include/zivirozo/logs/control_escapes.h
 include/zivirozo/logs/event.h
+include/zivirozo/logs/event_stream.h
 include/zivirozo/logs/event_facts.h
 include/zivirozo/logs/filters.h
 include/zivirozo/logs/hex_data.h

@@ -1,0 +1,88 @@
+// Events pulled one at a time, for programs that ask for the next event
+// rather than being called with it (a generator, an iterator, a queue
+// consumer). The input is read by a Run on a thread of its own, which stays
+// at most a bounded number of events ahead of the caller, so memory does not
+// grow with the log.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/event.h"
+#include "zivirozo/logs/run.h"
+
+namespace zivirozo::logs {
+
+// One record the run handed on, holding its own copies.
+struct StreamEvent {
+    std::string file;  // empty for an event given by hand
+    LogEvent event;
+    bool recovered = false;
+    std::string decoded_as;  // the family an alias decoded it as; empty without one
+    bool decoded = false;
+    std::string text;    // the library's text (Windows-1252, CRLF); empty unless decoded
+    std::string family;  // empty unless decoded
+    std::optional<std::string> adapter;  // when the options ask for adapters (see RunOptions)
+
+    RecordView view() const { return {file, event, recovered, decoded_as}; }
+};
+
+// One problem, holding its own copies.
+struct StreamProblem {
+    Problem::Kind kind = Problem::Kind::kNote;
+    std::string input;
+    std::string where;
+    std::string what;
+};
+
+class EventStream {
+  public:
+    // Starts reading `input`, named `name`, at once.
+    EventStream(RunOptions options, std::unique_ptr<ByteSource> input, std::string name,
+                std::size_t ahead = 1024);
+    // Stops the reading (see cancel) and waits for its thread.
+    ~EventStream();
+    EventStream(const EventStream&) = delete;
+    EventStream& operator=(const EventStream&) = delete;
+
+    // The next event or problem, in the order the run met them; waits for
+    // it. Nothing once the input has been read to its end (or cancelled).
+    std::optional<std::variant<StreamEvent, StreamProblem>> next();
+
+    // Asks the reading to stop early; next() then gives what was queued and ends.
+    void cancel();
+
+    // Once next() has given nothing: the input's counts, format and overview.
+    const Counts& counts() const { return counts_; }
+    LogFormat format() const { return format_; }
+    const Summary& summary() const { return summary_; }
+
+  private:
+    class Reader;
+    using Item = std::variant<StreamEvent, StreamProblem>;
+
+    void push(Item item);
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> queue_;
+    std::size_t ahead_;
+    bool ended_ = false;
+    bool cancelled_ = false;
+    Counts counts_;
+    LogFormat format_ = LogFormat::kUnknown;
+    Summary summary_;
+    std::unique_ptr<Reader> reader_;
+    std::thread thread_;
+};
+
+}  // namespace zivirozo::logs

@@ -1,0 +1,96 @@
+#include "zivirozo/logs/event_stream.h"
+
+namespace zivirozo::logs {
+
+// The run's observer on the reading thread: copies what the run hands on
+// into the stream's queue.
+class EventStream::Reader final : public RunObserver {
+  public:
+    Reader(EventStream& stream, RunOptions options, std::unique_ptr<ByteSource> input,
+           std::string name)
+        : stream_(stream),
+          run_(std::move(options), *this),
+          input_(std::move(input)),
+          name_(std::move(name)) {}
+
+    void read() {
+        const Counts& counts = run_.read_input(name_, *input_);
+        const std::lock_guard lock(stream_.mutex_);
+        stream_.counts_ = counts;
+        stream_.format_ = run_.input_format();
+        stream_.summary_ = run_.input_summary();
+        stream_.ended_ = true;
+        stream_.changed_.notify_all();
+    }
+
+    void event(const RunEvent& event) override {
+        StreamEvent copy;
+        copy.file = event.record.file;
+        copy.event = event.record.event;
+        copy.recovered = event.record.recovered;
+        copy.decoded_as = event.record.decoded_as;
+        copy.decoded = event.decoded;
+        copy.text = event.text;
+        copy.family = event.family;
+        if (event.adapter) copy.adapter = *event.adapter;
+        stream_.push(std::move(copy));
+    }
+
+    void problem(const Problem& problem) override {
+        stream_.push(StreamProblem{problem.kind, std::string(problem.input),
+                                   std::string(problem.where), std::string(problem.what)});
+    }
+
+    void progress(std::uint64_t, std::uint64_t) override {}
+
+    bool stopped() const override {
+        const std::lock_guard lock(stream_.mutex_);
+        return stream_.cancelled_;
+    }
+
+  private:
+    EventStream& stream_;
+    Run run_;
+    std::unique_ptr<ByteSource> input_;
+    std::string name_;
+};
+
+EventStream::EventStream(RunOptions options, std::unique_ptr<ByteSource> input, std::string name,
+                         std::size_t ahead)
+    : ahead_(ahead == 0 ? 1 : ahead),
+      reader_(
+          std::make_unique<Reader>(*this, std::move(options), std::move(input), std::move(name))),
+      thread_([this] { reader_->read(); }) {}
+
+EventStream::~EventStream() {
+    cancel();
+    thread_.join();
+}
+
+void EventStream::push(Item item) {
+    std::unique_lock lock(mutex_);
+    // The reader waits while the caller is `ahead_` items behind, unless the
+    // caller has cancelled (then the item is dropped).
+    changed_.wait(lock, [this] { return queue_.size() < ahead_ || cancelled_; });
+    if (cancelled_) return;
+    queue_.push_back(std::move(item));
+    changed_.notify_all();
+}
+
+std::optional<std::variant<StreamEvent, StreamProblem>> EventStream::next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !queue_.empty() || ended_; });
+    if (queue_.empty()) return std::nullopt;
+    Item item = std::move(queue_.front());
+    queue_.pop_front();
+    changed_.notify_all();
+    return item;
+}
+
+void EventStream::cancel() {
+    const std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+}
+
+}  // namespace zivirozo::logs

@@ -1,0 +1,113 @@
+// Events pulled from an EventStream must be those a pushing Run hands on, in
+// the same order, however far behind the caller falls; a cancel or an early
+// end must stop the reading thread, not hang it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "logwriter/event_mix.h"
+#include "logwriter/evt_writer.h"
+#include "logwriter/evtx_writer.h"
+#include "logwriter/log_output.h"
+#include "zivirozo/logs/event_stream.h"
+#include "zivirozo/logs/run.h"
+
+namespace zivirozo::logs::testing {
+namespace {
+
+template <typename Writer>
+Bytes written_log(std::uint32_t records) {
+    Bytes bytes;
+    BytesOutput out(bytes);
+    Writer writer(out);
+    EventMix mix(3);
+    for (std::uint32_t i = 0; i < records; ++i) writer.add(mix.next());
+    writer.finish();
+    return bytes;
+}
+
+// What a pushing run hands on, one line an item.
+class Lines final : public RunObserver {
+  public:
+    std::vector<std::string> lines;
+    void event(const RunEvent& e) override {
+        lines.push_back(std::to_string(e.record.event.record_number) + (e.decoded ? " " : " -") +
+                        std::string(e.text));
+    }
+    void problem(const Problem& p) override {
+        lines.push_back("problem " + std::string(p.where) + ": " + std::string(p.what));
+    }
+    void progress(std::uint64_t, std::uint64_t) override {}
+    bool stopped() const override { return false; }
+};
+
+std::vector<std::string> pushed(const RunOptions& options, const Bytes& log) {
+    Lines lines;
+    Run run(options, lines);
+    MemorySource source(log);
+    run.read_input("log", source);
+    return lines.lines;
+}
+
+std::vector<std::string> pulled(EventStream& stream) {
+    std::vector<std::string> lines;
+    while (auto item = stream.next()) {
+        if (const auto* e = std::get_if<StreamEvent>(&*item))
+            lines.push_back(std::to_string(e->event.record_number) + (e->decoded ? " " : " -") +
+                            e->text);
+        else if (const auto* p = std::get_if<StreamProblem>(&*item))
+            lines.push_back("problem " + p->where + ": " + p->what);
+    }
+    return lines;
+}
+
+TEST(EventStream, GivesWhatARunHandsOnInOrderHoweverFarBehindTheCallerIs) {
+    Bytes damaged = written_log<EvtWriter>(400);
+    damaged[damaged.size() / 2] ^= 0xFF;  // a record that cannot be read whole
+    struct Case {
+        const char* name;
+        Bytes log;
+        bool all;
+        std::size_t ahead;
+    };
+    const Case cases[] = {
+        {".evtx, decoded only", written_log<EvtxWriter>(3000), false, 1024},
+        {".evtx, every record, one event ahead", written_log<EvtxWriter>(3000), true, 1},
+        {".evt, every record", written_log<EvtWriter>(2000), true, 16},
+        {"damaged .evt", damaged, true, 4},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.all = c.all;
+        const std::vector<std::string> expected = pushed(options, c.log);
+        EventStream stream(options, std::make_unique<MemorySource>(c.log), "log", c.ahead);
+        EXPECT_EQ(pulled(stream), expected) << c.name;
+        EXPECT_GT(stream.counts().read, 0u) << c.name;
+        EXPECT_GT(stream.counts().decoded, 0u) << c.name;
+    }
+}
+
+TEST(EventStream, StopsReadingWhenCancelledOrLeftEarly) {
+    const Bytes log = written_log<EvtWriter>(20000);
+    RunOptions options;
+    options.all = true;
+    {
+        EventStream stream(options, std::make_unique<MemorySource>(log), "log", 8);
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(stream.next().has_value());
+        stream.cancel();
+        std::size_t rest = 0;
+        while (stream.next()) ++rest;
+        EXPECT_LE(rest, 8u) << "no more than was queued comes after a cancel";
+        EXPECT_LT(stream.counts().read, 20000u) << "the reading stopped early";
+    }
+    {
+        // Left after two events: the destructor ends the reading thread.
+        EventStream stream(options, std::make_unique<MemorySource>(log), "log", 8);
+        ASSERT_TRUE(stream.next().has_value());
+        ASSERT_TRUE(stream.next().has_value());
+    }
+}
+
+}  // namespace
+}  // namespace zivirozo::logs::testing
