@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/little_endian.h"
-#include "common/text_encoding.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {
 

@@ -5,7 +5,7 @@
 
 #include "common/event_record_layout.h"
 #include "common/little_endian.h"
-#include "common/text_encoding.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {
 namespace {

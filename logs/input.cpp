@@ -8,7 +8,7 @@
 
 #include "common/event_record_layout.h"
 #include "logs/ansi_records.h"
-#include "logs/evt/evt_reader.h"
+#include "logs/evt/file_reader.h"
 #include "logs/evtx/file_reader.h"
 #include "logs/file_source.h"
 

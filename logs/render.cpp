@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "common/calendar.h"
-#include "common/text_encoding.h"
 #include "zivirozo/logs/control_escapes.h"
 #include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {
 namespace {

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "common/binary_xml_codes.h"
-#include "common/text_encoding.h"
 #include "logs/evtx/field_plan.h"
 #include "logs/evtx/value_types.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs::evtx {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "common/calendar.h"
-#include "common/text_encoding.h"
 #include "logs/evtx/cursor.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs::evtx {
 namespace {

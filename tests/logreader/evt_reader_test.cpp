@@ -7,7 +7,7 @@
 #include <map>
 
 #include "evt_image.h"
-#include "logs/evt/evt_reader.h"
+#include "logs/evt/file_reader.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "reference_readers.h"

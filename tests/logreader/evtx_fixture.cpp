@@ -3,7 +3,7 @@
 #include <span>
 
 #include "common/crc32.h"
-#include "common/text_encoding.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs::testing {
 namespace {

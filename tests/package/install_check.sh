@@ -33,6 +33,7 @@ include/zivirozo/logs/record_sink.h
 include/zivirozo/logs/render.h
 include/zivirozo/logs/run.h
 include/zivirozo/logs/summary.h
+include/zivirozo/logs/text_encoding.h
 include/zivirozo/zivirozo.h
 $libdir/cmake/zivirozo/zivirozo-config-version.cmake
 $libdir/cmake/zivirozo/zivirozo-config.cmake

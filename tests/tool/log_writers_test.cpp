@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "logs/evt/evt_reader.h"
+#include "logs/evt/file_reader.h"
 #include "logs/evtx/file_reader.h"
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"

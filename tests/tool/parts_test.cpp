@@ -5,7 +5,6 @@
 
 #include "common/little_endian.h"
 #include "common/security_id.h"
-#include "common/text_encoding.h"
 #include "logs/event_record.h"
 #include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/control_escapes.h"
@@ -13,6 +12,7 @@
 #include "zivirozo/logs/filters.h"
 #include "zivirozo/logs/hex_data.h"
 #include "zivirozo/logs/summary.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {
 namespace {

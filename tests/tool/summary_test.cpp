@@ -7,11 +7,11 @@
 #include <sstream>
 #include <tuple>
 
-#include "common/text_encoding.h"
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
 #include "zivirozo/logs/filters.h"
 #include "zivirozo/logs/render.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs::testing {
 namespace {

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/text_encoding.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "logwriter/evtx_writer.h"
@@ -14,6 +13,7 @@
 #include "support/decoded_pieces.h"
 #include "support/event_log_record.h"
 #include "zivirozo/logs/render.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs::testing {
 namespace {

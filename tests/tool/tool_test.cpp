@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "common/little_endian.h"
-#include "common/text_encoding.h"
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
 #include "zivirozo/logs/render.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs::testing {
 namespace {

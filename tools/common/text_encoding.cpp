@@ -1,4 +1,4 @@
-#include "text_encoding.h"
+#include "zivirozo/logs/text_encoding.h"
 
 #include <array>
 #include <cstdint>

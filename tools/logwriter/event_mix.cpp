@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text_encoding.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "common/event_record_layout.h"
 #include "common/security_id.h"
-#include "common/text_encoding.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {
 namespace {

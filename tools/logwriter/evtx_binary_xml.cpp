@@ -5,7 +5,7 @@
 
 #include "common/binary_xml_codes.h"
 #include "common/security_id.h"
-#include "common/text_encoding.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {
 namespace {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "common/text_encoding.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/input.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::web {
 namespace {

@@ -1,6 +1,6 @@
 #include "common/windows/wide_text.h"
 
-#include "common/text_encoding.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {
 

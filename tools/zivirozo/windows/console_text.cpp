@@ -1,7 +1,7 @@
 #include "windows/console_text.h"
 
-#include "common/text_encoding.h"
 #include "common/windows/wide_text.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::cli {
 namespace {

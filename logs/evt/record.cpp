@@ -1,10 +1,10 @@
-#include "logs/evt/evt_record.h"
+#include "logs/evt/record.h"
 
 #include <string_view>
 
 #include "common/little_endian.h"
 #include "common/security_id.h"
-#include "common/text_encoding.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs::evt {
 namespace {

@@ -1,4 +1,4 @@
-#include "logs/evt/evt_reader.h"
+#include "logs/evt/file_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 
 #include "common/little_endian.h"
 #include "logs/byte_window.h"
-#include "logs/evt/evt_record.h"
+#include "logs/evt/record.h"
 #include "logs/evt/record_numbers.h"
 #include "logs/place_text.h"
 
