@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/hex_data.h"
 #include "zivirozo/logs/input.h"
 #include "zivirozo/logs/text_encoding.h"
 
@@ -243,9 +244,9 @@ std::optional<logs::LogEvent> event_of(const nlohmann::json& row, std::size_t& i
     event.event_id = row[7].get<std::uint32_t>();
     event.event_type = logs::event_type::kError;
     event.strings = row[8].get<std::vector<std::string>>();
-    const std::string hex = row[9].get<std::string>();
-    for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
-        event.data.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(at, 2), nullptr, 16)));
+    auto data = logs::parse_hex_data(row[9].get<std::string>());
+    if (!std::holds_alternative<logs::Bytes>(data)) return std::nullopt;
+    event.data = std::move(std::get<logs::Bytes>(data));
     return event;
 }
 
