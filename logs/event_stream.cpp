@@ -69,9 +69,12 @@ EventStream::~EventStream() {
 
 void EventStream::push(Item item) {
     std::unique_lock lock(mutex_);
-    // The reader waits while the caller is `ahead_` items behind, unless the
-    // caller has cancelled (then the item is dropped).
-    changed_.wait(lock, [this] { return queue_.size() < ahead_ || cancelled_; });
+    // The reader waits once the caller is `ahead_` items behind, until the
+    // caller has taken half of them (so that the two threads do not wake each
+    // other for every item), unless the caller has cancelled (then the item
+    // is dropped).
+    if (queue_.size() >= ahead_)
+        changed_.wait(lock, [this] { return queue_.size() <= ahead_ / 2 || cancelled_; });
     if (cancelled_) return;
     queue_.push_back(std::move(item));
     changed_.notify_all();
@@ -83,7 +86,7 @@ std::optional<std::variant<StreamEvent, StreamProblem>> EventStream::next() {
     if (queue_.empty()) return std::nullopt;
     Item item = std::move(queue_.front());
     queue_.pop_front();
-    changed_.notify_all();
+    if (queue_.size() <= ahead_ / 2) changed_.notify_all();
     return item;
 }
 
