@@ -9,6 +9,7 @@ an installed dist-packages folder).
 import faulthandler
 import json
 import os
+import re
 import subprocess
 from pathlib import Path
 
@@ -22,6 +23,8 @@ TOOL = BUILD / "tools" / "zivirozo" / "zivirozo"
 MKLOG = BUILD / "tools" / "logwriter" / "zivirozo-mklog"
 MKRECORDS = BUILD / "tests" / "web" / "zivirozo-mkrecords"
 EXAMPLES = ROOT / "examples"
+# The tool's counts line: "zivirozo: NAME: 200 records read (3 recovered), 29 decoded, ...".
+COUNTS = re.compile(r"zivirozo: .*: \d+ records read[ ,]")
 REAL_LOGS = sorted((ROOT / "tests" / "data" / "evtx").glob("*.evtx"))
 
 
@@ -55,13 +58,12 @@ def run_tool(*args, stdin=None, check=True):
 
 def tool_output(*args):
     """`zivirozo --format json ARGS`: its JSON Lines as objects, and the lines
-    of standard error before the counts (the problems and notes). Exit code 1
+    of standard error but the counts (the problems and notes). Exit code 1
     (a damaged input) is one of the tool's answers."""
     code, out, err = run_tool("--format", "json", *args, check=False)
     assert code in (0, 1), f"zivirozo {args} exited {code}: {err}"
-    problems = err.splitlines()
-    assert problems and " records read, " in problems[-1], err
-    return [json.loads(line) for line in out.splitlines()], problems[:-1]
+    problems = [line for line in err.splitlines() if not COUNTS.match(line)]
+    return [json.loads(line) for line in out.splitlines()], problems
 
 
 def tool_json(*args):

@@ -187,7 +187,18 @@ _COLUMNS = {
 }
 
 
-def to_pandas(sources, **options):
+def to_pandas(
+    sources,
+    *,
+    all=False,
+    aliases=None,
+    since=None,
+    until=None,
+    adapter=None,
+    family=None,
+    jobs=1,
+    on_problem=None,
+):
     """The events of one or more logs as a pandas DataFrame (needs pandas).
 
     sources and options as for read() (several sources give one frame, told apart
@@ -201,6 +212,16 @@ def to_pandas(sources, **options):
     """
     import pandas
 
+    options = dict(
+        all=all,
+        aliases=aliases,
+        since=since,
+        until=until,
+        adapter=adapter,
+        family=family,
+        jobs=jobs,
+        on_problem=on_problem,
+    )
     items = [sources] if _is_one_source(sources) else list(sources)
     values = {column: [] for column in _COLUMNS}
     seconds = {"time": [], "time_written": []}
