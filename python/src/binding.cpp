@@ -112,9 +112,8 @@ std::size_t FileObject::read(std::span<std::uint8_t> out, std::string& error) {
         if (readinto_.is_none()) return copy_into(read_(out.size()), out, error);
         // The file object writes straight into the reader's buffer, through a
         // view that is released before the buffer is used.
-        const auto view = py::reinterpret_steal<py::object>(
-            PyMemoryView_FromMemory(reinterpret_cast<char*>(out.data()),
-                                    static_cast<Py_ssize_t>(out.size()), PyBUF_WRITE));
+        const auto view = py::reinterpret_steal<py::object>(PyMemoryView_FromMemory(
+            reinterpret_cast<char*>(out.data()), static_cast<Py_ssize_t>(out.size()), PyBUF_WRITE));
         if (!view) throw py::error_already_set();
         py::object got;
         try {
@@ -155,7 +154,8 @@ std::size_t FileObject::copy_into(const py::handle& result, std::span<std::uint8
     Py_buffer view;
     if (PyObject_GetBuffer(result.ptr(), &view, PyBUF_SIMPLE) != 0) {
         PyErr_Clear();
-        error = "read() returned " + py::str(py::type::of(result).attr("__name__")).cast<std::string>() +
+        error = "read() returned " +
+                py::str(py::type::of(result).attr("__name__")).cast<std::string>() +
                 ", not bytes (is the file opened in binary mode?)";
         return 0;
     }
@@ -210,10 +210,10 @@ OpenedInput open_checked(const py::object& file, const std::optional<std::string
         logs::Run run({}, problems);
         logs::MemorySource seen(std::span<const std::uint8_t>(head, got));
         run.read_input(input.name, seen);
-        raise_error("FormatError",
-                    problems.first ? problem_message(*problems.first)
-                                   : input.name + ": not an event log",
-                    cause);
+        raise_error(
+            "FormatError",
+            problems.first ? problem_message(*problems.first) : input.name + ": not an event log",
+            cause);
     }
     return input;
 }

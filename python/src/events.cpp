@@ -304,8 +304,9 @@ A record the library decoded, or with ``all=True`` one it did not take.
         .def_property_readonly(
             "event_parameter", [](const Event& e) { return e.event_word_half(false); },
             "The low half of the event word; None as for event_code.")
-        .def("text_crlf", [](const Event& e) { return e.text(true); },
-             "The library's text with its own CRLF line ends; None unless decoded.")
+        .def(
+            "text_crlf", [](const Event& e) { return e.text(true); },
+            "The library's text with its own CRLF line ends; None unless decoded.")
         .def(
             "as_json",
             [](const Event& e) {
@@ -315,7 +316,8 @@ A record the library decoded, or with ``all=True`` one it did not take.
             "The object `zivirozo --format json` prints for this event, as a dict.")
         .def("__repr__", [](const Event& e) { return utf8_str(e.repr()); });
 
-    py::class_<Reader>(module, "Reader", R"(The events of one log, read as a stream: see zivirozo.read().
+    py::class_<Reader>(module, "Reader",
+                       R"(The events of one log, read as a stream: see zivirozo.read().
 
 Iterate it for the events. ``problems`` lists what could not be read, with
 its place, as it was met; ``counts`` and ``format`` tell about the input once

@@ -132,8 +132,7 @@ std::vector<std::string> summary(const std::vector<py::tuple>& inputs, const py:
             run.read_input(input.name, *input.source);
             if (several) renderer->summary(run.input_name(), run.input_summary().rows());
         }
-        renderer->summary(several ? "(all inputs)" : run.input_name(),
-                          run.total_summary().rows());
+        renderer->summary(several ? "(all inputs)" : run.input_name(), run.total_summary().rows());
     }
     for (const logs::StreamProblem& problem : problems.problems)
         report_problem(problem, on_problem);
@@ -163,11 +162,11 @@ PYBIND11_MODULE(_zivirozo, module) {
     bind_events(module);
     module.def("decode", &decode, py::arg("record"), py::arg("crlf") = false,
                "One ANSI event log record in; the library's text, or None.");
-    module.def("decode_data", &decode_data, py::arg("data"), py::arg("source"),
-               py::arg("strings"), py::arg("event_id"), py::arg("options"), py::arg("crlf"),
+    module.def("decode_data", &decode_data, py::arg("data"), py::arg("source"), py::arg("strings"),
+               py::arg("event_id"), py::arg("options"), py::arg("crlf"),
                "One event's data section (hex text or bytes) in; the library's text, or None.");
     module.def("parse_time", &zivirozo::logs::parse_iso_time, py::arg("text"),
                "ISO 8601 text as the tool's --since takes it, in seconds since 1970 UTC; None.");
-    module.def("summary", &summary, py::arg("inputs"), py::arg("options"),
-               py::arg("on_problem"), "The summary JSON lines of the inputs.");
+    module.def("summary", &summary, py::arg("inputs"), py::arg("options"), py::arg("on_problem"),
+               "The summary JSON lines of the inputs.");
 }
