@@ -90,6 +90,11 @@ std::optional<std::variant<StreamEvent, StreamProblem>> EventStream::next() {
     return item;
 }
 
+bool EventStream::wait_for(std::chrono::milliseconds time) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, time, [this] { return !queue_.empty() || ended_; });
+}
+
 void EventStream::cancel() {
     const std::lock_guard lock(mutex_);
     cancelled_ = true;

@@ -2,6 +2,7 @@
 // EventStream whose thread reads and decodes without the GIL.
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <utility>
 #include <variant>
 
@@ -102,6 +103,9 @@ class Event {
 // The iterator zivirozo.read() returns.
 class Reader {
   public:
+    // How long next() waits for the stream before it looks at the signals.
+    static constexpr std::chrono::milliseconds kSignalsEvery{100};
+
     Reader(const py::object& file, const std::optional<std::string>& path, const std::string& name,
            const py::dict& options, py::object on_problem)
         : on_problem_(std::move(on_problem)) {
@@ -123,15 +127,22 @@ class Reader {
         for (;;) {
             if (!stream_) throw py::stop_iteration();
             std::optional<std::variant<logs::StreamEvent, logs::StreamProblem>> item;
+            bool ready = false;
             busy_ = true;
             {
                 const py::gil_scoped_release released;
-                item = stream_->next();
+                ready = stream_->wait_for(kSignalsEvery);
+                if (ready) item = stream_->next();
             }
             busy_ = false;
             if (closed_) {
                 stop();
                 throw py::stop_iteration();
+            }
+            if (!ready) {
+                // A wait for a slow stream: Ctrl+C and other signals are handled meanwhile.
+                if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+                continue;
             }
             if (!item) {
                 finish();

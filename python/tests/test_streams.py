@@ -5,6 +5,7 @@ before it; problems reach the callback, the warnings and the reader."""
 
 import io
 import os
+import signal
 import subprocess
 import threading
 import warnings
@@ -228,3 +229,21 @@ def test_a_callback_that_raises_stops_the_iteration_with_its_exception(damaged_e
     with pytest.raises(RuntimeError, match="refused: the log was not closed cleanly"):
         for _ in zivirozo.read(damaged_evtx, on_problem=refuse):
             pass
+
+
+def test_ctrl_c_interrupts_a_wait_for_a_silent_stream():
+    """The reader waits for a pipe whose writer says nothing more: a signal
+    is handled meanwhile (KeyboardInterrupt), and the reader can be closed."""
+    read_end, write_end = os.pipe()
+    os.write(write_end, (EXAMPLES / "system-sample.evtx").read_bytes()[:5000])
+    with open(read_end, "rb", buffering=0) as pipe:
+        events = zivirozo.read(pipe)
+        interrupt = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
+        interrupt.start()
+        try:
+            with pytest.raises(KeyboardInterrupt):
+                next(events)
+        finally:
+            interrupt.join()
+            os.close(write_end)
+            events.close()

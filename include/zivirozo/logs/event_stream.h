@@ -5,6 +5,7 @@
 // grow with the log.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -57,6 +58,11 @@ class EventStream {
     // The next event or problem, in the order the run met them; waits for
     // it. Nothing once the input has been read to its end (or cancelled).
     std::optional<std::variant<StreamEvent, StreamProblem>> next();
+
+    // Waits at most `time` until next() would not wait (an event or problem is
+    // queued, or the input has ended); whether it came. For callers that must
+    // look up now and then (a Python iterator, for its signals).
+    bool wait_for(std::chrono::milliseconds time);
 
     // Asks the reading to stop early; next() then gives what was queued and ends.
     void cancel();
