@@ -90,6 +90,19 @@ std::optional<std::variant<StreamEvent, StreamProblem>> EventStream::next() {
     return item;
 }
 
+std::size_t EventStream::next_batch(std::vector<std::variant<StreamEvent, StreamProblem>>& out,
+                                    std::size_t most) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !queue_.empty() || ended_; });
+    std::size_t moved = 0;
+    for (; moved < most && !queue_.empty(); ++moved) {
+        out.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+    }
+    if (moved > 0 && queue_.size() <= ahead_ / 2) changed_.notify_all();
+    return moved;
+}
+
 bool EventStream::wait_for(std::chrono::milliseconds time) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, time, [this] { return !queue_.empty() || ended_; });

@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -102,9 +103,15 @@ class Event {
 
 // The iterator zivirozo.read() returns.
 class Reader {
+    using Item = std::variant<logs::StreamEvent, logs::StreamProblem>;
+
   public:
     // How long next() waits for the stream before it looks at the signals.
     static constexpr std::chrono::milliseconds kSignalsEvery{100};
+    // How long next() lets the reading thread catch up when it finds nothing queued.
+    static constexpr std::chrono::microseconds kCatchUp{200};
+    // The most events next() takes from the stream at a time.
+    static constexpr std::size_t kBatch = 256;
 
     Reader(const py::object& file, const std::optional<std::string>& path, const std::string& name,
            const py::dict& options, py::object on_problem)
@@ -125,14 +132,32 @@ class Reader {
     py::object next() {
         if (busy_) throw std::runtime_error("the reader is being read on another thread");
         for (;;) {
+            if (taken_at_ < taken_.size()) {
+                Item item = std::move(taken_[taken_at_++]);
+                if (taken_at_ == taken_.size()) {
+                    taken_.clear();
+                    taken_at_ = 0;
+                }
+                if (auto* problem = std::get_if<logs::StreamProblem>(&item)) {
+                    problems_.append(report_problem(*problem, on_problem_));
+                    continue;
+                }
+                return py::cast(Event(std::get<logs::StreamEvent>(std::move(item))));
+            }
             if (!stream_) throw py::stop_iteration();
-            std::optional<std::variant<logs::StreamEvent, logs::StreamProblem>> item;
             bool ready = false;
+            std::size_t taken = 0;
             busy_ = true;
             {
                 const py::gil_scoped_release released;
-                ready = stream_->wait_for(kSignalsEvery);
-                if (ready) item = stream_->next();
+                ready = stream_->wait_for(std::chrono::milliseconds(0));
+                if (!ready) {
+                    // The reading thread is behind: let it queue a run of
+                    // events rather than be woken by each one.
+                    std::this_thread::sleep_for(kCatchUp);
+                    ready = stream_->wait_for(kSignalsEvery);
+                }
+                if (ready) taken = stream_->next_batch(taken_, kBatch);
             }
             busy_ = false;
             if (closed_) {
@@ -144,15 +169,10 @@ class Reader {
                 if (PyErr_CheckSignals() != 0) throw py::error_already_set();
                 continue;
             }
-            if (!item) {
+            if (taken == 0) {
                 finish();
                 throw py::stop_iteration();
             }
-            if (auto* problem = std::get_if<logs::StreamProblem>(&*item)) {
-                problems_.append(report_problem(*problem, on_problem_));
-                continue;
-            }
-            return py::cast(Event(std::get<logs::StreamEvent>(std::move(*item))));
         }
     }
 
@@ -201,6 +221,8 @@ class Reader {
     // Ends the stream's thread. The GIL is let go meanwhile: the thread may
     // be waiting for it to call the file object.
     void stop() {
+        taken_.clear();
+        taken_at_ = 0;
         if (!stream_) return;
         if (file_) file_->cancel();
         const py::gil_scoped_release released;
@@ -214,6 +236,8 @@ class Reader {
     std::unique_ptr<logs::EventStream> stream_;
     py::list problems_;
     std::optional<logs::Counts> counts_;
+    std::vector<Item> taken_;  // taken from the stream, not yet handed out
+    std::size_t taken_at_ = 0;
     bool busy_ = false;
     bool closed_ = false;
 };
