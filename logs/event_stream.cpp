@@ -69,9 +69,12 @@ EventStream::~EventStream() {
 
 void EventStream::push(Item item) {
     std::unique_lock lock(mutex_);
-    // The reader waits while the caller is `ahead_` items behind, unless the
-    // caller has cancelled (then the item is dropped).
-    changed_.wait(lock, [this] { return queue_.size() < ahead_ || cancelled_; });
+    // The reader waits once the caller is `ahead_` items behind, until the
+    // caller has taken half of them (so that the two threads do not wake each
+    // other for every item), unless the caller has cancelled (then the item
+    // is dropped).
+    if (queue_.size() >= ahead_)
+        changed_.wait(lock, [this] { return queue_.size() <= ahead_ / 2 || cancelled_; });
     if (cancelled_) return;
     queue_.push_back(std::move(item));
     changed_.notify_all();
@@ -83,8 +86,26 @@ std::optional<std::variant<StreamEvent, StreamProblem>> EventStream::next() {
     if (queue_.empty()) return std::nullopt;
     Item item = std::move(queue_.front());
     queue_.pop_front();
-    changed_.notify_all();
+    if (queue_.size() <= ahead_ / 2) changed_.notify_all();
     return item;
+}
+
+std::size_t EventStream::next_batch(std::vector<std::variant<StreamEvent, StreamProblem>>& out,
+                                    std::size_t most) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !queue_.empty() || ended_; });
+    std::size_t moved = 0;
+    for (; moved < most && !queue_.empty(); ++moved) {
+        out.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+    }
+    if (moved > 0 && queue_.size() <= ahead_ / 2) changed_.notify_all();
+    return moved;
+}
+
+bool EventStream::wait_for(std::chrono::milliseconds time) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, time, [this] { return !queue_.empty() || ended_; });
 }
 
 void EventStream::cancel() {

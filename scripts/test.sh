@@ -11,6 +11,14 @@ echo "== tests: developer build"
 "$root/scripts/build.sh" dev
 ctest --test-dir "$root/build/dev" --output-on-failure --parallel "$jobs"
 
+echo "== tests: the Python package"
+# The extension of the developer build, imported from build/dev/python, and the
+# tool and log writers of the same build to compare with. pytest's exit code 5
+# (no test collected) fails the stage as any other failure does.
+"$root/scripts/build.sh" dev zivirozo_python
+(cd "$root" && PYTHONPATH="$root/build/dev/python" ZIVIROZO_BUILD_DIR="$root/build/dev" \
+  PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -p no:cacheprovider python/tests)
+
 echo "== tests: address and undefined-behaviour sanitizers"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer-suppressions.txt"
 "$root/scripts/build.sh" asan

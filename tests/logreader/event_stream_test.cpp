@@ -88,6 +88,32 @@ TEST(EventStream, GivesWhatARunHandsOnInOrderHoweverFarBehindTheCallerIs) {
     }
 }
 
+TEST(EventStream, GivesTheSameInBatches) {
+    const Bytes log = written_log<EvtxWriter>(3000);
+    RunOptions options;
+    options.all = true;
+    const std::vector<std::string> expected = pushed(options, log);
+    for (const std::size_t most : {std::size_t{1}, std::size_t{7}, std::size_t{5000}}) {
+        EventStream stream(options, std::make_unique<MemorySource>(log), "log", 64);
+        std::vector<std::variant<StreamEvent, StreamProblem>> items;
+        std::size_t batches = 0;
+        while (const std::size_t moved = stream.next_batch(items, most)) {
+            EXPECT_LE(moved, most);
+            ++batches;
+        }
+        std::vector<std::string> lines;
+        for (const auto& item : items) {
+            const auto& e = std::get<StreamEvent>(item);
+            lines.push_back(std::to_string(e.event.record_number) + (e.decoded ? " " : " -") +
+                            e.text);
+        }
+        EXPECT_EQ(lines, expected) << "at most " << most << " a batch";
+        EXPECT_LE(batches, expected.size());
+        EXPECT_EQ(stream.next_batch(items, most), 0u) << "nothing once the input has ended";
+        EXPECT_TRUE(stream.wait_for(std::chrono::milliseconds(0))) << "the end does not wait";
+    }
+}
+
 TEST(EventStream, StopsReadingWhenCancelledOrLeftEarly) {
     const Bytes log = written_log<EvtWriter>(20000);
     RunOptions options;

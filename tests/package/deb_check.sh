@@ -3,12 +3,17 @@
 # unpacked with dpkg-deb -x: Depends derived from what the binaries link, the
 # library with its soname, the ldconfig trigger, a pkg-config file for /usr,
 # Debian's copyright and changelog, and a tool that decodes the sample log as
-# the build's tool does. lintian must report no error.
+# the build's tool does; with the Python package, `import zivirozo` from the
+# package's /usr/lib/python3/dist-packages reading the sample log as the tool
+# does. lintian must report no error.
 #
-#   deb_check.sh BUILD_DIR WORK_DIR VERSION BUILD_TOOL SAMPLE_LOG
+#   deb_check.sh BUILD_DIR WORK_DIR VERSION BUILD_TOOL SAMPLE_LOG [PYTHON_SITE PYTHON_MODULE]
+#   (PYTHON_SITE and PYTHON_MODULE "-" or absent without the Python package)
 set -euo pipefail
 build=$1 work=$2 version=$3 build_tool=$4 sample=$5
+python_site=${6:--} python_module=${7:--}
 major=${version%%.*}
+here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
     echo "deb_check: FAILED: $*" >&2
@@ -42,6 +47,12 @@ for file in usr/bin/zivirozo usr/bin/zivirozo-mklog usr/include/zivirozo/ziviroz
             "${lib#"$root"/}/cmake/zivirozo/zivirozo-config.cmake"; do
     [ -e "$root/$file" ] || fail "the package lacks /$file"
 done
+if [ "$python_site" != - ]; then
+    for file in __init__.py __init__.pyi _types.py py.typed "$python_module"; do
+        [ -e "$root/usr/$python_site/zivirozo/$file" ] ||
+            fail "the package lacks /usr/$python_site/zivirozo/$file"
+    done
+fi
 grep -qx "prefix=/usr" "$lib/pkgconfig/zivirozo.pc" || fail "zivirozo.pc does not name the prefix /usr"
 gzip -t "$root/usr/share/man/man1/zivirozo.1.gz" || fail "zivirozo.1.gz is no gzip file"
 
@@ -51,6 +62,14 @@ LD_LIBRARY_PATH=$lib "$root/usr/bin/zivirozo" "$sample" >"$work/deb-tool.out" 2>
     fail "the packaged tool failed: $(cat "$work/deb-tool.err")"
 cmp "$work/build-tool.out" "$work/deb-tool.out" || fail "the packaged tool's output differs from the build's"
 
+python_note=""
+if [ "$python_site" != - ]; then
+    (cd "$work" && PYTHONPATH=$root/usr/$python_site /usr/bin/python3 "$here/python_check.py" \
+        "$root/usr/$python_site" "$build_tool" "$sample") >"$work/python.out" 2>&1 ||
+        fail "the packaged Python package: $(cat "$work/python.out")"
+    python_note="; $(cat "$work/python.out")"
+fi
+
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
 echo "ok: $(basename "$deb"): Depends: $depends; lintian: $(grep -c '^E:' "$work/lintian.log") errors," \
-     "$(grep -c '^W:' "$work/lintian.log") warnings; the packaged tool decodes $(grep -c 'Adapter:' "$work/deb-tool.out") adapter events"
+     "$(grep -c '^W:' "$work/lintian.log") warnings; the packaged tool decodes $(grep -c 'Adapter:' "$work/deb-tool.out") adapter events$python_note"

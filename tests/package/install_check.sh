@@ -2,11 +2,18 @@
 # `cmake --install` into a fresh prefix, then what a user finds there: exactly
 # the expected files, the library's soname and symlinks, only the two entries
 # exported, and an installed tool that decodes the sample log as the build's does.
+# With the Python package: its files where Debian's python3 looks under the
+# prefix, an extension that needs no libzivirozo.so and exports its init
+# function alone, and `import zivirozo` from there reading the sample log as
+# the tool does.
 #
-#   install_check.sh BUILD_DIR PREFIX LIBDIR VERSION BUILD_TOOL SAMPLE_LOG
+#   install_check.sh BUILD_DIR PREFIX LIBDIR VERSION BUILD_TOOL SAMPLE_LOG [PYTHON_SITE PYTHON_MODULE]
+#   (PYTHON_SITE and PYTHON_MODULE "-" or absent without the Python package)
 set -euo pipefail
 build=$1 prefix=$2 libdir=$3 version=$4 build_tool=$5 sample=$6
+python_site=${7:--} python_module=${8:--}
 major=${version%%.*}
+here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
     echo "install_check: FAILED: $*" >&2
@@ -49,6 +56,11 @@ share/doc/zivirozo/LICENSE
 share/doc/zivirozo/README.md
 share/man/man1/zivirozo-mklog.1
 share/man/man1/zivirozo.1
+$(if [ "$python_site" != - ]; then
+    for file in __init__.py __init__.pyi _types.py py.typed "$python_module"; do
+        echo "$python_site/zivirozo/$file"
+    done
+fi)
 EOF2
 )
 # The targets file of the build's configuration comes beside the generic one.
@@ -84,4 +96,18 @@ cmp "$work/build-tool.out" "$work/installed-tool.out" ||
 loaded=$(LD_LIBRARY_PATH=$lib ldd "$prefix/bin/zivirozo")
 grep -q "libzivirozo.so.$major => $lib/" <<<"$loaded" ||
     fail "the installed tool does not load the installed library"
-echo "ok: $(echo "$found" | wc -l) files in $prefix, soname $soname, the installed tool decodes $(grep -c "Adapter:" "$work/installed-tool.out") adapter events"
+
+python_note=""
+if [ "$python_site" != - ]; then
+    module=$prefix/$python_site/zivirozo/$python_module
+    ! ldd "$module" | grep -q libzivirozo || fail "the Python extension loads libzivirozo.so"
+    strong=$(nm -D --defined-only "$module" | awk '$2 ~ /^[TDBR]$/ { print $3 }' | tr '\n' ' ')
+    [ "$strong" = "PyInit__zivirozo " ] ||
+        fail "the Python extension exports '$strong', not its init function alone"
+    # From a folder of its own, so that nothing of the source or build tree is imported.
+    (cd "$work" && PYTHONPATH=$prefix/$python_site /usr/bin/python3 "$here/python_check.py" \
+        "$prefix/$python_site" "$build_tool" "$sample") >"$work/python.out" 2>&1 ||
+        fail "the installed Python package: $(cat "$work/python.out")"
+    python_note="; $(cat "$work/python.out")"
+fi
+echo "ok: $(echo "$found" | wc -l) files in $prefix, soname $soname, the installed tool decodes $(grep -c "Adapter:" "$work/installed-tool.out") adapter events$python_note"

@@ -5,6 +5,7 @@
 // grow with the log.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -57,6 +58,20 @@ class EventStream {
     // The next event or problem, in the order the run met them; waits for
     // it. Nothing once the input has been read to its end (or cancelled).
     std::optional<std::variant<StreamEvent, StreamProblem>> next();
+
+    // Moves the events and problems queued, at most `most` of them, to the
+    // end of `out`, in order; waits as next() does for the first. Returns how
+    // many it moved: 0 once the input has been read to its end (or
+    // cancelled). For callers that take events faster than one at a time
+    // (the Python iterator): the reading thread and the caller then meet once
+    // a batch, not once an event.
+    std::size_t next_batch(std::vector<std::variant<StreamEvent, StreamProblem>>& out,
+                           std::size_t most);
+
+    // Waits at most `time` until next() would not wait (an event or problem is
+    // queued, or the input has ended); whether it came. For callers that must
+    // look up now and then (a Python iterator, for its signals).
+    bool wait_for(std::chrono::milliseconds time);
 
     // Asks the reading to stop early; next() then gives what was queued and ends.
     void cancel();

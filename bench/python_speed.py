@@ -1,0 +1,167 @@
+#!/usr/bin/python3
+"""The Python package's speed: events and records per second through
+zivirozo.read() on a System log written by zivirozo-mklog, against the tool on
+the same file (`zivirozo --jobs 1 --format json`, output to /dev/null) and
+against python-evtx (Debian's python3-evtx) iterating the same log's records
+as XML, on its first records only (it is slow); and two threads reading two
+logs against one thread reading both. Prints a Markdown table; the logs are
+written to BUILD_DIR/python-speed/.
+
+    /usr/bin/python3 bench/python_speed.py [-n RECORDS] [-r RUNS] [--evtx-records N] [BUILD_DIR]
+
+Defaults: 200000 records, the median of 5 runs, python-evtx on 2000 records,
+BUILD_DIR build/release (scripts/bench.sh builds it; so does
+`scripts/build.sh release`). The package is imported from BUILD_DIR/python.
+"""
+
+import argparse
+import itertools
+import os
+import statistics
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+
+
+def median_time(action, runs):
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        action()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build", nargs="?", default=ROOT / "build" / "release", type=Path)
+    parser.add_argument("-n", "--records", type=int, default=200000)
+    parser.add_argument("-r", "--runs", type=int, default=5)
+    parser.add_argument("--evtx-records", type=int, default=2000)
+    options = parser.parse_args()
+
+    build = options.build.resolve()
+    sys.path.insert(0, str(build / "python"))
+    import zivirozo
+
+    tool = build / "tools" / "zivirozo" / "zivirozo"
+    mklog = build / "tools" / "logwriter" / "zivirozo-mklog"
+    work = build / "python-speed"
+    work.mkdir(exist_ok=True)
+    logs = []
+    for seed in (1, 2):
+        log = work / f"system-{options.records}-{seed}.evtx"
+        if not log.exists():
+            subprocess.run([mklog, "-n", str(options.records), "-s", str(seed), log], check=True)
+        logs.append(log)
+    log = logs[0]
+    runs = options.runs
+    decoded = sum(1 for _ in zivirozo.read(log))
+    rows = []
+
+    def row(what, seconds, events, records=options.records):
+        rows.append((what, seconds, events / seconds, records / seconds))
+
+    def tool_json():
+        with open(os.devnull, "wb") as null:
+            subprocess.run([tool, "--jobs", "1", "--format", "json", "-q", log], stdout=null, check=True)
+
+    tool_seconds = median_time(tool_json, runs)
+    row("`zivirozo --jobs 1 --format json` (the tool, a process)", tool_seconds, decoded)
+
+    def read_events():
+        for event in zivirozo.read(log):
+            pass
+
+    def read_json():
+        for event in zivirozo.read(log):
+            event.as_json()
+
+    def read_attributes():
+        for event in zivirozo.read(log):
+            event.record, event.time, event.adapter, event.kind, event.text
+
+    def read_all():
+        for event in zivirozo.read(log, all=True):
+            event.record, event.time, event.source, event.event_id
+
+    def read_file_object():
+        with open(log, "rb") as file:
+            for event in zivirozo.read(file):
+                pass
+
+    read_seconds = median_time(read_events, runs)
+    row("`zivirozo.read(log)`: the adapter events", read_seconds, decoded)
+    row("the same, with `event.as_json()` for each", median_time(read_json, runs), decoded)
+    row(
+        "the same, with record, time, adapter, kind and text of each",
+        median_time(read_attributes, runs),
+        decoded,
+    )
+    row("`zivirozo.read(open(log, 'rb'))`: a file object", median_time(read_file_object, runs), decoded)
+    all_seconds = median_time(read_all, runs)
+    row("`zivirozo.read(log, all=True)`: every record, four attributes each", all_seconds, options.records)
+
+    from Evtx.Evtx import Evtx
+
+    def python_evtx():
+        with Evtx(str(log)) as evtx:
+            for record in itertools.islice(evtx.records(), options.evtx_records):
+                record.xml()
+
+    evtx_seconds = median_time(python_evtx, 1)
+    rows.append(
+        (
+            f"python-evtx: `record.xml()` of the first {options.evtx_records} records",
+            evtx_seconds,
+            None,
+            options.evtx_records / evtx_seconds,
+        )
+    )
+
+    def read_both():
+        for path in logs:
+            for event in zivirozo.read(path, all=True):
+                event.record, event.time
+
+    def read_apart():
+        def one(path):
+            for event in zivirozo.read(path, all=True):
+                event.record, event.time
+
+        threads = [threading.Thread(target=one, args=(path,)) for path in logs]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+
+    one_thread = median_time(read_both, runs)
+    two_threads = median_time(read_apart, runs)
+
+    print(f"Log: {log.name}, {options.records} records, {decoded} adapter events, "
+          f"{log.stat().st_size / 1e6:.1f} MB; median of {runs} runs (python-evtx: one run)")
+    print()
+    print("| Reading | Time | Events/s | Records/s |")
+    print("|---|---|---|---|")
+    for what, seconds, events, records in rows:
+        shown = f"{events / 1e3:,.0f} k" if events else ""
+        print(f"| {what} | {seconds:.3f} s | {shown} | {records / 1e3:,.1f} k |")
+    print()
+    print(f"`zivirozo.read(log)` against the tool: {read_seconds / tool_seconds:.2f} times its time")
+    evtx_rate = options.evtx_records / evtx_seconds
+    print(
+        f"`zivirozo.read(log, all=True)` against python-evtx: "
+        f"{options.records / all_seconds / evtx_rate:,.0f} times as many records a second"
+    )
+    print(
+        f"Two logs, every record: one thread {one_thread:.3f} s, two threads {two_threads:.3f} s "
+        f"({one_thread / two_threads:.2f} times as fast; {os.cpu_count()} cores)"
+    )
+
+
+if __name__ == "__main__":
+    main()

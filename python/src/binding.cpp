@@ -1,0 +1,253 @@
+#include "binding.h"
+
+#include <pybind11/stl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace zivirozo::python {
+namespace {
+
+py::object package_type(const char* name) {
+    return py::module_::import("zivirozo._types").attr(name);
+}
+
+[[noreturn]] void raise_instance(const py::object& type, const py::object& error,
+                                 const py::object& cause) {
+    if (!cause.is_none()) error.attr("__cause__") = cause;
+    PyErr_SetObject(type.ptr(), error.ptr());
+    throw py::error_already_set();
+}
+
+// Whether the interpreter is going away: a reading thread must not take the
+// GIL then.
+bool interpreter_finalizing() {
+#if PY_VERSION_HEX >= 0x030D0000
+    return Py_IsFinalizing() != 0;
+#else
+    return _Py_IsFinalizing() != 0;
+#endif
+}
+
+// Ends a view of the reader's buffer: whatever still holds it can no longer
+// reach the buffer. False when something exported it and holds that.
+bool release(const py::object& view) {
+    PyObject* done = PyObject_CallMethod(view.ptr(), "release", nullptr);
+    if (done == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    Py_DECREF(done);
+    return true;
+}
+
+// Catches the problem a run reports for an input that is no event log.
+class FirstProblem final : public logs::RunObserver {
+  public:
+    void event(const logs::RunEvent&) override {}
+    void problem(const logs::Problem& problem) override {
+        if (!first)
+            first = logs::StreamProblem{problem.kind, std::string(problem.input),
+                                        std::string(problem.where), std::string(problem.what)};
+    }
+    void progress(std::uint64_t, std::uint64_t) override {}
+    bool stopped() const override { return false; }
+
+    std::optional<logs::StreamProblem> first;
+};
+
+std::string problem_message(const logs::StreamProblem& problem) {
+    std::string message = problem.input + ": ";
+    if (!problem.where.empty()) message += problem.where + ": ";
+    return message + problem.what;
+}
+
+}  // namespace
+
+py::str utf8_str(std::string_view text) {
+    PyObject* str =
+        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+    if (str == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(str);
+}
+
+py::str library_text(std::string_view text, bool crlf) {
+    std::string utf8 = logs::cp1252_to_utf8(text);
+    if (!crlf) {
+        std::size_t kept = 0;
+        for (std::size_t at = 0; at < utf8.size(); ++at)
+            if (!(utf8[at] == '\r' && at + 1 < utf8.size() && utf8[at + 1] == '\n'))
+                utf8[kept++] = utf8[at];
+        utf8.resize(kept);
+    }
+    return utf8_str(utf8);
+}
+
+void raise_error(const char* type, const std::string& message, const py::object& cause) {
+    const py::object error_type = package_type(type);
+    raise_instance(error_type, error_type(utf8_str(message)), cause);
+}
+
+FileObject::FileObject(py::object file) : readinto_(py::none()), exception_(py::none()) {
+    if (py::hasattr(file, "readinto")) readinto_ = file.attr("readinto");
+    if (py::hasattr(file, "read")) read_ = file.attr("read");
+    if (readinto_.is_none() && !read_)
+        throw py::type_error("a log to read is a path or a binary file object (with read())");
+}
+
+logs::StreamSource::ReadFunction FileObject::read_function() {
+    return [this](std::span<std::uint8_t> out, std::string& error) { return read(out, error); };
+}
+
+std::size_t FileObject::read(std::span<std::uint8_t> out, std::string& error) {
+    if (cancelled_ || out.empty()) return 0;
+    if (interpreter_finalizing()) {
+        error = "the Python interpreter is shutting down";
+        return 0;
+    }
+    const py::gil_scoped_acquire gil;
+    try {
+        if (readinto_.is_none()) return copy_into(read_(out.size()), out, error);
+        // The file object writes straight into the reader's buffer, through a
+        // view that is released before the buffer is used.
+        const auto view = py::reinterpret_steal<py::object>(PyMemoryView_FromMemory(
+            reinterpret_cast<char*>(out.data()), static_cast<Py_ssize_t>(out.size()), PyBUF_WRITE));
+        if (!view) throw py::error_already_set();
+        py::object got;
+        try {
+            got = readinto_(view);
+        } catch (py::error_already_set&) {
+            release(view);
+            throw;
+        }
+        if (!release(view)) {
+            error = "readinto() kept an export of the buffer it was given";
+            return 0;
+        }
+        if (got.is_none()) {
+            error = "the file object has no bytes ready (it is non-blocking)";
+            return 0;
+        }
+        const auto count = got.cast<long long>();
+        if (count < 0 || static_cast<unsigned long long>(count) > out.size()) {
+            error = "readinto() returned " + std::to_string(count) + " for a buffer of " +
+                    std::to_string(out.size()) + " bytes";
+            return 0;
+        }
+        return static_cast<std::size_t>(count);
+    } catch (py::error_already_set& raised) {
+        if (exception_.is_none()) exception_ = raised.value();
+        error = py::str(raised.value()).cast<std::string>();
+        if (error.empty()) error = py::str(raised.type().attr("__name__")).cast<std::string>();
+        return 0;
+    }
+}
+
+std::size_t FileObject::copy_into(const py::handle& result, std::span<std::uint8_t> out,
+                                  std::string& error) {
+    if (result.is_none()) {
+        error = "the file object has no bytes ready (it is non-blocking)";
+        return 0;
+    }
+    Py_buffer view;
+    if (PyObject_GetBuffer(result.ptr(), &view, PyBUF_SIMPLE) != 0) {
+        PyErr_Clear();
+        error = "read() returned " +
+                py::str(py::type::of(result).attr("__name__")).cast<std::string>() +
+                ", not bytes (is the file opened in binary mode?)";
+        return 0;
+    }
+    const auto count = static_cast<std::size_t>(view.len);
+    if (count > out.size()) {
+        error = "read() returned " + std::to_string(count) + " bytes where " +
+                std::to_string(out.size()) + " were asked for";
+        PyBuffer_Release(&view);
+        return 0;
+    }
+    if (count > 0) std::memcpy(out.data(), view.buf, count);
+    PyBuffer_Release(&view);
+    return count;
+}
+
+OpenedInput open_checked(const py::object& file, const std::optional<std::string>& path,
+                         std::string name) {
+    OpenedInput input;
+    input.name = std::move(name);
+    if (path) {
+        std::string why;
+        int error_number = 0;
+        {
+            const py::gil_scoped_release released;
+            errno = 0;
+            input.source = logs::open_input(*path, why);
+            error_number = errno;
+        }
+        if (!input.source) {
+            const py::object type = package_type("ReadError");
+            raise_instance(type, type(error_number, utf8_str(why), utf8_str(input.name)),
+                           py::none());
+        }
+    } else {
+        input.file = std::make_unique<FileObject>(file);
+        input.source = std::make_unique<logs::StreamSource>(input.file->read_function());
+    }
+
+    std::uint8_t head[logs::kRecognisedHead];
+    std::size_t got = 0;
+    {
+        const py::gil_scoped_release released;
+        got = input.source->read_at(0, head);
+    }
+    const py::object cause = input.file ? input.file->exception() : py::none();
+    if (!input.source->error().empty())
+        raise_error("ReadError", input.name + ": cannot read: " + input.source->error(), cause);
+    input.format = logs::recognise(std::span<const std::uint8_t>(head, got));
+    if (input.format == logs::LogFormat::kUnknown) {
+        // The run's own words for what it refuses: read what was seen again.
+        FirstProblem problems;
+        logs::Run run({}, problems);
+        logs::MemorySource seen(std::span<const std::uint8_t>(head, got));
+        run.read_input(input.name, seen);
+        raise_error(
+            "FormatError",
+            problems.first ? problem_message(*problems.first) : input.name + ": not an event log",
+            cause);
+    }
+    return input;
+}
+
+logs::RunOptions run_options(const py::dict& options) {
+    logs::RunOptions run;
+    run.all = options["all"].cast<bool>();
+    for (const auto& [source, family] :
+         options["aliases"].cast<std::vector<std::pair<std::string, std::string>>>())
+        run.aliases.push_back({source, family});
+    run.filters.since = options["since"].cast<std::optional<std::int64_t>>();
+    run.filters.until = options["until"].cast<std::optional<std::int64_t>>();
+    run.filters.adapter = options["adapter"].cast<std::string>();
+    run.filters.family = options["family"].cast<std::string>();
+    run.jobs = options["jobs"].cast<unsigned>();
+    // Every decoded event carries its adapter.
+    run.adapters = true;
+    return run;
+}
+
+py::object report_problem(const logs::StreamProblem& problem, const py::object& on_problem) {
+    const bool unreadable = problem.kind == logs::Problem::Kind::kUnreadable;
+    py::object reported = package_type("Problem")(
+        unreadable ? "unreadable" : "note", utf8_str(problem.input),
+        problem.where.empty() ? py::object(py::none()) : py::object(utf8_str(problem.where)),
+        utf8_str(problem.what));
+    if (!on_problem.is_none()) {
+        on_problem(reported);
+    } else if (unreadable) {
+        const py::object category = package_type("ProblemWarning");
+        if (PyErr_WarnEx(category.ptr(), py::str(reported).cast<std::string>().c_str(), 1) != 0)
+            throw py::error_already_set();
+    }
+    return reported;
+}
+
+}  // namespace zivirozo::python

@@ -1,0 +1,87 @@
+// The Python extension zivirozo._zivirozo over the log library's API: what
+// its parts share (text as str, the package's exceptions, inputs opened from a
+// path or a Python file object, the run's options and problems).
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "zivirozo/logs.h"
+#include "zivirozo/logs/event_stream.h"
+#include "zivirozo/logs/text_encoding.h"
+
+namespace zivirozo::python {
+
+namespace py = pybind11;
+
+// Text the log library holds as UTF-8, as a str; malformed bytes become U+FFFD.
+py::str utf8_str(std::string_view text);
+
+// The library's text (Windows-1252, CRLF line ends) as a str: with "\n" line
+// ends, as the tool prints it, or with the library's CRLF when `crlf`.
+py::str library_text(std::string_view text, bool crlf);
+
+// Raises the package's exception class `type` (zivirozo._types) with
+// `message`, chained to `cause` when it is not None.
+[[noreturn]] void raise_error(const char* type, const std::string& message,
+                              const py::object& cause = py::none());
+
+// A binary file object of Python's (anything with readinto() or read()),
+// read by the log library as a stream, from whatever thread reads the input:
+// each read takes the GIL for the call into Python alone.
+class FileObject {
+  public:
+    explicit FileObject(py::object file);
+
+    // What the library's StreamSource reads through; valid while this lives.
+    logs::StreamSource::ReadFunction read_function();
+
+    // Reads end at once from now on (the reading is being stopped).
+    void cancel() { cancelled_ = true; }
+
+    // The first exception the file object raised, or None; GIL held.
+    const py::object& exception() const { return exception_; }
+
+  private:
+    std::size_t read(std::span<std::uint8_t> out, std::string& error);
+    std::size_t copy_into(const py::handle& result, std::span<std::uint8_t> out,
+                          std::string& error);
+
+    py::object readinto_;  // None when the object has only read()
+    py::object read_;
+    py::object exception_;
+    std::atomic<bool> cancelled_ = false;
+};
+
+// One input, opened and found to hold an event log.
+struct OpenedInput {
+    std::string name;
+    std::unique_ptr<FileObject> file;  // when read from a Python file object
+    std::unique_ptr<logs::ByteSource> source;
+    logs::LogFormat format = logs::LogFormat::kUnknown;
+};
+
+// Opens the file at `path` (bytes as the file system names it), or else reads
+// `file`, and tells the format from the first bytes. Raises ReadError when it
+// cannot be opened or read, FormatError when it is empty or no event log, in
+// the words the run uses for its problems.
+OpenedInput open_checked(const py::object& file, const std::optional<std::string>& path,
+                         std::string name);
+
+// The run's options from the dict zivirozo.read() makes of its keywords:
+// all, aliases [(source, family)], since, until (seconds or None), adapter,
+// family, jobs.
+logs::RunOptions run_options(const py::dict& options);
+
+// A problem as the package's Problem, handed to `on_problem` when it is
+// callable; otherwise an unreadable one is issued as a ProblemWarning.
+py::object report_problem(const logs::StreamProblem& problem, const py::object& on_problem);
+
+}  // namespace zivirozo::python

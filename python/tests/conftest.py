@@ -1,0 +1,105 @@
+"""Shared fixtures: the developer build's tool and log writers, the logs they
+write, and the tool's output to compare the package with.
+
+The build is ZIVIROZO_BUILD_DIR (default: build/dev of this source tree);
+PYTHONPATH must lead to the package under test (the build's python/ folder,
+an installed dist-packages folder).
+"""
+
+import faulthandler
+import json
+import os
+import re
+import subprocess
+from pathlib import Path
+
+import pytest
+
+import zivirozo
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("ZIVIROZO_BUILD_DIR", ROOT / "build" / "dev"))
+TOOL = BUILD / "tools" / "zivirozo" / "zivirozo"
+MKLOG = BUILD / "tools" / "logwriter" / "zivirozo-mklog"
+MKRECORDS = BUILD / "tests" / "web" / "zivirozo-mkrecords"
+EXAMPLES = ROOT / "examples"
+# The tool's counts line: "zivirozo: NAME: 200 records read (3 recovered), 29 decoded, ...".
+COUNTS = re.compile(r"zivirozo: .*: \d+ records read[ ,]")
+REAL_LOGS = sorted((ROOT / "tests" / "data" / "evtx").glob("*.evtx"))
+
+
+def _built(program):
+    if not program.is_file():
+        pytest.fail(f"{program} is not built: build {BUILD} first (scripts/build.sh dev)")
+    return program
+
+
+@pytest.fixture(autouse=True)
+def hang_guard():
+    """A test that hangs (a reader waiting on the GIL, say) ends the run with
+    every thread's traceback, rather than stalling the stage."""
+    faulthandler.dump_traceback_later(600, exit=True)
+    yield
+    faulthandler.cancel_dump_traceback_later()
+
+
+def run_tool(*args, stdin=None, check=True):
+    """The tool's run: (exit code, standard output, standard error)."""
+    result = subprocess.run(
+        [str(_built(TOOL)), *map(str, args)],
+        input=stdin,
+        capture_output=True,
+        check=False,
+    )
+    if check and result.returncode != 0:
+        raise AssertionError(f"zivirozo {args} exited {result.returncode}: {result.stderr!r}")
+    return result.returncode, result.stdout, result.stderr.decode("utf-8", "replace")
+
+
+def tool_output(*args):
+    """`zivirozo --format json ARGS`: its JSON Lines as objects, and the lines
+    of standard error but the counts (the problems and notes). Exit code 1
+    (a damaged input) is one of the tool's answers."""
+    code, out, err = run_tool("--format", "json", *args, check=False)
+    assert code in (0, 1), f"zivirozo {args} exited {code}: {err}"
+    problems = [line for line in err.splitlines() if not COUNTS.match(line)]
+    return [json.loads(line) for line in out.splitlines()], problems
+
+
+def tool_json(*args):
+    """The JSON Lines of `zivirozo --format json ARGS`, as objects."""
+    return tool_output(*args)[0]
+
+
+def make_log(path, records, seed):
+    """A System log written by zivirozo-mklog (its format by the name's extension)."""
+    subprocess.run([str(_built(MKLOG)), "-n", str(records), "-s", str(seed), str(path)], check=True)
+    return path
+
+
+def make_records(path, records, seed):
+    """A file of ANSI event log records written by zivirozo-mkrecords."""
+    subprocess.run([str(_built(MKRECORDS)), str(records), str(seed), str(path)], check=True)
+    return path
+
+
+@pytest.fixture(scope="session")
+def generated(tmp_path_factory):
+    """Generated logs of each format: {"evtx": path, "evt": path, "records": path}."""
+    folder = tmp_path_factory.mktemp("generated")
+    return {
+        "evtx": make_log(folder / "system.evtx", 3000, 7),
+        "evt": make_log(folder / "system.evt", 3000, 7),
+        "records": make_records(folder / "records.bin", 2000, 5),
+    }
+
+
+def python_with_package(code, *args, **kwargs):
+    """Runs `code` in a fresh Debian python3 that imports the package under test."""
+    return subprocess.run(
+        ["/usr/bin/python3", "-c", code, *map(str, args)],
+        capture_output=True,
+        text=True,
+        env=dict(os.environ, PYTHONPATH=str(Path(zivirozo.__file__).parents[1])),
+        **kwargs,
+    )

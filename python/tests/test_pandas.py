@@ -1,0 +1,80 @@
+"""to_pandas() gives one row per event with the documented dtypes and the
+events' values; a group-by per adapter and kind counts what the tool's summary
+counts."""
+
+import datetime
+
+import pandas
+
+import zivirozo
+from conftest import EXAMPLES, tool_json
+from test_read import patched_times
+
+DTYPES = {
+    "file": "category",
+    "record": "int64",
+    "recovered": "bool",
+    "time": "datetime64[ns, UTC]",
+    "time_written": "datetime64[ns, UTC]",
+    "source": "category",
+    "computer": "category",
+    "event_id": "int64",
+    "event_type": "int64",
+    "decoded": "bool",
+    "family": "category",
+    "decoded_as": "category",
+    "adapter": "category",
+    "kind": "category",
+    "event_code": "Int64",
+    "event_parameter": "Int64",
+    "strings": "object",
+    "data": "object",
+    "text": "object",
+}
+
+
+def test_rows_are_the_events_with_their_dtypes(generated):
+    logs = [generated["evtx"], generated["records"]]
+    frame = zivirozo.to_pandas(logs, all=True)
+    events = [event for log in logs for event in zivirozo.read(log, all=True)]
+    assert {column: str(dtype) for column, dtype in frame.dtypes.items()} == DTYPES
+    assert len(frame) == len(events)
+    for row, event in zip(frame.itertuples(index=False), events):
+        assert row.file == event.file and row.record == event.record
+        assert row.time.to_pydatetime() == event.time
+        assert row.strings == event.strings and row.data == event.data
+        assert row.text == event.text
+        assert (row.adapter, row.kind) == (event.adapter, event.kind) or (
+            event.adapter is None and pandas.isna(row.adapter)
+        )
+        code = row.event_code
+        assert code == event.event_code if event.event_code is not None else pandas.isna(code)
+
+
+def test_a_group_by_adapter_and_kind_counts_what_the_summary_counts(generated):
+    log = generated["evt"]
+    frame = zivirozo.to_pandas(log)
+    counts = frame.groupby(["family", "adapter", "kind"], observed=True).size()
+    expected = {
+        (row["family"], row["adapter"], row["event"]): row["count"]
+        for row in tool_json("--summary", log)
+    }
+    assert counts.to_dict() == expected
+
+
+def test_times_outside_pandas_years_are_missing_and_the_problems_are_kept(tmp_path):
+    log = patched_times(EXAMPLES / "system-sample.evtx", tmp_path / "times.evtx", [0, 10**17])
+    problems = []
+    frame = zivirozo.to_pandas(log, all=True, on_problem=problems.append)
+    assert pandas.isna(frame.time_written[0])
+    assert frame.time_written[1] == pandas.Timestamp(
+        datetime.datetime(1601, 1, 1, tzinfo=datetime.timezone.utc)
+        + datetime.timedelta(seconds=10**10)
+    )
+    assert frame.attrs["problems"] == problems
+
+
+def test_an_empty_result_keeps_the_columns_and_dtypes():
+    frame = zivirozo.to_pandas(EXAMPLES / "system-sample.evt", adapter="no such adapter")
+    assert len(frame) == 0
+    assert {column: str(dtype) for column, dtype in frame.dtypes.items()} == DTYPES

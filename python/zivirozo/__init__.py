@@ -1,0 +1,332 @@
+"""zivirozo: decodes the adapter controller errors in Windows event logs.
+
+The Halvoren and Tessvik Fibre Channel adapter drivers write controller errors
+to the Windows event log; zivirozo reads .evtx and .evt logs and files of ANSI
+event log records, and decodes each adapter event into the text the zivirozo
+tool prints. The reading and decoding run in C++ without the GIL, so threads
+reading different logs run in parallel.
+
+    import zivirozo
+    for event in zivirozo.read("System.evtx"):
+        print(event.record, event.time, event.adapter, event.kind)
+
+read()       the events of one log, as a stream (a path or a binary file object)
+summary()    the overview per adapter, family and kind, as ``zivirozo --summary``
+to_pandas()  the events of one or more logs as a pandas DataFrame
+decode()     one ANSI event log record (EVENTLOGRECORD) to the library's text
+decode_data() one event's data section, in hex or as bytes, as ``--data``
+
+Problems inside a log (a damaged chunk, a cut record) do not stop the reading:
+they go to the ``on_problem`` callback when one is given, otherwise each
+unreadable part is issued as a ProblemWarning; the reader's ``problems`` lists
+them all. An input that cannot be opened raises ReadError, one that is no event
+log FormatError, both before any event.
+"""
+
+import datetime as _datetime
+import io as _io
+import json as _json
+import os as _os
+
+from . import _zivirozo
+from ._types import Error, FormatError, Problem, ProblemWarning, ReadError
+from ._zivirozo import Event, Reader
+
+__all__ = [
+    "Error",
+    "Event",
+    "FormatError",
+    "Problem",
+    "ProblemWarning",
+    "ReadError",
+    "Reader",
+    "decode",
+    "decode_data",
+    "read",
+    "summary",
+    "to_pandas",
+]
+
+__version__ = _zivirozo.__version__
+
+_FAMILIES = ("Halvoren", "Tessvik")
+_EPOCH = _datetime.datetime(1970, 1, 1, tzinfo=_datetime.timezone.utc)
+# Source names compare as the event log compares them: ASCII letters in any case.
+_ASCII_UPPER = str.maketrans("abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+
+
+def read(
+    source,
+    *,
+    all=False,
+    aliases=None,
+    since=None,
+    until=None,
+    adapter=None,
+    family=None,
+    jobs=1,
+    name=None,
+    on_problem=None,
+):
+    """Reads one event log and returns an iterator of its events (zivirozo.Reader).
+
+    source     a path (str, bytes, os.PathLike) or a readable binary file object
+               (a file, io.BytesIO, a socket's or a pipe's file, an fsspec file),
+               read front to back as a stream, never whole in memory. The
+               format (.evtx, .evt, ANSI records) is told by content.
+    all        also yield the records the library does not decode (decoded False)
+    aliases    {source name: "Halvoren" or "Tessvik"}: decode the records of that
+               source as if logged under that family
+    since, until  only events generated at or after, at or before this time: an
+               aware datetime, or ISO 8601 text as the tool takes it (UTC unless
+               an offset is given); fractions of a second are dropped
+    adapter    only events whose adapter name contains this text (ASCII letters
+               in any case)
+    family     only events of this family ("halvoren" or "tessvik", any case)
+    jobs       threads that read an .evtx file's chunks (0: one per core)
+    name       the input's name in events and problems (default: the path as
+               given, or the file object's name)
+    on_problem called with each zivirozo.Problem as it is met; without it,
+               unreadable parts are issued as ProblemWarning
+
+    Raises ReadError when the input cannot be opened or read, FormatError when it
+    is empty or no event log, at once. The reading runs on a thread of its own
+    without the GIL, a bounded number of events ahead. A file object's own
+    exception during the reading is raised as ReadError (its cause) after the
+    events read before it.
+    """
+    file, path, shown = _input(source, name)
+    options = _options(all, aliases, since, until, adapter, family, jobs)
+    return Reader(file, path, shown, options, on_problem)
+
+
+def summary(
+    sources,
+    *,
+    aliases=None,
+    since=None,
+    until=None,
+    adapter=None,
+    family=None,
+    jobs=1,
+    on_problem=None,
+):
+    """What ``zivirozo --summary --format json`` prints for the sources, as a list of dicts.
+
+    sources is one source (as read() takes) or a list of them. For each adapter
+    of each family, each kind of event: summary_of (the input, or "(all inputs)"),
+    family, adapter (None when the event names none), event, count, first_seen
+    and last_seen (ISO 8601 UTC text, as the tool prints them). With several
+    sources, each input's rows come first, then those over all inputs. The
+    options are read()'s; every source is opened and checked before any is read.
+    """
+    items = [sources] if _is_one_source(sources) else list(sources)
+    inputs = [_input(source, None) for source in items]
+    options = _options(False, aliases, since, until, adapter, family, jobs)
+    return [_json.loads(line) for line in _zivirozo.summary(inputs, options, on_problem)]
+
+
+def decode(record, *, crlf=False):
+    """Decodes one ANSI event log record (EVENTLOGRECORD, as ReadEventLogA returns it).
+
+    record is a bytes-like object; nothing past the record's own Length is read.
+    Returns the library's text as a str, with "\\n" line ends (the library's
+    CRLF with crlf=True), or None when the record is not for the library (not a
+    controller error of the Halvoren or Tessvik source).
+    """
+    return _zivirozo.decode(record, crlf)
+
+
+def decode_data(data, source, strings=(), event_id=0xC004000B, *, aliases=None, crlf=False):
+    """Decodes one event's data section, as ``zivirozo --data`` does.
+
+    data       hex text (bytes run together or spaced, Event Viewer's byte or word
+               view) or a bytes-like object
+    source     the event's source name ("Halvoren", "Tessvik", or one in aliases)
+    strings    the insertion strings (a str is one string)
+    event_id   the event ID with its qualifiers
+    Returns the library's text (as decode() does), or None when the library does
+    not take the event. Hex that does not parse, or has no digits, raises
+    FormatError naming the line and column.
+    """
+    if isinstance(strings, str):
+        strings = (strings,)
+    strings = list(strings)
+    for text in strings:
+        if not isinstance(text, str):
+            raise TypeError(f"insertion strings are str, not {type(text).__name__}")
+    if not isinstance(source, str):
+        raise TypeError(f"source is a str, not {type(source).__name__}")
+    if not isinstance(event_id, int) or not 0 <= event_id <= 0xFFFFFFFF:
+        raise ValueError(f"event_id is a 32-bit number, not {event_id!r}")
+    options = _options(False, aliases, None, None, None, None, 1)
+    return _zivirozo.decode_data(data, source, strings, event_id, options, crlf)
+
+
+# The DataFrame's columns: the event's attribute and the column's dtype.
+_COLUMNS = {
+    "file": "category",
+    "record": "int64",
+    "recovered": "bool",
+    "time": None,
+    "time_written": None,
+    "source": "category",
+    "computer": "category",
+    "event_id": "int64",
+    "event_type": "int64",
+    "decoded": "bool",
+    "family": "category",
+    "decoded_as": "category",
+    "adapter": "category",
+    "kind": "category",
+    "event_code": "Int64",
+    "event_parameter": "Int64",
+    "strings": "object",
+    "data": "object",
+    "text": "object",
+}
+
+
+def to_pandas(
+    sources,
+    *,
+    all=False,
+    aliases=None,
+    since=None,
+    until=None,
+    adapter=None,
+    family=None,
+    jobs=1,
+    on_problem=None,
+):
+    """The events of one or more logs as a pandas DataFrame (needs pandas).
+
+    sources and options as for read() (several sources give one frame, told apart
+    by "file"). One row per event, one column per Event attribute: file, source,
+    computer, family, decoded_as, adapter and kind as categories; record,
+    event_id and event_type as int64; recovered and decoded as bool; time and
+    time_written as datetime64[ns, UTC] (NaT outside the years pandas holds,
+    1677 to 2262: an .evtx time of zero is 1601); event_code and event_parameter
+    as nullable Int64; strings (tuples), data (bytes) and text (str or None) as
+    objects. The problems met are in the frame's attrs["problems"].
+    """
+    import pandas
+
+    options = dict(
+        all=all,
+        aliases=aliases,
+        since=since,
+        until=until,
+        adapter=adapter,
+        family=family,
+        jobs=jobs,
+        on_problem=on_problem,
+    )
+    items = [sources] if _is_one_source(sources) else list(sources)
+    values = {column: [] for column in _COLUMNS}
+    seconds = {"time": [], "time_written": []}
+    problems = []
+    for source in items:
+        with read(source, **options) as events:
+            for event in events:
+                for column in values:
+                    if column not in seconds:
+                        values[column].append(getattr(event, column))
+                seconds["time"].append(event.time_seconds)
+                seconds["time_written"].append(event.time_written_seconds)
+            problems.extend(events.problems)
+    for column, times in seconds.items():
+        values[column] = pandas.to_datetime(
+            pandas.Series(times, dtype="int64"), unit="s", utc=True, errors="coerce"
+        )
+    frame = pandas.DataFrame(
+        {
+            column: values[column] if dtype is None else pandas.Series(values[column], dtype=dtype)
+            for column, dtype in _COLUMNS.items()
+        }
+    )
+    frame.attrs["problems"] = problems
+    return frame
+
+
+def _is_one_source(source):
+    return isinstance(source, (str, bytes, _os.PathLike)) or hasattr(source, "read")
+
+
+def _input(source, name):
+    """(file object or None, path as bytes or None, name as UTF-8 bytes)."""
+    if isinstance(source, (str, bytes, _os.PathLike)):
+        path = _os.fspath(source)
+        shown = name if name is not None else _os.fsdecode(path)
+        path = _os.fsencode(path)
+        # The log library reads standard input for "-"; here it is a file's name.
+        if path == b"-":
+            path = b"./-"
+        return None, path, shown.encode("utf-8", "surrogateescape")
+    if isinstance(source, _io.TextIOBase):
+        raise TypeError("the log is read as bytes: open it in binary mode ('rb')")
+    if not (hasattr(source, "readinto") or hasattr(source, "read")):
+        raise TypeError(
+            "a log to read is a path or a binary file object, not " + type(source).__name__
+        )
+    if name is None:
+        name = getattr(source, "name", None)
+        if isinstance(name, bytes):
+            name = _os.fsdecode(name)
+        if not isinstance(name, str):
+            name = "(stream)"
+    return source, None, name.encode("utf-8", "surrogateescape")
+
+
+def _family(name, what):
+    if isinstance(name, str):
+        for family in _FAMILIES:
+            if name.translate(_ASCII_UPPER) == family.upper():
+                return family
+    raise ValueError(f"{what} is 'Halvoren' or 'Tessvik' (any case), not {name!r}")
+
+
+def _time(value, what):
+    if value is None:
+        return None
+    if isinstance(value, str):
+        seconds = _zivirozo.parse_time(value)
+        if seconds is None:
+            raise ValueError(f"{what}: not an ISO 8601 time: {value!r}")
+        return seconds
+    if isinstance(value, _datetime.datetime):
+        if value.tzinfo is None or value.utcoffset() is None:
+            raise ValueError(f"{what} must be timezone-aware (for UTC: tzinfo=datetime.timezone.utc)")
+        delta = value - _EPOCH
+        return delta.days * 86400 + delta.seconds
+    raise TypeError(f"{what} is an aware datetime or ISO 8601 text, not {type(value).__name__}")
+
+
+def _options(all, aliases, since, until, adapter, family, jobs):
+    pairs = []
+    if aliases:
+        items = aliases.items() if hasattr(aliases, "items") else aliases
+        for source, alias_family in items:
+            if not isinstance(source, str) or not source:
+                raise ValueError(f"an alias's source is a name, not {source!r}")
+            alias_family = _family(alias_family, f"the family of alias {source!r}")
+            for earlier, earlier_family in pairs:
+                folded = earlier.translate(_ASCII_UPPER) == source.translate(_ASCII_UPPER)
+                if folded and earlier_family != alias_family:
+                    raise ValueError(
+                        f"conflicting families for {source}: {earlier_family} and {alias_family}"
+                    )
+            pairs.append((source, alias_family))
+    if adapter is not None and not isinstance(adapter, str):
+        raise TypeError(f"adapter is a str, not {type(adapter).__name__}")
+    if not isinstance(jobs, int) or jobs < 0:
+        raise ValueError(f"jobs is a count of threads (0: one per core), not {jobs!r}")
+    return {
+        "all": bool(all),
+        "aliases": pairs,
+        "since": _time(since, "since"),
+        "until": _time(until, "until"),
+        "adapter": adapter or "",
+        "family": "" if family is None else _family(family, "family"),
+        "jobs": jobs,
+    }

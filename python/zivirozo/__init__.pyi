@@ -1,0 +1,149 @@
+import datetime
+import os
+from typing import (
+    Any,
+    BinaryIO,
+    Callable,
+    Iterable,
+    Iterator,
+    Literal,
+    Mapping,
+    NamedTuple,
+    Optional,
+    Sequence,
+    Union,
+)
+
+__version__: str
+
+class Error(Exception): ...
+class FormatError(Error, ValueError): ...
+class ReadError(Error, OSError): ...
+class ProblemWarning(UserWarning): ...
+
+class Problem(NamedTuple):
+    kind: Literal["unreadable", "note"]
+    input: str
+    where: Optional[str]
+    what: str
+
+PathSource = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+Source = Union[PathSource, BinaryIO, Any]
+Time = Union[datetime.datetime, str]
+Aliases = Union[Mapping[str, str], Iterable[tuple[str, str]]]
+
+class Event:
+    """One event of a log, as zivirozo.read() yields it."""
+
+    @property
+    def file(self) -> str: ...
+    @property
+    def record(self) -> int: ...
+    @property
+    def recovered(self) -> bool: ...
+    @property
+    def time(self) -> Optional[datetime.datetime]: ...
+    @property
+    def time_written(self) -> Optional[datetime.datetime]: ...
+    @property
+    def time_seconds(self) -> int: ...
+    @property
+    def time_written_seconds(self) -> int: ...
+    @property
+    def source(self) -> str: ...
+    @property
+    def computer(self) -> str: ...
+    @property
+    def user_sid(self) -> Optional[str]: ...
+    @property
+    def event_id(self) -> int: ...
+    @property
+    def event_type(self) -> int: ...
+    @property
+    def event_category(self) -> int: ...
+    @property
+    def strings(self) -> tuple[str, ...]: ...
+    @property
+    def data(self) -> bytes: ...
+    @property
+    def decoded(self) -> bool: ...
+    @property
+    def text(self) -> Optional[str]: ...
+    @property
+    def family(self) -> Optional[Literal["Halvoren", "Tessvik"]]: ...
+    @property
+    def decoded_as(self) -> Optional[Literal["Halvoren", "Tessvik"]]: ...
+    @property
+    def adapter(self) -> Optional[str]: ...
+    @property
+    def kind(self) -> Optional[str]: ...
+    @property
+    def event_code(self) -> Optional[int]: ...
+    @property
+    def event_parameter(self) -> Optional[int]: ...
+    def text_crlf(self) -> Optional[str]: ...
+    def as_json(self) -> dict[str, Any]: ...
+
+class Reader(Iterator[Event]):
+    """The events of one log, read as a stream: see zivirozo.read()."""
+
+    def __iter__(self) -> "Reader": ...
+    def __next__(self) -> Event: ...
+    def close(self) -> None: ...
+    def __enter__(self) -> "Reader": ...
+    def __exit__(self, *args: object) -> None: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def format(self) -> Literal["evtx", "evt", "records"]: ...
+    @property
+    def problems(self) -> list[Problem]: ...
+    @property
+    def counts(self) -> Optional[dict[str, int]]: ...
+
+def read(
+    source: Source,
+    *,
+    all: bool = ...,
+    aliases: Optional[Aliases] = ...,
+    since: Optional[Time] = ...,
+    until: Optional[Time] = ...,
+    adapter: Optional[str] = ...,
+    family: Optional[str] = ...,
+    jobs: int = ...,
+    name: Optional[str] = ...,
+    on_problem: Optional[Callable[[Problem], object]] = ...,
+) -> Reader: ...
+def summary(
+    sources: Union[Source, Sequence[Source]],
+    *,
+    aliases: Optional[Aliases] = ...,
+    since: Optional[Time] = ...,
+    until: Optional[Time] = ...,
+    adapter: Optional[str] = ...,
+    family: Optional[str] = ...,
+    jobs: int = ...,
+    on_problem: Optional[Callable[[Problem], object]] = ...,
+) -> list[dict[str, Any]]: ...
+def decode(record: Union[bytes, bytearray, memoryview], *, crlf: bool = ...) -> Optional[str]: ...
+def decode_data(
+    data: Union[str, bytes, bytearray, memoryview],
+    source: str,
+    strings: Union[str, Sequence[str]] = ...,
+    event_id: int = ...,
+    *,
+    aliases: Optional[Aliases] = ...,
+    crlf: bool = ...,
+) -> Optional[str]: ...
+def to_pandas(
+    sources: Union[Source, Sequence[Source]],
+    *,
+    all: bool = ...,
+    aliases: Optional[Aliases] = ...,
+    since: Optional[Time] = ...,
+    until: Optional[Time] = ...,
+    adapter: Optional[str] = ...,
+    family: Optional[str] = ...,
+    jobs: int = ...,
+    on_problem: Optional[Callable[[Problem], object]] = ...,
+) -> Any: ...
