@@ -13,7 +13,7 @@ import warnings
 import pytest
 
 import zivirozo
-from conftest import EXAMPLES, tool_output
+from conftest import EXAMPLES, make_log, python_with_package, tool_output
 
 
 def events_of(source, **options):
@@ -247,3 +247,22 @@ def test_ctrl_c_interrupts_a_wait_for_a_silent_stream():
             interrupt.join()
             os.close(write_end)
             events.close()
+
+
+# Takes one event of a log read from standard input and ends the program with
+# the reader open, its thread still reading.
+ONE_EVENT_THEN_EXIT = """
+import sys, zivirozo
+events = zivirozo.read(sys.stdin.buffer, all=True)
+print(next(events).record)
+"""
+
+
+@pytest.mark.parametrize("kind", ["evtx", "evt"])
+def test_a_program_ending_with_a_reader_open_on_a_pipe_ends_cleanly(tmp_path, kind):
+    log = make_log(tmp_path / f"system.{kind}", 40000, 3)
+    for _ in range(5):
+        with subprocess.Popen(["cat", str(log)], stdout=subprocess.PIPE) as cat:
+            result = python_with_package(ONE_EVENT_THEN_EXIT, stdin=cat.stdout, timeout=60)
+        assert (result.returncode, result.stderr) == (0, "")
+        assert result.stdout.strip().isdigit()

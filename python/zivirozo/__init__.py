@@ -23,10 +23,12 @@ them all. An input that cannot be opened raises ReadError, one that is no event
 log FormatError, both before any event.
 """
 
+import atexit as _atexit
 import datetime as _datetime
 import io as _io
 import json as _json
 import os as _os
+import weakref as _weakref
 
 from . import _zivirozo
 from ._types import Error, FormatError, Problem, ProblemWarning, ReadError
@@ -97,7 +99,21 @@ def read(
     """
     file, path, shown = _input(source, name)
     options = _options(all, aliases, since, until, adapter, family, jobs)
-    return Reader(file, path, shown, options, on_problem)
+    reader = Reader(file, path, shown, options, on_problem)
+    _open_readers.add(reader)
+    return reader
+
+
+# Readers still open when the program ends. Their reading threads are stopped
+# before the interpreter shuts down: a thread that reads a file object would
+# otherwise call into an interpreter that is being torn down.
+_open_readers = _weakref.WeakSet()
+
+
+@_atexit.register
+def _close_open_readers():
+    for reader in list(_open_readers):
+        reader.close()
 
 
 def summary(
