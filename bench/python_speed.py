@@ -123,24 +123,28 @@ def main():
         )
     )
 
-    def read_both():
+    # One thread reading both logs against a thread for each. The reading
+    # and decoding run without the GIL; the attributes taken are Python's work.
+    def read_one(path, every_record):
+        for event in zivirozo.read(path, all=every_record):
+            event.record, event.time
+
+    def read_both(every_record):
         for path in logs:
-            for event in zivirozo.read(path, all=True):
-                event.record, event.time
+            read_one(path, every_record)
 
-    def read_apart():
-        def one(path):
-            for event in zivirozo.read(path, all=True):
-                event.record, event.time
-
-        threads = [threading.Thread(target=one, args=(path,)) for path in logs]
+    def read_apart(every_record):
+        threads = [threading.Thread(target=read_one, args=(path, every_record)) for path in logs]
         for thread in threads:
             thread.start()
         for thread in threads:
             thread.join()
 
-    one_thread = median_time(read_both, runs)
-    two_threads = median_time(read_apart, runs)
+    threads_rows = []
+    for every_record, what in [(False, "the adapter events"), (True, "every record")]:
+        one_thread = median_time(lambda: read_both(every_record), runs)
+        two_threads = median_time(lambda: read_apart(every_record), runs)
+        threads_rows.append((what, one_thread, two_threads))
 
     print(f"Log: {log.name}, {options.records} records, {decoded} adapter events, "
           f"{log.stat().st_size / 1e6:.1f} MB; median of {runs} runs (python-evtx: one run)")
@@ -157,10 +161,11 @@ def main():
         f"`zivirozo.read(log, all=True)` against python-evtx: "
         f"{options.records / all_seconds / evtx_rate:,.0f} times as many records a second"
     )
-    print(
-        f"Two logs, every record: one thread {one_thread:.3f} s, two threads {two_threads:.3f} s "
-        f"({one_thread / two_threads:.2f} times as fast; {os.cpu_count()} cores)"
-    )
+    for what, one_thread, two_threads in threads_rows:
+        print(
+            f"Two logs, {what}: one thread {one_thread:.3f} s, two threads {two_threads:.3f} s "
+            f"({one_thread / two_threads:.2f} times as fast; {os.cpu_count()} cores)"
+        )
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 # benchmarks (median of five runs each), counts instructions per record with
 # callgrind, and times the host tool against evtxexport, evtexport and
 # evtx_dump.py on logs of 200,000 records (bench/compare_tools.sh, several
-# minutes). Extra arguments go to the benchmark program, e.g.
+# minutes), and the Python package against the tool and python-evtx
+# (bench/python_speed.py). Extra arguments go to the benchmark program, e.g.
 #   scripts/bench.sh --benchmark_filter=decode_log
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,3 +19,4 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
   --benchmark_report_aggregates_only=true "$@"
 "$root/bench/callgrind.sh" "$build"
 "$root/bench/compare_tools.sh" "$build"
+/usr/bin/python3 "$root/bench/python_speed.py" "$build"
