@@ -24,6 +24,7 @@ void Counts::add(const Counts& other) {
     skipped += other.skipped;
     unreadable += other.unreadable;
     filtered += other.filtered;
+    duplicates += other.duplicates;
 }
 
 Run::Run(RunOptions options, RunObserver& observer)
@@ -36,6 +37,26 @@ void Run::begin_input(std::string_view name) {
     format_ = LogFormat::kUnknown;
     counts_ = Counts{};
     summary_.clear();
+    inputs_.emplace_back(name);
+    duplicates_from_.clear();
+}
+
+std::string Run::duplicates_origin() const {
+    constexpr std::size_t kNamed = 2;
+    std::string origin;
+    std::size_t named = 0;
+    for (const auto& [input, count] : duplicates_from_) {
+        if (named == kNamed) break;
+        if (named > 0) origin += duplicates_from_.size() == 2 ? " and " : ", ";
+        origin += inputs_[input];
+        ++named;
+    }
+    if (duplicates_from_.size() > kNamed) {
+        const std::size_t others = duplicates_from_.size() - kNamed;
+        origin +=
+            " and " + std::to_string(others) + (others == 1 ? " other input" : " other inputs");
+    }
+    return origin;
 }
 
 const Counts& Run::end_input() {
@@ -153,8 +174,12 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
     }
     text_.clear();
     // An event given by hand has no file, record number or time.
-    const RecordView view{by_hand ? std::string_view() : std::string_view(input_), event, recovered,
-                          alias};
+    RecordView view{by_hand ? std::string_view() : std::string_view(input_),
+                    event,
+                    recovered,
+                    alias,
+                    {},
+                    nullptr};
     const Filters& filters = options_.filters;
     const bool decoded = controller_error && zivirozo_decode(ansi_record.data(), ansi_record.size(),
                                                              append_piece, &text_) != 0;
@@ -166,6 +191,15 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
             observer_.event({view, false, {}, {}, nullptr});
         return false;
     }
+    if (!by_hand && !options_.keep_duplicates) {
+        if (inputs_.empty()) inputs_.emplace_back(input_);  // events handed in without an input
+        const auto input = static_cast<std::uint32_t>(inputs_.size() - 1);
+        if (const auto first = seen_.seen_before(event, input)) {
+            ++counts_.duplicates;
+            ++duplicates_from_[*first];
+            return true;
+        }
+    }
     ++counts_.decoded;
     const std::string_view family = alias.empty() ? family_named(event.source) : alias;
     // Named only when something asks for the name.
@@ -176,10 +210,12 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
         ++counts_.filtered;
         return true;
     }
-    observer_.event({view, true, text_, family, named ? &adapter_ : nullptr});
+    view.family = family;
+    view.adapter = named ? &adapter_ : nullptr;
+    observer_.event({view, true, text_, family, view.adapter});
     // An event given by hand has no time to be first or last seen at.
     if (options_.summary && !by_hand)
-        summary_.add(family, adapter_, event_kind(text_), event.time_generated);
+        summary_.add(event.computer, family, adapter_, event_kind(text_), event.time_generated);
     return true;
 }
 

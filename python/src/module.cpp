@@ -130,9 +130,12 @@ std::vector<std::string> summary(const std::vector<py::tuple>& inputs, const py:
         const bool several = opened.size() > 1;
         for (OpenedInput& input : opened) {
             run.read_input(input.name, *input.source);
-            if (several) renderer->summary(run.input_name(), run.input_summary().rows());
+            if (several)
+                renderer->summary(run.input_name(), run.input_summary().rows(),
+                                  logs::SummaryScope::kInput);
         }
-        renderer->summary(several ? "(all inputs)" : run.input_name(), run.total_summary().rows());
+        renderer->summary(several ? "(all inputs)" : run.input_name(), run.total_summary().rows(),
+                          logs::SummaryScope::kAllInputs);
     }
     for (const logs::StreamProblem& problem : problems.problems)
         report_problem(problem, on_problem);

@@ -262,6 +262,23 @@ TEST_F(ToolRunTest, WritesOneJsonObjectPerRecord) {
                 std::string text = cp1252_to_utf8(library_text(event));
                 if (!crlf) text = without(text, "\r");
                 EXPECT_EQ(object["text"], text);
+                // What a script selects by: the facts the text states.
+                EXPECT_EQ(object["family"], event.source.starts_with("T") ? "Tessvik" : "Halvoren")
+                    << index;
+                // Named by the one string of an event that has exactly one.
+                EXPECT_EQ(object["adapter"], event.strings.size() == 1
+                                                 ? nlohmann::json(event.strings[0])
+                                                 : nlohmann::json())
+                    << index;
+                const std::string kind = object["kind"];
+                EXPECT_FALSE(kind.empty()) << index;
+                EXPECT_NE(text.find("----->" + kind), std::string::npos) << index << kind;
+                char code[8];
+                std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(word >> 16));
+                EXPECT_EQ(object["event_code_hex"], code) << index;
+            } else {
+                EXPECT_FALSE(object.contains("kind")) << index;
+                EXPECT_FALSE(object.contains("event_code_hex")) << index;
             }
             ++index;
         }

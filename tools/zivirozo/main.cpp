@@ -21,6 +21,7 @@ logs::RunOptions run_options(const Options& options) {
     run.aliases = options.aliases;
     run.filters = options.filters;
     run.summary = options.summary;
+    run.keep_duplicates = options.keep_duplicates;
     run.jobs = options.jobs;
     return run;
 }
@@ -91,7 +92,7 @@ class Front final : public logs::RunObserver {
         const std::uint64_t unreadable = total.unreadable + total_unreadable_;
         if (options_.summary && !options_.data)
             renderer_->summary(several_inputs() ? "(all inputs)" : run_.input_name(),
-                               run_.total_summary().rows());
+                               run_.total_summary().rows(), logs::SummaryScope::kAllInputs);
         stream_.flush();
         // Whoever read the output has all they wanted (`zivirozo big.evtx | head`).
         if (stream_.closed()) return unreadable > 0 ? exit_code::kUnreadable : exit_code::kSuccess;
@@ -100,7 +101,8 @@ class Front final : public logs::RunObserver {
                          stream_.error().c_str());
         }
         if (!options_.data)
-            report_counts(several_inputs() ? "all inputs" : run_.input_name(), total);
+            report_counts(several_inputs() ? "all inputs" : run_.input_name(), total,
+                          several_inputs() ? std::string() : run_.duplicates_origin());
         return unreadable > 0 || stream_.failed() ? exit_code::kUnreadable : exit_code::kSuccess;
     }
 
@@ -147,11 +149,14 @@ class Front final : public logs::RunObserver {
     // The counts of an input, and its overview, when there are several.
     void end_input() {
         if (!several_inputs()) return;
-        report_counts(run_.input_name(), run_.input_counts());
-        if (options_.summary) renderer_->summary(run_.input_name(), run_.input_summary().rows());
+        report_counts(run_.input_name(), run_.input_counts(), run_.duplicates_origin());
+        if (options_.summary)
+            renderer_->summary(run_.input_name(), run_.input_summary().rows(),
+                               logs::SummaryScope::kInput);
     }
 
-    void report_counts(std::string_view name, const logs::Counts& counts) const {
+    void report_counts(std::string_view name, const logs::Counts& counts,
+                       const std::string& duplicates_origin = {}) const {
         if (options_.quiet || stream_.closed()) return;
         std::string recovered;
         if (counts.recovered > 0)
@@ -159,6 +164,12 @@ class Front final : public logs::RunObserver {
         std::string filtered;
         if (options_.filters.any())
             filtered = ", " + std::to_string(counts.filtered) + " decoded left out by the filters";
+        if (counts.duplicates > 0) {
+            filtered += ", " + std::to_string(counts.duplicates) +
+                        (counts.duplicates == 1 ? " duplicate" : " duplicates") + " skipped";
+            if (!duplicates_origin.empty())
+                filtered += " (read before from " + duplicates_origin + ")";
+        }
         std::fprintf(stderr,
                      "zivirozo: %.*s: %llu records read%s, %llu decoded, %llu skipped, %llu "
                      "unreadable%s\n",

@@ -121,6 +121,9 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     app.add_flag("--all", options.all, "also list the records not decoded")->group(kOutput);
     app.add_flag("--crlf", options.crlf, "the library's bytes: CRLF, Windows-1252")->group(kOutput);
     app.add_flag("-q,--quiet", options.quiet, "no counts, notes or progress bar")->group(kOutput);
+    app.add_flag("--keep-duplicates", options.keep_duplicates,
+                 "list an event read again (a log given twice)")
+        ->group(kOutput);
     app.add_option("-j,--jobs", options.jobs, "read .evtx chunks on N threads (the cores)")
         ->type_name("N")
         ->check(CLI::Range(1u, 256u))

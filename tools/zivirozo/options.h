@@ -27,8 +27,9 @@ struct Options {
     bool quiet = false;
     unsigned jobs = 0;  // threads that read an .evtx file; 0: the cores available
     std::vector<logs::Alias> aliases;
-    bool summary = false;  // the overview per input and over all inputs
-    bool events = true;    // the decoded events themselves; off with --summary alone
+    bool keep_duplicates = false;  // list and count again an event read before
+    bool summary = false;          // the overview per input and over all inputs
+    bool events = true;            // the decoded events themselves; off with --summary alone
     logs::Filters filters;
     // The local event log of this name, read as it is now (Windows only);
     // none to read files.

@@ -32,6 +32,8 @@ void write_rows(JsonWriter& out, const std::vector<logs::SummaryRow>& rows) {
     out.begin_array();
     for (const logs::SummaryRow& row : rows) {
         out.begin_object();
+        out.key("computer");
+        out.string(row.computer);
         out.key("adapter");
         row.adapter ? out.string(*row.adapter) : out.null();
         out.key("family");
@@ -64,6 +66,7 @@ void merge_overviews(std::string_view lines, DeliverBatch deliver) {
         try {
             const nlohmann::json row = nlohmann::json::parse(line);
             logs::SummaryRow merged;
+            merged.computer = row["computer"].get<std::string>();
             if (!row["adapter"].is_null()) merged.adapter = row["adapter"].get<std::string>();
             merged.family = row["family"].get<std::string>();
             merged.kind = logs::utf8_to_cp1252(row["kind"].get<std::string>());

@@ -151,7 +151,7 @@ function toolOverview(paths) {
   const tables = new Map();
   for (const row of lines.map((line) => JSON.parse(line))) {
     if (!tables.has(row.summary_of)) tables.set(row.summary_of, []);
-    tables.get(row.summary_of).push([row.adapter ?? 'no adapter named', row.family, row.event, String(row.count),
+    tables.get(row.summary_of).push([row.computer || 'none named', row.adapter ?? 'no adapter named', row.family, row.event, String(row.count),
       time(row.first_seen), time(row.last_seen)]);
   }
   return paths.length === 1 ? [tables.get(paths[0])] : [tables.get('(all inputs)'), ...paths.map((path) => tables.get(path))];
@@ -160,7 +160,7 @@ function toolOverview(paths) {
 // The rows of every overview table on the page, in the order shown.
 async function overviewTables(page) {
   return page.$$eval('#overview table.overview', (tables) => tables.map((table) => [...table.tBodies[0].rows].map((row) =>
-    [...row.cells].map((cell, index) => (index === 3 ? cell.textContent.replaceAll(',', '') : cell.textContent)))));
+    [...row.cells].map((cell, index) => (index === 4 ? cell.textContent.replaceAll(',', '') : cell.textContent)))));
 }
 
 // A log the page should decode as the tool does: its JSON Lines byte for byte

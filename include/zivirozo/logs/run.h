@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/duplicates.h"
 #include "zivirozo/logs/event.h"
 #include "zivirozo/logs/filters.h"
 #include "zivirozo/logs/input.h"
@@ -35,7 +37,10 @@ struct RunOptions {
     Filters filters;
     bool summary = false;  // keep an overview of each input and of all (events given by hand aside)
     bool adapters = false;  // name the adapter of every decoded event handed on
-    unsigned jobs = 1;      // threads that read an .evtx file's chunks; 0: default_jobs()
+    // Hand on and count again a decoded event read before (in this input or
+    // an earlier one); by default it is left out and counted as a duplicate.
+    bool keep_duplicates = false;
+    unsigned jobs = 1;  // threads that read an .evtx file's chunks; 0: default_jobs()
 };
 
 struct Counts {
@@ -44,7 +49,8 @@ struct Counts {
     std::uint64_t decoded = 0;
     std::uint64_t skipped = 0;
     std::uint64_t unreadable = 0;
-    std::uint64_t filtered = 0;  // decoded, but left out by the filters
+    std::uint64_t filtered = 0;    // decoded, but left out by the filters
+    std::uint64_t duplicates = 0;  // decoded events read before, left out
 
     void add(const Counts& other);
 };
@@ -125,6 +131,9 @@ class Run final : private RecordSink {
     // The overviews, kept when the options ask for a summary.
     const Summary& input_summary() const { return summary_; }
     const Summary& total_summary() const { return total_summary_; }
+    // Where the current input's duplicates were read before: "a.evtx",
+    // "a.evtx and b.evt", "a.evtx, b.evt and 2 other inputs"; empty without any.
+    std::string duplicates_origin() const;
 
   private:
     // The record sink's side, which the readers call.
@@ -151,6 +160,9 @@ class Run final : private RecordSink {
     Bytes record_;
     std::string text_;
     std::optional<std::string> adapter_;
+    DuplicateIndex seen_;
+    std::vector<std::string> inputs_;                         // every input's name, in order
+    std::map<std::uint32_t, std::uint64_t> duplicates_from_;  // the current input's, by input
 };
 
 }  // namespace zivirozo::logs
