@@ -160,9 +160,9 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
                                                              append_piece, &text_) != 0;
     if (!decoded) {
         ++counts_.skipped;
-        // Only the time tells of a record that no family took.
+        // Only the time and the computer tell of a record that no family took.
         if (options_.all && filters.adapter.empty() && filters.family.empty() &&
-            (by_hand || filters.keeps_time(event.time_generated)))
+            (by_hand || filters.keeps_undecoded(event.time_generated, event.computer)))
             observer_.event({view, false, {}, {}, nullptr});
         return false;
     }
@@ -172,7 +172,7 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
     const bool named = options_.adapters || options_.summary || !filters.adapter.empty();
     adapter_ = named ? adapter_name(event) : std::nullopt;
     // An event given by hand has no time to filter by.
-    if (!by_hand && !filters.keeps(event.time_generated, family, adapter_)) {
+    if (!by_hand && !filters.keeps(event.time_generated, event.computer, family, adapter_)) {
         ++counts_.filtered;
         return true;
     }

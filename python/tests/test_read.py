@@ -97,6 +97,8 @@ def test_adapters_and_kinds_count_up_to_the_tools_summary(generated, kind):
 OPTION_CASES = [
     ({"family": "tessvik"}, ["--family", "tessvik"]),
     ({"adapter": "raidPORT1"}, ["--adapter", "raidPORT1"]),
+    ({"adapter": "*PORT0", "computer": "srv-*"}, ["--adapter", "*PORT0", "--computer", "srv-*"]),
+    ({"adapter": "\\device\\raidport2"}, ["--adapter", "\\device\\raidport2"]),
     (
         {"since": datetime.datetime(2024, 3, 1, 12, 0, 30, 999999, tzinfo=UTC)},
         ["--since", "2024-03-01T12:00:30"],

@@ -63,6 +63,7 @@ def read(
     since=None,
     until=None,
     adapter=None,
+    computer=None,
     family=None,
     jobs=1,
     name=None,
@@ -80,8 +81,11 @@ def read(
     since, until  only events generated at or after, at or before this time: an
                aware datetime, or ISO 8601 text as the tool takes it (UTC unless
                an offset is given); fractions of a second are dropped
-    adapter    only events whose adapter name contains this text (ASCII letters
-               in any case)
+    adapter    only events of this adapter: its whole name ("\\Device\\RaidPort1")
+               or, with no backslash, the name's last part ("RaidPort1"); ASCII
+               letters in any case, "*" and "?" as wildcards ("RaidPort*")
+    computer   only events of this computer: its whole name, or, with no dot,
+               the name up to its first dot; matched as adapter is
     family     only events of this family ("halvoren" or "tessvik", any case)
     jobs       threads that read an .evtx file's chunks (0: one per core)
     name       the input's name in events and problems (default: the path as
@@ -96,7 +100,7 @@ def read(
     events read before it.
     """
     file, path, shown = _input(source, name)
-    options = _options(all, aliases, since, until, adapter, family, jobs)
+    options = _options(all, aliases, since, until, adapter, computer, family, jobs)
     return Reader(file, path, shown, options, on_problem)
 
 
@@ -107,6 +111,7 @@ def summary(
     since=None,
     until=None,
     adapter=None,
+    computer=None,
     family=None,
     jobs=1,
     on_problem=None,
@@ -122,7 +127,7 @@ def summary(
     """
     items = [sources] if _is_one_source(sources) else list(sources)
     inputs = [_input(source, None) for source in items]
-    options = _options(False, aliases, since, until, adapter, family, jobs)
+    options = _options(False, aliases, since, until, adapter, computer, family, jobs)
     return [_json.loads(line) for line in _zivirozo.summary(inputs, options, on_problem)]
 
 
@@ -159,7 +164,7 @@ def decode_data(data, source, strings=(), event_id=0xC004000B, *, aliases=None, 
         raise TypeError(f"source is a str, not {type(source).__name__}")
     if not isinstance(event_id, int) or not 0 <= event_id <= 0xFFFFFFFF:
         raise ValueError(f"event_id is a 32-bit number, not {event_id!r}")
-    options = _options(False, aliases, None, None, None, None, 1)
+    options = _options(False, aliases, None, None, None, None, None, 1)
     return _zivirozo.decode_data(data, source, strings, event_id, options, crlf)
 
 
@@ -195,6 +200,7 @@ def to_pandas(
     since=None,
     until=None,
     adapter=None,
+    computer=None,
     family=None,
     jobs=1,
     on_problem=None,
@@ -218,6 +224,7 @@ def to_pandas(
         since=since,
         until=until,
         adapter=adapter,
+        computer=computer,
         family=family,
         jobs=jobs,
         on_problem=on_problem,
@@ -302,7 +309,7 @@ def _time(value, what):
     raise TypeError(f"{what} is an aware datetime or ISO 8601 text, not {type(value).__name__}")
 
 
-def _options(all, aliases, since, until, adapter, family, jobs):
+def _options(all, aliases, since, until, adapter, computer, family, jobs):
     pairs = []
     if aliases:
         items = aliases.items() if hasattr(aliases, "items") else aliases
@@ -317,8 +324,9 @@ def _options(all, aliases, since, until, adapter, family, jobs):
                         f"conflicting families for {source}: {earlier_family} and {alias_family}"
                     )
             pairs.append((source, alias_family))
-    if adapter is not None and not isinstance(adapter, str):
-        raise TypeError(f"adapter is a str, not {type(adapter).__name__}")
+    for what, value in (("adapter", adapter), ("computer", computer)):
+        if value is not None and not isinstance(value, str):
+            raise TypeError(f"{what} is a str, not {type(value).__name__}")
     if not isinstance(jobs, int) or jobs < 0:
         raise ValueError(f"jobs is a count of threads (0: one per core), not {jobs!r}")
     return {
@@ -327,6 +335,7 @@ def _options(all, aliases, since, until, adapter, family, jobs):
         "since": _time(since, "since"),
         "until": _time(until, "until"),
         "adapter": adapter or "",
+        "computer": computer or "",
         "family": "" if family is None else _family(family, "family"),
         "jobs": jobs,
     }

@@ -409,6 +409,51 @@ TEST_F(ToolRunTest, FiltersTheDecodedEventsByTimeFamilyAndAdapter) {
     }
 }
 
+LogEvent on_computer(LogEvent event, const std::string& computer) {
+    event.computer = computer;
+    return event;
+}
+
+// An adapter or computer is named whole (or by the short form of its name),
+// never by a part: RaidPort1 is not RaidPort10.
+TEST_F(ToolRunTest, ChoosesAdaptersAndComputersByTheirWholeName) {
+    const auto events = numbered({
+        on_computer(adapter_event("Halvoren", 0xF0000000, 1, {"\\Device\\RaidPort1"}), "SRV-A"),
+        on_computer(adapter_event("Halvoren", 0xF0000000, 2, {"\\Device\\RaidPort10"}),
+                    "srv-a.corp.example"),
+        on_computer(adapter_event("Tessvik", 0xF0050001, 3, {"\\Device\\RaidPort11"}), "SRV-B"),
+        on_computer(service_event(), "SRV-B"),
+    });
+    const WrittenLog log = write_log("log.evtx", LogKind::kEvtx, events);
+    const auto undecoded = [&](std::size_t i) {
+        const std::string printed = printed_event(events[i]);
+        return printed.substr(0, printed.find('\n')) + ": not an adapter event\n";
+    };
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--adapter", "RaidPort1"}, printed(events, {0})},
+        {{"--adapter", "\\device\\RAIDPORT10"}, printed(events, {1})},
+        {{"--adapter", "RaidPort1?"}, printed(events, {1, 2})},
+        {{"--adapter", "*port1*"}, printed(events, {0, 1, 2})},
+        {{"--adapter", "Port1"}, ""},
+        {{"--computer", "srv-a"}, printed(events, {0, 1})},
+        {{"--computer", "SRV-A.corp.*"}, printed(events, {1})},
+        {{"--computer", "SRV-?", "--adapter", "raidport1"}, printed(events, {0})},
+        // Records no family took have a computer, but no adapter.
+        {{"--computer", "SRV-B", "--all"}, printed(events, {2}) + undecoded(3)},
+        {{"--adapter", "RaidPort11", "--all"}, printed(events, {2})},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(log.path);
+        const ToolRun run = this->run(args);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(run.out, c.out) << ::testing::PrintToString(c.args);
+    }
+}
+
 // The event's generated time, in the header line and as "time"; the written
 // time beside it in JSON. An .evt record keeps both.
 TEST_F(ToolRunTest, ShowsTheGeneratedTimeAndGivesTheWrittenOneInJson) {

@@ -33,6 +33,7 @@ constexpr const char* kFooter =
     "Examples:\n"
     "  zivirozo System.evtx\n"
     "  zivirozo --summary --since 2024-03-01 --adapter RaidPort1 System.evtx\n"
+    "  zivirozo --adapter 'RaidPort*' --computer SRV-A System.evtx\n"
     "  zivirozo --format json System.evtx | jq 'select(.event_code == 61440)'\n"
     "  zivirozo --alias HalvorenFC=Halvoren SysEvent.Evt\n"
     "  zivirozo --data - --source Halvoren --string '\\Device\\RaidPort0' < bytes.txt\n"
@@ -131,8 +132,11 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
         ->type_name("TIME")
         ->group(kFilters);
     app.add_option("--until", until, "at or before TIME")->type_name("TIME")->group(kFilters);
-    app.add_option("--adapter", options.filters.adapter, "adapter names containing TEXT")
-        ->type_name("TEXT")
+    app.add_option("--adapter", options.filters.adapter, "adapter NAME (whole; * and ? match)")
+        ->type_name("NAME")
+        ->group(kFilters);
+    app.add_option("--computer", options.filters.computer, "computer NAME (whole; * and ? match)")
+        ->type_name("NAME")
         ->group(kFilters);
     app.add_option("--family", family_filter, "one adapter family")
         ->type_name("halvoren|tessvik")
@@ -161,7 +165,8 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
                 if (app.count(name) > 0)
                     throw CLI::ValidationError(name, "describes the --data event; give --data");
         if (options.data)
-            for (const char* name : {"--since", "--until", "--adapter", "--family", "--summary"})
+            for (const char* name :
+                 {"--since", "--until", "--adapter", "--computer", "--family", "--summary"})
                 if (app.count(name) > 0)
                     throw CLI::ValidationError(name, "applies to logs, not to --data");
         for (auto [text, name, slot] : {std::tuple{&since, "--since", &options.filters.since},
