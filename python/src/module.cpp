@@ -167,6 +167,8 @@ PYBIND11_MODULE(_zivirozo, module) {
                "One event's data section (hex text or bytes) in; the library's text, or None.");
     module.def("parse_time", &zivirozo::logs::parse_iso_time, py::arg("text"),
                "ISO 8601 text as the tool's --since takes it, in seconds since 1970 UTC; None.");
+    module.def("parse_time_end", &zivirozo::logs::parse_iso_time_end, py::arg("text"),
+               "The last second ISO 8601 text names, as the tool's --until takes it; None.");
     module.def("summary", &summary, py::arg("inputs"), py::arg("options"), py::arg("on_problem"),
                "The summary JSON lines of the inputs.");
 }

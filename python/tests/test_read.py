@@ -112,6 +112,8 @@ OPTION_CASES = [
         },
         ["--since", "2024-03-01T09:00", "--until", "2024-03-01T12:30:00Z"],
     ),
+    # A day as until is the whole day.
+    ({"since": "2024-03-01", "until": "2024-03-01"}, ["--since", "2024-03-01", "--until", "2024-03-01"]),
     ({"aliases": {"DISK": "tessvik"}}, ["--alias", "DISK=tessvik"]),
     (
         {"aliases": [("disk", "Halvoren")], "family": "halvoren", "all": True},
@@ -216,6 +218,7 @@ def test_reading_is_the_same_on_threads_at_once(generated):
         ({"aliases": [("disk", "Halvoren"), ("DISK", "Tessvik")]}, ValueError),
         ({"since": datetime.datetime(2024, 3, 1)}, ValueError),
         ({"until": "yesterday"}, ValueError),
+        ({"since": "2024-03-02", "until": "2024-03-01"}, ValueError),
         ({"since": 1709280000}, TypeError),
         ({"jobs": -1}, ValueError),
     ],

@@ -80,7 +80,9 @@ def read(
                source as if logged under that family
     since, until  only events generated at or after, at or before this time: an
                aware datetime, or ISO 8601 text as the tool takes it (UTC unless
-               an offset is given); fractions of a second are dropped
+               an offset is given; until a day or a minute takes all of it);
+               fractions of a second are dropped; since after until is a
+               ValueError
     adapter    only events of this adapter: its whole name ("\\Device\\RaidPort1")
                or, with no backslash, the name's last part ("RaidPort1"); ASCII
                letters in any case, "*" and "?" as wildcards ("RaidPort*")
@@ -293,11 +295,12 @@ def _family(name, what):
     raise ValueError(f"{what} is 'Halvoren' or 'Tessvik' (any case), not {name!r}")
 
 
-def _time(value, what):
+def _time(value, what, end=False):
     if value is None:
         return None
     if isinstance(value, str):
-        seconds = _zivirozo.parse_time(value)
+        # Text names a span: "until" takes the whole of a day or minute.
+        seconds = (_zivirozo.parse_time_end if end else _zivirozo.parse_time)(value)
         if seconds is None:
             raise ValueError(f"{what}: not an ISO 8601 time: {value!r}")
         return seconds
@@ -329,11 +332,14 @@ def _options(all, aliases, since, until, adapter, computer, family, jobs):
             raise TypeError(f"{what} is a str, not {type(value).__name__}")
     if not isinstance(jobs, int) or jobs < 0:
         raise ValueError(f"jobs is a count of threads (0: one per core), not {jobs!r}")
+    first, last = _time(since, "since"), _time(until, "until", end=True)
+    if first is not None and last is not None and first > last:
+        raise ValueError(f"since ({since}) is after until ({until}): no event can be in between")
     return {
         "all": bool(all),
         "aliases": pairs,
-        "since": _time(since, "since"),
-        "until": _time(until, "until"),
+        "since": first,
+        "until": last,
         "adapter": adapter or "",
         "computer": computer or "",
         "family": "" if family is None else _family(family, "family"),

@@ -389,13 +389,18 @@ TEST_F(ToolRunTest, FiltersTheDecodedEventsByTimeFamilyAndAdapter) {
         {{"--adapter", "raidPORT0"}, {0, 2, 7}},
         {{"--adapter", "RaidPort0", "--family", "halvoren"}, {0, 7}},
         {{"--since", "2024-03-02"}, {}},
+        {{"--since", "2024-03-01", "--until", "2024-03-01"}, kDecoded},  // the whole day
+        {{"--until", "2024-02-29"}, {}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.filters;
         args.push_back(log.path);
         const ToolRun text = run(args);
         EXPECT_EQ(text.exit_code, 0) << text.err;
-        EXPECT_EQ(text.out, printed(events, c.kept)) << c.filters[1];
+        EXPECT_EQ(text.out, c.kept.empty() ? "No adapter events shown: the filters left out all 5 "
+                                             "decoded events.\n"
+                                           : printed(events, c.kept))
+            << c.filters[1];
         const std::string counts = "8 records read, 5 decoded, 3 skipped, 0 unreadable, " +
                                    std::to_string(5 - c.kept.size()) +
                                    " decoded left out by the filters\n";
@@ -437,7 +442,8 @@ TEST_F(ToolRunTest, ChoosesAdaptersAndComputersByTheirWholeName) {
         {{"--adapter", "\\device\\RAIDPORT10"}, printed(events, {1})},
         {{"--adapter", "RaidPort1?"}, printed(events, {1, 2})},
         {{"--adapter", "*port1*"}, printed(events, {0, 1, 2})},
-        {{"--adapter", "Port1"}, ""},
+        {{"--adapter", "Port1"},
+         "No adapter events shown: the filters left out all 3 decoded events.\n"},
         {{"--computer", "srv-a"}, printed(events, {0, 1})},
         {{"--computer", "SRV-A.corp.*"}, printed(events, {1})},
         {{"--computer", "SRV-?", "--adapter", "raidport1"}, printed(events, {0})},

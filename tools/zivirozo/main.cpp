@@ -92,6 +92,18 @@ class Front final : public logs::RunObserver {
         if (options_.summary && !options_.data)
             renderer_->summary(several_inputs() ? "(all inputs)" : run_.input_name(),
                                run_.total_summary().rows());
+        // An empty answer must not pass for a log without adapter events,
+        // even when nothing goes to standard error.
+        if (options_.filters.any() && total.decoded > 0 && total.filtered == total.decoded) {
+            if (options_.format == logs::OutputFormat::kText)
+                renderer_->all_left_out(total.decoded);
+            else
+                std::fprintf(
+                    stderr, "zivirozo: the filters left out %s\n",
+                    total.decoded == 1
+                        ? "the 1 decoded event"
+                        : ("all " + std::to_string(total.decoded) + " decoded events").c_str());
+        }
         stream_.flush();
         // Whoever read the output has all they wanted (`zivirozo big.evtx | head`).
         if (stream_.closed()) return unreadable > 0 ? exit_code::kUnreadable : exit_code::kSuccess;

@@ -131,7 +131,9 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     app.add_option("--since", since, "at or after TIME (ISO 8601, UTC by default)")
         ->type_name("TIME")
         ->group(kFilters);
-    app.add_option("--until", until, "at or before TIME")->type_name("TIME")->group(kFilters);
+    app.add_option("--until", until, "at or before TIME; a day or minute: all of it")
+        ->type_name("TIME")
+        ->group(kFilters);
     app.add_option("--adapter", options.filters.adapter, "adapter NAME (whole; * and ? match)")
         ->type_name("NAME")
         ->group(kFilters);
@@ -169,14 +171,20 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
                  {"--since", "--until", "--adapter", "--computer", "--family", "--summary"})
                 if (app.count(name) > 0)
                     throw CLI::ValidationError(name, "applies to logs, not to --data");
-        for (auto [text, name, slot] : {std::tuple{&since, "--since", &options.filters.since},
-                                        std::tuple{&until, "--until", &options.filters.until}}) {
+        // --until takes the whole of the day or minute it names.
+        for (auto [text, name, slot, parse] :
+             {std::tuple{&since, "--since", &options.filters.since, &logs::parse_iso_time},
+              std::tuple{&until, "--until", &options.filters.until, &logs::parse_iso_time_end}}) {
             if (text->empty()) continue;
-            *slot = logs::parse_iso_time(*text);
+            *slot = parse(*text);
             if (!*slot)
                 throw CLI::ValidationError(name,
                                            "not an ISO 8601 time (2024-03-01T08:00:00Z): " + *text);
         }
+        if (options.filters.since && options.filters.until &&
+            *options.filters.since > *options.filters.until)
+            throw CLI::ValidationError(
+                "--since", since + " is after --until " + until + ": no event can be in between");
         if (!family_filter.empty()) options.filters.family = canonical_family(family_filter);
         if (options.data && !options.inputs.empty())
             throw CLI::ValidationError("--data", "decodes one event; give no FILE with it");
