@@ -24,6 +24,19 @@ void Counts::add(const Counts& other) {
     skipped += other.skipped;
     unreadable += other.unreadable;
     filtered += other.filtered;
+    not_read += other.not_read;
+}
+
+std::string_view outcome_name(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::kComplete:
+            return "complete";
+        case Outcome::kDamaged:
+            return "damaged";
+        case Outcome::kNotRead:
+            break;
+    }
+    return "not read";
 }
 
 Run::Run(RunOptions options, RunObserver& observer)
@@ -50,7 +63,7 @@ const Counts& Run::read_path(const std::string& path) {
     if (const auto input = open_input(path, why))
         read(*input);
     else
-        unreadable("cannot read", why);
+        not_read("cannot read", why);
     return end_input();
 }
 
@@ -66,16 +79,16 @@ void Run::read(ByteSource& input) {
     std::uint8_t head[kRecognisedHead];
     const std::size_t got = input.read_at(0, head);
     if (!input.error().empty()) {
-        unreadable("cannot read", input.error());
+        not_read("cannot read", input.error());
         return;
     }
     if (got == 0) {
-        unreadable({}, "empty file");
+        not_read({}, "empty file");
         return;
     }
     format_ = recognise(std::span<const std::uint8_t>(head, got));
     if (format_ == LogFormat::kUnknown) {
-        unreadable("offset 0x0", "not an event log (.evtx, .evt) nor ANSI event log records");
+        not_read("offset 0x0", "not an event log (.evtx, .evt) nor ANSI event log records");
         return;
     }
     read_log(format_, input, *this, options_.jobs);
@@ -84,11 +97,11 @@ void Run::read(ByteSource& input) {
 bool Run::decode_hex(std::string_view hex, std::string_view origin, const LogEvent& fields) {
     const auto parsed = parse_hex_data(hex);
     if (const HexError* error = std::get_if<HexError>(&parsed)) {
-        unreadable(error->where, error->what);
+        not_read(error->where, error->what);
         return false;
     }
     if (std::get<Bytes>(parsed).empty()) {
-        unreadable(origin, "no hex digits");
+        not_read(origin, "no hex digits");
         return false;
     }
     LogEvent event = fields;
@@ -113,6 +126,11 @@ void Run::record(const InputRecord& record) {
 
 void Run::unreadable(std::string_view where, std::string_view what) {
     ++counts_.unreadable;
+    observer_.problem({Problem::Kind::kUnreadable, input_, where, what});
+}
+
+void Run::not_read(std::string_view where, std::string_view what) {
+    ++counts_.not_read;
     observer_.problem({Problem::Kind::kUnreadable, input_, where, what});
 }
 

@@ -11,7 +11,7 @@ from collections import Counter
 import pytest
 
 import zivirozo
-from conftest import EXAMPLES, REAL_LOGS, run_tool, tool_json, tool_output
+from conftest import EXAMPLES, REAL_LOGS, run_tool, tool_json, tool_outcome, tool_output
 
 UTC = datetime.timezone.utc
 LOGS = [EXAMPLES / "system-sample.evtx", EXAMPLES / "system-sample.evt", *REAL_LOGS]
@@ -235,3 +235,23 @@ def test_a_missing_file_raises_read_error_naming_it(tmp_path):
     assert raised.value.errno == 2 and raised.value.filename == str(missing)
     with pytest.raises(zivirozo.ReadError):
         zivirozo.read(tmp_path)  # a folder
+
+
+def test_the_outcome_is_the_tools_exit_code(generated, tmp_path):
+    """"complete" for a log read whole (those not closed cleanly among the
+    real ones), "damaged" when records were lost, as the tool's 0 and 3."""
+    cut = tmp_path / "cut.evtx"
+    cut.write_bytes(generated["evtx"].read_bytes()[:-30000])
+    outcomes = {}
+    for log in [*REAL_LOGS, cut]:
+        events = zivirozo.read(log, on_problem=lambda problem: None)
+        assert events.outcome is None, "the outcome comes once the input is read"
+        for _ in events:
+            pass
+        outcomes[log.name] = events.outcome
+        assert events.outcome == tool_outcome(log), log.name
+        assert zivirozo.summary(log, on_problem=lambda problem: None).outcome == events.outcome
+    assert outcomes["cut.evtx"] == "damaged"
+    assert outcomes["sysmon.evtx"] == "complete"
+    rows = zivirozo.summary([generated["evt"], cut], on_problem=lambda problem: None)
+    assert rows.outcome == "damaged" and rows.problems and isinstance(rows, list)

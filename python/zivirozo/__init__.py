@@ -19,8 +19,11 @@ decode_data() one event's data section, in hex or as bytes, as ``--data``
 Problems inside a log (a damaged chunk, a cut record) do not stop the reading:
 they go to the ``on_problem`` callback when one is given, otherwise each
 unreadable part is issued as a ProblemWarning; the reader's ``problems`` lists
-them all. An input that cannot be opened raises ReadError, one that is no event
-log FormatError, both before any event.
+them all, and its ``outcome`` (as summary()'s) says "damaged" when something
+was lost, "complete" when nothing was (a log not closed cleanly included). An
+input that cannot be opened raises ReadError, one that is no event log
+FormatError, both before any event: the three answers of the tool's exit codes
+0, 3 and 1.
 """
 
 import datetime as _datetime
@@ -40,6 +43,7 @@ __all__ = [
     "ProblemWarning",
     "ReadError",
     "Reader",
+    "Summary",
     "decode",
     "decode_data",
     "read",
@@ -126,11 +130,25 @@ def summary(
     and last_seen (ISO 8601 UTC text, as the tool prints them). With several
     sources, each input's rows come first, then those over all inputs. The
     options are read()'s; every source is opened and checked before any is read.
+    The list is a zivirozo.Summary: its ``outcome`` and ``problems`` tell what
+    the reading met.
     """
     items = [sources] if _is_one_source(sources) else list(sources)
     inputs = [_input(source, None) for source in items]
     options = _options(False, aliases, since, until, adapter, computer, family, jobs)
-    return [_json.loads(line) for line in _zivirozo.summary(inputs, options, on_problem)]
+    lines, outcome, problems = _zivirozo.summary(inputs, options, on_problem)
+    return Summary([_json.loads(line) for line in lines], outcome, problems)
+
+
+class Summary(list):
+    """The rows summary() returns, a list of dicts, with what the reading met:
+    ``outcome`` is "complete" when nothing of the inputs was lost, "damaged"
+    when some records or chunks could not be read; ``problems`` lists them."""
+
+    def __init__(self, rows, outcome, problems):
+        super().__init__(rows)
+        self.outcome = outcome
+        self.problems = problems
 
 
 def decode(record, *, crlf=False):
@@ -216,7 +234,9 @@ def to_pandas(
     time_written as datetime64[ns, UTC] (NaT outside the years pandas holds,
     1677 to 2262: an .evtx time of zero is 1601); event_code and event_parameter
     as nullable Int64; strings (tuples), data (bytes) and text (str or None) as
-    objects. The problems met are in the frame's attrs["problems"].
+    objects. The problems met are in the frame's attrs["problems"], and
+    attrs["outcome"] is "damaged" when some records could not be read,
+    "complete" otherwise.
     """
     import pandas
 
@@ -235,6 +255,7 @@ def to_pandas(
     values = {column: [] for column in _COLUMNS}
     seconds = {"time": [], "time_written": []}
     problems = []
+    outcome = "complete"
     for source in items:
         with read(source, **options) as events:
             for event in events:
@@ -244,6 +265,8 @@ def to_pandas(
                 seconds["time"].append(event.time_seconds)
                 seconds["time_written"].append(event.time_written_seconds)
             problems.extend(events.problems)
+            if events.outcome == "damaged":
+                outcome = "damaged"
     for column, times in seconds.items():
         values[column] = pandas.to_datetime(
             pandas.Series(times, dtype="int64"), unit="s", utc=True, errors="coerce"
@@ -255,6 +278,7 @@ def to_pandas(
         }
     )
     frame.attrs["problems"] = problems
+    frame.attrs["outcome"] = outcome
     return frame
 
 

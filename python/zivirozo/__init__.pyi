@@ -100,6 +100,12 @@ class Reader(Iterator[Event]):
     def problems(self) -> list[Problem]: ...
     @property
     def counts(self) -> Optional[dict[str, int]]: ...
+    @property
+    def outcome(self) -> Optional[Literal["complete", "damaged"]]: ...
+
+class Summary(list[dict[str, Any]]):
+    outcome: Literal["complete", "damaged"]
+    problems: list[Problem]
 
 def read(
     source: Source,
@@ -126,7 +132,7 @@ def summary(
     family: Optional[str] = ...,
     jobs: int = ...,
     on_problem: Optional[Callable[[Problem], object]] = ...,
-) -> list[dict[str, Any]]: ...
+) -> Summary: ...
 def decode(record: Union[bytes, bytearray, memoryview], *, crlf: bool = ...) -> Optional[str]: ...
 def decode_data(
     data: Union[str, bytes, bytearray, memoryview],

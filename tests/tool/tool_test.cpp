@@ -2,6 +2,7 @@
 // decoded as a user runs it.
 #include <nlohmann/json.hpp>
 
+#include "common/crc32.h"
 #include "common/little_endian.h"
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
@@ -115,7 +116,7 @@ TEST_P(EveryFormat, ReportsADamagedRecordAndDecodesTheRecordsAroundIt) {
     write_file(log.path, bytes);
 
     const ToolRun run = this->run({log.path});
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 3);  // read, with damage
     // .evtx files lose the chain after a damaged record: libevtx recovers the rest.
     EXPECT_EQ(without(run.out, ", recovered"), printed(events));
     char offset[32];
@@ -143,7 +144,7 @@ TEST_P(EveryFormat, ReportsATruncatedFileAndDecodesWhatCameBefore) {
     write_file(log.path, whole.substr(0, log.record_offsets[kWhole] + 30));
 
     const ToolRun run = this->run({"--all", log.path});
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 3);  // read, with damage
     EXPECT_NE(run.err.find("truncated"), std::string::npos) << run.err;
     std::string expected;
     std::size_t adapter_events = 0;
@@ -349,6 +350,53 @@ TEST_F(ToolRunTest, DecodesADataSectionGivenInHex) {
     EXPECT_EQ(run({"--data", "00"}).exit_code, 2);  // no --source
     EXPECT_EQ(run({"--data", "00", "--source", "Tessvik", path("x.evtx")}).exit_code, 2);
     EXPECT_EQ(run({"--source", "Tessvik"}).exit_code, 2);  // no --data
+}
+
+// 0: every input read, nothing lost (a dirty log is that); 1: some input not
+// read at all; 3: every input read, but some of it damaged.
+TEST_F(ToolRunTest, ExitsWithCodesAScriptCanTellApart) {
+    const auto events = mixed_log();
+    const std::string clean = write_log("clean.evtx", LogKind::kEvtx, events).path;
+    const WrittenLog damaged = write_log("damaged.evt", LogKind::kEvt, events);
+    std::string bytes = read_file(damaged.path);
+    bytes[damaged.record_offsets[3]] = '\x7F';
+    write_file(damaged.path, bytes);
+    // Not closed cleanly, its file reaching into space that was not zeroed.
+    bytes = read_file(clean);
+    bytes[120] = 1;
+    const std::uint32_t crc =
+        crc32(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), 120));
+    for (int i = 0; i < 4; ++i) bytes[124 + i] = static_cast<char>(crc >> (8 * i));
+    bytes += std::string(65536, 'x');
+    write_file(path("dirty.evtx"), bytes);
+    write_file(path("notes.txt"), "not an event log at all\n");
+
+    const struct {
+        std::vector<std::string> inputs;
+        int exit_code;
+        std::string in_err;
+    } cases[] = {
+        {{"clean.evtx"}, 0, "8 records read, 5 decoded, 3 skipped, 0 unreadable\n"},
+        {{"dirty.evtx"}, 0, "on hold no chunk: space the log had not used yet\n"},
+        {{"damaged.evt"}, 3, "record 4 at offset"},
+        {{"clean.evtx", "damaged.evt"}, 3, "all inputs: 16 records read"},
+        {{"missing.evtx"}, 1, ": cannot read: "},
+        {{"notes.txt"}, 1, ": offset 0x0: not an event log"},
+        {{"damaged.evt", "missing.evtx"}, 1, "1 unreadable, 1 input not read\n"},
+        {{"missing.evtx", "notes.txt", "clean.evtx"}, 1, "0 unreadable, 2 inputs not read\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& input : c.inputs) args.push_back(path(input));
+        const ToolRun run = this->run(args);
+        const std::string shown = ::testing::PrintToString(c.inputs);
+        EXPECT_EQ(run.exit_code, c.exit_code) << shown << run.err;
+        EXPECT_NE(run.err.find(c.in_err), std::string::npos) << shown << run.err;
+        // An input not read has no counts of its own: it holds no records.
+        if (c.inputs.size() == 1 && c.exit_code == 1) {
+            EXPECT_EQ(run.err.find("records read"), std::string::npos) << shown << run.err;
+        }
+    }
 }
 
 TEST_F(ToolRunTest, ExitsNonZeroOnlyForWhatCouldNotBeRead) {

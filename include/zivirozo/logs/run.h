@@ -38,16 +38,33 @@ struct RunOptions {
     unsigned jobs = 1;      // threads that read an .evtx file's chunks; 0: default_jobs()
 };
 
+// What a run's answer is worth, worst last: every input read with nothing
+// lost (a log merely not closed cleanly, or one that gave recovered records,
+// is that); every input read, but some of it damaged or unreadable (a record,
+// a chunk, the end of a truncated file); some input not read at all (missing,
+// not permitted, empty, no event log, hex that does not parse).
+enum class Outcome { kComplete, kDamaged, kNotRead };
+
 struct Counts {
     std::uint64_t read = 0;
     std::uint64_t recovered = 0;
     std::uint64_t decoded = 0;
     std::uint64_t skipped = 0;
-    std::uint64_t unreadable = 0;
-    std::uint64_t filtered = 0;  // decoded, but left out by the filters
+    std::uint64_t unreadable = 0;  // the places inside inputs that could not be read
+    std::uint64_t filtered = 0;    // decoded, but left out by the filters
+    std::uint64_t not_read = 0;    // inputs not read at all
 
     void add(const Counts& other);
+    Outcome outcome() const {
+        return not_read > 0     ? Outcome::kNotRead
+               : unreadable > 0 ? Outcome::kDamaged
+                                : Outcome::kComplete;
+    }
 };
+
+// "complete", "damaged", "not read": how the fronts other than the tool name
+// an outcome (the tool gives it as its exit code).
+std::string_view outcome_name(Outcome outcome);
 
 // A record the run hands on: one the library decoded and the filters kept,
 // or, with `all`, one no family took.
@@ -63,8 +80,10 @@ struct RunEvent {
 
 struct Problem {
     enum class Kind {
-        kUnreadable,  // something could not be read: a record, a chunk, a file
-        kNote,        // worth telling, but nothing of the input was lost
+        // Something could not be read: a record, a chunk, a file. Whether
+        // the whole input went unread is in the counts (not_read).
+        kUnreadable,
+        kNote,  // worth telling, but nothing of the input was lost
     };
     Kind kind;
     std::string_view input;  // the input's name
@@ -136,6 +155,8 @@ class Run final : private RecordSink {
     bool stopped() const override;
 
     void read(ByteSource& input);
+    // The input could not be read at all: it was refused before any record.
+    void not_read(std::string_view where, std::string_view what);
     std::string_view family_for(std::string_view source) const;
     bool decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered,
                 bool by_hand);
