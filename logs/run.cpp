@@ -52,6 +52,14 @@ void Run::begin_input(std::string_view name) {
 }
 
 const Counts& Run::end_input() {
+    // The family is never guessed: both aliases are offered.
+    for (const auto& [source, count] : unknown_sources_)
+        note(std::to_string(count) + (count == 1 ? " record" : " records") + " of the source " +
+             source + (count == 1 ? " looks" : " look") +
+             " like an adapter driver's controller errors, but no family takes the source; if "
+             "its driver is one of theirs, decode them with an alias: --alias " +
+             source + "=Halvoren or --alias " + source + "=Tessvik");
+    unknown_sources_.clear();
     total_.add(counts_);
     if (options_.summary) total_summary_.add(summary_);
     return counts_;
@@ -152,6 +160,15 @@ bool Run::wants_details(const LogEvent& event) const {
     return options_.all || is_controller_error(event);
 }
 
+void Run::count_unknown_source(std::string_view source) {
+    for (auto& [known, count] : unknown_sources_)
+        if (same_source(known, source)) {
+            ++count;
+            return;
+        }
+    unknown_sources_.emplace_back(source, 1);
+}
+
 std::string_view Run::family_for(std::string_view source) const {
     for (const Alias& alias : options_.aliases)
         if (same_source(alias.source, source)) return alias.family;
@@ -178,6 +195,9 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
                                                              append_piece, &text_) != 0;
     if (!decoded) {
         ++counts_.skipped;
+        if (controller_error && !by_hand && alias.empty() && family_named(event.source).empty() &&
+            looks_like_adapter_packet(event))
+            count_unknown_source(event.source);
         // Only the time and the computer tell of a record that no family took.
         if (options_.all && filters.adapter.empty() && filters.family.empty() &&
             (by_hand || filters.keeps_undecoded(event.time_generated, event.computer)))

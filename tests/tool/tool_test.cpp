@@ -303,6 +303,42 @@ TEST_F(ToolRunTest, DecodesOtherSourcesUnderAnAlias) {
     EXPECT_EQ(twice.out, printed_as(events[0], "Halvoren"));
 }
 
+// Records of a source no family takes, shaped like the adapter drivers'
+// controller errors: one note per source, offering both aliases, never
+// choosing between them.
+TEST_F(ToolRunTest, PointsToAnAliasForSourcesThatLookLikeAnAdapterDriver) {
+    LogEvent other_code = adapter_event("NetCard", 0xF0000000);
+    other_code.data[12] = 0x0C;  // the packet's error code is not the event ID
+    LogEvent short_data = adapter_event("BusDrv", 0xF0000000);
+    short_data.data.resize(48);  // no room for the dump words the decoders read
+    auto events = numbered({
+        adapter_event("HalvorenFC", 0xF0000000, 0x12240570),
+        adapter_event("disk", 0x00000000),  // the disk driver's packet: no adapter event class
+        adapter_event("halvorenfc", 0x40050069, 0x00010002),
+        other_code,
+        short_data,
+        adapter_event("Halvoren", 0xF0070000),
+    });
+    const WrittenLog log = write_log("log.evtx", LogKind::kEvtx, events);
+    const std::string hint =
+        "zivirozo: " + log.path +
+        ": 2 records of the source HalvorenFC look like an adapter driver's controller errors, "
+        "but no family takes the source; if its driver is one of theirs, decode them with an "
+        "alias: --alias HalvorenFC=Halvoren or --alias HalvorenFC=Tessvik\n";
+
+    const ToolRun plain = run({log.path});
+    EXPECT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_EQ(plain.out, printed(events, {5}));
+    EXPECT_NE(plain.err.find(hint), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find("source disk"), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find("source NetCard"), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find("source BusDrv"), std::string::npos) << plain.err;
+
+    const ToolRun aliased = run({"--alias", "HALVORENFC=halvoren", log.path});
+    EXPECT_EQ(aliased.err.find("decode them with an alias"), std::string::npos) << aliased.err;
+    EXPECT_EQ(run({"-q", log.path}).err, "");
+}
+
 TEST_F(ToolRunTest, DecodesADataSectionGivenInHex) {
     LogEvent event = adapter_event("Tessvik", 0xF0050001, 0x00000010);
     const std::string expected = "Event data, Tessvik, event 11 (0xC004000B)\n" +

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zivirozo/logs/byte_source.h"
@@ -158,6 +159,7 @@ class Run final : private RecordSink {
     // The input could not be read at all: it was refused before any record.
     void not_read(std::string_view where, std::string_view what);
     std::string_view family_for(std::string_view source) const;
+    void count_unknown_source(std::string_view source);
     bool decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered,
                 bool by_hand);
 
@@ -172,6 +174,9 @@ class Run final : private RecordSink {
     Bytes record_;
     std::string text_;
     std::optional<std::string> adapter_;
+    // Sources no family or alias takes whose controller errors look like
+    // the adapter drivers': each with its count, told once per input.
+    std::vector<std::pair<std::string, std::uint64_t>> unknown_sources_;
 };
 
 }  // namespace zivirozo::logs
