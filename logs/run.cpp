@@ -112,9 +112,20 @@ bool Run::decode_hex(std::string_view hex, std::string_view origin, const LogEve
         not_read(origin, "no hex digits");
         return false;
     }
+    if (const std::string why = short_packet(std::get<Bytes>(parsed).size()); !why.empty()) {
+        not_read(origin, why);
+        return false;
+    }
     LogEvent event = fields;
     event.data = std::get<Bytes>(parsed);
     return decode_given(event);
+}
+
+std::string Run::short_packet(std::size_t size) {
+    if (size >= kPacketSize) return {};
+    return std::to_string(size) + (size == 1 ? " byte" : " bytes") + " of data, fewer than the " +
+           std::to_string(kPacketSize) +
+           " of the driver's packet (its 40-byte header and the four dump words decoded)";
 }
 
 void Run::decode_event(const LogEvent& event, bool recovered) {
@@ -122,6 +133,11 @@ void Run::decode_event(const LogEvent& event, bool recovered) {
 }
 
 bool Run::decode_given(const LogEvent& event) {
+    // Decoded, it would read as an unknown event from bytes that are not there.
+    if (const std::string why = short_packet(event.data.size()); !why.empty()) {
+        not_read({}, why);
+        return false;
+    }
     ++counts_.read;
     return decode(event, {}, false, true);
 }

@@ -60,7 +60,9 @@ class GivenEvent final : public logs::RunObserver {
     }
     void problem(const logs::Problem& problem) override {
         if (problem.kind == logs::Problem::Kind::kUnreadable && !unreadable)
-            unreadable = std::string(problem.where) + ": " + std::string(problem.what);
+            unreadable = problem.where.empty()
+                             ? std::string(problem.what)
+                             : std::string(problem.where) + ": " + std::string(problem.what);
     }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool stopped() const override { return false; }

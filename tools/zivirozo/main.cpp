@@ -191,10 +191,11 @@ class Front final : public logs::RunObserver {
             filtered += ", " + std::to_string(inputs_not_read) +
                         (inputs_not_read == 1 ? " input" : " inputs") + " not read";
         std::fprintf(stderr,
-                     "zivirozo: %.*s: %llu records read%s, %llu decoded, %llu skipped, %llu "
+                     "zivirozo: %.*s: %llu %s read%s, %llu decoded, %llu skipped, %llu "
                      "unreadable%s\n",
                      static_cast<int>(name.size()), name.data(),
-                     static_cast<unsigned long long>(counts.read), recovered.c_str(),
+                     static_cast<unsigned long long>(counts.read),
+                     counts.read == 1 ? "record" : "records", recovered.c_str(),
                      static_cast<unsigned long long>(counts.decoded),
                      static_cast<unsigned long long>(counts.skipped),
                      static_cast<unsigned long long>(counts.unreadable), filtered.c_str());

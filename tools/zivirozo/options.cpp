@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -28,8 +29,8 @@ constexpr const char* kFooter =
     "     cleanly, or recovered records, are that), or the reader of the output went away\n"
     "     (zivirozo big.evtx | head)\n"
     "  1  some input could not be read at all (missing, not permitted, empty, no event\n"
-    "     log, hex that does not parse), or the output could not be written; the rest\n"
-    "     was still decoded\n"
+    "     log, hex that does not parse or is shorter than the driver's packet), or the\n"
+    "     output could not be written; the rest was still decoded\n"
     "  2  usage error\n"
     "  3  every input was read, but some records or chunks were damaged or unreadable\n"
     "     (a cut file, a bad chunk, a half-written record): each said on standard error\n"
@@ -76,6 +77,65 @@ class OneLineFormatter : public CLI::Formatter {
         return type.empty() ? std::string() : " " + type.substr(0, type.find(':'));
     }
 };
+
+// Edits (insert, delete, replace, swap two neighbours) from `a` to `b`.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> before(b.size() + 1), row(b.size() + 1), earlier(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        earlier.swap(before);
+        before.swap(row);
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            row[j] = std::min(
+                {before[j] + 1, row[j - 1] + 1, before[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                row[j] = std::min(row[j], earlier[j - 2] + 1);
+        }
+    }
+    return row[b.size()];
+}
+
+// The option a misspelt `word` most likely meant, if one is close enough.
+std::optional<std::string> nearest_option(const CLI::App& app, std::string_view word) {
+    const std::string_view name = word.substr(0, word.find('='));
+    std::optional<std::string> best;
+    std::size_t best_distance = std::max<std::size_t>(2, name.size() / 4) + 1;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& long_name : option->get_lnames()) {
+            const std::string candidate = "--" + long_name;
+            const std::size_t distance = edit_distance(name, candidate);
+            if (distance < best_distance) {
+                best_distance = distance;
+                best = candidate;
+            }
+        }
+    }
+    return best;
+}
+
+// The parser's own errors in the tool's voice: named, with a hint at the
+// option meant when an unknown one is close to it.
+int usage_error(const CLI::App& app, const CLI::ParseError& error) {
+    std::string message = error.what();
+    std::fprintf(stderr, "zivirozo: %s\n", message.c_str());
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+        // "The following arguments were not expected: --adpater --sumary"
+        const std::size_t colon = message.find(": ");
+        std::string_view words = std::string_view(message).substr(
+            colon == std::string::npos ? message.size() : colon + 2);
+        while (!words.empty()) {
+            const std::string_view word = words.substr(0, words.find(' '));
+            words.remove_prefix(std::min(words.size(), word.size() + 1));
+            if (!word.starts_with("-")) continue;
+            if (const auto meant = nearest_option(app, word))
+                std::fprintf(stderr, "zivirozo: %.*s: did you mean %s?\n",
+                             static_cast<int>(word.size()), word.data(), meant->c_str());
+        }
+    }
+    std::fputs("zivirozo: --help lists the options\n", stderr);
+    return exit_code::kUsage;
+}
 
 }  // namespace
 
@@ -214,8 +274,12 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
             options.aliases.push_back({source, family});
         }
     } catch (const CLI::ParseError& error) {
-        const int code = app.exit(error);
-        return code == 0 ? exit_code::kSuccess : exit_code::kUsage;
+        // --help and --version end the run here too, with success.
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            app.exit(error);
+            return exit_code::kSuccess;
+        }
+        return usage_error(app, error);
     }
     options.format =
         logs::same_source(format, "json") ? logs::OutputFormat::kJson : logs::OutputFormat::kText;

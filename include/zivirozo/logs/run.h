@@ -6,6 +6,7 @@
 // command line, the page, other programs) reads logs through a Run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -103,6 +104,10 @@ class RunObserver {
     virtual bool stopped() const = 0;
 };
 
+// The driver's error-log packet as the decoders read it: its header and the
+// four dump words, the last of them the event word.
+inline constexpr std::size_t kPacketSize = 56;
+
 // Why an event given by hand was not decoded.
 inline constexpr std::string_view kNotTakenNote =
     "the event was not decoded: the library takes controller errors (event ID low word 11) of "
@@ -128,7 +133,8 @@ class Run final : private RecordSink {
     // One event of the current input, as a reader would hand it on.
     void decode_event(const LogEvent& event, bool recovered);
     // One event given by hand: it has no file, record number or time, and the
-    // filters do not apply. Returns whether the library decoded it.
+    // filters do not apply. Returns whether the library decoded it. Data
+    // shorter than the driver's packet (kPacketSize) is refused, unread.
     bool decode_given(const LogEvent& event);
 
     // One event given by hand: its data section in hex (see hex_data.h),
@@ -158,6 +164,9 @@ class Run final : private RecordSink {
     void read(ByteSource& input);
     // The input could not be read at all: it was refused before any record.
     void not_read(std::string_view where, std::string_view what);
+    // Why an event given by hand with `size` bytes of data is not decoded:
+    // shorter than the driver's packet; empty when it is long enough.
+    static std::string short_packet(std::size_t size);
     std::string_view family_for(std::string_view source) const;
     void count_unknown_source(std::string_view source);
     bool decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered,
