@@ -134,6 +134,14 @@ class TextRenderer : public Renderer {
         stream_.write(line_end());
     }
 
+    void all_left_out(std::uint64_t decoded) override {
+        stream_.write(decoded == 1 ? std::string("No adapter events shown: the filters left out "
+                                                 "the 1 decoded event.")
+                                   : "No adapter events shown: the filters left out all " +
+                                         std::to_string(decoded) + " decoded events.");
+        stream_.write(line_end());
+    }
+
   private:
     std::string_view line_end() const { return exact_ ? "\r\n" : kLineEnd; }
 

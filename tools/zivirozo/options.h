@@ -14,9 +14,10 @@
 namespace zivirozo::cli {
 
 namespace exit_code {
-inline constexpr int kSuccess = 0;
-inline constexpr int kUnreadable = 1;  // some input could not be read, or output failed
+inline constexpr int kSuccess = 0;     // every input read, nothing lost
+inline constexpr int kUnreadable = 1;  // some input not read at all, or the output failed
 inline constexpr int kUsage = 2;
+inline constexpr int kDamaged = 3;  // every input read, but some records damaged or unreadable
 }  // namespace exit_code
 
 struct Options {

@@ -105,7 +105,7 @@ void PageRun::decode_pasted(const PastedEvent& pasted) {
     fields.event_type = logs::event_type::kError;
     fields.strings = pasted.strings;
     const bool decoded = run_.decode_hex(pasted.hex, "the pasted data", fields);
-    if (!decoded && run_.input_counts().unreadable == 0)
+    if (!decoded && run_.input_counts().outcome() == logs::Outcome::kComplete)
         problem({logs::Problem::Kind::kNote, {}, {}, logs::kNotTakenNote});
     run_.end_input();
     flush(0, 0, {}, true);

@@ -46,7 +46,7 @@ function toolJsonHead(path, count) {
 // The tool's problem lines for an input, as the page words them.
 function toolProblems(path, stderr) {
   const prefix = `zivirozo: ${path}: `;
-  return stderr.split('\n').filter((line) => line.startsWith(prefix) && !/ records read/.test(line))
+  return stderr.split('\n').filter((line) => line.startsWith(prefix) && !/ records? read/.test(line))
     .map((line) => `${basename(path)}: ${line.slice(prefix.length)}`);
 }
 
@@ -422,7 +422,7 @@ describe('problems are reported as the tool reports them', () => {
     assert.ok(expected.length >= 2, run.stderr);
     assert.deepEqual(problems, expected);
     const counts = await page.$eval('#problems li.counts', (item) => item.textContent);
-    const toolCounts = run.stderr.match(/(\d+) records read.*/)[0];
+    const toolCounts = run.stderr.match(/(\d+) records? read.*/)[0];
     assert.ok(counts.replace(/(\d),(?=\d{3})/g, '$1').endsWith(toolCounts), `${counts} / ${toolCounts}`);
     assertSameEvents(await exportedJson(page), run.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line)));
     await check();
@@ -442,7 +442,7 @@ describe('problems are reported as the tool reports them', () => {
       assert.deepEqual(await page.$$eval('#problems li:not(.counts)', (items) => items.map((item) => item.textContent)),
         toolProblems(path, run.stderr));
       const counts = await page.$eval('#problems li.counts', (item) => item.textContent);
-      assert.ok(counts.endsWith(run.stderr.match(/(\d+) records read.*/)[0]), `${counts} / ${run.stderr}`);
+      assert.ok(counts.endsWith(run.stderr.match(/(\d+) records? read.*/)[0]), `${counts} / ${run.stderr}`);
       await check();
     });
   }

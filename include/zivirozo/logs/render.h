@@ -61,6 +61,10 @@ class Renderer {
     // The overview of `input` (a file, or "(all inputs)").
     virtual void summary(std::string_view input, const std::vector<SummaryRow>& rows,
                          SummaryScope scope) = 0;
+    // Said at the end when the filters left out every one of the `decoded`
+    // events, so that an empty answer is not taken for a log without any.
+    // Text only: JSON Lines hold events and summary rows alone.
+    virtual void all_left_out(std::uint64_t decoded) { (void)decoded; }
 };
 
 // `exact`: the library's bytes unchanged (Windows-1252, CRLF); otherwise
