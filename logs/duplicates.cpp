@@ -38,14 +38,15 @@ std::size_t DuplicateIndex::KeyHash::operator()(const Key& key) const {
     return static_cast<std::size_t>(mixed ^ (mixed >> 29));
 }
 
-std::optional<std::uint32_t> DuplicateIndex::seen_before(const LogEvent& event,
-                                                         std::uint32_t input) {
+std::optional<std::uint32_t> DuplicateIndex::seen_before(const LogEvent& event) {
+    if (inputs_.empty()) inputs_.emplace_back();  // events handed in without an input
     Fnv1a hash;
     hash.add(event.computer);
     hash.add(event.source);
     hash.add(event.data);
     const Key key{hash.value(), event.time_generated, event.time_written, event.record_number,
                   event.event_id};
+    const auto input = static_cast<std::uint32_t>(inputs_.size() - 1);
     const auto [entry, inserted] = seen_.try_emplace(key, input);
     if (inserted) return std::nullopt;
     return entry->second;

@@ -50,7 +50,7 @@ void Run::begin_input(std::string_view name) {
     format_ = LogFormat::kUnknown;
     counts_ = Counts{};
     summary_.clear();
-    inputs_.emplace_back(name);
+    seen().begin_input(name);
     duplicates_from_.clear();
 }
 
@@ -61,7 +61,7 @@ std::string Run::duplicates_origin() const {
     for (const auto& [input, count] : duplicates_from_) {
         if (named == kNamed) break;
         if (named > 0) origin += duplicates_from_.size() == 2 ? " and " : ", ";
-        origin += inputs_[input];
+        origin += seen_ ? seen_->input_name(input) : own_seen_.input_name(input);
         ++named;
     }
     if (duplicates_from_.size() > kNamed) {
@@ -246,9 +246,7 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
         return false;
     }
     if (!by_hand && !options_.keep_duplicates) {
-        if (inputs_.empty()) inputs_.emplace_back(input_);  // events handed in without an input
-        const auto input = static_cast<std::uint32_t>(inputs_.size() - 1);
-        if (const auto first = seen_.seen_before(event, input)) {
+        if (const auto first = seen().seen_before(event)) {
             ++counts_.duplicates;
             ++duplicates_from_[*first];
             return true;

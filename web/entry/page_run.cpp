@@ -202,6 +202,8 @@ void PageRun::flush(std::uint64_t done, std::uint64_t total, std::string_view fo
             {"decoded", counts.decoded},
             {"skipped", counts.skipped},
             {"unreadable", counts.unreadable},
+            {"not_read", counts.not_read},
+            {"duplicates", counts.duplicates},
         };
         for (const auto& [name, value] : rows) {
             batch_.key(name);

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "zivirozo/logs/event.h"
 
@@ -15,9 +18,13 @@ namespace zivirozo::logs {
 
 class DuplicateIndex {
   public:
-    // The input the event was first seen in, when it was seen before;
-    // otherwise none, and the event is remembered as seen in `input`.
-    std::optional<std::uint32_t> seen_before(const LogEvent& event, std::uint32_t input);
+    // The events that follow are read from the input named `name`.
+    void begin_input(std::string_view name) { inputs_.emplace_back(name); }
+    // The input the event was first seen in (its index in the order the
+    // inputs began), when it was seen before; otherwise none, and the event
+    // is remembered as seen in the current input.
+    std::optional<std::uint32_t> seen_before(const LogEvent& event);
+    const std::string& input_name(std::uint32_t input) const { return inputs_.at(input); }
     std::size_t size() const { return seen_.size(); }
 
   private:
@@ -35,6 +42,7 @@ class DuplicateIndex {
         std::size_t operator()(const Key& key) const;
     };
     std::unordered_map<Key, std::uint32_t, KeyHash> seen_;
+    std::vector<std::string> inputs_;
 };
 
 }  // namespace zivirozo::logs

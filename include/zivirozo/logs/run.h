@@ -157,6 +157,9 @@ class Run final : private RecordSink {
     // The overviews, kept when the options ask for a summary.
     const Summary& input_summary() const { return summary_; }
     const Summary& total_summary() const { return total_summary_; }
+    // Events read by earlier runs count as read before: the page reads each
+    // input with a run of its own. `seen` outlives this run.
+    void share_duplicates(DuplicateIndex& seen) { seen_ = &seen; }
     // Where the current input's duplicates were read before: "a.evtx",
     // "a.evtx and b.evt", "a.evtx, b.evt and 2 other inputs"; empty without any.
     std::string duplicates_origin() const;
@@ -171,6 +174,7 @@ class Run final : private RecordSink {
     bool stopped() const override;
 
     void read(ByteSource& input);
+    DuplicateIndex& seen() { return seen_ ? *seen_ : own_seen_; }
     // The input could not be read at all: it was refused before any record.
     void not_read(std::string_view where, std::string_view what);
     // Why an event given by hand with `size` bytes of data is not decoded:
@@ -192,8 +196,8 @@ class Run final : private RecordSink {
     Bytes record_;
     std::string text_;
     std::optional<std::string> adapter_;
-    DuplicateIndex seen_;
-    std::vector<std::string> inputs_;                         // every input's name, in order
+    DuplicateIndex own_seen_;
+    DuplicateIndex* seen_ = nullptr;                          // another run's, when shared
     std::map<std::uint32_t, std::uint64_t> duplicates_from_;  // the current input's, by input
     // Sources no family or alias takes whose controller errors look like
     // the adapter drivers': each with its count, told once per input.
