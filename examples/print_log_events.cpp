@@ -50,5 +50,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%llu records read, %llu adapter events decoded\n",
                  static_cast<unsigned long long>(counts.read),
                  static_cast<unsigned long long>(counts.decoded));
-    return counts.unreadable > 0 ? 1 : 0;
+    // As the tool's exit codes: 1 when an input was not read at all, 3 when
+    // some of one was damaged.
+    switch (counts.outcome()) {
+        case zivirozo::logs::Outcome::kComplete:
+            return 0;
+        case zivirozo::logs::Outcome::kDamaged:
+            return 3;
+        case zivirozo::logs::Outcome::kNotRead:
+            break;
+    }
+    return 1;
 }

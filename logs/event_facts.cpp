@@ -19,6 +19,33 @@ std::string_view family_named(std::string_view name) {
     return {};
 }
 
+namespace {
+
+// The packet's header, and where in it the fields a shape is told by lie.
+constexpr std::size_t kPacketHeader = 40;
+constexpr std::size_t kDumpDataSize = 2;  // u16, bytes of dump data after the header
+constexpr std::size_t kErrorCode = 12;    // u32
+constexpr std::size_t kEventWord = 52;    // u32, dump word 3
+constexpr std::size_t kDecodedDump = 16;  // the four dump words the decoders read
+
+// The event classes (the event code's top four bits) the families log:
+// driver notices, mailbox errors, asynchronous events, driver events.
+constexpr std::uint16_t kEventClasses[] = {0x2000, 0x4000, 0x8000, 0xF000};
+
+}  // namespace
+
+bool looks_like_adapter_packet(const LogEvent& event) {
+    const std::vector<std::uint8_t>& data = event.data;
+    if (data.size() < kPacketHeader + kDecodedDump) return false;
+    const auto dump_size = get_le<std::uint16_t>(data, kDumpDataSize);
+    if (dump_size < kDecodedDump || kPacketHeader + dump_size > data.size()) return false;
+    if (get_le<std::uint32_t>(data, kErrorCode) != event.event_id) return false;
+    const auto event_class =
+        static_cast<std::uint16_t>(get_le<std::uint32_t>(data, kEventWord) >> 16 & 0xF000);
+    return std::find(std::begin(kEventClasses), std::end(kEventClasses), event_class) !=
+           std::end(kEventClasses);
+}
+
 std::optional<std::uint32_t> event_word(const LogEvent& event) {
     if (event.data.size() < 56) return std::nullopt;
     return get_le<std::uint32_t>(event.data, 52);

@@ -1,5 +1,7 @@
 #include "zivirozo/logs/event_stream.h"
 
+#include "zivirozo/logs/event_facts.h"
+
 namespace zivirozo::logs {
 
 // The run's observer on the reading thread: copies what the run hands on
@@ -32,7 +34,10 @@ class EventStream::Reader final : public RunObserver {
         copy.decoded = event.decoded;
         copy.text = event.text;
         copy.family = event.family;
-        if (event.adapter) copy.adapter = *event.adapter;
+        if (event.adapter)
+            copy.adapter = *event.adapter;
+        else if (event.decoded)
+            copy.adapter = adapter_name(event.record.event);
         stream_.push(std::move(copy));
     }
 

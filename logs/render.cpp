@@ -40,6 +40,12 @@ std::string hex32(std::uint32_t value) {
     return text;
 }
 
+std::string hex16(std::uint32_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
+    return text;
+}
+
 std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
     constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
@@ -81,21 +87,35 @@ class TextRenderer : public Renderer {
         stream_.write(line_end());
     }
 
-    // One block per adapter of a family, its kinds of event most frequent first:
+    // A section per computer, in it one block per adapter of a family, its
+    // kinds of event most frequent first:
+    //   Computer SRV-A: 12 adapter events
+    //
     //   Halvoren, adapter \Device\RaidPort0
     //        Count  First seen (UTC)     Last seen (UTC)      Event
     //           12  2024-03-01 08:00:00  2024-03-01 09:12:00  Loop Down
-    void summary(std::string_view input, const std::vector<SummaryRow>& rows) override {
+    void summary(std::string_view input, const std::vector<SummaryRow>& rows,
+                 SummaryScope) override {
         std::uint64_t events = 0;
         for (const SummaryRow& row : rows) events += row.count;
-        stream_.write("Summary of " + shown(input) + ": " +
-                      (events == 0   ? std::string("no adapter events")
-                       : events == 1 ? std::string("1 adapter event")
-                                     : std::to_string(events) + " adapter events"));
+        stream_.write("Summary of " + shown(input) + ": " + adapter_events(events));
         stream_.write(line_end());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const SummaryRow& row = rows[i];
-            if (i == 0 || row.family != rows[i - 1].family || row.adapter != rows[i - 1].adapter) {
+            const bool new_computer = i == 0 || row.computer != rows[i - 1].computer;
+            if (new_computer) {
+                std::uint64_t on_computer = 0;
+                for (std::size_t j = i; j < rows.size() && rows[j].computer == row.computer; ++j)
+                    on_computer += rows[j].count;
+                stream_.write(line_end());
+                stream_.write(
+                    "Computer " +
+                    (row.computer.empty() ? std::string("(none named)") : shown(row.computer)) +
+                    ": " + adapter_events(on_computer));
+                stream_.write(line_end());
+            }
+            if (new_computer || row.family != rows[i - 1].family ||
+                row.adapter != rows[i - 1].adapter) {
                 stream_.write(line_end());
                 stream_.write(row.family + ", " +
                               (row.adapter ? "adapter " + shown(*row.adapter)
@@ -114,8 +134,22 @@ class TextRenderer : public Renderer {
         stream_.write(line_end());
     }
 
+    void all_left_out(std::uint64_t decoded) override {
+        stream_.write(decoded == 1 ? std::string("No adapter events shown: the filters left out "
+                                                 "the 1 decoded event.")
+                                   : "No adapter events shown: the filters left out all " +
+                                         std::to_string(decoded) + " decoded events.");
+        stream_.write(line_end());
+    }
+
   private:
     std::string_view line_end() const { return exact_ ? "\r\n" : kLineEnd; }
+
+    static std::string adapter_events(std::uint64_t events) {
+        return events == 0   ? std::string("no adapter events")
+               : events == 1 ? std::string("1 adapter event")
+                             : std::to_string(events) + " adapter events";
+    }
 
     // Text of the log (UTF-8) as written: Windows-1252 with --crlf, otherwise
     // with its control characters escaped.
@@ -150,6 +184,14 @@ class JsonRenderer : public Renderer {
     void decoded(const RecordView& record, std::string_view text) override {
         nlohmann::json object = fields(record);
         object["decoded"] = true;
+        // What the summary files the event under, for scripts that select by it.
+        object["family"] = !record.family.empty()       ? record.family
+                           : !record.decoded_as.empty() ? record.decoded_as
+                                                        : family_named(record.event.source);
+        const std::optional<std::string> adapter =
+            record.adapter ? *record.adapter : adapter_name(record.event);
+        object["adapter"] = adapter ? nlohmann::json(*adapter) : nlohmann::json();
+        object["kind"] = cp1252_to_utf8(event_kind(text));
         // JSON is UTF-8 whatever is asked; --crlf keeps the CRLF line ends.
         object["text"] = exact_ ? cp1252_to_utf8(text) : readable(text, false, true);
         write(object);
@@ -161,10 +203,14 @@ class JsonRenderer : public Renderer {
         write(object);
     }
 
-    void summary(std::string_view input, const std::vector<SummaryRow>& rows) override {
+    void summary(std::string_view input, const std::vector<SummaryRow>& rows,
+                 SummaryScope scope) override {
         for (const SummaryRow& row : rows) {
             nlohmann::json object;
             object["summary_of"] = input;
+            // Scripts pick the rows over everything read without counting inputs.
+            object["scope"] = scope == SummaryScope::kAllInputs ? "all" : "input";
+            object["computer"] = row.computer;
             object["family"] = row.family;
             object["adapter"] = row.adapter ? nlohmann::json(*row.adapter) : nlohmann::json();
             object["event"] = cp1252_to_utf8(row.kind);
@@ -196,6 +242,8 @@ class JsonRenderer : public Renderer {
         if (taken) {
             const std::optional<std::uint32_t> word = event_word(event);
             object["event_code"] = word ? nlohmann::json(*word >> 16) : nlohmann::json();
+            // As the text shows it: "4005".
+            object["event_code_hex"] = word ? nlohmann::json(hex16(*word >> 16)) : nlohmann::json();
             object["event_parameter"] = word ? nlohmann::json(*word & 0xFFFF) : nlohmann::json();
         }
         object["strings"] = event.strings;

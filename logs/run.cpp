@@ -24,6 +24,20 @@ void Counts::add(const Counts& other) {
     skipped += other.skipped;
     unreadable += other.unreadable;
     filtered += other.filtered;
+    duplicates += other.duplicates;
+    not_read += other.not_read;
+}
+
+std::string_view outcome_name(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::kComplete:
+            return "complete";
+        case Outcome::kDamaged:
+            return "damaged";
+        case Outcome::kNotRead:
+            break;
+    }
+    return "not read";
 }
 
 Run::Run(RunOptions options, RunObserver& observer)
@@ -36,9 +50,37 @@ void Run::begin_input(std::string_view name) {
     format_ = LogFormat::kUnknown;
     counts_ = Counts{};
     summary_.clear();
+    seen().begin_input(name);
+    duplicates_from_.clear();
+}
+
+std::string Run::duplicates_origin() const {
+    constexpr std::size_t kNamed = 2;
+    std::string origin;
+    std::size_t named = 0;
+    for (const auto& [input, count] : duplicates_from_) {
+        if (named == kNamed) break;
+        if (named > 0) origin += duplicates_from_.size() == 2 ? " and " : ", ";
+        origin += seen_ ? seen_->input_name(input) : own_seen_.input_name(input);
+        ++named;
+    }
+    if (duplicates_from_.size() > kNamed) {
+        const std::size_t others = duplicates_from_.size() - kNamed;
+        origin +=
+            " and " + std::to_string(others) + (others == 1 ? " other input" : " other inputs");
+    }
+    return origin;
 }
 
 const Counts& Run::end_input() {
+    // The family is never guessed: both aliases are offered.
+    for (const auto& [source, count] : unknown_sources_)
+        note(std::to_string(count) + (count == 1 ? " record" : " records") + " of the source " +
+             source + (count == 1 ? " looks" : " look") +
+             " like an adapter driver's controller errors, but no family takes the source; if "
+             "its driver is one of theirs, decode them with an alias: --alias " +
+             source + "=Halvoren or --alias " + source + "=Tessvik");
+    unknown_sources_.clear();
     total_.add(counts_);
     if (options_.summary) total_summary_.add(summary_);
     return counts_;
@@ -50,7 +92,7 @@ const Counts& Run::read_path(const std::string& path) {
     if (const auto input = open_input(path, why))
         read(*input);
     else
-        unreadable("cannot read", why);
+        not_read("cannot read", why);
     return end_input();
 }
 
@@ -66,16 +108,16 @@ void Run::read(ByteSource& input) {
     std::uint8_t head[kRecognisedHead];
     const std::size_t got = input.read_at(0, head);
     if (!input.error().empty()) {
-        unreadable("cannot read", input.error());
+        not_read("cannot read", input.error());
         return;
     }
     if (got == 0) {
-        unreadable({}, "empty file");
+        not_read({}, "empty file");
         return;
     }
     format_ = recognise(std::span<const std::uint8_t>(head, got));
     if (format_ == LogFormat::kUnknown) {
-        unreadable("offset 0x0", "not an event log (.evtx, .evt) nor ANSI event log records");
+        not_read("offset 0x0", "not an event log (.evtx, .evt) nor ANSI event log records");
         return;
     }
     read_log(format_, input, *this, options_.jobs);
@@ -84,11 +126,15 @@ void Run::read(ByteSource& input) {
 bool Run::decode_hex(std::string_view hex, std::string_view origin, const LogEvent& fields) {
     const auto parsed = parse_hex_data(hex);
     if (const HexError* error = std::get_if<HexError>(&parsed)) {
-        unreadable(error->where, error->what);
+        not_read(error->where, error->what);
         return false;
     }
     if (std::get<Bytes>(parsed).empty()) {
-        unreadable(origin, "no hex digits");
+        not_read(origin, "no hex digits");
+        return false;
+    }
+    if (const std::string why = short_packet(std::get<Bytes>(parsed).size()); !why.empty()) {
+        not_read(origin, why);
         return false;
     }
     LogEvent event = fields;
@@ -96,11 +142,23 @@ bool Run::decode_hex(std::string_view hex, std::string_view origin, const LogEve
     return decode_given(event);
 }
 
+std::string Run::short_packet(std::size_t size) {
+    if (size >= kPacketSize) return {};
+    return std::to_string(size) + (size == 1 ? " byte" : " bytes") + " of data, fewer than the " +
+           std::to_string(kPacketSize) +
+           " of the driver's packet (its 40-byte header and the four dump words decoded)";
+}
+
 void Run::decode_event(const LogEvent& event, bool recovered) {
     record({event, {}, recovered});
 }
 
 bool Run::decode_given(const LogEvent& event) {
+    // Decoded, it would read as an unknown event from bytes that are not there.
+    if (const std::string why = short_packet(event.data.size()); !why.empty()) {
+        not_read({}, why);
+        return false;
+    }
     ++counts_.read;
     return decode(event, {}, false, true);
 }
@@ -113,6 +171,11 @@ void Run::record(const InputRecord& record) {
 
 void Run::unreadable(std::string_view where, std::string_view what) {
     ++counts_.unreadable;
+    observer_.problem({Problem::Kind::kUnreadable, input_, where, what});
+}
+
+void Run::not_read(std::string_view where, std::string_view what) {
+    ++counts_.not_read;
     observer_.problem({Problem::Kind::kUnreadable, input_, where, what});
 }
 
@@ -134,6 +197,15 @@ bool Run::wants_details(const LogEvent& event) const {
     return options_.all || is_controller_error(event);
 }
 
+void Run::count_unknown_source(std::string_view source) {
+    for (auto& [known, count] : unknown_sources_)
+        if (same_source(known, source)) {
+            ++count;
+            return;
+        }
+    unknown_sources_.emplace_back(source, 1);
+}
+
 std::string_view Run::family_for(std::string_view source) const {
     for (const Alias& alias : options_.aliases)
         if (same_source(alias.source, source)) return alias.family;
@@ -153,18 +225,32 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
     }
     text_.clear();
     // An event given by hand has no file, record number or time.
-    const RecordView view{by_hand ? std::string_view() : std::string_view(input_), event, recovered,
-                          alias};
+    RecordView view{by_hand ? std::string_view() : std::string_view(input_),
+                    event,
+                    recovered,
+                    alias,
+                    {},
+                    nullptr};
     const Filters& filters = options_.filters;
     const bool decoded = controller_error && zivirozo_decode(ansi_record.data(), ansi_record.size(),
                                                              append_piece, &text_) != 0;
     if (!decoded) {
         ++counts_.skipped;
-        // Only the time tells of a record that no family took.
+        if (controller_error && !by_hand && alias.empty() && family_named(event.source).empty() &&
+            looks_like_adapter_packet(event))
+            count_unknown_source(event.source);
+        // Only the time and the computer tell of a record that no family took.
         if (options_.all && filters.adapter.empty() && filters.family.empty() &&
-            (by_hand || filters.keeps_time(event.time_generated)))
+            (by_hand || filters.keeps_undecoded(event.time_generated, event.computer)))
             observer_.event({view, false, {}, {}, nullptr});
         return false;
+    }
+    if (!by_hand && !options_.keep_duplicates) {
+        if (const auto first = seen().seen_before(event)) {
+            ++counts_.duplicates;
+            ++duplicates_from_[*first];
+            return true;
+        }
     }
     ++counts_.decoded;
     const std::string_view family = alias.empty() ? family_named(event.source) : alias;
@@ -172,14 +258,16 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
     const bool named = options_.adapters || options_.summary || !filters.adapter.empty();
     adapter_ = named ? adapter_name(event) : std::nullopt;
     // An event given by hand has no time to filter by.
-    if (!by_hand && !filters.keeps(event.time_generated, family, adapter_)) {
+    if (!by_hand && !filters.keeps(event.time_generated, event.computer, family, adapter_)) {
         ++counts_.filtered;
         return true;
     }
-    observer_.event({view, true, text_, family, named ? &adapter_ : nullptr});
+    view.family = family;
+    view.adapter = named ? &adapter_ : nullptr;
+    observer_.event({view, true, text_, family, view.adapter});
     // An event given by hand has no time to be first or last seen at.
     if (options_.summary && !by_hand)
-        summary_.add(family, adapter_, event_kind(text_), event.time_generated);
+        summary_.add(event.computer, family, adapter_, event_kind(text_), event.time_generated);
     return true;
 }
 

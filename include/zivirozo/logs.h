@@ -11,6 +11,7 @@
 #include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/control_escapes.h"
+#include "zivirozo/logs/duplicates.h"
 #include "zivirozo/logs/event.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/filters.h"

@@ -25,13 +25,22 @@ inline constexpr std::size_t kNumber = 8;
 inline constexpr std::size_t kTimeWritten = 16;
 }  // namespace record_field
 
+std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(load_le(bytes.data() + at, 4));
+}
+
+}  // namespace
+
 bool all_zero(std::span<const std::uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(load_le(bytes.data() + at, 4));
+bool has_chunk_signature(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= sizeof kChunkSignature &&
+           std::equal(std::begin(kChunkSignature), std::end(kChunkSignature), bytes.begin());
 }
+
+namespace {
 
 // The size of a well-framed record at `at` within `limit`, or 0.
 std::size_t framed_record(std::span<const std::uint8_t> chunk, std::size_t at, std::size_t limit) {
@@ -119,8 +128,8 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
         sink.unreadable(chunk_name(place), truncated + ", inside its header");
         return;
     }
-    if (!std::equal(std::begin(kChunkSignature), std::end(kChunkSignature), bytes.begin())) {
-        sink.unreadable(chunk_name(place), "no chunk signature");
+    if (!has_chunk_signature(bytes)) {
+        sink.unreadable(chunk_name(place), kNoChunkSignature);
         return;
     }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "logs/evtx/binary_xml.h"
 #include "logs/place_text.h"
@@ -27,6 +28,13 @@ struct ChunkPlace {
 
 // "chunk 3 at offset 0x34000"
 std::string chunk_name(const ChunkPlace& place);
+
+inline constexpr std::string_view kNoChunkSignature = "no chunk signature";
+
+// Whether the bytes start with a chunk's signature; whether they are all zero
+// (space the log has not used yet).
+bool has_chunk_signature(std::span<const std::uint8_t> bytes);
+bool all_zero(std::span<const std::uint8_t> bytes);
 
 class ChunkReader {
   public:

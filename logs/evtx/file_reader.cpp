@@ -202,8 +202,66 @@ class FileReader {
     }
 
   private:
-    // Reads the next chunk's bytes; false at the end of the input.
+    // Reads a chunk next_chunk gave: empty bytes stand for a chunk held back
+    // as unused space, which a chunk of the log after it shows to be damage.
+    static void read_one(ChunkReader& reader, std::span<const std::uint8_t> bytes,
+                         const ChunkPlace& place, RecordSink& sink, bool as_recovered) {
+        if (bytes.empty())
+            sink.unreadable(chunk_name(place), kNoChunkSignature);
+        else
+            reader.read(bytes, place, sink, as_recovered);
+    }
+
+    // A dirty log's file reaches past the chunks it has written, and that
+    // space need not be zeroed: past the header's count, chunks with no
+    // signature are held back. A chunk of the log after them makes them
+    // damage, given in their place; at the end of the file they are the
+    // space the log had not used yet, and nothing was lost.
+    bool unused_space(std::span<const std::uint8_t> bytes, const ChunkPlace& place) const {
+        return header_.trusted && header_.dirty && place.number >= header_.chunks &&
+               bytes.size() == kChunkSize && !has_chunk_signature(bytes);
+    }
+
+    // The next chunk to read, in file order; false at the end of the input.
     bool next_chunk(std::vector<std::uint8_t>& bytes, ChunkPlace& place) {
+        if (releasing_) {
+            while (released_ < held_.size()) {
+                const Held& held = held_[released_++];
+                if (held.blank) continue;  // read, it would say nothing
+                place = held.place;
+                bytes.clear();
+                return true;
+            }
+            held_.clear();
+            releasing_ = false;
+            bytes.swap(stash_);
+            place = stash_place_;
+            return true;
+        }
+        while (read_next_chunk(bytes, place)) {
+            if (unused_space(bytes, place)) {
+                held_.push_back({place, all_zero(bytes)});
+                continue;
+            }
+            if (held_.empty()) return true;
+            stash_.swap(bytes);
+            stash_place_ = place;
+            releasing_ = true;
+            released_ = 0;
+            return next_chunk(bytes, place);
+        }
+        std::size_t unused = 0;
+        for (const Held& held : held_) unused += held.blank ? 0 : 1;
+        if (unused > 0)
+            sink_.note(std::to_string(unused) + (unused == 1 ? " chunk" : " chunks") + " from " +
+                       chunk_name(held_.front().place) +
+                       " on hold no chunk: space the log had not used yet");
+        held_.clear();
+        return false;
+    }
+
+    // Reads the next chunk's bytes; false at the end of the input.
+    bool read_next_chunk(std::vector<std::uint8_t>& bytes, ChunkPlace& place) {
         if (ended_) return false;
         place = {chunks_, kFileHeaderBlock + chunks_ * kChunkSize};
         bytes.resize(kChunkSize);
@@ -243,7 +301,7 @@ class FileReader {
         ChunkPlace place;
         ChunkReader reader;
         while (!sink_.stopped() && next_chunk(bytes, place))
-            reader.read(bytes, place, log, past_count(place));
+            read_one(reader, bytes, place, log, past_count(place));
     }
 
 #if ZIVIROZO_EVTX_THREADS
@@ -302,8 +360,8 @@ class FileReader {
                     batch = batch_;
                 }
                 for (std::size_t i = t; i < batch->count; i += jobs)
-                    batch->readers[t].read(batch->bytes[i], batch->places[i], *batch->recordings[i],
-                                           file_.past_count(batch->places[i]));
+                    read_one(batch->readers[t], batch->bytes[i], batch->places[i],
+                             *batch->recordings[i], file_.past_count(batch->places[i]));
                 {
                     const std::lock_guard lock(mutex_);
                     --busy_;
@@ -369,6 +427,16 @@ class FileReader {
     std::uint64_t whole_chunks_ = 0;
     bool ended_ = false;
     bool cut_ = false;
+    // Chunks held back as unused space, and the chunk read after them.
+    struct Held {
+        ChunkPlace place;
+        bool blank;
+    };
+    std::vector<Held> held_;
+    std::size_t released_ = 0;
+    bool releasing_ = false;
+    std::vector<std::uint8_t> stash_;
+    ChunkPlace stash_place_;
 };
 
 }  // namespace

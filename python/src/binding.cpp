@@ -227,7 +227,9 @@ logs::RunOptions run_options(const py::dict& options) {
     run.filters.since = options["since"].cast<std::optional<std::int64_t>>();
     run.filters.until = options["until"].cast<std::optional<std::int64_t>>();
     run.filters.adapter = options["adapter"].cast<std::string>();
+    run.filters.computer = options["computer"].cast<std::string>();
     run.filters.family = options["family"].cast<std::string>();
+    run.keep_duplicates = options["keep_duplicates"].cast<bool>();
     run.jobs = options["jobs"].cast<unsigned>();
     // Every decoded event carries its adapter.
     run.adapters = true;

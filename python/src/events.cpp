@@ -201,7 +201,13 @@ class Reader {
         counts["skipped"] = counts_->skipped;
         counts["unreadable"] = counts_->unreadable;
         counts["filtered"] = counts_->filtered;
+        counts["duplicates"] = counts_->duplicates;
         return counts;
+    }
+
+    py::object outcome() const {
+        if (!counts_) return py::none();
+        return py::str(std::string(logs::outcome_name(counts_->outcome())));
     }
 
   private:
@@ -377,7 +383,13 @@ reading early.)")
         .def_property_readonly(
             "counts", &Reader::counts,
             "Once the input has been read to its end: records read, recovered, decoded, "
-            "skipped, unreadable, and decoded but left out by the filters (a dict); None before.");
+            "skipped, unreadable, and decoded but left out by the filters (a dict); None before.")
+        .def_property_readonly(
+            "outcome", &Reader::outcome,
+            "Once the input has been read to its end: 'complete' when nothing of it was lost "
+            "(a log not closed cleanly, or recovered records, are that), 'damaged' when some "
+            "records or chunks could not be read (see problems); None before. An input that "
+            "cannot be read at all raises ReadError or FormatError instead.");
 }
 
 }  // namespace zivirozo::python

@@ -60,7 +60,9 @@ class GivenEvent final : public logs::RunObserver {
     }
     void problem(const logs::Problem& problem) override {
         if (problem.kind == logs::Problem::Kind::kUnreadable && !unreadable)
-            unreadable = std::string(problem.where) + ": " + std::string(problem.what);
+            unreadable = problem.where.empty()
+                             ? std::string(problem.what)
+                             : std::string(problem.where) + ": " + std::string(problem.what);
     }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool stopped() const override { return false; }
@@ -112,9 +114,10 @@ class ProblemList final : public logs::RunObserver {
 };
 
 // The overview of each input and of all, as the JSON lines of
-// `zivirozo --summary --format json`. `inputs`: (file object, path, name).
-std::vector<std::string> summary(const std::vector<py::tuple>& inputs, const py::dict& options,
-                                 const py::object& on_problem) {
+// `zivirozo --summary --format json`, with the run's outcome and problems.
+// `inputs`: (file object, path, name).
+py::tuple summary(const std::vector<py::tuple>& inputs, const py::dict& options,
+                  const py::object& on_problem) {
     logs::RunOptions run_with = run_options(options);
     run_with.summary = true;
     std::vector<OpenedInput> opened;
@@ -123,6 +126,7 @@ std::vector<std::string> summary(const std::vector<py::tuple>& inputs, const py:
                                       input[2].cast<std::string>()));
     ProblemList problems;
     logs::StringSink sink;
+    logs::Outcome outcome = logs::Outcome::kComplete;
     {
         const py::gil_scoped_release released;
         logs::Run run(std::move(run_with), problems);
@@ -130,12 +134,17 @@ std::vector<std::string> summary(const std::vector<py::tuple>& inputs, const py:
         const bool several = opened.size() > 1;
         for (OpenedInput& input : opened) {
             run.read_input(input.name, *input.source);
-            if (several) renderer->summary(run.input_name(), run.input_summary().rows());
+            if (several)
+                renderer->summary(run.input_name(), run.input_summary().rows(),
+                                  logs::SummaryScope::kInput);
         }
-        renderer->summary(several ? "(all inputs)" : run.input_name(), run.total_summary().rows());
+        renderer->summary(several ? "(all inputs)" : run.input_name(), run.total_summary().rows(),
+                          logs::SummaryScope::kAllInputs);
+        outcome = run.total_counts().outcome();
     }
+    py::list reported;
     for (const logs::StreamProblem& problem : problems.problems)
-        report_problem(problem, on_problem);
+        reported.append(report_problem(problem, on_problem));
     for (OpenedInput& input : opened)
         if (input.file && !input.file->exception().is_none())
             raise_error("ReadError", input.name + ": reading the file object failed",
@@ -147,7 +156,7 @@ std::vector<std::string> summary(const std::vector<py::tuple>& inputs, const py:
         lines.push_back(text.substr(at, end - at));
         at = end == std::string::npos ? text.size() : end + 1;
     }
-    return lines;
+    return py::make_tuple(lines, std::string(logs::outcome_name(outcome)), reported);
 }
 
 }  // namespace
@@ -167,6 +176,8 @@ PYBIND11_MODULE(_zivirozo, module) {
                "One event's data section (hex text or bytes) in; the library's text, or None.");
     module.def("parse_time", &zivirozo::logs::parse_iso_time, py::arg("text"),
                "ISO 8601 text as the tool's --since takes it, in seconds since 1970 UTC; None.");
+    module.def("parse_time_end", &zivirozo::logs::parse_iso_time_end, py::arg("text"),
+               "The last second ISO 8601 text names, as the tool's --until takes it; None.");
     module.def("summary", &summary, py::arg("inputs"), py::arg("options"), py::arg("on_problem"),
-               "The summary JSON lines of the inputs.");
+               "The summary JSON lines of the inputs, the run's outcome and its problems.");
 }

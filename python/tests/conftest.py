@@ -24,7 +24,7 @@ MKLOG = BUILD / "tools" / "logwriter" / "zivirozo-mklog"
 MKRECORDS = BUILD / "tests" / "web" / "zivirozo-mkrecords"
 EXAMPLES = ROOT / "examples"
 # The tool's counts line: "zivirozo: NAME: 200 records read (3 recovered), 29 decoded, ...".
-COUNTS = re.compile(r"zivirozo: .*: \d+ records read[ ,]")
+COUNTS = re.compile(r"zivirozo: .*: \d+ records? read[ ,]")
 REAL_LOGS = sorted((ROOT / "tests" / "data" / "evtx").glob("*.evtx"))
 
 
@@ -58,12 +58,20 @@ def run_tool(*args, stdin=None, check=True):
 
 def tool_output(*args):
     """`zivirozo --format json ARGS`: its JSON Lines as objects, and the lines
-    of standard error but the counts (the problems and notes). Exit code 1
-    (a damaged input) is one of the tool's answers."""
+    of standard error but the counts (the problems and notes). Exit codes 1
+    (an input not read) and 3 (a damaged input) are among the tool's answers."""
     code, out, err = run_tool("--format", "json", *args, check=False)
-    assert code in (0, 1), f"zivirozo {args} exited {code}: {err}"
+    assert code in (0, 1, 3), f"zivirozo {args} exited {code}: {err}"
     problems = [line for line in err.splitlines() if not COUNTS.match(line)]
     return [json.loads(line) for line in out.splitlines()], problems
+
+
+def tool_outcome(*args):
+    """What the tool's exit code says of reading ARGS, in the package's words:
+    "complete" (0), "damaged" (3) or "not read" (1)."""
+    code, _, err = run_tool("--quiet", "--format", "json", *args, check=False)
+    assert code in (0, 1, 3), f"zivirozo {args} exited {code}: {err}"
+    return {0: "complete", 1: "not read", 3: "damaged"}[code]
 
 
 def tool_json(*args):

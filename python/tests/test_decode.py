@@ -115,7 +115,7 @@ def test_decode_data_takes_what_the_tool_takes(adapter_events, source, event_id,
     assert text == (lines[0]["text"] if lines else None)
 
 
-@pytest.mark.parametrize("hex_text", ["0F 00 1g", "0000: 0F 00\n0010: 00", "", "  \n "])
+@pytest.mark.parametrize("hex_text", ["0F 00 1g", "0000: 0F 00\n0010: 00", "", "  \n ", "00", "00 " * 55])
 def test_hex_that_does_not_parse_is_refused_in_the_tools_words(hex_text):
     code, _, err = run_tool("--data", hex_text, "--source", "Halvoren", check=False)
     assert code == 1
@@ -135,3 +135,9 @@ def test_hex_that_does_not_parse_is_refused_in_the_tools_words(hex_text):
 def test_decode_data_refuses_what_is_no_event(arguments, error):
     with pytest.raises(error):
         zivirozo.decode_data(*arguments)
+
+
+def test_data_shorter_than_the_drivers_packet_is_refused(adapter_events):
+    with pytest.raises(zivirozo.FormatError, match="55 bytes of data, fewer than the 56"):
+        zivirozo.decode_data(adapter_events[0].data[:55], "Halvoren")
+    assert zivirozo.decode_data(adapter_events[0].data[:56], "Halvoren") is not None

@@ -78,3 +78,14 @@ def test_an_empty_result_keeps_the_columns_and_dtypes():
     frame = zivirozo.to_pandas(EXAMPLES / "system-sample.evt", adapter="no such adapter")
     assert len(frame) == 0
     assert {column: str(dtype) for column, dtype in frame.dtypes.items()} == DTYPES
+
+
+def test_a_log_given_twice_gives_its_events_once_unless_duplicates_are_kept(generated):
+    once = zivirozo.to_pandas(generated["evtx"])
+    both = zivirozo.to_pandas([generated["evt"], generated["evtx"]])
+    assert len(once) > 100
+    columns = ["record", "time", "source", "computer", "adapter", "kind", "text"]
+    assert both[columns].equals(once[columns])
+    assert set(both["file"]) == {str(generated["evt"])}
+    kept = zivirozo.to_pandas([generated["evt"], generated["evtx"]], keep_duplicates=True)
+    assert len(kept) == 2 * len(once)

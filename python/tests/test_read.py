@@ -11,7 +11,7 @@ from collections import Counter
 import pytest
 
 import zivirozo
-from conftest import EXAMPLES, REAL_LOGS, run_tool, tool_json, tool_output
+from conftest import EXAMPLES, REAL_LOGS, run_tool, tool_json, tool_outcome, tool_output
 
 UTC = datetime.timezone.utc
 LOGS = [EXAMPLES / "system-sample.evtx", EXAMPLES / "system-sample.evt", *REAL_LOGS]
@@ -97,6 +97,8 @@ def test_adapters_and_kinds_count_up_to_the_tools_summary(generated, kind):
 OPTION_CASES = [
     ({"family": "tessvik"}, ["--family", "tessvik"]),
     ({"adapter": "raidPORT1"}, ["--adapter", "raidPORT1"]),
+    ({"adapter": "*PORT0", "computer": "srv-*"}, ["--adapter", "*PORT0", "--computer", "srv-*"]),
+    ({"adapter": "\\device\\raidport2"}, ["--adapter", "\\device\\raidport2"]),
     (
         {"since": datetime.datetime(2024, 3, 1, 12, 0, 30, 999999, tzinfo=UTC)},
         ["--since", "2024-03-01T12:00:30"],
@@ -110,6 +112,8 @@ OPTION_CASES = [
         },
         ["--since", "2024-03-01T09:00", "--until", "2024-03-01T12:30:00Z"],
     ),
+    # A day as until is the whole day.
+    ({"since": "2024-03-01", "until": "2024-03-01"}, ["--since", "2024-03-01", "--until", "2024-03-01"]),
     ({"aliases": {"DISK": "tessvik"}}, ["--alias", "DISK=tessvik"]),
     (
         {"aliases": [("disk", "Halvoren")], "family": "halvoren", "all": True},
@@ -214,6 +218,7 @@ def test_reading_is_the_same_on_threads_at_once(generated):
         ({"aliases": [("disk", "Halvoren"), ("DISK", "Tessvik")]}, ValueError),
         ({"since": datetime.datetime(2024, 3, 1)}, ValueError),
         ({"until": "yesterday"}, ValueError),
+        ({"since": "2024-03-02", "until": "2024-03-01"}, ValueError),
         ({"since": 1709280000}, TypeError),
         ({"jobs": -1}, ValueError),
     ],
@@ -230,3 +235,23 @@ def test_a_missing_file_raises_read_error_naming_it(tmp_path):
     assert raised.value.errno == 2 and raised.value.filename == str(missing)
     with pytest.raises(zivirozo.ReadError):
         zivirozo.read(tmp_path)  # a folder
+
+
+def test_the_outcome_is_the_tools_exit_code(generated, tmp_path):
+    """"complete" for a log read whole (those not closed cleanly among the
+    real ones), "damaged" when records were lost, as the tool's 0 and 3."""
+    cut = tmp_path / "cut.evtx"
+    cut.write_bytes(generated["evtx"].read_bytes()[:-30000])
+    outcomes = {}
+    for log in [*REAL_LOGS, cut]:
+        events = zivirozo.read(log, on_problem=lambda problem: None)
+        assert events.outcome is None, "the outcome comes once the input is read"
+        for _ in events:
+            pass
+        outcomes[log.name] = events.outcome
+        assert events.outcome == tool_outcome(log), log.name
+        assert zivirozo.summary(log, on_problem=lambda problem: None).outcome == events.outcome
+    assert outcomes["cut.evtx"] == "damaged"
+    assert outcomes["sysmon.evtx"] == "complete"
+    rows = zivirozo.summary([generated["evt"], cut], on_problem=lambda problem: None)
+    assert rows.outcome == "damaged" and rows.problems and isinstance(rows, list)

@@ -10,7 +10,7 @@ import threading
 import pytest
 
 import zivirozo
-from conftest import EXAMPLES, tool_output
+from conftest import EXAMPLES, tool_outcome, tool_output
 
 ATTRIBUTES = [
     name for name in dir(zivirozo.Event) if isinstance(getattr(zivirozo.Event, name), property)
@@ -56,13 +56,16 @@ def test_damaged_logs_read_as_the_tool_reads_them(originals, tmp_path, kind, see
     path.write_bytes(damaged(originals[kind], random.Random(f"{kind} {seed}")))
     expected, problems = tool_output("--all", path)
     met = []
+    outcome = tool_outcome("--all", path)
     try:
         events = zivirozo.read(path, all=True, on_problem=met.append)
     except zivirozo.FormatError as refused:
         assert (expected, problems) == ([], [f"zivirozo: {refused}"])
+        assert outcome == "not read"
         return
     assert [every_attribute(event) for event in events] == expected
     assert [f"zivirozo: {problem}" for problem in met] == problems
+    assert events.outcome == outcome
 
 
 @pytest.mark.parametrize("head", [b"ElfFile\0", b"0\0\0\0LfLe", b"\x80\0\0\0LfLe"])

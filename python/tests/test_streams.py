@@ -200,8 +200,13 @@ def test_a_file_object_failing_at_once_is_a_read_error():
 
 
 @pytest.fixture(scope="module")
-def damaged_evtx():
-    return EXAMPLES.parent / "tests" / "data" / "evtx" / "sysmon.evtx"
+def damaged_evtx(tmp_path_factory):
+    """A real log not closed cleanly, whose file reaches into unzeroed space
+    from chunk 9 on; a chunk of the log after that space makes it damage."""
+    log = (EXAMPLES.parent / "tests" / "data" / "evtx" / "sysmon.evtx").read_bytes()
+    path = tmp_path_factory.mktemp("damaged") / "sysmon-damaged.evtx"
+    path.write_bytes(log + log[4096 : 4096 + 65536])
+    return path
 
 
 def test_problems_are_warnings_without_a_callback(damaged_evtx):

@@ -13,6 +13,8 @@ CASES = [
     ({"adapter": "raidport0", "family": "HALVOREN"}, ["--adapter", "raidport0", "--family", "halvoren"]),
     ({"since": "2024-03-01T10:00", "until": "2024-03-01 16:00"}, ["--since", "2024-03-01T10:00", "--until", "2024-03-01T16:00"]),
     ({"aliases": {"disk": "Tessvik"}}, ["--alias", "disk=Tessvik"]),
+    # The generated .evt and .evtx hold the same events: counted once unless kept.
+    ({"keep_duplicates": True}, ["--keep-duplicates"]),
 ]
 
 
@@ -22,7 +24,13 @@ def test_summary_is_the_tools(generated, inputs, options, arguments):
     paths = [generated[kind] for kind in inputs]
     expected = tool_json("--summary", *arguments, *paths)
     assert zivirozo.summary(paths if len(paths) > 1 else paths[0], **options) == expected
-    assert len({row["summary_of"] for row in expected}) == (1 if len(paths) == 1 else 4)
+    scopes = {(row["summary_of"], row["scope"]) for row in expected}
+    if len(paths) == 1:
+        assert scopes == {(str(paths[0]), "all")}
+    else:
+        # The .evtx holds the .evt's events again: no rows of its own unless kept.
+        shown = paths if options.get("keep_duplicates") else paths[:2]
+        assert scopes == {(str(path), "input") for path in shown} | {("(all inputs)", "all")}
 
 
 def test_summary_of_a_file_object_and_a_path(generated):

@@ -19,8 +19,11 @@ decode_data() one event's data section, in hex or as bytes, as ``--data``
 Problems inside a log (a damaged chunk, a cut record) do not stop the reading:
 they go to the ``on_problem`` callback when one is given, otherwise each
 unreadable part is issued as a ProblemWarning; the reader's ``problems`` lists
-them all. An input that cannot be opened raises ReadError, one that is no event
-log FormatError, both before any event.
+them all, and its ``outcome`` (as summary()'s) says "damaged" when something
+was lost, "complete" when nothing was (a log not closed cleanly included). An
+input that cannot be opened raises ReadError, one that is no event log
+FormatError, both before any event: the three answers of the tool's exit codes
+0, 3 and 1.
 """
 
 import atexit as _atexit
@@ -42,6 +45,7 @@ __all__ = [
     "ProblemWarning",
     "ReadError",
     "Reader",
+    "Summary",
     "decode",
     "decode_data",
     "read",
@@ -65,7 +69,9 @@ def read(
     since=None,
     until=None,
     adapter=None,
+    computer=None,
     family=None,
+    keep_duplicates=False,
     jobs=1,
     name=None,
     on_problem=None,
@@ -81,10 +87,17 @@ def read(
                source as if logged under that family
     since, until  only events generated at or after, at or before this time: an
                aware datetime, or ISO 8601 text as the tool takes it (UTC unless
-               an offset is given); fractions of a second are dropped
-    adapter    only events whose adapter name contains this text (ASCII letters
-               in any case)
+               an offset is given; until a day or a minute takes all of it);
+               fractions of a second are dropped; since after until is a
+               ValueError
+    adapter    only events of this adapter: its whole name ("\\Device\\RaidPort1")
+               or, with no backslash, the name's last part ("RaidPort1"); ASCII
+               letters in any case, "*" and "?" as wildcards ("RaidPort*")
+    computer   only events of this computer: its whole name, or, with no dot,
+               the name up to its first dot; matched as adapter is
     family     only events of this family ("halvoren" or "tessvik", any case)
+    keep_duplicates  also yield a decoded event that the log holds twice (left
+               out by default, and counted in counts["duplicates"])
     jobs       threads that read an .evtx file's chunks (0: one per core)
     name       the input's name in events and problems (default: the path as
                given, or the file object's name)
@@ -98,7 +111,7 @@ def read(
     events read before it.
     """
     file, path, shown = _input(source, name)
-    options = _options(all, aliases, since, until, adapter, family, jobs)
+    options = _options(all, aliases, since, until, adapter, computer, family, keep_duplicates, jobs)
     reader = Reader(file, path, shown, options, on_problem)
     _open_readers.add(reader)
     return reader
@@ -123,7 +136,9 @@ def summary(
     since=None,
     until=None,
     adapter=None,
+    computer=None,
     family=None,
+    keep_duplicates=False,
     jobs=1,
     on_problem=None,
 ):
@@ -135,11 +150,25 @@ def summary(
     and last_seen (ISO 8601 UTC text, as the tool prints them). With several
     sources, each input's rows come first, then those over all inputs. The
     options are read()'s; every source is opened and checked before any is read.
+    The list is a zivirozo.Summary: its ``outcome`` and ``problems`` tell what
+    the reading met.
     """
     items = [sources] if _is_one_source(sources) else list(sources)
     inputs = [_input(source, None) for source in items]
-    options = _options(False, aliases, since, until, adapter, family, jobs)
-    return [_json.loads(line) for line in _zivirozo.summary(inputs, options, on_problem)]
+    options = _options(False, aliases, since, until, adapter, computer, family, keep_duplicates, jobs)
+    lines, outcome, problems = _zivirozo.summary(inputs, options, on_problem)
+    return Summary([_json.loads(line) for line in lines], outcome, problems)
+
+
+class Summary(list):
+    """The rows summary() returns, a list of dicts, with what the reading met:
+    ``outcome`` is "complete" when nothing of the inputs was lost, "damaged"
+    when some records or chunks could not be read; ``problems`` lists them."""
+
+    def __init__(self, rows, outcome, problems):
+        super().__init__(rows)
+        self.outcome = outcome
+        self.problems = problems
 
 
 def decode(record, *, crlf=False):
@@ -175,7 +204,7 @@ def decode_data(data, source, strings=(), event_id=0xC004000B, *, aliases=None, 
         raise TypeError(f"source is a str, not {type(source).__name__}")
     if not isinstance(event_id, int) or not 0 <= event_id <= 0xFFFFFFFF:
         raise ValueError(f"event_id is a 32-bit number, not {event_id!r}")
-    options = _options(False, aliases, None, None, None, None, 1)
+    options = _options(False, aliases, None, None, None, None, None, False, 1)
     return _zivirozo.decode_data(data, source, strings, event_id, options, crlf)
 
 
@@ -211,7 +240,9 @@ def to_pandas(
     since=None,
     until=None,
     adapter=None,
+    computer=None,
     family=None,
+    keep_duplicates=False,
     jobs=1,
     on_problem=None,
 ):
@@ -224,7 +255,9 @@ def to_pandas(
     time_written as datetime64[ns, UTC] (NaT outside the years pandas holds,
     1677 to 2262: an .evtx time of zero is 1601); event_code and event_parameter
     as nullable Int64; strings (tuples), data (bytes) and text (str or None) as
-    objects. The problems met are in the frame's attrs["problems"].
+    objects. The problems met are in the frame's attrs["problems"], and
+    attrs["outcome"] is "damaged" when some records could not be read,
+    "complete" otherwise.
     """
     import pandas
 
@@ -234,7 +267,9 @@ def to_pandas(
         since=since,
         until=until,
         adapter=adapter,
+        computer=computer,
         family=family,
+        keep_duplicates=keep_duplicates,
         jobs=jobs,
         on_problem=on_problem,
     )
@@ -242,15 +277,27 @@ def to_pandas(
     values = {column: [] for column in _COLUMNS}
     seconds = {"time": [], "time_written": []}
     problems = []
+    outcome = "complete"
+    # A log given twice (or as .evt beside its .evtx) gives its events once,
+    # as the tool over the same inputs; each reader leaves out its own.
+    seen = set()
     for source in items:
         with read(source, **options) as events:
             for event in events:
+                if len(items) > 1 and not keep_duplicates and event.decoded:
+                    key = (event.computer, event.record, event.time_seconds,
+                           event.time_written_seconds, event.source, event.event_id, event.data)
+                    if key in seen:
+                        continue
+                    seen.add(key)
                 for column in values:
                     if column not in seconds:
                         values[column].append(getattr(event, column))
                 seconds["time"].append(event.time_seconds)
                 seconds["time_written"].append(event.time_written_seconds)
             problems.extend(events.problems)
+            if events.outcome == "damaged":
+                outcome = "damaged"
     for column, times in seconds.items():
         values[column] = pandas.to_datetime(
             pandas.Series(times, dtype="int64"), unit="s", utc=True, errors="coerce"
@@ -262,6 +309,7 @@ def to_pandas(
         }
     )
     frame.attrs["problems"] = problems
+    frame.attrs["outcome"] = outcome
     return frame
 
 
@@ -302,11 +350,12 @@ def _family(name, what):
     raise ValueError(f"{what} is 'Halvoren' or 'Tessvik' (any case), not {name!r}")
 
 
-def _time(value, what):
+def _time(value, what, end=False):
     if value is None:
         return None
     if isinstance(value, str):
-        seconds = _zivirozo.parse_time(value)
+        # Text names a span: "until" takes the whole of a day or minute.
+        seconds = (_zivirozo.parse_time_end if end else _zivirozo.parse_time)(value)
         if seconds is None:
             raise ValueError(f"{what}: not an ISO 8601 time: {value!r}")
         return seconds
@@ -318,7 +367,7 @@ def _time(value, what):
     raise TypeError(f"{what} is an aware datetime or ISO 8601 text, not {type(value).__name__}")
 
 
-def _options(all, aliases, since, until, adapter, family, jobs):
+def _options(all, aliases, since, until, adapter, computer, family, keep_duplicates, jobs):
     pairs = []
     if aliases:
         items = aliases.items() if hasattr(aliases, "items") else aliases
@@ -333,16 +382,22 @@ def _options(all, aliases, since, until, adapter, family, jobs):
                         f"conflicting families for {source}: {earlier_family} and {alias_family}"
                     )
             pairs.append((source, alias_family))
-    if adapter is not None and not isinstance(adapter, str):
-        raise TypeError(f"adapter is a str, not {type(adapter).__name__}")
+    for what, value in (("adapter", adapter), ("computer", computer)):
+        if value is not None and not isinstance(value, str):
+            raise TypeError(f"{what} is a str, not {type(value).__name__}")
     if not isinstance(jobs, int) or jobs < 0:
         raise ValueError(f"jobs is a count of threads (0: one per core), not {jobs!r}")
+    first, last = _time(since, "since"), _time(until, "until", end=True)
+    if first is not None and last is not None and first > last:
+        raise ValueError(f"since ({since}) is after until ({until}): no event can be in between")
     return {
         "all": bool(all),
         "aliases": pairs,
-        "since": _time(since, "since"),
-        "until": _time(until, "until"),
+        "since": first,
+        "until": last,
         "adapter": adapter or "",
+        "computer": computer or "",
         "family": "" if family is None else _family(family, "family"),
+        "keep_duplicates": bool(keep_duplicates),
         "jobs": jobs,
     }

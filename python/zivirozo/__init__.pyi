@@ -100,6 +100,12 @@ class Reader(Iterator[Event]):
     def problems(self) -> list[Problem]: ...
     @property
     def counts(self) -> Optional[dict[str, int]]: ...
+    @property
+    def outcome(self) -> Optional[Literal["complete", "damaged"]]: ...
+
+class Summary(list[dict[str, Any]]):
+    outcome: Literal["complete", "damaged"]
+    problems: list[Problem]
 
 def read(
     source: Source,
@@ -109,7 +115,9 @@ def read(
     since: Optional[Time] = ...,
     until: Optional[Time] = ...,
     adapter: Optional[str] = ...,
+    computer: Optional[str] = ...,
     family: Optional[str] = ...,
+    keep_duplicates: bool = ...,
     jobs: int = ...,
     name: Optional[str] = ...,
     on_problem: Optional[Callable[[Problem], object]] = ...,
@@ -121,10 +129,12 @@ def summary(
     since: Optional[Time] = ...,
     until: Optional[Time] = ...,
     adapter: Optional[str] = ...,
+    computer: Optional[str] = ...,
     family: Optional[str] = ...,
+    keep_duplicates: bool = ...,
     jobs: int = ...,
     on_problem: Optional[Callable[[Problem], object]] = ...,
-) -> list[dict[str, Any]]: ...
+) -> Summary: ...
 def decode(record: Union[bytes, bytearray, memoryview], *, crlf: bool = ...) -> Optional[str]: ...
 def decode_data(
     data: Union[str, bytes, bytearray, memoryview],
@@ -143,7 +153,9 @@ def to_pandas(
     since: Optional[Time] = ...,
     until: Optional[Time] = ...,
     adapter: Optional[str] = ...,
+    computer: Optional[str] = ...,
     family: Optional[str] = ...,
+    keep_duplicates: bool = ...,
     jobs: int = ...,
     on_problem: Optional[Callable[[Problem], object]] = ...,
 ) -> Any: ...

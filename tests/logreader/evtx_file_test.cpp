@@ -209,6 +209,60 @@ TEST(EvtxFile, KeepsRecoveredRecordsTheLogDoesNotHoldAndReadsDirtyLogsWhole) {
               "50 records lie past the header's last record 100; they are read as well");
 }
 
+// A dirty log's file reaches past its last chunk into space that need not be
+// zeroed: chunks there with no signature are unused space, and nothing is
+// lost; followed by a chunk of the log, they are damage in their place.
+Bytes unzeroed_chunk(std::uint8_t fill) {
+    Bytes chunk(kChunk, 0);
+    for (std::size_t i = 0; i < chunk.size(); i += 7) chunk[i] = fill;
+    return chunk;
+}
+
+Bytes dirty_log_followed_by(const WrittenLog& log, const std::vector<Bytes>& chunks) {
+    Bytes bytes = log.bytes;
+    for (const Bytes& chunk : chunks) bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    put32(bytes, 120, 1);  // dirty
+    reseal_header(bytes);
+    return bytes;
+}
+
+TEST(EvtxFile, TakesUnzeroedSpaceAfterADirtyLogForUnusedAndAHoleBeforeAChunkForDamage) {
+    const WrittenLog log = written_log(1500, 9);
+    const std::size_t chunks = log.chunk_of(1499) + 1;
+    const Bytes log_chunk(log.bytes.begin() + kHeader, log.bytes.begin() + kHeader + kChunk);
+    const std::string first_past = "chunk " + std::to_string(chunks) + " at offset 0x" + [&] {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%zX", kHeader + chunks * kChunk);
+        return std::string(hex);
+    }();
+
+    // Junk, a zeroed chunk, junk: all space the log had not used.
+    const Bytes unused =
+        dirty_log_followed_by(log, {unzeroed_chunk(0x41), Bytes(kChunk, 0), unzeroed_chunk(0x10)});
+    for (const unsigned jobs : {1u, 3u}) {
+        const CollectingSink sink = read_log(unused, jobs);
+        EXPECT_EQ(sink.problems, std::vector<std::string>{}) << jobs;
+        EXPECT_EQ(sink.records.size(), 1500u) << jobs;
+        EXPECT_NE(std::find(sink.notes.begin(), sink.notes.end(),
+                            "2 chunks from " + first_past +
+                                " on hold no chunk: space the log had not used yet"),
+                  sink.notes.end())
+            << jobs;
+    }
+
+    // A chunk of the log after the junk: the junk was a chunk, now damaged.
+    const Bytes hole = dirty_log_followed_by(log, {unzeroed_chunk(0x41), log_chunk});
+    const CollectingSink one = read_log(hole, 1);
+    EXPECT_EQ(one.problems, std::vector<std::string>{first_past + ": no chunk signature"});
+    for (const unsigned jobs : {2u, 3u}) EXPECT_EQ(read_log(hole, jobs).calls, one.calls) << jobs;
+
+    // A log closed cleanly has no such space: its junk is damage.
+    Bytes clean = unused;
+    put32(clean, 120, 0);
+    reseal_header(clean);
+    EXPECT_EQ(read_log(clean).problems.size(), 2u);
+}
+
 // The calls the sink sees, from a stream as from memory, and from any number
 // of threads as from one: over damage, free space and many chunks.
 TEST(EvtxFile, GivesTheSameSequenceFromStreamsAndFromAnyNumberOfThreads) {

@@ -66,18 +66,21 @@ TEST(ControlEscapes, EscapeC0AndC1ControlsButTabAndLineEnds) {
 
 TEST(IsoTime, ReadsTheFormsOfTheCommandLineAndRejectsTheRest) {
     constexpr std::int64_t k20240301 = 1709251200;
+    // The first second the text names, and the last (what --until takes).
     const struct {
         const char* text;
         std::optional<std::int64_t> seconds;
+        std::optional<std::int64_t> last = seconds;
     } cases[] = {
-        {"2024-03-01", k20240301},
-        {"2024-03-01T08:09", k20240301 + 8 * 3600 + 9 * 60},
+        {"2024-03-01", k20240301, k20240301 + 86399},
+        {"2024-03-01+01:00", k20240301 - 3600, k20240301 + 86399 - 3600},
+        {"2024-03-01T08:09", k20240301 + 8 * 3600 + 9 * 60, k20240301 + 8 * 3600 + 9 * 60 + 59},
         {"2024-03-01 08:09:13", k20240301 + 29353},
         {"2024-03-01t08:09:13.75Z", k20240301 + 29353},
         {"2024-03-01T09:09:13+01:00", k20240301 + 29353},
         {"2024-03-01T03:39:13-0430", k20240301 + 29353},
         {"2024-03-01T00:00:00+05", k20240301 - 5 * 3600},
-        {"2024-02-29", k20240301 - 86400},
+        {"2024-02-29", k20240301 - 86400, k20240301 - 1},
         {"1970-01-01T00:00:00Z", 0},
         {"2023-02-29", std::nullopt},  // not a leap year
         {"2024-13-01", std::nullopt},
@@ -89,7 +92,49 @@ TEST(IsoTime, ReadsTheFormsOfTheCommandLineAndRejectsTheRest) {
         {"yesterday", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_iso_time(c.text), c.seconds) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_iso_time(c.text), c.seconds) << c.text;
+        EXPECT_EQ(parse_iso_time_end(c.text), c.last) << c.text;
+    }
+}
+
+TEST(NamePatterns, MatchTheWholeNameInAnyCaseWithWildcards) {
+    using Match = bool (*)(std::string_view, std::string_view);
+    const struct {
+        Match match;
+        const char* name;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {matches_name, "RaidPort1", "raidPORT1", true},
+        {matches_name, "RaidPort10", "RaidPort1", false},  // no part of a name
+        {matches_name, "RaidPort1", "RaidPort10", false},
+        {matches_name, "RaidPort10", "RaidPort1*", true},
+        {matches_name, "RaidPort1", "RaidPort1*", true},  // * takes nothing too
+        {matches_name, "RaidPort10", "RaidPort?", false},
+        {matches_name, "RaidPort10", "RaidPort??", true},
+        {matches_name, "xaaab", "*aab", true},  // * gives back what it took
+        {matches_name, "xaaac", "*aab", false},
+        {matches_name, "a-b-c", "*-*-*", true},
+        {matches_name, "Port \u00e91", "Port ?1", true},  // ? is one character, not one byte
+        {matches_name, "Port \u00e91", "Port ??1", false},
+        {matches_name, "", "*", true},
+        {matches_name, "x", "", false},
+        {matches_adapter, "\\Device\\RaidPort1", "RaidPort1", true},  // its last part
+        {matches_adapter, "\\Device\\RaidPort10", "RaidPort1", false},
+        {matches_adapter, "\\Device\\RaidPort1", "\\device\\raidport1", true},
+        {matches_adapter, "\\Device\\RaidPort1", "Device\\RaidPort1", false},
+        {matches_adapter, "\\Device\\RaidPort1", "Port1", false},
+        {matches_adapter, "\\Device\\RaidPort12", "*port1?", true},
+        {matches_adapter, "RaidPort1", "raidport1", true},
+        {matches_computer, "SRV-A.corp.example", "srv-a", true},  // up to its first dot
+        {matches_computer, "SRV-A.corp.example", "SRV-A.corp", false},
+        {matches_computer, "SRV-A.corp.example", "srv-a.CORP.*", true},
+        {matches_computer, "SRV-AB", "SRV-A", false},
+        {matches_computer, "SRV-B", "srv-?", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.match(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
 }
 
 TEST(SummaryKind, IsTheFirstLineAfterTheAdapterWithoutItsArrowAndClosingMark) {

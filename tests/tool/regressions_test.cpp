@@ -49,7 +49,7 @@ TEST_F(RegressionTest, EveryKnownBadLogIsReadToItsEnd) {
         if (!std::filesystem::is_directory(dir)) continue;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
             const ToolRun result = run({"--quiet", entry.path().string()});
-            EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 1)
+            EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 1 || result.exit_code == 3)
                 << entry.path() << " exit " << result.exit_code
                 << (result.exit_code == kSanitizerExit ? " (a sanitizer's report)" : "") << "\n"
                 << result.err;

@@ -1,6 +1,7 @@
 // --summary over a generated log: the counts per adapter, family and kind of
 // event, found here by decoding the writer's events one by one through the
 // library.
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -55,8 +56,10 @@ Tallies expected_tallies(const std::vector<LogEvent>& events, const std::string&
         std::optional<std::string> adapter;
         if (event.strings.size() == 1) adapter = event.strings[0];
         Seen& seen = tallies[{adapter, family, kind_of(text)}];
-        if (seen.count++ == 0) seen.first = event.time_generated;
-        seen.last = event.time_generated;
+        const auto time = static_cast<std::uint32_t>(event.time_generated);
+        seen.first = seen.count == 0 ? time : std::min(seen.first, time);
+        seen.last = seen.count == 0 ? time : std::max(seen.last, time);
+        ++seen.count;
     }
     return tallies;
 }
@@ -65,6 +68,8 @@ struct Row {
     Key key;
     Seen seen;
     std::string summary_of;
+    std::string scope;
+    std::string computer;
 };
 
 std::vector<Row> json_rows(const std::string& out) {
@@ -80,16 +85,29 @@ std::vector<Row> json_rows(const std::string& out) {
         };
         rows.push_back({{adapter, object["family"], object["event"]},
                         {object["count"], time("first_seen"), time("last_seen")},
-                        object["summary_of"]});
+                        object["summary_of"],
+                        object["scope"],
+                        object["computer"]});
     }
     return rows;
 }
 
-Tallies tallies_of(const std::vector<Row>& rows, const std::string& summary_of) {
+Tallies tallies_of(const std::vector<Row>& rows, const std::string& summary_of,
+                   const std::string& computer = "SRV-STOR01") {
     Tallies tallies;
     for (const Row& row : rows)
-        if (row.summary_of == summary_of) tallies[row.key] = row.seen;
+        if (row.summary_of == summary_of && row.computer == computer) tallies[row.key] = row.seen;
     return tallies;
+}
+
+// The same events as other records: numbered after them, an hour later.
+std::vector<LogEvent> later_copy(std::vector<LogEvent> events) {
+    for (LogEvent& event : events) {
+        event.record_number += static_cast<std::uint32_t>(events.size());
+        event.time_generated += 3600;
+        event.time_written += 3600;
+    }
+    return events;
 }
 
 using SummaryTest = ToolTest;
@@ -150,14 +168,103 @@ TEST_F(SummaryTest, SumsOverInputsAndFollowsTheFilters) {
     const Tallies expected = expected_tallies(events, "Tessvik", since);
     ASSERT_GT(expected.size(), 5u);
 
+    const std::vector<LogEvent> later = later_copy(events);
+    const WrittenLog other = write_log("mix-later.evt", LogKind::kEvt, later);
     const ToolRun run = this->run({"--summary", "--format", "json", "--family", "tessvik",
-                                   "--since", format_time(since, true), log.path, log.path});
+                                   "--since", format_time(since, true), log.path, other.path});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const std::vector<Row> rows = json_rows(run.out);
     EXPECT_EQ(tallies_of(rows, log.path), expected);
+    std::vector<LogEvent> both = events;
+    both.insert(both.end(), later.begin(), later.end());
+    EXPECT_EQ(tallies_of(rows, "(all inputs)"), expected_tallies(both, "Tessvik", since));
+}
+
+// A log given twice, or as .evt beside its .evtx, is counted once; every
+// copy's events are listed and counted with --keep-duplicates.
+TEST_F(SummaryTest, CountsAnEventReadAgainOnce) {
+    EventMix mix(6);
+    std::vector<LogEvent> events;
+    for (int i = 0; i < 1200; ++i) events.push_back(mix.next());
+    const WrittenLog evtx = write_log("mix.evtx", LogKind::kEvtx, events);
+    const WrittenLog evt = write_log("mix.evt", LogKind::kEvt, events);
+    const Tallies expected = expected_tallies(events);
+    std::uint64_t decoded = 0;
+    for (const auto& [key, seen] : expected) decoded += seen.count;
+
+    const ToolRun once = run({"--summary", "--format", "json", evtx.path, evt.path, evtx.path});
+    ASSERT_EQ(once.exit_code, 0) << once.err;
+    const std::vector<Row> rows = json_rows(once.out);
+    EXPECT_EQ(tallies_of(rows, "(all inputs)"), expected);
+    EXPECT_EQ(tallies_of(rows, evtx.path), expected);
+    EXPECT_TRUE(tallies_of(rows, evt.path).empty());
+    const std::string skipped = ", " + std::to_string(decoded) + " duplicates skipped";
+    EXPECT_NE(once.err.find(evt.path + ": 1200 records read, 0 decoded, " +
+                            std::to_string(1200 - decoded) + " skipped, 0 unreadable" + skipped +
+                            " (read before from " + evtx.path + ")\n"),
+              std::string::npos)
+        << once.err;
+    EXPECT_NE(
+        once.err.find("all inputs: 3600 records read, " + std::to_string(decoded) + " decoded, " +
+                      std::to_string(3 * (1200 - decoded)) + " skipped, 0 unreadable, " +
+                      std::to_string(2 * decoded) + " duplicates skipped\n"),
+        std::string::npos)
+        << once.err;
+
+    // The events themselves: each listed once, in the order first read.
+    const ToolRun listed = run({evtx.path, evt.path});
+    const ToolRun alone = run({evtx.path});
+    EXPECT_EQ(listed.out, "==> " + evtx.path + " <==\n" + alone.out + "==> " + evt.path + " <==\n");
+
+    const ToolRun kept =
+        run({"--summary", "--format", "json", "--keep-duplicates", evtx.path, evt.path});
     Tallies doubled = expected;
     for (auto& [key, seen] : doubled) seen.count *= 2;
-    EXPECT_EQ(tallies_of(rows, "(all inputs)"), doubled);
+    EXPECT_EQ(tallies_of(json_rows(kept.out), "(all inputs)"), doubled);
+    EXPECT_EQ(kept.err.find("duplicate"), std::string::npos) << kept.err;
+}
+
+// Two servers that both name their adapter RaidPort0 are two rows, not one;
+// every row says whether it belongs to one input or to all.
+TEST_F(SummaryTest, KeepsComputersApartAndNamesTheScopeOfEachRow) {
+    EventMix mix(4);
+    std::vector<LogEvent> first;
+    for (int i = 0; i < 800; ++i) first.push_back(mix.next());
+    std::vector<LogEvent> second = first;
+    for (LogEvent& event : first) event.computer = "SRV-A";
+    for (LogEvent& event : second) event.computer = "SRV-B";
+    const WrittenLog a = write_log("a.evtx", LogKind::kEvtx, first);
+    const WrittenLog b = write_log("b.evt", LogKind::kEvt, second);
+    const Tallies expected = expected_tallies(first);
+    ASSERT_GT(expected.size(), 5u);
+
+    const ToolRun json = run({"--summary", "--format", "json", a.path, b.path});
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    const std::vector<Row> rows = json_rows(json.out);
+    EXPECT_EQ(tallies_of(rows, "(all inputs)", "SRV-A"), expected);
+    EXPECT_EQ(tallies_of(rows, "(all inputs)", "SRV-B"), expected);
+    EXPECT_EQ(tallies_of(rows, a.path, "SRV-A"), expected);
+    EXPECT_TRUE(tallies_of(rows, a.path, "SRV-B").empty());
+    for (const Row& row : rows)
+        EXPECT_EQ(row.scope, row.summary_of == "(all inputs)" ? "all" : "input") << row.summary_of;
+
+    // With one input, its rows are the answer over everything read.
+    const ToolRun one = run({"--summary", "--format", "json", a.path});
+    for (const Row& row : json_rows(one.out)) EXPECT_EQ(row.scope, "all");
+
+    // The table: a section per computer, each with its own count.
+    std::uint64_t total = 0;
+    for (const auto& [key, seen] : expected) total += seen.count;
+    const ToolRun text = run({"--summary", a.path, b.path});
+    const std::string section =
+        ": " + std::to_string(total) + " adapter events\n\nHalvoren, adapter ";
+    const std::size_t all = text.out.find("Summary of (all inputs)");
+    ASSERT_NE(all, std::string::npos) << text.out;
+    const std::size_t server_a = text.out.find("\nComputer SRV-A" + section, all);
+    const std::size_t server_b = text.out.find("\nComputer SRV-B" + section, all);
+    EXPECT_NE(server_a, std::string::npos) << text.out.substr(all);
+    EXPECT_NE(server_b, std::string::npos) << text.out.substr(all);
+    EXPECT_LT(server_a, server_b);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // decoded as a user runs it.
 #include <nlohmann/json.hpp>
 
+#include "common/crc32.h"
 #include "common/little_endian.h"
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
@@ -115,7 +116,7 @@ TEST_P(EveryFormat, ReportsADamagedRecordAndDecodesTheRecordsAroundIt) {
     write_file(log.path, bytes);
 
     const ToolRun run = this->run({log.path});
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 3);  // read, with damage
     // .evtx files lose the chain after a damaged record: libevtx recovers the rest.
     EXPECT_EQ(without(run.out, ", recovered"), printed(events));
     char offset[32];
@@ -143,7 +144,7 @@ TEST_P(EveryFormat, ReportsATruncatedFileAndDecodesWhatCameBefore) {
     write_file(log.path, whole.substr(0, log.record_offsets[kWhole] + 30));
 
     const ToolRun run = this->run({"--all", log.path});
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 3);  // read, with damage
     EXPECT_NE(run.err.find("truncated"), std::string::npos) << run.err;
     std::string expected;
     std::size_t adapter_events = 0;
@@ -262,6 +263,23 @@ TEST_F(ToolRunTest, WritesOneJsonObjectPerRecord) {
                 std::string text = cp1252_to_utf8(library_text(event));
                 if (!crlf) text = without(text, "\r");
                 EXPECT_EQ(object["text"], text);
+                // What a script selects by: the facts the text states.
+                EXPECT_EQ(object["family"], event.source.starts_with("T") ? "Tessvik" : "Halvoren")
+                    << index;
+                // Named by the one string of an event that has exactly one.
+                EXPECT_EQ(object["adapter"], event.strings.size() == 1
+                                                 ? nlohmann::json(event.strings[0])
+                                                 : nlohmann::json())
+                    << index;
+                const std::string kind = object["kind"];
+                EXPECT_FALSE(kind.empty()) << index;
+                EXPECT_NE(text.find("----->" + kind), std::string::npos) << index << kind;
+                char code[8];
+                std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(word >> 16));
+                EXPECT_EQ(object["event_code_hex"], code) << index;
+            } else {
+                EXPECT_FALSE(object.contains("kind")) << index;
+                EXPECT_FALSE(object.contains("event_code_hex")) << index;
             }
             ++index;
         }
@@ -300,6 +318,42 @@ TEST_F(ToolRunTest, DecodesOtherSourcesUnderAnAlias) {
         run({"--alias", "HalvorenFC=Halvoren", "--alias", "halvorenfc=halvoren", log.path});
     EXPECT_EQ(twice.exit_code, 0) << twice.err;
     EXPECT_EQ(twice.out, printed_as(events[0], "Halvoren"));
+}
+
+// Records of a source no family takes, shaped like the adapter drivers'
+// controller errors: one note per source, offering both aliases, never
+// choosing between them.
+TEST_F(ToolRunTest, PointsToAnAliasForSourcesThatLookLikeAnAdapterDriver) {
+    LogEvent other_code = adapter_event("NetCard", 0xF0000000);
+    other_code.data[12] = 0x0C;  // the packet's error code is not the event ID
+    LogEvent short_data = adapter_event("BusDrv", 0xF0000000);
+    short_data.data.resize(48);  // no room for the dump words the decoders read
+    auto events = numbered({
+        adapter_event("HalvorenFC", 0xF0000000, 0x12240570),
+        adapter_event("disk", 0x00000000),  // the disk driver's packet: no adapter event class
+        adapter_event("halvorenfc", 0x40050069, 0x00010002),
+        other_code,
+        short_data,
+        adapter_event("Halvoren", 0xF0070000),
+    });
+    const WrittenLog log = write_log("log.evtx", LogKind::kEvtx, events);
+    const std::string hint =
+        "zivirozo: " + log.path +
+        ": 2 records of the source HalvorenFC look like an adapter driver's controller errors, "
+        "but no family takes the source; if its driver is one of theirs, decode them with an "
+        "alias: --alias HalvorenFC=Halvoren or --alias HalvorenFC=Tessvik\n";
+
+    const ToolRun plain = run({log.path});
+    EXPECT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_EQ(plain.out, printed(events, {5}));
+    EXPECT_NE(plain.err.find(hint), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find("source disk"), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find("source NetCard"), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find("source BusDrv"), std::string::npos) << plain.err;
+
+    const ToolRun aliased = run({"--alias", "HALVORENFC=halvoren", log.path});
+    EXPECT_EQ(aliased.err.find("decode them with an alias"), std::string::npos) << aliased.err;
+    EXPECT_EQ(run({"-q", log.path}).err, "");
 }
 
 TEST_F(ToolRunTest, DecodesADataSectionGivenInHex) {
@@ -351,6 +405,53 @@ TEST_F(ToolRunTest, DecodesADataSectionGivenInHex) {
     EXPECT_EQ(run({"--source", "Tessvik"}).exit_code, 2);  // no --data
 }
 
+// 0: every input read, nothing lost (a dirty log is that); 1: some input not
+// read at all; 3: every input read, but some of it damaged.
+TEST_F(ToolRunTest, ExitsWithCodesAScriptCanTellApart) {
+    const auto events = mixed_log();
+    const std::string clean = write_log("clean.evtx", LogKind::kEvtx, events).path;
+    const WrittenLog damaged = write_log("damaged.evt", LogKind::kEvt, events);
+    std::string bytes = read_file(damaged.path);
+    bytes[damaged.record_offsets[3]] = '\x7F';
+    write_file(damaged.path, bytes);
+    // Not closed cleanly, its file reaching into space that was not zeroed.
+    bytes = read_file(clean);
+    bytes[120] = 1;
+    const std::uint32_t crc =
+        crc32(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), 120));
+    for (int i = 0; i < 4; ++i) bytes[124 + i] = static_cast<char>(crc >> (8 * i));
+    bytes += std::string(65536, 'x');
+    write_file(path("dirty.evtx"), bytes);
+    write_file(path("notes.txt"), "not an event log at all\n");
+
+    const struct {
+        std::vector<std::string> inputs;
+        int exit_code;
+        std::string in_err;
+    } cases[] = {
+        {{"clean.evtx"}, 0, "8 records read, 5 decoded, 3 skipped, 0 unreadable\n"},
+        {{"dirty.evtx"}, 0, "on hold no chunk: space the log had not used yet\n"},
+        {{"damaged.evt"}, 3, "record 4 at offset"},
+        {{"clean.evtx", "damaged.evt"}, 3, "all inputs: 16 records read"},
+        {{"missing.evtx"}, 1, ": cannot read: "},
+        {{"notes.txt"}, 1, ": offset 0x0: not an event log"},
+        {{"damaged.evt", "missing.evtx"}, 1, "1 unreadable, 1 input not read\n"},
+        {{"missing.evtx", "notes.txt", "clean.evtx"}, 1, "0 unreadable, 2 inputs not read\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& input : c.inputs) args.push_back(path(input));
+        const ToolRun run = this->run(args);
+        const std::string shown = ::testing::PrintToString(c.inputs);
+        EXPECT_EQ(run.exit_code, c.exit_code) << shown << run.err;
+        EXPECT_NE(run.err.find(c.in_err), std::string::npos) << shown << run.err;
+        // An input not read has no counts of its own: it holds no records.
+        if (c.inputs.size() == 1 && c.exit_code == 1) {
+            EXPECT_EQ(run.err.find("records read"), std::string::npos) << shown << run.err;
+        }
+    }
+}
+
 TEST_F(ToolRunTest, ExitsNonZeroOnlyForWhatCouldNotBeRead) {
     const auto events = mixed_log();
     const WrittenLog log = write_log("log.evtx", LogKind::kEvtx, events);
@@ -389,13 +490,18 @@ TEST_F(ToolRunTest, FiltersTheDecodedEventsByTimeFamilyAndAdapter) {
         {{"--adapter", "raidPORT0"}, {0, 2, 7}},
         {{"--adapter", "RaidPort0", "--family", "halvoren"}, {0, 7}},
         {{"--since", "2024-03-02"}, {}},
+        {{"--since", "2024-03-01", "--until", "2024-03-01"}, kDecoded},  // the whole day
+        {{"--until", "2024-02-29"}, {}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.filters;
         args.push_back(log.path);
         const ToolRun text = run(args);
         EXPECT_EQ(text.exit_code, 0) << text.err;
-        EXPECT_EQ(text.out, printed(events, c.kept)) << c.filters[1];
+        EXPECT_EQ(text.out, c.kept.empty() ? "No adapter events shown: the filters left out all 5 "
+                                             "decoded events.\n"
+                                           : printed(events, c.kept))
+            << c.filters[1];
         const std::string counts = "8 records read, 5 decoded, 3 skipped, 0 unreadable, " +
                                    std::to_string(5 - c.kept.size()) +
                                    " decoded left out by the filters\n";
@@ -406,6 +512,52 @@ TEST_F(ToolRunTest, FiltersTheDecodedEventsByTimeFamilyAndAdapter) {
         EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'),
                   static_cast<std::ptrdiff_t>(c.kept.size()))
             << c.filters[1];
+    }
+}
+
+LogEvent on_computer(LogEvent event, const std::string& computer) {
+    event.computer = computer;
+    return event;
+}
+
+// An adapter or computer is named whole (or by the short form of its name),
+// never by a part: RaidPort1 is not RaidPort10.
+TEST_F(ToolRunTest, ChoosesAdaptersAndComputersByTheirWholeName) {
+    const auto events = numbered({
+        on_computer(adapter_event("Halvoren", 0xF0000000, 1, {"\\Device\\RaidPort1"}), "SRV-A"),
+        on_computer(adapter_event("Halvoren", 0xF0000000, 2, {"\\Device\\RaidPort10"}),
+                    "srv-a.corp.example"),
+        on_computer(adapter_event("Tessvik", 0xF0050001, 3, {"\\Device\\RaidPort11"}), "SRV-B"),
+        on_computer(service_event(), "SRV-B"),
+    });
+    const WrittenLog log = write_log("log.evtx", LogKind::kEvtx, events);
+    const auto undecoded = [&](std::size_t i) {
+        const std::string printed = printed_event(events[i]);
+        return printed.substr(0, printed.find('\n')) + ": not an adapter event\n";
+    };
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--adapter", "RaidPort1"}, printed(events, {0})},
+        {{"--adapter", "\\device\\RAIDPORT10"}, printed(events, {1})},
+        {{"--adapter", "RaidPort1?"}, printed(events, {1, 2})},
+        {{"--adapter", "*port1*"}, printed(events, {0, 1, 2})},
+        {{"--adapter", "Port1"},
+         "No adapter events shown: the filters left out all 3 decoded events.\n"},
+        {{"--computer", "srv-a"}, printed(events, {0, 1})},
+        {{"--computer", "SRV-A.corp.*"}, printed(events, {1})},
+        {{"--computer", "SRV-?", "--adapter", "raidport1"}, printed(events, {0})},
+        // Records no family took have a computer, but no adapter.
+        {{"--computer", "SRV-B", "--all"}, printed(events, {2}) + undecoded(3)},
+        {{"--adapter", "RaidPort11", "--all"}, printed(events, {2})},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(log.path);
+        const ToolRun run = this->run(args);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(run.out, c.out) << ::testing::PrintToString(c.args);
     }
 }
 

@@ -42,11 +42,11 @@ bool can_read_live_log() {
     return true;
 }
 
-void read_live_log(const std::string& name, logs::RecordSink& sink) {
+bool read_live_log(const std::string& name, logs::RecordSink& sink) {
     const std::unique_ptr<void, EventLogCloser> log(OpenEventLogA(nullptr, name.c_str()));
     if (!log) {
         sink.unreadable("OpenEventLogA", system_message(GetLastError()));
-        return;
+        return false;
     }
     // Big enough for most batches of records; grown when one record is bigger.
     std::vector<std::uint8_t> buffer(64 * 1024);
@@ -56,17 +56,18 @@ void read_live_log(const std::string& name, logs::RecordSink& sink) {
         if (ReadEventLogA(log.get(), EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0,
                           buffer.data(), static_cast<DWORD>(buffer.size()), &read, &needed) == 0) {
             const DWORD error = GetLastError();
-            if (error == ERROR_HANDLE_EOF) return;
+            if (error == ERROR_HANDLE_EOF) return true;
             if (error == ERROR_INSUFFICIENT_BUFFER && needed > buffer.size()) {
                 buffer.resize(needed);
                 continue;
             }
             sink.unreadable("ReadEventLogA", system_message(error));
-            return;
+            return true;
         }
         logs::MemorySource batch(std::span<const std::uint8_t>(buffer.data(), read));
         logs::read_log(logs::LogFormat::kAnsiRecords, batch, sink);
     }
+    return true;
 }
 
 #else
@@ -75,8 +76,9 @@ bool can_read_live_log() {
     return false;
 }
 
-void read_live_log(const std::string&, logs::RecordSink& sink) {
+bool read_live_log(const std::string&, logs::RecordSink& sink) {
     sink.unreadable("the live event log", "this build reads the Windows event log on Windows only");
+    return false;
 }
 
 #endif

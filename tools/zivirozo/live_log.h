@@ -12,7 +12,8 @@ bool can_read_live_log();
 
 // Reads every record of the event log `name` ("System", "Application") with
 // ReadEventLogA, oldest first, and hands each to `sink` exactly as the system
-// gives it, through the same record walk as files of ANSI records.
-void read_live_log(const std::string& name, logs::RecordSink& sink);
+// gives it, through the same record walk as files of ANSI records. False
+// when the log could not be opened at all.
+bool read_live_log(const std::string& name, logs::RecordSink& sink);
 
 }  // namespace zivirozo::cli

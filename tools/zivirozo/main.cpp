@@ -21,6 +21,7 @@ logs::RunOptions run_options(const Options& options) {
     run.aliases = options.aliases;
     run.filters = options.filters;
     run.summary = options.summary;
+    run.keep_duplicates = options.keep_duplicates;
     run.jobs = options.jobs;
     return run;
 }
@@ -52,7 +53,7 @@ class Front final : public logs::RunObserver {
     void decode_live(const std::string& log) {
         run_.begin_input(log + " event log");
         progress_.start(run_.input_name());
-        read_live_log(log, run_.sink());
+        if (!read_live_log(log, run_.sink())) ++not_read_;
         progress_.clear();
         const logs::Counts& counts = run_.end_input();
         if (counts.read == 0 && counts.unreadable == 0)
@@ -74,7 +75,7 @@ class Front final : public logs::RunObserver {
             std::string why;
             if (!logs::load_input("-", bytes, why)) {
                 problem({logs::Problem::Kind::kUnreadable, "--data", "standard input", why});
-                total_unreadable_ += 1;
+                ++not_read_;
                 run_.end_input();
                 return;
             }
@@ -82,32 +83,57 @@ class Front final : public logs::RunObserver {
         }
         decoded = run_.decode_hex(text, hex_text == "-" ? "standard input" : "the argument", event);
         const logs::Counts& counts = run_.end_input();
-        if (!decoded && counts.unreadable == 0)
+        if (!decoded && counts.outcome() == logs::Outcome::kComplete)
             note("--data", std::string(logs::kNotTakenNote) + "; see --alias");
     }
 
     int finish() {
         const logs::Counts& total = run_.total_counts();
-        const std::uint64_t unreadable = total.unreadable + total_unreadable_;
         if (options_.summary && !options_.data)
             renderer_->summary(several_inputs() ? "(all inputs)" : run_.input_name(),
-                               run_.total_summary().rows());
+                               run_.total_summary().rows(), logs::SummaryScope::kAllInputs);
+        // An empty answer must not pass for a log without adapter events,
+        // even when nothing goes to standard error.
+        if (options_.filters.any() && total.decoded > 0 && total.filtered == total.decoded) {
+            if (options_.format == logs::OutputFormat::kText)
+                renderer_->all_left_out(total.decoded);
+            else
+                std::fprintf(
+                    stderr, "zivirozo: the filters left out %s\n",
+                    total.decoded == 1
+                        ? "the 1 decoded event"
+                        : ("all " + std::to_string(total.decoded) + " decoded events").c_str());
+        }
         stream_.flush();
         // Whoever read the output has all they wanted (`zivirozo big.evtx | head`).
-        if (stream_.closed()) return unreadable > 0 ? exit_code::kUnreadable : exit_code::kSuccess;
+        if (stream_.closed()) return exit_code_for(total);
         if (stream_.failed()) {
             std::fprintf(stderr, "zivirozo: cannot write the output: %s\n",
                          stream_.error().c_str());
         }
         if (!options_.data)
-            report_counts(several_inputs() ? "all inputs" : run_.input_name(), total);
-        return unreadable > 0 || stream_.failed() ? exit_code::kUnreadable : exit_code::kSuccess;
+            report_counts(several_inputs() ? "all inputs" : run_.input_name(), total, true,
+                          several_inputs() ? std::string() : run_.duplicates_origin());
+        return stream_.failed() ? exit_code::kUnreadable : exit_code_for(total);
     }
 
     bool stopped() const override { return stream_.failed(); }
 
   private:
     bool several_inputs() const { return options_.inputs.size() > 1; }
+
+    int exit_code_for(const logs::Counts& total) const {
+        if (not_read_ > 0) return exit_code::kUnreadable;
+        switch (total.outcome()) {
+            case logs::Outcome::kComplete:
+                return exit_code::kSuccess;
+            case logs::Outcome::kDamaged:
+                return exit_code::kDamaged;
+            case logs::Outcome::kNotRead:
+                break;
+        }
+        return exit_code::kUnreadable;
+    }
 
     void event(const logs::RunEvent& event) override {
         if (!event.decoded)
@@ -147,23 +173,40 @@ class Front final : public logs::RunObserver {
     // The counts of an input, and its overview, when there are several.
     void end_input() {
         if (!several_inputs()) return;
-        report_counts(run_.input_name(), run_.input_counts());
-        if (options_.summary) renderer_->summary(run_.input_name(), run_.input_summary().rows());
+        report_counts(run_.input_name(), run_.input_counts(), false, run_.duplicates_origin());
+        if (options_.summary)
+            renderer_->summary(run_.input_name(), run_.input_summary().rows(),
+                               logs::SummaryScope::kInput);
     }
 
-    void report_counts(std::string_view name, const logs::Counts& counts) const {
+    // An input not read at all has had its problem said, and has no counts;
+    // the counts over several inputs say how many were not read.
+    void report_counts(std::string_view name, const logs::Counts& counts, bool total,
+                       const std::string& duplicates_origin = {}) const {
+        const std::uint64_t inputs_not_read = counts.not_read + (total ? not_read_ : 0);
         if (options_.quiet || stream_.closed()) return;
+        if (inputs_not_read > 0 && !(total && several_inputs())) return;
         std::string recovered;
         if (counts.recovered > 0)
             recovered = " (" + std::to_string(counts.recovered) + " recovered)";
         std::string filtered;
         if (options_.filters.any())
             filtered = ", " + std::to_string(counts.filtered) + " decoded left out by the filters";
+        if (counts.duplicates > 0) {
+            filtered += ", " + std::to_string(counts.duplicates) +
+                        (counts.duplicates == 1 ? " duplicate" : " duplicates") + " skipped";
+            if (!duplicates_origin.empty())
+                filtered += " (read before from " + duplicates_origin + ")";
+        }
+        if (inputs_not_read > 0)
+            filtered += ", " + std::to_string(inputs_not_read) +
+                        (inputs_not_read == 1 ? " input" : " inputs") + " not read";
         std::fprintf(stderr,
-                     "zivirozo: %.*s: %llu records read%s, %llu decoded, %llu skipped, %llu "
+                     "zivirozo: %.*s: %llu %s read%s, %llu decoded, %llu skipped, %llu "
                      "unreadable%s\n",
                      static_cast<int>(name.size()), name.data(),
-                     static_cast<unsigned long long>(counts.read), recovered.c_str(),
+                     static_cast<unsigned long long>(counts.read),
+                     counts.read == 1 ? "record" : "records", recovered.c_str(),
                      static_cast<unsigned long long>(counts.decoded),
                      static_cast<unsigned long long>(counts.skipped),
                      static_cast<unsigned long long>(counts.unreadable), filtered.c_str());
@@ -174,7 +217,8 @@ class Front final : public logs::RunObserver {
     std::unique_ptr<logs::Renderer> renderer_;
     Progress progress_;
     logs::Run run_;
-    std::uint64_t total_unreadable_ = 0;  // --data's standard input, read before the run
+    // Inputs not read at all outside the run: --data's standard input, the live log.
+    std::uint64_t not_read_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -24,15 +25,20 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "Exit codes:\n"
-    "  0  every input was read (adapter events or not), or the reader of the output went\n"
-    "     away (zivirozo big.evtx | head)\n"
-    "  1  some input could not be read (missing, empty, truncated or damaged file, malformed\n"
-    "     or empty hex), or the output could not be written; the rest was still decoded\n"
+    "  0  every input was read with nothing lost, adapter events or not (a log not closed\n"
+    "     cleanly, or recovered records, are that), or the reader of the output went away\n"
+    "     (zivirozo big.evtx | head)\n"
+    "  1  some input could not be read at all (missing, not permitted, empty, no event\n"
+    "     log, hex that does not parse or is shorter than the driver's packet), or the\n"
+    "     output could not be written; the rest was still decoded\n"
     "  2  usage error\n"
+    "  3  every input was read, but some records or chunks were damaged or unreadable\n"
+    "     (a cut file, a bad chunk, a half-written record): each said on standard error\n"
     "\n"
     "Examples:\n"
     "  zivirozo System.evtx\n"
     "  zivirozo --summary --since 2024-03-01 --adapter RaidPort1 System.evtx\n"
+    "  zivirozo --adapter 'RaidPort*' --computer SRV-A System.evtx\n"
     "  zivirozo --format json System.evtx | jq 'select(.event_code == 61440)'\n"
     "  zivirozo --alias HalvorenFC=Halvoren SysEvent.Evt\n"
     "  zivirozo --data - --source Halvoren --string '\\Device\\RaidPort0' < bytes.txt\n"
@@ -71,6 +77,65 @@ class OneLineFormatter : public CLI::Formatter {
         return type.empty() ? std::string() : " " + type.substr(0, type.find(':'));
     }
 };
+
+// Edits (insert, delete, replace, swap two neighbours) from `a` to `b`.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> before(b.size() + 1), row(b.size() + 1), earlier(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        earlier.swap(before);
+        before.swap(row);
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            row[j] = std::min(
+                {before[j] + 1, row[j - 1] + 1, before[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                row[j] = std::min(row[j], earlier[j - 2] + 1);
+        }
+    }
+    return row[b.size()];
+}
+
+// The option a misspelt `word` most likely meant, if one is close enough.
+std::optional<std::string> nearest_option(const CLI::App& app, std::string_view word) {
+    const std::string_view name = word.substr(0, word.find('='));
+    std::optional<std::string> best;
+    std::size_t best_distance = std::max<std::size_t>(2, name.size() / 4) + 1;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& long_name : option->get_lnames()) {
+            const std::string candidate = "--" + long_name;
+            const std::size_t distance = edit_distance(name, candidate);
+            if (distance < best_distance) {
+                best_distance = distance;
+                best = candidate;
+            }
+        }
+    }
+    return best;
+}
+
+// The parser's own errors in the tool's voice: named, with a hint at the
+// option meant when an unknown one is close to it.
+int usage_error(const CLI::App& app, const CLI::ParseError& error) {
+    std::string message = error.what();
+    std::fprintf(stderr, "zivirozo: %s\n", message.c_str());
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+        // "The following arguments were not expected: --adpater --sumary"
+        const std::size_t colon = message.find(": ");
+        std::string_view words = std::string_view(message).substr(
+            colon == std::string::npos ? message.size() : colon + 2);
+        while (!words.empty()) {
+            const std::string_view word = words.substr(0, words.find(' '));
+            words.remove_prefix(std::min(words.size(), word.size() + 1));
+            if (!word.starts_with("-")) continue;
+            if (const auto meant = nearest_option(app, word))
+                std::fprintf(stderr, "zivirozo: %.*s: did you mean %s?\n",
+                             static_cast<int>(word.size()), word.data(), meant->c_str());
+        }
+    }
+    std::fputs("zivirozo: --help lists the options\n", stderr);
+    return exit_code::kUsage;
+}
 
 }  // namespace
 
@@ -121,6 +186,9 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     app.add_flag("--all", options.all, "also list the records not decoded")->group(kOutput);
     app.add_flag("--crlf", options.crlf, "the library's bytes: CRLF, Windows-1252")->group(kOutput);
     app.add_flag("-q,--quiet", options.quiet, "no counts, notes or progress bar")->group(kOutput);
+    app.add_flag("--keep-duplicates", options.keep_duplicates,
+                 "list an event read again (a log given twice)")
+        ->group(kOutput);
     app.add_option("-j,--jobs", options.jobs, "read .evtx chunks on N threads (the cores)")
         ->type_name("N")
         ->check(CLI::Range(1u, 256u))
@@ -130,9 +198,14 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     app.add_option("--since", since, "at or after TIME (ISO 8601, UTC by default)")
         ->type_name("TIME")
         ->group(kFilters);
-    app.add_option("--until", until, "at or before TIME")->type_name("TIME")->group(kFilters);
-    app.add_option("--adapter", options.filters.adapter, "adapter names containing TEXT")
-        ->type_name("TEXT")
+    app.add_option("--until", until, "at or before TIME; a day or minute: all of it")
+        ->type_name("TIME")
+        ->group(kFilters);
+    app.add_option("--adapter", options.filters.adapter, "adapter NAME (whole; * and ? match)")
+        ->type_name("NAME")
+        ->group(kFilters);
+    app.add_option("--computer", options.filters.computer, "computer NAME (whole; * and ? match)")
+        ->type_name("NAME")
         ->group(kFilters);
     app.add_option("--family", family_filter, "one adapter family")
         ->type_name("halvoren|tessvik")
@@ -161,17 +234,24 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
                 if (app.count(name) > 0)
                     throw CLI::ValidationError(name, "describes the --data event; give --data");
         if (options.data)
-            for (const char* name : {"--since", "--until", "--adapter", "--family", "--summary"})
+            for (const char* name :
+                 {"--since", "--until", "--adapter", "--computer", "--family", "--summary"})
                 if (app.count(name) > 0)
                     throw CLI::ValidationError(name, "applies to logs, not to --data");
-        for (auto [text, name, slot] : {std::tuple{&since, "--since", &options.filters.since},
-                                        std::tuple{&until, "--until", &options.filters.until}}) {
+        // --until takes the whole of the day or minute it names.
+        for (auto [text, name, slot, parse] :
+             {std::tuple{&since, "--since", &options.filters.since, &logs::parse_iso_time},
+              std::tuple{&until, "--until", &options.filters.until, &logs::parse_iso_time_end}}) {
             if (text->empty()) continue;
-            *slot = logs::parse_iso_time(*text);
+            *slot = parse(*text);
             if (!*slot)
                 throw CLI::ValidationError(name,
                                            "not an ISO 8601 time (2024-03-01T08:00:00Z): " + *text);
         }
+        if (options.filters.since && options.filters.until &&
+            *options.filters.since > *options.filters.until)
+            throw CLI::ValidationError(
+                "--since", since + " is after --until " + until + ": no event can be in between");
         if (!family_filter.empty()) options.filters.family = canonical_family(family_filter);
         if (options.data && !options.inputs.empty())
             throw CLI::ValidationError("--data", "decodes one event; give no FILE with it");
@@ -197,8 +277,12 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
             options.aliases.push_back({source, family});
         }
     } catch (const CLI::ParseError& error) {
-        const int code = app.exit(error);
-        return code == 0 ? exit_code::kSuccess : exit_code::kUsage;
+        // --help and --version end the run here too, with success.
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            app.exit(error);
+            return exit_code::kSuccess;
+        }
+        return usage_error(app, error);
     }
     options.format =
         logs::same_source(format, "json") ? logs::OutputFormat::kJson : logs::OutputFormat::kText;

@@ -14,9 +14,10 @@
 namespace zivirozo::cli {
 
 namespace exit_code {
-inline constexpr int kSuccess = 0;
-inline constexpr int kUnreadable = 1;  // some input could not be read, or output failed
+inline constexpr int kSuccess = 0;     // every input read, nothing lost
+inline constexpr int kUnreadable = 1;  // some input not read at all, or the output failed
 inline constexpr int kUsage = 2;
+inline constexpr int kDamaged = 3;  // every input read, but some records damaged or unreadable
 }  // namespace exit_code
 
 struct Options {
@@ -27,8 +28,9 @@ struct Options {
     bool quiet = false;
     unsigned jobs = 0;  // threads that read an .evtx file; 0: the cores available
     std::vector<logs::Alias> aliases;
-    bool summary = false;  // the overview per input and over all inputs
-    bool events = true;    // the decoded events themselves; off with --summary alone
+    bool keep_duplicates = false;  // list and count again an event read before
+    bool summary = false;          // the overview per input and over all inputs
+    bool events = true;            // the decoded events themselves; off with --summary alone
     logs::Filters filters;
     // The local event log of this name, read as it is now (Windows only);
     // none to read files.

@@ -40,8 +40,12 @@ EMSCRIPTEN_KEEPALIVE const char* zivirozo_web_formats() {
 // Reads the file the worker holds, `size` bytes (a double: sizes beyond 4
 // GiB), named `name`.
 EMSCRIPTEN_KEEPALIVE void zivirozo_web_read_file(double size, const char* name) {
+    // Every input the page has read: it shows an event read again once, as
+    // the tool does over several inputs.
+    static zivirozo::logs::DuplicateIndex read_before;
     zivirozo::web::WorkerFileSource input(static_cast<std::uint64_t>(size));
     zivirozo::web::PageRun run(deliver);
+    run.share_duplicates(read_before);
     run.read_input(name, input);
 }
 

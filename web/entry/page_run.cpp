@@ -32,6 +32,8 @@ void write_rows(JsonWriter& out, const std::vector<logs::SummaryRow>& rows) {
     out.begin_array();
     for (const logs::SummaryRow& row : rows) {
         out.begin_object();
+        out.key("computer");
+        out.string(row.computer);
         out.key("adapter");
         row.adapter ? out.string(*row.adapter) : out.null();
         out.key("family");
@@ -64,6 +66,7 @@ void merge_overviews(std::string_view lines, DeliverBatch deliver) {
         try {
             const nlohmann::json row = nlohmann::json::parse(line);
             logs::SummaryRow merged;
+            merged.computer = row["computer"].get<std::string>();
             if (!row["adapter"].is_null()) merged.adapter = row["adapter"].get<std::string>();
             merged.family = row["family"].get<std::string>();
             merged.kind = logs::utf8_to_cp1252(row["kind"].get<std::string>());
@@ -102,7 +105,7 @@ void PageRun::decode_pasted(const PastedEvent& pasted) {
     fields.event_type = logs::event_type::kError;
     fields.strings = pasted.strings;
     const bool decoded = run_.decode_hex(pasted.hex, "the pasted data", fields);
-    if (!decoded && run_.input_counts().unreadable == 0)
+    if (!decoded && run_.input_counts().outcome() == logs::Outcome::kComplete)
         problem({logs::Problem::Kind::kNote, {}, {}, logs::kNotTakenNote});
     run_.end_input();
     flush(0, 0, {}, true);
@@ -199,6 +202,8 @@ void PageRun::flush(std::uint64_t done, std::uint64_t total, std::string_view fo
             {"decoded", counts.decoded},
             {"skipped", counts.skipped},
             {"unreadable", counts.unreadable},
+            {"not_read", counts.not_read},
+            {"duplicates", counts.duplicates},
         };
         for (const auto& [name, value] : rows) {
             batch_.key(name);

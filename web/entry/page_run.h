@@ -41,6 +41,9 @@ class PageRun final : public logs::RunObserver {
 
     // `name`: the file's name, which the page shows.
     void read_input(std::string_view name, logs::ByteSource& input);
+    // The events of the page's earlier inputs, which an input read again
+    // (the same file dropped twice, an .evt beside its .evtx) does not repeat.
+    void share_duplicates(logs::DuplicateIndex& seen) { run_.share_duplicates(seen); }
     void decode_pasted(const PastedEvent& pasted);
 
     void event(const logs::RunEvent& event) override;

@@ -1,11 +1,14 @@
-// The overview by adapter, as the tool's --summary gives it: over all
-// inputs, then for each input when there are several. The rows, their order
-// and their times come from the module, as the tool makes them. An event that
-// names no adapter is counted under "no adapter named", as the tool words it.
+// The overview by computer and adapter, as the tool's --summary gives it:
+// over all inputs, then for each input when there are several. The rows,
+// their order and their times come from the module, as the tool makes them.
+// An event that names no adapter is counted under "no adapter named", as the
+// tool words it.
 import { countText } from './format.js';
 import { NO_ADAPTER } from './model.js';
 
-const COLUMNS = ['Adapter', 'Family', 'Event kind', 'Count', 'First seen (UTC)', 'Last seen (UTC)'];
+const NO_COMPUTER = 'none named';
+
+const COLUMNS = ['Computer', 'Adapter', 'Family', 'Event kind', 'Count', 'First seen (UTC)', 'Last seen (UTC)'];
 
 function cell(row, text, className) {
   const node = document.createElement('td');
@@ -27,11 +30,14 @@ function table(rows) {
     head.append(th);
   }
   const body = node.createTBody();
-  let adapter = null;
+  let group = null;
   for (const row of rows) {
     const tr = body.insertRow();
-    if (row.adapter !== adapter) tr.className = 'group-start';
-    adapter = row.adapter;
+    // Two servers may name their adapters alike: each is a group of its own.
+    const rowGroup = JSON.stringify([row.computer, row.adapter]);
+    if (rowGroup !== group) tr.className = 'group-start';
+    group = rowGroup;
+    cell(tr, row.computer || NO_COMPUTER, row.computer ? '' : 'none');
     cell(tr, row.adapter ?? NO_ADAPTER, row.adapter === null ? 'none' : '');
     cell(tr, row.family, `family-${row.family}`);
     cell(tr, row.kind, 'mono kind');

@@ -30,7 +30,8 @@ const file = (name) => join(directory, name);
 
 function runTool(args) {
   const run = spawnSync(tool, args, { encoding: 'utf8', maxBuffer: 1 << 30 });
-  assert.ok(run.status === 0 || run.status === 1, `zivirozo ${args.join(' ')}: ${run.stderr}`);
+  // 1: an input not read at all; 3: read, but with damage.
+  assert.ok([0, 1, 3].includes(run.status), `zivirozo ${args.join(' ')}: ${run.stderr}`);
   return run;
 }
 
@@ -46,7 +47,7 @@ function toolJsonHead(path, count) {
 // The tool's problem lines for an input, as the page words them.
 function toolProblems(path, stderr) {
   const prefix = `zivirozo: ${path}: `;
-  return stderr.split('\n').filter((line) => line.startsWith(prefix) && !/ records read/.test(line))
+  return stderr.split('\n').filter((line) => line.startsWith(prefix) && !/ records? read/.test(line))
     .map((line) => `${basename(path)}: ${line.slice(prefix.length)}`);
 }
 
@@ -151,16 +152,17 @@ function toolOverview(paths) {
   const tables = new Map();
   for (const row of lines.map((line) => JSON.parse(line))) {
     if (!tables.has(row.summary_of)) tables.set(row.summary_of, []);
-    tables.get(row.summary_of).push([row.adapter ?? 'no adapter named', row.family, row.event, String(row.count),
+    tables.get(row.summary_of).push([row.computer || 'none named', row.adapter ?? 'no adapter named', row.family, row.event, String(row.count),
       time(row.first_seen), time(row.last_seen)]);
   }
-  return paths.length === 1 ? [tables.get(paths[0])] : [tables.get('(all inputs)'), ...paths.map((path) => tables.get(path))];
+  // An input without rows of its own (all its events read before) is an empty table.
+  return paths.length === 1 ? [tables.get(paths[0])] : [tables.get('(all inputs)'), ...paths.map((path) => tables.get(path) ?? [])];
 }
 
 // The rows of every overview table on the page, in the order shown.
 async function overviewTables(page) {
   return page.$$eval('#overview table.overview', (tables) => tables.map((table) => [...table.tBodies[0].rows].map((row) =>
-    [...row.cells].map((cell, index) => (index === 3 ? cell.textContent.replaceAll(',', '') : cell.textContent)))));
+    [...row.cells].map((cell, index) => (index === 4 ? cell.textContent.replaceAll(',', '') : cell.textContent)))));
 }
 
 // A log the page should decode as the tool does: its JSON Lines byte for byte
@@ -334,6 +336,23 @@ describe('views', () => {
     await check();
   });
 
+  // A bundle that holds one log three times: as .evtx, as .evt, and a copy.
+  test('a log given again shows and counts its events once, as the tool does', async () => {
+    const copy = file('copy-of-sample.evtx');
+    writeFileSync(copy, readFileSync(join(root, 'examples', 'system-sample.evtx')));
+    const paths = [join(root, 'examples', 'system-sample.evtx'), join(root, 'examples', 'system-sample.evt'), copy];
+    const { page, check } = await openPage();
+    await pick(page, paths);
+    const expected = toolJson(paths);
+    assert.equal(expected.length, toolJson([paths[0]]).length);
+    assertSameEvents(await exportedJson(page), expected);
+    assert.deepEqual(await overviewTables(page), toolOverview(paths));
+    const counts = await page.$$eval('#problems li.counts', (items) => items.map((item) => item.textContent));
+    assert.match(counts[1], /, 29 duplicates skipped$/);
+    assert.match(counts[2], /, 29 duplicates skipped$/);
+    await check();
+  });
+
   // Cancelled once its first events are in: a million records take seconds
   // more to read, far longer than a click. Nothing more of that read arrives
   // or is shown afterwards, and what is shown is where the tool's output starts.
@@ -422,7 +441,7 @@ describe('problems are reported as the tool reports them', () => {
     assert.ok(expected.length >= 2, run.stderr);
     assert.deepEqual(problems, expected);
     const counts = await page.$eval('#problems li.counts', (item) => item.textContent);
-    const toolCounts = run.stderr.match(/(\d+) records read.*/)[0];
+    const toolCounts = run.stderr.match(/(\d+) records? read.*/)[0];
     assert.ok(counts.replace(/(\d),(?=\d{3})/g, '$1').endsWith(toolCounts), `${counts} / ${toolCounts}`);
     assertSameEvents(await exportedJson(page), run.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line)));
     await check();
@@ -441,8 +460,10 @@ describe('problems are reported as the tool reports them', () => {
       const run = runTool([path]);
       assert.deepEqual(await page.$$eval('#problems li:not(.counts)', (items) => items.map((item) => item.textContent)),
         toolProblems(path, run.stderr));
-      const counts = await page.$eval('#problems li.counts', (item) => item.textContent);
-      assert.ok(counts.endsWith(run.stderr.match(/(\d+) records read.*/)[0]), `${counts} / ${run.stderr}`);
+      // Not read at all: no counts, on the page as from the tool.
+      assert.equal(run.status, 1);
+      assert.doesNotMatch(run.stderr, /records? read/);
+      assert.equal(await page.$$eval('#problems li.counts', (items) => items.length), 0);
       await check();
     });
   }

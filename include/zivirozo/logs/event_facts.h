@@ -28,6 +28,13 @@ inline bool is_controller_error(const LogEvent& event) {
     return (event.event_id & 0xFFFF) == 11;
 }
 
+// Whether the data section is shaped like the adapter drivers' error-log
+// packet: its 40-byte header with at least the four dump words the decoders
+// read, the error code in it the event's ID, and an event code of a class the
+// families log. Another driver's controller error seldom is; it never tells
+// which family logged the event.
+bool looks_like_adapter_packet(const LogEvent& event);
+
 // The event word at data bytes 52 to 55, whose high and low half are the
 // event code and parameter; none when the data section is shorter.
 std::optional<std::uint32_t> event_word(const LogEvent& event);

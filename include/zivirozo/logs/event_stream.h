@@ -32,9 +32,11 @@ struct StreamEvent {
     bool decoded = false;
     std::string text;    // the library's text (Windows-1252, CRLF); empty unless decoded
     std::string family;  // empty unless decoded
-    std::optional<std::string> adapter;  // when the options ask for adapters (see RunOptions)
+    std::optional<std::string> adapter;  // the adapter a decoded event names
 
-    RecordView view() const { return {file, event, recovered, decoded_as}; }
+    RecordView view() const {
+        return {file, event, recovered, decoded_as, family, decoded ? &adapter : nullptr};
+    }
 };
 
 // One problem, holding its own copies.

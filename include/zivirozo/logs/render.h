@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,17 @@ struct RecordView {
     const LogEvent& event;
     bool recovered = false;
     std::string_view decoded_as;  // the family an alias decoded it as; empty without one
+    std::string_view family;      // the family that decoded it; empty unless decoded
+    // The adapter the event names, when the run named it; the renderers name
+    // it themselves otherwise.
+    const std::optional<std::string>* adapter = nullptr;
 };
 
 enum class OutputFormat { kText, kJson };
+
+// Whose overview: one input's, or the run's over every input (with one
+// input, that input's).
+enum class SummaryScope { kInput, kAllInputs };
 
 class Renderer {
   public:
@@ -50,7 +59,12 @@ class Renderer {
     virtual void decoded(const RecordView& record, std::string_view text) = 0;
     virtual void not_decoded(const RecordView& record) = 0;
     // The overview of `input` (a file, or "(all inputs)").
-    virtual void summary(std::string_view input, const std::vector<SummaryRow>& rows) = 0;
+    virtual void summary(std::string_view input, const std::vector<SummaryRow>& rows,
+                         SummaryScope scope) = 0;
+    // Said at the end when the filters left out every one of the `decoded`
+    // events, so that an empty answer is not taken for a log without any.
+    // Text only: JSON Lines hold events and summary rows alone.
+    virtual void all_left_out(std::uint64_t decoded) { (void)decoded; }
 };
 
 // `exact`: the library's bytes unchanged (Windows-1252, CRLF); otherwise

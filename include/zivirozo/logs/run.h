@@ -6,14 +6,18 @@
 // command line, the page, other programs) reads logs through a Run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/duplicates.h"
 #include "zivirozo/logs/event.h"
 #include "zivirozo/logs/filters.h"
 #include "zivirozo/logs/input.h"
@@ -35,19 +39,40 @@ struct RunOptions {
     Filters filters;
     bool summary = false;  // keep an overview of each input and of all (events given by hand aside)
     bool adapters = false;  // name the adapter of every decoded event handed on
-    unsigned jobs = 1;      // threads that read an .evtx file's chunks; 0: default_jobs()
+    // Hand on and count again a decoded event read before (in this input or
+    // an earlier one); by default it is left out and counted as a duplicate.
+    bool keep_duplicates = false;
+    unsigned jobs = 1;  // threads that read an .evtx file's chunks; 0: default_jobs()
 };
+
+// What a run's answer is worth, worst last: every input read with nothing
+// lost (a log merely not closed cleanly, or one that gave recovered records,
+// is that); every input read, but some of it damaged or unreadable (a record,
+// a chunk, the end of a truncated file); some input not read at all (missing,
+// not permitted, empty, no event log, hex that does not parse).
+enum class Outcome { kComplete, kDamaged, kNotRead };
 
 struct Counts {
     std::uint64_t read = 0;
     std::uint64_t recovered = 0;
     std::uint64_t decoded = 0;
     std::uint64_t skipped = 0;
-    std::uint64_t unreadable = 0;
-    std::uint64_t filtered = 0;  // decoded, but left out by the filters
+    std::uint64_t unreadable = 0;  // the places inside inputs that could not be read
+    std::uint64_t filtered = 0;    // decoded, but left out by the filters
+    std::uint64_t not_read = 0;    // inputs not read at all
+    std::uint64_t duplicates = 0;  // decoded events read before, left out
 
     void add(const Counts& other);
+    Outcome outcome() const {
+        return not_read > 0     ? Outcome::kNotRead
+               : unreadable > 0 ? Outcome::kDamaged
+                                : Outcome::kComplete;
+    }
 };
+
+// "complete", "damaged", "not read": how the fronts other than the tool name
+// an outcome (the tool gives it as its exit code).
+std::string_view outcome_name(Outcome outcome);
 
 // A record the run hands on: one the library decoded and the filters kept,
 // or, with `all`, one no family took.
@@ -63,8 +88,10 @@ struct RunEvent {
 
 struct Problem {
     enum class Kind {
-        kUnreadable,  // something could not be read: a record, a chunk, a file
-        kNote,        // worth telling, but nothing of the input was lost
+        // Something could not be read: a record, a chunk, a file. Whether
+        // the whole input went unread is in the counts (not_read).
+        kUnreadable,
+        kNote,  // worth telling, but nothing of the input was lost
     };
     Kind kind;
     std::string_view input;  // the input's name
@@ -82,6 +109,10 @@ class RunObserver {
     // user cancelled): the readers stop early.
     virtual bool stopped() const = 0;
 };
+
+// The driver's error-log packet as the decoders read it: its header and the
+// four dump words, the last of them the event word.
+inline constexpr std::size_t kPacketSize = 56;
 
 // Why an event given by hand was not decoded.
 inline constexpr std::string_view kNotTakenNote =
@@ -108,7 +139,8 @@ class Run final : private RecordSink {
     // One event of the current input, as a reader would hand it on.
     void decode_event(const LogEvent& event, bool recovered);
     // One event given by hand: it has no file, record number or time, and the
-    // filters do not apply. Returns whether the library decoded it.
+    // filters do not apply. Returns whether the library decoded it. Data
+    // shorter than the driver's packet (kPacketSize) is refused, unread.
     bool decode_given(const LogEvent& event);
 
     // One event given by hand: its data section in hex (see hex_data.h),
@@ -125,6 +157,12 @@ class Run final : private RecordSink {
     // The overviews, kept when the options ask for a summary.
     const Summary& input_summary() const { return summary_; }
     const Summary& total_summary() const { return total_summary_; }
+    // Events read by earlier runs count as read before: the page reads each
+    // input with a run of its own. `seen` outlives this run.
+    void share_duplicates(DuplicateIndex& seen) { seen_ = &seen; }
+    // Where the current input's duplicates were read before: "a.evtx",
+    // "a.evtx and b.evt", "a.evtx, b.evt and 2 other inputs"; empty without any.
+    std::string duplicates_origin() const;
 
   private:
     // The record sink's side, which the readers call.
@@ -136,7 +174,14 @@ class Run final : private RecordSink {
     bool stopped() const override;
 
     void read(ByteSource& input);
+    DuplicateIndex& seen() { return seen_ ? *seen_ : own_seen_; }
+    // The input could not be read at all: it was refused before any record.
+    void not_read(std::string_view where, std::string_view what);
+    // Why an event given by hand with `size` bytes of data is not decoded:
+    // shorter than the driver's packet; empty when it is long enough.
+    static std::string short_packet(std::size_t size);
     std::string_view family_for(std::string_view source) const;
+    void count_unknown_source(std::string_view source);
     bool decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered,
                 bool by_hand);
 
@@ -151,6 +196,12 @@ class Run final : private RecordSink {
     Bytes record_;
     std::string text_;
     std::optional<std::string> adapter_;
+    DuplicateIndex own_seen_;
+    DuplicateIndex* seen_ = nullptr;                          // another run's, when shared
+    std::map<std::uint32_t, std::uint64_t> duplicates_from_;  // the current input's, by input
+    // Sources no family or alias takes whose controller errors look like
+    // the adapter drivers': each with its count, told once per input.
+    std::vector<std::pair<std::string, std::uint64_t>> unknown_sources_;
 };
 
 }  // namespace zivirozo::logs

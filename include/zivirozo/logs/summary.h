@@ -1,5 +1,6 @@
-// The overview of a big log: for each adapter of each family, how often each
-// kind of event was seen, and when first and last.
+// The overview of a big log: for each computer, each adapter of each family,
+// how often each kind of event was seen, and when first and last. Computers
+// are kept apart: two servers may both name their adapter RaidPort0.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 namespace zivirozo::logs {
 
 struct SummaryRow {
+    std::string computer;  // UTF-8, as the events name it; may be empty
     std::string family;
     std::optional<std::string> adapter;  // UTF-8; none when the event names none
     std::string kind;                    // the first line of the library's text, Windows-1252
@@ -23,13 +25,13 @@ struct SummaryRow {
 
 class Summary {
   public:
-    void add(std::string_view family, const std::optional<std::string>& adapter,
-             std::string_view kind, std::int64_t time);
+    void add(std::string_view computer, std::string_view family,
+             const std::optional<std::string>& adapter, std::string_view kind, std::int64_t time);
     void add(const Summary& other);
     // One row of another overview, merged in.
     void add(const SummaryRow& row);
     void clear() { tallies_.clear(); }
-    // By adapter, then family, then the most frequent kind first.
+    // By computer, adapter, then family, then the most frequent kind first.
     std::vector<SummaryRow> rows() const;
 
   private:
@@ -38,7 +40,7 @@ class Summary {
         std::int64_t first_seen = 0;
         std::int64_t last_seen = 0;
     };
-    using Key = std::tuple<std::optional<std::string>, std::string, std::string>;
+    using Key = std::tuple<std::string, std::optional<std::string>, std::string, std::string>;
     void add(const Key& key, const Tally& tally);
     std::map<Key, Tally> tallies_;
 };

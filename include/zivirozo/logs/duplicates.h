@@ -1,0 +1,48 @@
+// Events read more than once: customer bundles often hold one log twice (a
+// copy, a backup, an export as .evt beside the .evtx). An event is the same
+// when its computer, record number, times, source, event ID and data are;
+// the format and the input it came from do not matter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "zivirozo/logs/event.h"
+
+namespace zivirozo::logs {
+
+class DuplicateIndex {
+  public:
+    // The events that follow are read from the input named `name`.
+    void begin_input(std::string_view name) { inputs_.emplace_back(name); }
+    // The input the event was first seen in (its index in the order the
+    // inputs began), when it was seen before; otherwise none, and the event
+    // is remembered as seen in the current input.
+    std::optional<std::uint32_t> seen_before(const LogEvent& event);
+    const std::string& input_name(std::uint32_t input) const { return inputs_.at(input); }
+    std::size_t size() const { return seen_.size(); }
+
+  private:
+    // A few dozen bytes per event: the data section and the names are held
+    // by a 64-bit hash beside the exact numbers.
+    struct Key {
+        std::uint64_t hash = 0;
+        std::int64_t time_generated = 0;
+        std::int64_t time_written = 0;
+        std::uint32_t record_number = 0;
+        std::uint32_t event_id = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+    std::unordered_map<Key, std::uint32_t, KeyHash> seen_;
+    std::vector<std::string> inputs_;
+};
+
+}  // namespace zivirozo::logs
