@@ -117,7 +117,14 @@ void Run::read(ByteSource& input) {
     }
     format_ = recognise(std::span<const std::uint8_t>(head, got));
     if (format_ == LogFormat::kUnknown) {
-        not_read("offset 0x0", "not an event log (.evtx, .evt) nor ANSI event log records");
+        // Said with what it seems to be: the way out differs for a bundle,
+        // a text export or a document sent by mistake.
+        std::uint8_t more[kDescribedHead];
+        const std::size_t seen = input.read_at(0, more);
+        const std::string_view what = describe_content(std::span<const std::uint8_t>(more, seen));
+        not_read("offset 0x0",
+                 std::string("not an event log (.evtx, .evt) nor ANSI event log records") +
+                     (what.empty() ? "" : ": it looks like " + std::string(what)));
         return;
     }
     read_log(format_, input, *this, options_.jobs);

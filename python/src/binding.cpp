@@ -1,5 +1,7 @@
 #include "binding.h"
 
+#include "logs/bundle/bundle_reader.h"
+
 #include <pybind11/stl.h>
 
 #include <cerrno>
@@ -194,7 +196,8 @@ OpenedInput open_checked(const py::object& file, const std::optional<std::string
         input.source = std::make_unique<logs::StreamSource>(input.file->read_function());
     }
 
-    std::uint8_t head[logs::kRecognisedHead];
+    // Enough to tell a log, a bundle, or what else it is.
+    std::uint8_t head[logs::kDescribedHead];
     std::size_t got = 0;
     {
         const py::gil_scoped_release released;
@@ -204,7 +207,10 @@ OpenedInput open_checked(const py::object& file, const std::optional<std::string
     if (!input.source->error().empty())
         raise_error("ReadError", input.name + ": cannot read: " + input.source->error(), cause);
     input.format = logs::recognise(std::span<const std::uint8_t>(head, got));
-    if (input.format == logs::LogFormat::kUnknown) {
+    input.bundle =
+        input.format == logs::LogFormat::kUnknown && logs::bundles_supported() &&
+        logs::recognise_bundle(std::span<const std::uint8_t>(head, got)) != logs::BundleKind::kNone;
+    if (input.format == logs::LogFormat::kUnknown && !input.bundle) {
         // The run's own words for what it refuses: read what was seen again.
         FirstProblem problems;
         logs::Run run({}, problems);
