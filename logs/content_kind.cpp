@@ -41,9 +41,10 @@ constexpr Signature kSignatures[] = {
 };
 
 // Text: no control characters but tab, CR, LF and form feed; bytes from
-// 0x80 on are taken as text too (UTF-8, a code page).
+// 0x80 on are taken as text too (UTF-8, a code page). A few bytes tell too
+// little.
 bool looks_like_text(std::span<const std::uint8_t> head) {
-    return !head.empty() && std::all_of(head.begin(), head.end(), [](std::uint8_t byte) {
+    return head.size() >= 8 && std::all_of(head.begin(), head.end(), [](std::uint8_t byte) {
         return byte >= 0x20 || byte == '\t' || byte == '\r' || byte == '\n' || byte == '\f';
     });
 }

@@ -1,5 +1,6 @@
 #include "zivirozo/logs/run.h"
 
+#include <cstring>
 #include <variant>
 
 #include "zivirozo/logs/ansi_record.h"
@@ -119,8 +120,10 @@ void Run::read(ByteSource& input) {
     if (format_ == LogFormat::kUnknown) {
         // Said with what it seems to be: the way out differs for a bundle,
         // a text export or a document sent by mistake.
+        // A stream is read no further: its writer may be waiting.
         std::uint8_t more[kDescribedHead];
-        const std::size_t seen = input.read_at(0, more);
+        const std::size_t seen = input.seekable() ? input.read_at(0, more) : got;
+        if (!input.seekable()) std::memcpy(more, head, got);
         const std::string_view what = describe_content(std::span<const std::uint8_t>(more, seen));
         not_read("offset 0x0",
                  std::string("not an event log (.evtx, .evt) nor ANSI event log records") +

@@ -40,6 +40,11 @@ class BundleVisitor {
     virtual void problem(std::string_view name, std::string_view what) = 0;
 };
 
+// The bundle `input` is, told from as few bytes as tell it: a stream (a pipe
+// whose writer may wait) is read no further than a log's format needs, so
+// that what is neither is refused at once; a tar file is told on files only.
+BundleKind peek_bundle(ByteSource& input);
+
 // Whether this build opens bundles (the Windows and browser builds do not).
 bool bundles_supported();
 

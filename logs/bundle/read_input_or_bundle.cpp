@@ -22,10 +22,7 @@ class RunMembers final : public BundleVisitor {
 }  // namespace
 
 void read_input_or_bundle(Run& run, std::string_view name, ByteSource& input) {
-    std::uint8_t head[kBundleHead];
-    const std::size_t got = input.read_at(0, head);
-    if (!input.error().empty() ||
-        recognise_bundle(std::span<const std::uint8_t>(head, got)) == BundleKind::kNone) {
+    if (peek_bundle(input) == BundleKind::kNone) {
         run.read_input(name, input);
         return;
     }

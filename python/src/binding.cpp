@@ -201,7 +201,11 @@ OpenedInput open_checked(const py::object& file, const std::optional<std::string
     std::size_t got = 0;
     {
         const py::gil_scoped_release released;
-        got = input.source->read_at(0, head);
+        // A stream is read no further than a log's format needs: its writer
+        // may wait, and what is no log is refused at once.
+        got = input.source->read_at(
+            0, std::span<std::uint8_t>(
+                   head, input.source->seekable() ? sizeof head : logs::kRecognisedHead));
     }
     const py::object cause = input.file ? input.file->exception() : py::none();
     if (!input.source->error().empty())

@@ -53,10 +53,7 @@ class Front final : public logs::RunObserver {
         std::string why;
         const std::unique_ptr<logs::ByteSource> source = logs::open_input(path, why);
         if (source) {
-            std::uint8_t head[logs::kBundleHead];
-            const std::size_t got = source->read_at(0, head);
-            if (source->error().empty() && logs::recognise_bundle(std::span<const std::uint8_t>(
-                                               head, got)) != logs::BundleKind::kNone) {
+            if (logs::peek_bundle(*source) != logs::BundleKind::kNone) {
                 bundles_ = true;
                 BundleMembers members(*this);
                 logs::read_bundle(name, *source, members);
