@@ -230,7 +230,9 @@ describe('logs decode as the native tool decodes them', () => {
     assertSameEvents(await exportedJson(page), toolEvents);
     assert.ok(await page.$$eval('#event-list .event', (items) => items.length) < 100, 'events in the document');
     await page.$eval('#event-list', (list) => { list.scrollTop = list.scrollHeight; });
-    await page.waitForFunction(() => document.querySelector('#event-list .event:last-child h3'));
+    // The list draws what is on screen once the scroll event comes, a frame later.
+    await page.waitForFunction((record) => document.querySelector('#event-list .event:last-child h3')?.textContent
+      .startsWith(`Record ${record}, `), toolEvents.at(-1).record);
     const lastHeader = await page.$eval('#event-list .event:last-child h3', (header) => header.textContent);
     assert.match(lastHeader, new RegExp(`^Record ${toolEvents.at(-1).record}, `));
     await page.waitForFunction(() => document.getElementById('read-time').dataset.ms !== undefined);
