@@ -1,6 +1,7 @@
 #include "zivirozo/logs/event_facts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/little_endian.h"
 #include "zivirozo/logs/text_encoding.h"
@@ -57,17 +58,61 @@ std::optional<std::string> adapter_name(const LogEvent& event) {
     return cp1252_to_utf8(utf8_to_cp1252(text.substr(0, text.find('\0'))));
 }
 
-std::string_view event_kind(std::string_view text) {
-    // The adapter's name comes first when the event has one; the kind is the
-    // line after it, without its lead-in arrow and closing punctuation.
-    if (text.starts_with("Adapter:   "))
-        text.remove_prefix(std::min(text.size(), text.find("\r\n") + 2));
-    while (text.starts_with("\r\n")) text.remove_prefix(2);
-    std::string_view line = text.substr(0, text.find("\r\n"));
+namespace {
+
+// Kinds whose first line many codes share: the code, and what it means, come
+// after a label further down. The kind takes them in, so that one kind is one
+// code, as Halvoren's first lines ("Asynchronous Event: 8011, ...") are.
+struct CodedKind {
+    std::string_view kind;   // the first line, as event_kind trims it
+    std::string_view label;  // on the line below, just before the code
+};
+constexpr CodedKind kCodedKinds[] = {
+    {"Asynchronous Event", "Event Code "},  // "Event Code 0006, Bus Rescan Needed"
+    {"IOC Error", "IOC Status:  "},         // "IOC Status:  0047, SCSI Protocol Error"
+    {"Error Reply from Command Buffer Post", "IOC Status "},
+    {"Doorbell Command Error", "Code: "},  // "Command: 02000000, Code: 0003", its meaning below
+};
+
+// The first line of `text` and the rest after its line end.
+std::pair<std::string_view, std::string_view> split_line(std::string_view text) {
+    const std::size_t end = text.find("\r\n");
+    if (end == std::string_view::npos) return {text, {}};
+    return {text.substr(0, end), text.substr(end + 2)};
+}
+
+std::string_view trimmed(std::string_view line) {
     line.remove_prefix(std::min(line.size(), line.find_first_not_of("-> ")));
-    while (!line.empty() && (line.back() == ' ' || line.back() == ':' || line.back() == '.'))
+    while (!line.empty() && std::string_view(" :.,").find(line.back()) != std::string_view::npos)
         line.remove_suffix(1);
     return line;
+}
+
+}  // namespace
+
+std::string event_kind(std::string_view text) {
+    // The adapter's name comes first when the event has one; the kind is the
+    // line after it, without its lead-in arrow and closing punctuation.
+    if (text.starts_with("Adapter:   ")) text = split_line(text).second;
+    while (text.starts_with("\r\n")) text.remove_prefix(2);
+    const auto [first, after] = split_line(text);
+    const std::string_view kind = trimmed(first);
+    const auto coded = std::find_if(std::begin(kCodedKinds), std::end(kCodedKinds),
+                                    [&](const CodedKind& row) { return row.kind == kind; });
+    if (coded == std::end(kCodedKinds)) return std::string(kind);
+    const auto [line, below] = split_line(after);
+    const std::size_t at = line.find(coded->label);
+    if (at == std::string_view::npos) return std::string(kind);
+    std::string_view rest = line.substr(at + coded->label.size());
+    const std::string_view code = rest.substr(0, rest.find_first_not_of("0123456789ABCDEFabcdef"));
+    if (code.empty()) return std::string(kind);
+    rest.remove_prefix(code.size());
+    // What the code means follows it on its line, or is the next line.
+    const std::string_view meaning =
+        rest.starts_with(", ") ? trimmed(rest.substr(2)) : trimmed(split_line(below).first);
+    std::string named = std::string(kind) + ": " + std::string(code);
+    if (!meaning.empty()) named += ", " + std::string(meaning);
+    return named;
 }
 
 }  // namespace zivirozo::logs

@@ -9,18 +9,22 @@ namespace zivirozo::logs {
 class EventStream::Reader final : public RunObserver {
   public:
     Reader(EventStream& stream, RunOptions options, std::unique_ptr<ByteSource> input,
-           std::string name)
+           std::string name, ReadInput read)
         : stream_(stream),
           run_(std::move(options), *this),
           input_(std::move(input)),
-          name_(std::move(name)) {}
+          name_(std::move(name)),
+          read_(std::move(read)) {}
 
     void read() {
-        const Counts& counts = run_.read_input(name_, *input_);
+        if (read_)
+            read_(run_, name_, *input_);
+        else
+            run_.read_input(name_, *input_);
         const std::lock_guard lock(stream_.mutex_);
-        stream_.counts_ = counts;
+        stream_.counts_ = run_.total_counts();
         stream_.format_ = run_.input_format();
-        stream_.summary_ = run_.input_summary();
+        stream_.summary_ = run_.total_summary();
         stream_.ended_ = true;
         stream_.changed_.notify_all();
     }
@@ -58,13 +62,14 @@ class EventStream::Reader final : public RunObserver {
     Run run_;
     std::unique_ptr<ByteSource> input_;
     std::string name_;
+    ReadInput read_;
 };
 
 EventStream::EventStream(RunOptions options, std::unique_ptr<ByteSource> input, std::string name,
-                         std::size_t ahead)
+                         std::size_t ahead, ReadInput read)
     : ahead_(ahead == 0 ? 1 : ahead),
-      reader_(
-          std::make_unique<Reader>(*this, std::move(options), std::move(input), std::move(name))),
+      reader_(std::make_unique<Reader>(*this, std::move(options), std::move(input), std::move(name),
+                                       std::move(read))),
       thread_([this] { reader_->read(); }) {}
 
 EventStream::~EventStream() {

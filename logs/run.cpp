@@ -1,5 +1,6 @@
 #include "zivirozo/logs/run.h"
 
+#include <cstring>
 #include <variant>
 
 #include "zivirozo/logs/ansi_record.h"
@@ -117,7 +118,16 @@ void Run::read(ByteSource& input) {
     }
     format_ = recognise(std::span<const std::uint8_t>(head, got));
     if (format_ == LogFormat::kUnknown) {
-        not_read("offset 0x0", "not an event log (.evtx, .evt) nor ANSI event log records");
+        // Said with what it seems to be: the way out differs for a bundle,
+        // a text export or a document sent by mistake.
+        // A stream is read no further: its writer may be waiting.
+        std::uint8_t more[kDescribedHead];
+        const std::size_t seen = input.seekable() ? input.read_at(0, more) : got;
+        if (!input.seekable()) std::memcpy(more, head, got);
+        const std::string_view what = describe_content(std::span<const std::uint8_t>(more, seen));
+        not_read("offset 0x0",
+                 std::string("not an event log (.evtx, .evt) nor ANSI event log records") +
+                     (what.empty() ? "" : ": it looks like " + std::string(what)));
         return;
     }
     read_log(format_, input, *this, options_.jobs);

@@ -1,5 +1,7 @@
 #include "binding.h"
 
+#include "logs/bundle/bundle_reader.h"
+
 #include <pybind11/stl.h>
 
 #include <cerrno>
@@ -194,17 +196,25 @@ OpenedInput open_checked(const py::object& file, const std::optional<std::string
         input.source = std::make_unique<logs::StreamSource>(input.file->read_function());
     }
 
-    std::uint8_t head[logs::kRecognisedHead];
+    // Enough to tell a log, a bundle, or what else it is.
+    std::uint8_t head[logs::kDescribedHead];
     std::size_t got = 0;
     {
         const py::gil_scoped_release released;
-        got = input.source->read_at(0, head);
+        // A stream is read no further than a log's format needs: its writer
+        // may wait, and what is no log is refused at once.
+        got = input.source->read_at(
+            0, std::span<std::uint8_t>(
+                   head, input.source->seekable() ? sizeof head : logs::kRecognisedHead));
     }
     const py::object cause = input.file ? input.file->exception() : py::none();
     if (!input.source->error().empty())
         raise_error("ReadError", input.name + ": cannot read: " + input.source->error(), cause);
     input.format = logs::recognise(std::span<const std::uint8_t>(head, got));
-    if (input.format == logs::LogFormat::kUnknown) {
+    input.bundle =
+        input.format == logs::LogFormat::kUnknown && logs::bundles_supported() &&
+        logs::recognise_bundle(std::span<const std::uint8_t>(head, got)) != logs::BundleKind::kNone;
+    if (input.format == logs::LogFormat::kUnknown && !input.bundle) {
         // The run's own words for what it refuses: read what was seen again.
         FirstProblem problems;
         logs::Run run({}, problems);

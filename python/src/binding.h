@@ -66,6 +66,7 @@ struct OpenedInput {
     std::unique_ptr<FileObject> file;  // when read from a Python file object
     std::unique_ptr<logs::ByteSource> source;
     logs::LogFormat format = logs::LogFormat::kUnknown;
+    bool bundle = false;  // a gzip, zip or tar file, whose members are the logs
 };
 
 // Opens the file at `path` (bytes as the file system names it), or else reads

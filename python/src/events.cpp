@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "binding.h"
+#include "logs/bundle/bundle_reader.h"
 
 namespace zivirozo::python {
 namespace {
@@ -120,9 +121,11 @@ class Reader {
         OpenedInput input = open_checked(file, path, name);
         name_ = input.name;
         format_ = input.format;
+        bundle_ = input.bundle;
         file_ = std::move(input.file);
+        // A bundle's members are read one after the other, each an input.
         stream_ = std::make_unique<logs::EventStream>(std::move(run), std::move(input.source),
-                                                      input.name);
+                                                      input.name, 1024, logs::read_input_or_bundle);
     }
 
     ~Reader() { stop(); }
@@ -189,7 +192,7 @@ class Reader {
     }
 
     const std::string& name() const { return name_; }
-    std::string_view format() const { return logs::format_key(format_); }
+    std::string_view format() const { return bundle_ ? "bundle" : logs::format_key(format_); }
     const py::list& problems() const { return problems_; }
 
     py::object counts() const {
@@ -246,6 +249,7 @@ class Reader {
     std::size_t taken_at_ = 0;
     bool busy_ = false;
     bool closed_ = false;
+    bool bundle_ = false;
 };
 
 }  // namespace
@@ -376,8 +380,10 @@ reading early.)")
             "__exit__", [](Reader& reader, const py::args&) { reader.close(); },
             "Closes the reader.")
         .def_property_readonly("name", &Reader::name, "The input's name, as events' file gives it.")
-        .def_property_readonly("format", &Reader::format,
-                               "The input's format: 'evtx', 'evt' or 'records'.")
+        .def_property_readonly(
+            "format", &Reader::format,
+            "The input's format: 'evtx', 'evt' or 'records'; 'bundle' for a gzip, zip "
+            "or tar file, whose members are read as inputs of their own.")
         .def_property_readonly("problems", &Reader::problems,
                                "The problems met so far: a list of zivirozo.Problem.")
         .def_property_readonly(

@@ -6,7 +6,11 @@
 
 #include <vector>
 
+#include <algorithm>
+#include <functional>
+
 #include "binding.h"
+#include "logs/bundle/bundle_reader.h"
 #include "zivirozo/zivirozo.h"
 
 namespace zivirozo::python {
@@ -131,12 +135,41 @@ py::tuple summary(const std::vector<py::tuple>& inputs, const py::dict& options,
         const py::gil_scoped_release released;
         logs::Run run(std::move(run_with), problems);
         const auto renderer = logs::make_renderer(logs::OutputFormat::kJson, false, sink);
-        const bool several = opened.size() > 1;
-        for (OpenedInput& input : opened) {
-            run.read_input(input.name, *input.source);
+        // A bundle's members are inputs of their own, as the tool reads them.
+        const bool several =
+            opened.size() > 1 || std::any_of(opened.begin(), opened.end(),
+                                             [](const OpenedInput& input) { return input.bundle; });
+        const auto input_summary = [&] {
             if (several)
                 renderer->summary(run.input_name(), run.input_summary().rows(),
                                   logs::SummaryScope::kInput);
+        };
+        class Members final : public logs::BundleVisitor {
+          public:
+            Members(logs::Run& run, const std::function<void()>& done) : run_(run), done_(done) {}
+            void member(std::string_view name, logs::ByteSource& source) override {
+                run_.read_input(name, source);
+                done_();
+            }
+            void problem(std::string_view name, std::string_view what) override {
+                run_.begin_input(name);
+                run_.sink().unreadable({}, what);
+                run_.end_input();
+            }
+
+          private:
+            logs::Run& run_;
+            const std::function<void()>& done_;
+        };
+        const std::function<void()> done = input_summary;
+        for (OpenedInput& input : opened) {
+            if (input.bundle) {
+                Members members(run, done);
+                logs::read_bundle(input.name, *input.source, members);
+                continue;
+            }
+            run.read_input(input.name, *input.source);
+            input_summary();
         }
         renderer->summary(several ? "(all inputs)" : run.input_name(), run.total_summary().rows(),
                           logs::SummaryScope::kAllInputs);

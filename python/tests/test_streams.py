@@ -120,7 +120,7 @@ def test_a_stream_that_is_no_log_is_refused_before_it_is_read(byte):
     stream = Endless(byte)
     with pytest.raises(zivirozo.FormatError) as raised:
         zivirozo.read(stream, name="noise")
-    assert str(raised.value) == (
+    assert str(raised.value).startswith(
         "noise: offset 0x0: not an event log (.evtx, .evt) nor ANSI event log records"
     )
     assert stream.taken <= 1 << 16

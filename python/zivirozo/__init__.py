@@ -81,7 +81,9 @@ def read(
     source     a path (str, bytes, os.PathLike) or a readable binary file object
                (a file, io.BytesIO, a socket's or a pipe's file, an fsspec file),
                read front to back as a stream, never whole in memory. The
-               format (.evtx, .evt, ANSI records) is told by content.
+               format (.evtx, .evt, ANSI records) is told by content; a bundle
+               (gzip, zip, tar) gives the events of each of its members, whose
+               file is "bundle.zip:path/in/bundle.evtx"
     all        also yield the records the library does not decode (decoded False)
     aliases    {source name: "Halvoren" or "Tessvik"}: decode the records of that
                source as if logged under that family

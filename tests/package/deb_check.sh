@@ -2,10 +2,11 @@
 # The Debian package of a build: cpack -G DEB, then what the .deb holds,
 # unpacked with dpkg-deb -x: Depends derived from what the binaries link, the
 # library with its soname, the ldconfig trigger, a pkg-config file for /usr,
-# Debian's copyright and changelog, and a tool that decodes the sample log as
-# the build's tool does; with the Python package, `import zivirozo` from the
-# package's /usr/lib/python3/dist-packages reading the sample log as the tool
-# does. lintian must report no error.
+# Debian's copyright and changelog, a man page with every option of --help,
+# and a tool that decodes the sample log as the build's tool does; with the
+# Python package, `import zivirozo` from the package's
+# /usr/lib/python3/dist-packages reading the sample log as the tool does.
+# lintian must report no error.
 #
 #   deb_check.sh BUILD_DIR WORK_DIR VERSION BUILD_TOOL SAMPLE_LOG [PYTHON_SITE PYTHON_MODULE]
 #   (PYTHON_SITE and PYTHON_MODULE "-" or absent without the Python package)
@@ -55,6 +56,8 @@ if [ "$python_site" != - ]; then
 fi
 grep -qx "prefix=/usr" "$lib/pkgconfig/zivirozo.pc" || fail "zivirozo.pc does not name the prefix /usr"
 gzip -t "$root/usr/share/man/man1/zivirozo.1.gz" || fail "zivirozo.1.gz is no gzip file"
+"$here/man_page_check.sh" "$build_tool" "$root/usr/share/man/man1/zivirozo.1.gz" >"$work/man.out" 2>&1 ||
+    fail "the packaged man page: $(cat "$work/man.out")"
 
 "$build_tool" "$sample" >"$work/build-tool.out" 2>/dev/null || fail "the build's tool failed on $sample"
 grep -q "Adapter:" "$work/build-tool.out" || fail "the build's tool decoded nothing in $sample"

@@ -53,13 +53,14 @@ TEST_F(ByteSourceTest, AStreamReadsForwardAndGivesItsFirstBytesAgain) {
     StreamSource& source = *stream;
     EXPECT_FALSE(source.seekable());
     EXPECT_EQ(source.size(), std::nullopt);
+    constexpr std::uint64_t kHeld = StreamSource::kHeldHead;
     expect_reads(source, {
                              {0, 8, 8},
-                             {0, 40, 40},      // the held first bytes, then on
-                             {100, 50, 50},    // a gap read and dropped
-                             {20, 60, 44},     // held bytes only: the rest is gone
-                             {120, 10, 0},     // behind the stream
-                             {4990, 100, 10},  // the end
+                             {0, 40, 40},            // the held first bytes, then on
+                             {kHeld + 100, 50, 50},  // a gap read and dropped
+                             {kHeld - 44, 60, 44},   // held bytes only: the rest is gone
+                             {kHeld + 120, 10, 0},   // behind the stream
+                             {4990, 100, 10},        // the end
                          });
 }
 

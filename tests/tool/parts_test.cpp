@@ -137,7 +137,7 @@ TEST(NamePatterns, MatchTheWholeNameInAnyCaseWithWildcards) {
         EXPECT_EQ(c.match(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
 }
 
-TEST(SummaryKind, IsTheFirstLineAfterTheAdapterWithoutItsArrowAndClosingMark) {
+TEST(SummaryKind, IsTheFirstLineAfterTheAdapterWithoutItsArrowAndClosingMarkAndNamesItsCode) {
     const struct {
         const char* text;
         const char* kind;
@@ -148,6 +148,31 @@ TEST(SummaryKind, IsTheFirstLineAfterTheAdapterWithoutItsArrowAndClosingMark) {
         {"----->Port Logged In: \r\n", "Port Logged In"},
         {"Adapter:   x\r\n", ""},
         {"", ""},
+        // Tessvik's first lines that many codes share take the code from below.
+        {"Adapter:   x\r\n\r\n----->Asynchronous Event.\r\n      Event Code 0006, Bus Rescan "
+         "Needed\r\n",
+         "Asynchronous Event: 0006, Bus Rescan Needed"},
+        {"\r\n----->Asynchronous Event.\r\n      Event Code 0002, State Change\r\n      Doorbell "
+         "Register: 00000000\r\n",
+         "Asynchronous Event: 0002, State Change"},
+        {"\r\n----->IOC Error:\r\n      IOC Status:  0047, SCSI Protocol Error\r\n      PathId: "
+         "00, TargetId: 05, LUN: 01\r\n",
+         "IOC Error: 0047, SCSI Protocol Error"},
+        {"\r\n----->Error Reply from Command Buffer Post, \r\n      IOC Status 0004, Internal "
+         "Error\r\n      Priority/Reason 01\r\n",
+         "Error Reply from Command Buffer Post: 0004, Internal Error"},
+        {"\r\n----->Doorbell Command Error.\r\n      Command: 02000000, Code: 0003\r\n      "
+         "Timeout waiting for drbl to strt\r\n",
+         "Doorbell Command Error: 0003, Timeout waiting for drbl to strt"},
+        // Without the line its code is on, the first line alone.
+        {"\r\n----->Asynchronous Event.\r\n", "Asynchronous Event"},
+        {"\r\n----->IOC Error:\r\n      PathId: 00\r\n", "IOC Error"},
+        // A first line of its own code stays as it is.
+        {"\r\n----->Asynchronous Event: 8011, Firmware State Loop Up\r\n      Mailbox0 8011\r\n",
+         "Asynchronous Event: 8011, Firmware State Loop Up"},
+        {"\r\n----->Log info requested:\r\n      IOCLogInfo: 31120303, ** Unknown log info code "
+         "**\r\n",
+         "Log info requested"},
     };
     for (const auto& c : cases) EXPECT_EQ(event_kind(c.text), c.kind) << c.text;
 }

@@ -5,8 +5,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <tuple>
+#include <utility>
 
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
@@ -29,8 +31,19 @@ struct Seen {
 
 using Tallies = std::map<Key, Seen>;
 
+// Tessvik's first lines that many codes share, and where below them the code
+// and its meaning are.
+const std::pair<std::string, std::regex> kCodedKinds[] = {
+    {"Asynchronous Event", std::regex(R"( +Event Code ([0-9A-F]{4}), (.*))")},
+    {"IOC Error", std::regex(R"( +IOC Status: +([0-9A-F]{4}), (.*))")},
+    {"Error Reply from Command Buffer Post", std::regex(R"( +IOC Status ([0-9A-F]{4}), (.*))")},
+    {"Doorbell Command Error",
+     std::regex(R"( +Command: [0-9A-F]{8}, Code: ([0-9A-F]{4})\n +(.*))")},
+};
+
 // The line that names what happened: the first after the adapter's, without
-// the arrow before it and the colon or full stop after it.
+// the arrow before it and the colon, comma or full stop after it; for the lines that
+// many codes share, the code and its meaning from below.
 std::string kind_of(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
@@ -38,8 +51,16 @@ std::string kind_of(const std::string& text) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line.starts_with("Adapter:   ")) continue;
         if (line.starts_with("----->")) line.erase(0, 6);
-        while (!line.empty() && (line.back() == ':' || line.back() == '.' || line.back() == ' '))
+        while (!line.empty() && (line.back() == ':' || line.back() == '.' || line.back() == ',' ||
+                                 line.back() == ' '))
             line.pop_back();
+        std::string below((std::istreambuf_iterator<char>(lines)), {});
+        std::erase(below, '\r');
+        std::smatch code;
+        for (const auto& [kind, where] : kCodedKinds)
+            if (line == kind &&
+                std::regex_search(below, code, where, std::regex_constants::match_continuous))
+                line += ": " + code[1].str() + ", " + code[2].str();
         return cp1252_to_utf8(line);
     }
     return {};
@@ -265,6 +286,47 @@ TEST_F(SummaryTest, KeepsComputersApartAndNamesTheScopeOfEachRow) {
     EXPECT_NE(server_a, std::string::npos) << text.out.substr(all);
     EXPECT_NE(server_b, std::string::npos) << text.out.substr(all);
     EXPECT_LT(server_a, server_b);
+}
+
+// Tessvik events whose first line many codes share are filed under their
+// code, as Halvoren's are: in the summary and in each event's JSON.
+TEST_F(SummaryTest, FilesEachTessvikCodeUnderAKindOfItsOwn) {
+    const struct {
+        std::uint32_t event_word;
+        std::uint32_t unique_value;
+        const char* kind;
+    } cases[] = {
+        {0xF0180006, 1, "Asynchronous Event: 0006, Bus Rescan Needed"},
+        {0xF0180004, 1, "Asynchronous Event: 0004, Bus Reset Invoked"},
+        {0xF0010047, 0, "IOC Error: 0047, SCSI Protocol Error"},
+        {0xF0020043, 0, "IOC Error: 0043, SCSI Device Not There"},
+        {0xF0190004, 0, "Error Reply from Command Buffer Post: 0004, Internal Error"},
+        {0xF0140003, 0x02000000, "Doorbell Command Error: 0003, Timeout waiting for drbl to strt"},
+        {0xF0140007, 0, "Doorbell Command Error: 0007, Timeout waiting for completion"},
+    };
+    std::vector<LogEvent> events;
+    for (const auto& c : cases) {
+        events.push_back(adapter_event("Tessvik", c.event_word, c.unique_value));
+        events.push_back(adapter_event("Tessvik", c.event_word, c.unique_value));
+    }
+    const WrittenLog log = write_log("tessvik.evtx", LogKind::kEvtx, numbered(events));
+
+    const ToolRun summary = run({"--summary", "--format", "json", log.path});
+    ASSERT_EQ(summary.exit_code, 0) << summary.err;
+    std::map<std::string, std::uint64_t> counts;
+    for (const Row& row : json_rows(summary.out)) counts[std::get<2>(row.key)] += row.seen.count;
+    const ToolRun listed = run({"--format", "json", log.path});
+    std::vector<std::string> listed_kinds;
+    std::istringstream lines(listed.out);
+    for (std::string line; std::getline(lines, line);)
+        listed_kinds.push_back(nlohmann::json::parse(line)["kind"]);
+    ASSERT_EQ(listed_kinds.size(), events.size()) << listed.err;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(counts[cases[i].kind], 2u) << cases[i].kind;
+        EXPECT_EQ(listed_kinds[2 * i], cases[i].kind);
+        EXPECT_EQ(kind_of(library_text(events[2 * i])), cases[i].kind);
+    }
+    EXPECT_EQ(counts.size(), std::size(cases)) << summary.out;
 }
 
 }  // namespace

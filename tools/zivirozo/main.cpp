@@ -1,6 +1,10 @@
 // zivirozo: decodes the adapter controller errors in Windows event logs.
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <string>
+
+#include "logs/bundle/bundle_reader.h"
 
 #include "live_log.h"
 #include "options.h"
@@ -42,10 +46,27 @@ class Front final : public logs::RunObserver {
                                 : ConsoleEncoding::kUtf8);
     }
 
+    // A log, or a bundle (gzip, zip, tar) whose members are read as inputs of
+    // their own; opened once, so that standard input can be either.
     void decode_input(const std::string& path) {
-        if (several_inputs()) renderer_->begin_input(path == "-" ? "(standard input)" : path);
-        progress_.start(path == "-" ? "(standard input)" : path);
-        run_.read_path(path);
+        const std::string name = path == "-" ? "(standard input)" : path;
+        std::string why;
+        const std::unique_ptr<logs::ByteSource> source = logs::open_input(path, why);
+        if (source) {
+            if (logs::peek_bundle(*source) != logs::BundleKind::kNone) {
+                bundles_ = true;
+                BundleMembers members(*this);
+                logs::read_bundle(name, *source, members);
+                return;
+            }
+        }
+        if (several_inputs()) renderer_->begin_input(name);
+        progress_.start(name);
+        // An input that cannot be opened is said as the run says it.
+        if (source)
+            run_.read_input(name, *source);
+        else
+            run_.read_path(path);
         progress_.clear();
         end_input();
     }
@@ -120,10 +141,37 @@ class Front final : public logs::RunObserver {
     bool stopped() const override { return stream_.failed(); }
 
   private:
-    bool several_inputs() const { return options_.inputs.size() > 1; }
+    bool several_inputs() const { return options_.inputs.size() > 1 || bundles_; }
+
+    // The members of a bundle, each read as an input.
+    class BundleMembers final : public logs::BundleVisitor {
+      public:
+        explicit BundleMembers(Front& front) : front_(front) {}
+        void member(std::string_view name, logs::ByteSource& source) override {
+            ++members_;
+            front_.renderer_->begin_input(name);
+            front_.progress_.start(name);
+            front_.run_.read_input(name, source);
+            front_.progress_.clear();
+            front_.end_input();
+        }
+        void problem(std::string_view name, std::string_view what) override {
+            front_.problem({logs::Problem::Kind::kUnreadable, name, {}, what});
+            // A bundle that gave nothing was not read; one cut short is damaged.
+            if (members_ == 0)
+                ++front_.not_read_;
+            else
+                front_.bundle_damaged_ = true;
+        }
+
+      private:
+        Front& front_;
+        std::uint64_t members_ = 0;
+    };
 
     int exit_code_for(const logs::Counts& total) const {
         if (not_read_ > 0) return exit_code::kUnreadable;
+        if (bundle_damaged_) return exit_code::kDamaged;
         switch (total.outcome()) {
             case logs::Outcome::kComplete:
                 return exit_code::kSuccess;
@@ -219,6 +267,8 @@ class Front final : public logs::RunObserver {
     logs::Run run_;
     // Inputs not read at all outside the run: --data's standard input, the live log.
     std::uint64_t not_read_ = 0;
+    bool bundles_ = false;         // a bundle was opened: its members are inputs
+    bool bundle_damaged_ = false;  // a bundle was cut short after some members
 };
 
 }  // namespace

@@ -66,10 +66,19 @@ std::optional<std::uint32_t> parse_event_id(std::string text) {
     return value;
 }
 
-// Help with one line per option: its name, its value's form and what it does.
+// Help with one line per option: its names ("-q, --quiet", as man pages made
+// from it want them), its value's form and what it does.
 class OneLineFormatter : public CLI::Formatter {
   public:
     OneLineFormatter() { column_width(30); }
+
+    std::string make_option_name(const CLI::Option* option, bool is_positional) const override {
+        std::string names = CLI::Formatter::make_option_name(option, is_positional);
+        for (std::size_t comma = names.find(','); comma != std::string::npos;
+             comma = names.find(',', comma + 2))
+            names.insert(comma + 1, " ");
+        return names;
+    }
 
     std::string make_option_opts(const CLI::Option* option) const override {
         if (option->get_type_size() == 0) return {};

@@ -26,6 +26,7 @@ let reading = 0; // requests open
 let redrawTimer = null;
 let shown = [];
 let readStarted = null; // when the files being read were chosen
+const filesRead = []; // the names of the files given, in order
 
 const rowHeight = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row')) || 18;
 const list = new EventList($('event-list'), rowHeight, () => store.inputs.length > 1);
@@ -117,8 +118,16 @@ function setProgress(name, done, total) {
   $('progress').value = total > 0 ? done / total : 0;
 }
 
+// What the picker says was read, chosen or dropped: the names of a few
+// files, the count of more.
+function pickedText(names) {
+  return names.length > 3 ? `${countText(names.length)} files` : names.join(', ');
+}
+
 function readFiles(files) {
   if (files.length === 0) return;
+  filesRead.push(...files.map((file) => file.name));
+  $('picked').textContent = pickedText(filesRead);
   if (reading === 0) readStarted = performance.now();
   document.body.dataset.state = 'reading';
   $('progress-box').hidden = false;

@@ -38,6 +38,8 @@ export class EventStore {
       event.input = inputIndex;
       event.lines = lineCount(event.text);
       event.searchText = null;
+      event.headerKey = -1; // the room its header's lines were counted in (event_list.js)
+      event.headerLineCount = 1;
       this.events.push(event);
     }
     input.problems.push(...batch.problems);

@@ -10,10 +10,12 @@ const NO_COMPUTER = 'none named';
 
 const COLUMNS = ['Computer', 'Adapter', 'Family', 'Event kind', 'Count', 'First seen (UTC)', 'Last seen (UTC)'];
 
-function cell(row, text, className) {
+// `label`: the cell's name where a narrow window shows rows as cards.
+function cell(row, text, className, label) {
   const node = document.createElement('td');
   node.textContent = text;
   if (className) node.className = className;
+  if (label) node.dataset.label = label;
   row.append(node);
 }
 
@@ -41,9 +43,9 @@ function table(rows) {
     cell(tr, row.adapter ?? NO_ADAPTER, row.adapter === null ? 'none' : '');
     cell(tr, row.family, `family-${row.family}`);
     cell(tr, row.kind, 'mono kind');
-    cell(tr, countText(row.count), 'count');
-    cell(tr, row.first_text);
-    cell(tr, row.last_text);
+    cell(tr, countText(row.count), 'count', 'Count');
+    cell(tr, row.first_text, '', 'first seen');
+    cell(tr, row.last_text, '', 'last seen');
   }
   wrapper.append(node);
   return wrapper;

@@ -230,7 +230,9 @@ describe('logs decode as the native tool decodes them', () => {
     assertSameEvents(await exportedJson(page), toolEvents);
     assert.ok(await page.$$eval('#event-list .event', (items) => items.length) < 100, 'events in the document');
     await page.$eval('#event-list', (list) => { list.scrollTop = list.scrollHeight; });
-    await page.waitForFunction(() => document.querySelector('#event-list .event:last-child h3'));
+    // The list draws what is on screen once the scroll event comes, a frame later.
+    await page.waitForFunction((record) => document.querySelector('#event-list .event:last-child h3')?.textContent
+      .startsWith(`Record ${record}, `), toolEvents.at(-1).record);
     const lastHeader = await page.$eval('#event-list .event:last-child h3', (header) => header.textContent);
     assert.match(lastHeader, new RegExp(`^Record ${toolEvents.at(-1).record}, `));
     await page.waitForFunction(() => document.getElementById('read-time').dataset.ms !== undefined);
@@ -343,6 +345,7 @@ describe('views', () => {
     const paths = [join(root, 'examples', 'system-sample.evtx'), join(root, 'examples', 'system-sample.evt'), copy];
     const { page, check } = await openPage();
     await pick(page, paths);
+    assert.equal(await page.textContent('#picked'), 'system-sample.evtx, system-sample.evt, copy-of-sample.evtx');
     const expected = toolJson(paths);
     assert.equal(expected.length, toolJson([paths[0]]).length);
     assertSameEvents(await exportedJson(page), expected);
@@ -379,6 +382,8 @@ describe('views', () => {
 
     const later = file('records-2k.bin');
     await pick(page, [later]);
+    // Every file given, the cancelled one too.
+    assert.equal(await page.textContent('#picked'), 'records-1m.bin, records-2k.bin');
     const exported = await exportedJson(page);
     assertSameEvents(exported.filter((event) => event.file === basename(later)), toolJson([later]));
     await check();
@@ -406,6 +411,65 @@ describe('views', () => {
     assert.equal(label.match(/: ([\d,]+) events from/)[1], shown.match(/^([\d,]+) of/)[1]);
     await check();
   });
+
+  // What a narrow window cut off: the overview's seven columns and the event
+  // headers. At 400 px nothing is wider than the window but inside a box that
+  // scrolls (the decoded text keeps its columns), the overview's cells and
+  // the headers are whole; at 1280 px the overview is a table and every header
+  // one line, as before. Screenshots of both are kept in build/web/.
+  for (const { width, names, picked } of [
+    { width: 400, names: ['records-2k.bin', 'system-sample.evtx'], picked: 'records-2k.bin, system-sample.evtx' },
+    { width: 1280, names: ['records-2k.bin', 'system-sample.evtx', 'system-sample.evt', 'copy-of-sample.evtx'], picked: '4 files' },
+  ]) {
+    test(`at ${width} px the page fits its window, and the picker says what was read`, async () => {
+      writeFileSync(file('copy-of-sample.evtx'), readFileSync(join(root, 'examples', 'system-sample.evtx')));
+      const paths = names.map((name) => (name.startsWith('system-') ? join(root, 'examples', name) : file(name)));
+      const { page, check } = await openPage();
+      await page.setViewportSize({ width, height: 900 });
+      assert.equal(await page.textContent('#picked'), 'No file read yet');
+      await pick(page, paths);
+      await page.waitForSelector('#events-section:not([hidden])');
+      assert.equal(await page.textContent('#picked'), picked);
+      await page.screenshot({ path: join(webBuild, `page-${width}.png`), fullPage: true });
+      const layout = await page.evaluate(() => {
+        const scrolls = (node) => ['auto', 'scroll'].includes(getComputedStyle(node).overflowX);
+        const outside = (rect) => rect.width > 0 && (rect.left < -0.5 || rect.right > window.innerWidth + 0.5);
+        const describe = (node) => `${node.tagName.toLowerCase()}${node.id ? `#${node.id}` : ''}.${node.className}`;
+        const tooWide = [];
+        for (const node of document.body.querySelectorAll('*')) {
+          if (!outside(node.getBoundingClientRect())) continue;
+          let box = node.parentElement;
+          while (box !== null && !scrolls(box)) box = box.parentElement;
+          if (box === null || outside(box.getBoundingClientRect())) tooWide.push(describe(node));
+        }
+        const cells = [...document.querySelectorAll('#overview table.overview td')].filter((cell) => cell.getClientRects().length > 0);
+        const headers = [...document.querySelectorAll('#event-list .event-header')];
+        return {
+          pageWidth: document.documentElement.scrollWidth,
+          tooWide: [...new Set(tooWide)],
+          cellsOutside: cells.filter((cell) => outside(cell.getBoundingClientRect())).length,
+          cells: cells.length,
+          tableDisplay: getComputedStyle(document.querySelector('#overview table.overview')).display,
+          headers: headers.length,
+          headersCut: headers.filter((header) => header.scrollHeight > header.clientHeight || header.scrollWidth > header.clientWidth)
+            .map((header) => header.textContent),
+          headersWrapped: headers.filter((header) => header.clientHeight > 18).length,
+        };
+      });
+      assert.ok(layout.pageWidth <= width, `the page is ${layout.pageWidth} px wide`);
+      assert.deepEqual(layout.tooWide, [], 'wider than the window, outside any box that scrolls');
+      assert.ok(layout.cells > 0 && layout.headers > 0);
+      assert.equal(layout.cellsOutside, 0, 'overview cells out of sight');
+      assert.deepEqual(layout.headersCut, [], 'event headers cut');
+      if (width === 1280) {
+        assert.equal(layout.tableDisplay, 'table');
+        assert.equal(layout.headersWrapped, 0, 'headers of more than one line');
+      } else {
+        assert.ok(layout.headersWrapped > 0, 'no header wrapped at 400 px: the test shows nothing');
+      }
+      await check();
+    });
+  }
 
   test('screenshot of the overview and timeline', async () => {
     const { page, check } = await openPage();
@@ -435,6 +499,7 @@ describe('problems are reported as the tool reports them', () => {
     const path = damagedLog();
     const { page, check } = await openPage();
     await drop(page, path);
+    assert.equal(await page.textContent('#picked'), 'damaged.bin');
     const run = runTool(['--format', 'json', path]);
     const problems = await page.$$eval('#problems li:not(.counts)', (items) => items.map((item) => item.textContent));
     const expected = toolProblems(path, run.stderr);

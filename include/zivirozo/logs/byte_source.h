@@ -74,7 +74,8 @@ class StreamSource final : public ByteSource {
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override;
     const std::string& error() const override { return error_; }
 
-    static constexpr std::size_t kHeldHead = 64;
+    // Enough for the formats and bundles told by content (a tar header is 512 bytes).
+    static constexpr std::size_t kHeldHead = 512;
 
   private:
     std::size_t read_on(std::uint8_t* out, std::size_t count);

@@ -44,8 +44,10 @@ std::optional<std::uint32_t> event_word(const LogEvent& event);
 // none for any other event.
 std::optional<std::string> adapter_name(const LogEvent& event);
 
-// The first line of the library's text after the adapter's name, the kind of
-// event it decoded: "Mailbox Cmd Err: 4005, Error occurred during cmd exec".
-std::string_view event_kind(std::string_view text);
+// The kind of event the library decoded: the first line of its text after the
+// adapter's name ("Mailbox Cmd Err: 4005, Error occurred during cmd exec").
+// Where many codes share that line, the code and its meaning from the lines
+// below join it: "Asynchronous Event: 0006, Bus Rescan Needed".
+std::string event_kind(std::string_view text);
 
 }  // namespace zivirozo::logs

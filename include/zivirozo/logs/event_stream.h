@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,9 +50,13 @@ struct StreamProblem {
 
 class EventStream {
   public:
+    // How the run reads the input; by default Run::read_input. A front may
+    // read it otherwise (a bundle, as one input per member).
+    using ReadInput = std::function<void(Run& run, std::string_view name, ByteSource& input)>;
+
     // Starts reading `input`, named `name`, at once.
     EventStream(RunOptions options, std::unique_ptr<ByteSource> input, std::string name,
-                std::size_t ahead = 1024);
+                std::size_t ahead = 1024, ReadInput read = {});
     // Stops the reading (see cancel) and waits for its thread.
     ~EventStream();
     EventStream(const EventStream&) = delete;
@@ -78,7 +83,8 @@ class EventStream {
     // Asks the reading to stop early; next() then gives what was queued and ends.
     void cancel();
 
-    // Once next() has given nothing: the input's counts, format and overview.
+    // Once next() has given nothing: the input's counts, format and overview
+    // (over every input the read function read).
     const Counts& counts() const { return counts_; }
     LogFormat format() const { return format_; }
     const Summary& summary() const { return summary_; }

@@ -26,6 +26,12 @@ LogFormat recognise(std::span<const std::uint8_t> head);
 // The bytes recognise() needs to tell the format.
 inline constexpr std::size_t kRecognisedHead = 8;
 
+// What an input that is no log seems to be, from its first bytes (up to
+// kDescribedHead): "a PDF document", "a zip file", "a text file"; empty when
+// it cannot be told.
+std::string_view describe_content(std::span<const std::uint8_t> head);
+inline constexpr std::size_t kDescribedHead = 512;
+
 // What the user reads for a format: "Windows XML event log (.evtx)".
 std::string_view format_name(LogFormat format);
 

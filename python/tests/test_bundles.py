@@ -1,0 +1,61 @@
+"""Bundles (gzip, zip, tar) read as the tool reads them: each member an input
+named after the bundle, from a path or a file object."""
+
+import gzip
+import io
+import tarfile
+import zipfile
+
+import pytest
+
+import zivirozo
+from conftest import tool_json
+
+
+def tar_gz(path, members):
+    with tarfile.open(path, "w:gz") as bundle:
+        for name, source in members:
+            bundle.add(source, arcname=name)
+    return path
+
+
+def zip_file(path, members):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as bundle:
+        for name, source in members:
+            bundle.write(source, arcname=name)
+    return path
+
+
+def gzip_file(path, source):
+    path.write_bytes(gzip.compress(source.read_bytes()))
+    return path
+
+
+@pytest.fixture
+def bundles(generated, tmp_path):
+    return {
+        "tar.gz": tar_gz(tmp_path / "case.tar.gz", [("logs/system.evt", generated["evt"]), ("records.bin", generated["records"])]),
+        "zip": zip_file(tmp_path / "case.zip", [("system.evtx", generated["evtx"]), ("records.bin", generated["records"])]),
+        "gz": gzip_file(tmp_path / "system.evtx.gz", generated["evtx"]),
+    }
+
+
+@pytest.mark.parametrize("kind", ["tar.gz", "zip", "gz"])
+def test_a_bundle_gives_the_events_and_summary_the_tool_gives(bundles, kind):
+    bundle = bundles[kind]
+    reader = zivirozo.read(bundle)
+    events = [event.as_json() for event in reader]
+    assert events == tool_json(bundle)
+    assert len(events) > 100
+    assert reader.format == "bundle"
+    assert {event["file"].split(":", 1)[0] for event in events} == {str(bundle)}
+    assert zivirozo.summary(bundle) == tool_json("--summary", bundle)
+
+
+def test_a_bundle_read_from_a_file_object_is_read_as_a_stream(bundles):
+    data = bundles["tar.gz"].read_bytes()
+    events = [event.as_json() for event in zivirozo.read(io.BytesIO(data), name="case.tar.gz")]
+    expected = tool_json(bundles["tar.gz"])
+    for event in expected:
+        event["file"] = event["file"].replace(str(bundles["tar.gz"]), "case.tar.gz")
+    assert events == expected
