@@ -39,7 +39,7 @@ constexpr const char* kFooter =
     "  zivirozo System.evtx\n"
     "  zivirozo --summary --since 2024-03-01 --adapter RaidPort1 System.evtx\n"
     "  zivirozo --adapter 'RaidPort*' --computer SRV-A System.evtx\n"
-    "  zivirozo --format json System.evtx | jq 'select(.event_code == 61440)'\n"
+    "  zivirozo --format json System.evtx | jq 'select(.event_code_hex == \"4005\")'\n"
     "  zivirozo --alias HalvorenFC=Halvoren SysEvent.Evt\n"
     "  zivirozo --data - --source Halvoren --string '\\Device\\RaidPort0' < bytes.txt\n"
     "  zivirozo.exe --live System";
