@@ -70,4 +70,11 @@ const html = readFileSync(join(here, 'page/index.html'), 'utf8')
   .replace('{{POLICY}}', () => policy)
   .replace('{{STYLE}}', () => style)
   .replace('{{SCRIPT}}', () => script);
-writeFileSync(args.out, html);
+// The licences of the npm packages bundled into the page, which ask for
+// their notice to travel with it, as an HTML comment at its end.
+const bundled = ['@zip.js/zip.js'];
+const notices = bundled.map((name) => {
+  const text = readFileSync(join(here, 'node_modules', name, 'LICENSE'), 'utf8');
+  return `${name}:\n${text.replaceAll('--', '- -')}`;
+});
+writeFileSync(args.out, `${html}<!--\nBundled in this page:\n\n${notices.join('\n')}-->\n`);

@@ -252,10 +252,14 @@ class FileReader {
         }
         std::size_t unused = 0;
         for (const Held& held : held_) unused += held.blank ? 0 : 1;
+        // Named as the range held, blank chunks among them.
+        const std::size_t after = held_.size() - 1;
         if (unused > 0)
-            sink_.note(std::to_string(unused) + (unused == 1 ? " chunk" : " chunks") + " from " +
-                       chunk_name(held_.front().place) +
-                       " on hold no chunk: space the log had not used yet");
+            sink_.note(chunk_name(held_.front().place) +
+                       (after == 0 ? std::string(" holds")
+                                   : " and the " + std::to_string(after) +
+                                         (after == 1 ? " chunk" : " chunks") + " after it hold") +
+                       " no chunk: space the log had not used yet");
         held_.clear();
         return false;
     }

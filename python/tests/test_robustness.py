@@ -104,8 +104,16 @@ def test_closing_from_another_thread_ends_a_wait_for_bytes(generated):
     closing = threading.Event()
 
     def write_then_hang_up():
+        # Half the log, as far as the reader takes it: once it is closed,
+        # nobody reads the pipe, and a blocking write would wait for ever.
+        os.set_blocking(write_end, False)
         with open(write_end, "wb", buffering=0) as pipe:
-            pipe.write(data[: len(data) // 2])
+            half = memoryview(data)[: len(data) // 2]
+            while half and not closing.is_set():
+                try:
+                    half = half[pipe.write(half) or 0 :]
+                except BlockingIOError:
+                    closing.wait(0.01)
             closing.wait()
             closing.wait(0.2)
 

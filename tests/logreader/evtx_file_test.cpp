@@ -244,8 +244,9 @@ TEST(EvtxFile, TakesUnzeroedSpaceAfterADirtyLogForUnusedAndAHoleBeforeAChunkForD
         EXPECT_EQ(sink.problems, std::vector<std::string>{}) << jobs;
         EXPECT_EQ(sink.records.size(), 1500u) << jobs;
         EXPECT_NE(std::find(sink.notes.begin(), sink.notes.end(),
-                            "2 chunks from " + first_past +
-                                " on hold no chunk: space the log had not used yet"),
+                            first_past +
+                                " and the 2 chunks after it hold no chunk: space the log had not "
+                                "used yet"),
                   sink.notes.end())
             << jobs;
     }

@@ -2,7 +2,9 @@
 // says, and the quiet end of a run whose reader went away.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
@@ -16,8 +18,13 @@ TEST_F(CommandLineTest, AnswersEachCommandLineWithItsExitCodeAndMessage) {
     const std::string log = write_log("log.evtx", LogKind::kEvtx,
                                       numbered({adapter_event("Halvoren", 0xF0000000, 0x12240570)}))
                                 .path;
+    // A file whose name says nothing of an event log.
+    const std::string plain = path("Application");
+    write_file(plain, "not read");
     const struct {
-        std::vector<std::string> args;  // "LOG" stands for a log of one adapter event
+        // "LOG" stands for a log of one adapter event, "PLAIN" for that other
+        // file and "DIR" for the test's folder, in the messages too.
+        std::vector<std::string> args;
         std::string input;
         int exit_code;
         std::string in_out;
@@ -89,6 +96,27 @@ TEST_F(CommandLineTest, AnswersEachCommandLineWithItsExitCodeAndMessage) {
         {{"--adapter", "x", "--data", "00", "--source", "Tessvik"}, "", 2, "", "--adapter"},
         {{"--live"}, "", 2, "", "--live: reads the Windows event log, on Windows only"},
         {{"--live", "System"}, "", 2, "", "--live: reads the Windows event log"},
+        // A log's file given to --live: what to type instead, before "Windows only".
+        {{"--live", "LOG"},
+         "",
+         2,
+         "",
+         "zivirozo: --live: reads a Windows event log by its name (System); to read the file "
+         "LOG, give it without --live\n"},
+        {{"--live", "PLAIN"}, "", 2, "", "to read the file PLAIN, give it without --live"},
+        {{"--live", "gone/SysEvent.Evt"},
+         "",
+         2,
+         "",
+         "to read the file gone/SysEvent.Evt, give it without --live"},
+        {{"--live", "System", "missing.EVTX"},
+         "",
+         2,
+         "",
+         "to read the file missing.EVTX, give it without --live"},
+        {{"--live", "DIR"}, "", 2, "", "--live: reads the Windows event log, on Windows only"},
+        // The words zivirozo.exe says for a folder too.
+        {{"DIR"}, "", 1, "", "zivirozo: DIR: cannot read: Is a directory\n"},
         {{"--help"}, "", 0, "Filters (decoded events, JSON and summary alike):", ""},
         {{"--help"}, "", 0, "zivirozo --summary --since", ""},
         {{"--help"}, "", 0, "Overview:\n  --summary", ""},
@@ -99,17 +127,35 @@ TEST_F(CommandLineTest, AnswersEachCommandLineWithItsExitCodeAndMessage) {
          "1 record read, 1 decoded"},
         {{"--summary", "--all", "LOG"}, "", 0, "Record 1, 2024-03-01 08:00:00 UTC, Halvoren", ""},
     };
+    // One pass, so that nothing of a path put in is taken for a name.
+    const std::pair<std::string, std::string> names[] = {
+        {"LOG", log}, {"PLAIN", plain}, {"DIR", path("")}};
+    const auto placed = [&](const std::string& text) {
+        std::string out;
+        for (std::size_t at = 0; at < text.size();) {
+            const auto name = std::find_if(std::begin(names), std::end(names), [&](const auto& n) {
+                return text.compare(at, n.first.size(), n.first) == 0;
+            });
+            if (name == std::end(names)) {
+                out += text[at++];
+            } else {
+                out += name->second;
+                at += name->first.size();
+            }
+        }
+        return out;
+    };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
         std::string shown;
         for (std::string& arg : args) {
             shown += " " + arg;
-            if (arg == "LOG") arg = log;
+            arg = placed(arg);
         }
         const ToolRun run = this->run(args, c.input);
         EXPECT_EQ(run.exit_code, c.exit_code) << shown << "\n" << run.err;
         EXPECT_NE(run.out.find(c.in_out), std::string::npos) << shown << "\n" << run.out;
-        EXPECT_NE(run.err.find(c.in_err), std::string::npos) << shown << "\n" << run.err;
+        EXPECT_NE(run.err.find(placed(c.in_err)), std::string::npos) << shown << "\n" << run.err;
     }
 }
 

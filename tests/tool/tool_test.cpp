@@ -430,7 +430,7 @@ TEST_F(ToolRunTest, ExitsWithCodesAScriptCanTellApart) {
         std::string in_err;
     } cases[] = {
         {{"clean.evtx"}, 0, "8 records read, 5 decoded, 3 skipped, 0 unreadable\n"},
-        {{"dirty.evtx"}, 0, "on hold no chunk: space the log had not used yet\n"},
+        {{"dirty.evtx"}, 0, " no chunk: space the log had not used yet\n"},
         {{"damaged.evt"}, 3, "record 4 at offset"},
         {{"clean.evtx", "damaged.evt"}, 3, "all inputs: 16 records read"},
         {{"missing.evtx"}, 1, ": cannot read: "},

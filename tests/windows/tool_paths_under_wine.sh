@@ -2,8 +2,8 @@
 # zivirozo.exe under Wine with the names Windows users give it: folders and
 # files named outside ASCII and outside the ANSI code page, a path past
 # MAX_PATH, patterns the program expands itself, a pattern that matches
-# nothing, a missing file; then the console, which Wine draws on a terminal
-# here. Redirected output must equal the native tool's byte for byte.
+# nothing, a missing file, a folder, a log's file given to --live; then the
+# console, which Wine draws on a terminal here. Redirected output must equal the native tool's byte for byte.
 #
 #   tool_paths_under_wine.sh RUN_UNDER_WINE PREFIX NATIVE_TOOL WINDOWS_TOOL
 #                            RECORD_WRITER LOG_WRITER CODE_PAGE WORKDIR [ARCH]
@@ -185,6 +185,41 @@ if grep -qF "Contrôleur Σ=Nope" "$work/wine-usage.out.err"; then
 else
     fail "a usage error does not name the argument as typed: $(cat "$work/wine-usage.out.err")"
 fi
+
+# Inputs refused before a log is read, answered as the native tool answers
+# them (its first line on standard error, its exit code), each path in the
+# form Windows gives it: a folder (not the C runtime's "Permission denied"),
+# and a log's file given to --live for a log's name.
+windows_form() { if [ -e "$1" ]; then dos_path "$1"; else echo "$1"; fi; }
+answers_as_native() {
+    local what=$1 expected_status=$2
+    shift 2
+    local native_status=0 said arg
+    said=$("$native" "$@" 2>&1 >/dev/null) || native_status=$?
+    said=$(head -n 1 <<<"$said")
+    for arg in "$@"; do
+        [ -e "$arg" ] && said=${said//"$arg"/"$(windows_form "$arg")"}
+    done
+    wine_tool "$work/wine-answer.out" "$@"
+    local answer
+    answer=$(head -n 1 "$work/wine-answer.out.err" | tr -d '\r')
+    if [ "$native_status" -ne "$expected_status" ]; then
+        fail "$what: the native tool exited with $native_status, not $expected_status: $said"
+    elif [ "$status" -ne "$expected_status" ]; then
+        fail "$what: exit code $status, not $expected_status: $answer"
+    elif [ "$answer" != "$said" ]; then
+        fail "$what: zivirozo.exe said '$answer', the native tool '$said'"
+    elif [ -s "$work/wine-answer.out" ]; then
+        fail "$what: output written"
+    else
+        ok "$what: $answer"
+    fi
+}
+answers_as_native "a folder named outside ASCII" 1 "$folder"
+answers_as_native "a folder past MAX_PATH" 1 "$long_folder"
+answers_as_native "--live with a file named outside the ANSI code page" 2 --live "$outside"
+answers_as_native "--live with an .EVTX name of no file" 2 --live "Absent.EVTX"
+answers_as_native "--live System with a .evt name after it" 2 --live System "old\\SysEvent.Evt"
 
 # .evt and .evtx logs named outside ASCII, picked by a pattern: "*.evt" takes
 # no .evtx file.

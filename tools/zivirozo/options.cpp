@@ -28,9 +28,9 @@ constexpr const char* kFooter =
     "  0  every input was read with nothing lost, adapter events or not (a log not closed\n"
     "     cleanly, or recovered records, are that), or the reader of the output went away\n"
     "     (zivirozo big.evtx | head)\n"
-    "  1  some input could not be read at all (missing, not permitted, empty, no event\n"
-    "     log, hex that does not parse or is shorter than the driver's packet), or the\n"
-    "     output could not be written; the rest was still decoded\n"
+    "  1  some input could not be read at all (missing, not permitted, a folder, empty,\n"
+    "     no event log, hex that does not parse or is shorter than the driver's packet),\n"
+    "     or the output could not be written; the rest was still decoded\n"
     "  2  usage error\n"
     "  3  every input was read, but some records or chunks were damaged or unreadable\n"
     "     (a cut file, a bad chunk, a half-written record): each said on standard error\n"
@@ -39,7 +39,7 @@ constexpr const char* kFooter =
     "  zivirozo System.evtx\n"
     "  zivirozo --summary --since 2024-03-01 --adapter RaidPort1 System.evtx\n"
     "  zivirozo --adapter 'RaidPort*' --computer SRV-A System.evtx\n"
-    "  zivirozo --format json System.evtx | jq 'select(.event_code == 61440)'\n"
+    "  zivirozo --format json System.evtx | jq 'select(.event_code_hex == \"4005\")'\n"
     "  zivirozo --alias HalvorenFC=Halvoren SysEvent.Evt\n"
     "  zivirozo --data - --source Halvoren --string '\\Device\\RaidPort0' < bytes.txt\n"
     "  zivirozo.exe --live System";
@@ -64,6 +64,15 @@ std::optional<std::uint32_t> parse_event_id(std::string text) {
     if (text.empty() || error != std::errc{} || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+// Whether a name given to --live is a log's file rather than a log's name:
+// one that exists, or one named as the log files are.
+bool names_log_file(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower.ends_with(".evt") || lower.ends_with(".evtx") || is_existing_file(name);
 }
 
 // Help with one line per option: its names ("-q, --quiet", as man pages made
@@ -227,6 +236,13 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     try {
         app.parse(argc, argv);
         if (live_log) {
+            // Said first, off Windows too: the file is what the user has.
+            for (const std::string& input : options.inputs)
+                if (names_log_file(input))
+                    throw CLI::ValidationError(
+                        "--live",
+                        "reads a Windows event log by its name (System); to read the file " +
+                            input + ", give it without --live");
             if (!can_read_live_log())
                 throw CLI::ValidationError(
                     "--live", "reads the Windows event log, on Windows only; give the log's file");

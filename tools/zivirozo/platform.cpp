@@ -10,12 +10,24 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include "common/windows/file_api_path.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace zivirozo::cli {
+
+bool is_existing_file(const std::string& utf8_path) {
+#if defined(_WIN32)
+    const DWORD attributes = GetFileAttributesW(logs::file_api_path(utf8_path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+#else
+    struct stat status {};
+    return stat(utf8_path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+#endif
+}
 
 bool stderr_is_terminal() {
 #if defined(_WIN32)

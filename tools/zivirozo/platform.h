@@ -2,7 +2,13 @@
 // systems and Windows provide differently.
 #pragma once
 
+#include <string>
+
 namespace zivirozo::cli {
+
+// Whether `utf8_path` names a file that exists (a folder is none); on Windows
+// through the wide API, as the inputs are opened.
+bool is_existing_file(const std::string& utf8_path);
 
 // Whether standard error is a terminal (a console window on Windows).
 bool stderr_is_terminal();

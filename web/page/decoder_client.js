@@ -43,9 +43,10 @@ export class DecoderClient {
     return id;
   }
 
-  // The worker reads the file itself: its bytes never pass through the page's thread.
-  read(file) {
-    return this.send({ type: 'read', file });
+  // The worker reads the file itself: its bytes never pass through the page's
+  // thread. `file` is a File or Blob (a bundle's member), named `name`.
+  read(file, name = file.name) {
+    return this.send({ type: 'read', file, name });
   }
 
   decodeData(hex, source, strings, eventId) {

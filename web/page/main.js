@@ -1,13 +1,14 @@
 // The page: inputs in (dropped or chosen files, a pasted data section), the
 // worker decodes them, and the overview, timeline, problems and list show
 // what it found. body[data-state] is "starting", "reading" or "idle".
+import { inputsOf } from './bundles.js';
 import { DecoderClient } from './decoder_client.js';
 import { EventList } from './event_list.js';
 import { download, exportLines } from './export.js';
 import { countText } from './format.js';
 import { distinct, EventStore, makeFilter, NO_ADAPTER } from './model.js';
 import { renderOverview } from './overview.js';
-import { renderProblems } from './problems.js';
+import { renderOutcome, renderProblems } from './problems.js';
 import { Timeline } from './timeline.js';
 
 const $ = (id) => document.getElementById(id);
@@ -83,6 +84,7 @@ const client = new DecoderClient({
 });
 
 function finishOne() {
+  if (reading === 0) return; // cancelled meanwhile
   reading -= 1;
   if (reading === 0) {
     redraw();
@@ -124,6 +126,10 @@ function pickedText(names) {
   return names.length > 3 ? `${countText(names.length)} files` : names.join(', ');
 }
 
+// Files are taken in the order given; a bundle's members (see bundles.js)
+// become inputs of their own, in the bundle's order.
+let opening = Promise.resolve();
+
 function readFiles(files) {
   if (files.length === 0) return;
   filesRead.push(...files.map((file) => file.name));
@@ -131,12 +137,21 @@ function readFiles(files) {
   if (reading === 0) readStarted = performance.now();
   document.body.dataset.state = 'reading';
   $('progress-box').hidden = false;
-  for (const file of files) {
-    const input = store.addInput(file.name);
-    reading += 1;
-    setProgress(file.name, 0, 1);
-    requests.set(client.read(file), input);
-  }
+  reading += 1; // until the files are opened
+  opening = opening.then(async () => {
+    for (const file of files) {
+      for (const member of await inputsOf(file)) {
+        const input = store.addInput(member.name);
+        if (member.problem) {
+          store.inputs[input].problems.push({ kind: 'unreadable', where: '', what: member.problem });
+          continue;
+        }
+        reading += 1;
+        setProgress(member.name, 0, 1);
+        requests.set(client.read(member.file, member.name), input);
+      }
+    }
+  }).finally(() => finishOne());
 }
 
 function cancel() {
@@ -232,6 +247,7 @@ function redraw() {
   showOverview();
   timeline.show(store.events);
   renderProblems($('problems'), store);
+  renderOutcome($('outcome'), store, reading > 0);
   fillSelect($('filter-adapter'), distinct(store.events, 'adapter'), 'adapters');
   fillSelect($('filter-family'), distinct(store.events, 'family'), 'families');
   fillSelect($('filter-kind'), distinct(store.events, 'kind'), 'kinds');

@@ -11,6 +11,33 @@ function countsLine(counts) {
     `${countText(counts.unreadable)} unreadable${duplicates}`;
 }
 
+// What the answer is worth, as the tool's exit codes 0, 3 and 1 say it:
+// every input read with nothing lost, read with damage, or some input not
+// read at all (missing, no log, a bundle that would not open).
+const OUTCOMES = {
+  complete: 'Every input was read with nothing lost.',
+  damaged: 'Every input was read, but some records or chunks could not be: their places are listed below.',
+  'not read': 'Some input could not be read at all: see below why.',
+};
+
+export function outcomeOf(inputs) {
+  let outcome = 'complete';
+  for (const input of inputs) {
+    const notRead = input.counts
+      ? input.counts.not_read > 0
+      : input.problems.some((problem) => problem.kind === 'unreadable');
+    if (notRead) return 'not read';
+    if (input.counts && input.counts.unreadable > 0) outcome = 'damaged';
+  }
+  return outcome;
+}
+
+export function renderOutcome(node, store, reading) {
+  const outcome = reading || store.inputs.length === 0 ? null : outcomeOf(store.inputs);
+  node.dataset.outcome = outcome ?? '';
+  node.textContent = outcome ? OUTCOMES[outcome] : '';
+}
+
 export function renderProblems(container, store) {
   const items = [];
   for (const input of store.inputs) {

@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { gzipSync } from 'node:zlib';
 import { basename, join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
@@ -143,6 +144,12 @@ function assertSameEvents(pageEvents, toolEvents) {
   }
 }
 
+// The page's outcome against the tool's exit code for the same inputs.
+const OUTCOME_OF_EXIT = { 0: 'complete', 3: 'damaged', 1: 'not read' };
+async function assertSameOutcome(page, toolRun) {
+  assert.equal(await page.$eval('#outcome', (node) => node.dataset.outcome), OUTCOME_OF_EXIT[toolRun.status]);
+}
+
 // The tool's --summary of some inputs, as the page's overview tables show
 // it: over all inputs first (the one input, when there is one), then each
 // input's own, each a list of rows of cells.
@@ -171,9 +178,11 @@ async function overviewTables(page) {
 async function assertDecodesAsTool(path, pageOptions = {}) {
   const { page, check } = await openPage(pageOptions);
   await pick(page, [path]);
-  const toolLines = runTool(['--format', 'json', path]).stdout;
+  const toolRun = runTool(['--format', 'json', path]);
+  const toolLines = toolRun.stdout;
   const toolEvents = toolLines.split('\n').filter(Boolean).map((line) => JSON.parse(line));
   assert.ok(toolEvents.length > 0, 'the log holds adapter events');
+  await assertSameOutcome(page, toolRun);
   const pageLines = await downloaded(page, '#export-json');
   assert.equal(pageLines, toolLines.replaceAll(JSON.stringify(path), JSON.stringify(basename(path))));
   assertSameEvents(pageLines.split('\n').filter(Boolean).map((line) => JSON.parse(line)), toolEvents);
@@ -335,6 +344,26 @@ describe('views', () => {
     const inputs = await page.$$eval('#overview details.input-overview summary', (items) => items.map((item) => item.textContent));
     assert.deepEqual(inputs, paths.map((path) => basename(path)));
     assert.deepEqual(await overviewTables(page), toolOverview(paths));
+    await check();
+  });
+
+  // Bundles as customers send them: each member an input, named as the tool
+  // names it. The zip is written by Debian's Python.
+  test('a gzip and a zip file are read member by member, as the tool reads them', async () => {
+    const gz = file('system-sample.evtx.gz');
+    writeFileSync(gz, gzipSync(readFileSync(join(root, 'examples', 'system-sample.evtx'))));
+    const zip = file('case.zip');
+    execFileSync('/usr/bin/python3', ['-c', `import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as bundle:
+    bundle.write(sys.argv[2], "logs/system-sample.evt")
+    bundle.write(sys.argv[3], "records.bin")`, zip, join(root, 'examples', 'system-sample.evt'), file('records-2k.bin')]);
+    const paths = [gz, zip];
+    const { page, check } = await openPage();
+    await pick(page, paths);
+    assertSameEvents(await exportedJson(page), toolJson(paths));
+    const inputs = await page.$$eval('#overview details.input-overview summary', (items) => items.map((item) => item.textContent));
+    assert.deepEqual(inputs, ['system-sample.evtx.gz:system-sample.evtx', 'case.zip:logs/system-sample.evt', 'case.zip:records.bin']);
+    assert.deepEqual((await overviewTables(page))[0], toolOverview(paths)[0]);
     await check();
   });
 
@@ -505,6 +534,8 @@ describe('problems are reported as the tool reports them', () => {
     const expected = toolProblems(path, run.stderr);
     assert.ok(expected.length >= 2, run.stderr);
     assert.deepEqual(problems, expected);
+    assert.equal(run.status, 3);
+    await assertSameOutcome(page, run);
     const counts = await page.$eval('#problems li.counts', (item) => item.textContent);
     const toolCounts = run.stderr.match(/(\d+) records? read.*/)[0];
     assert.ok(counts.replace(/(\d),(?=\d{3})/g, '$1').endsWith(toolCounts), `${counts} / ${toolCounts}`);
@@ -527,6 +558,7 @@ describe('problems are reported as the tool reports them', () => {
         toolProblems(path, run.stderr));
       // Not read at all: no counts, on the page as from the tool.
       assert.equal(run.status, 1);
+      await assertSameOutcome(page, run);
       assert.doesNotMatch(run.stderr, /records? read/);
       assert.equal(await page.$$eval('#problems li.counts', (items) => items.length), 0);
       await check();

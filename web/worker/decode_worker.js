@@ -115,11 +115,11 @@ function withText(text, use) {
 const handlers = {
   async read(request) {
     reading = canWait ? new StreamedFile(request.file) : new FileSlices(request.file);
-    const size = module.lengthBytesUTF8(request.file.name) + 1;
+    const size = module.lengthBytesUTF8(request.name) + 1;
     const name = module._malloc(size);
     try {
       if (name === 0) throw new Error('out of memory');
-      module.stringToUTF8(request.file.name, name, size);
+      module.stringToUTF8(request.name, name, size);
       await readFile(request.file.size, name);
     } finally {
       module._free(name);

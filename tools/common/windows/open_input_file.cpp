@@ -4,7 +4,9 @@
 #include <cstring>
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
 #include <sys/stat.h>
+#include <windows.h>
 
 #include "common/windows/file_api_path.h"
 #else
@@ -15,7 +17,17 @@ namespace zivirozo::logs {
 
 std::FILE* open_input_file(const std::string& utf8_path, std::string& error) {
 #if defined(_WIN32)
-    std::FILE* file = _wfopen(file_api_path(utf8_path).c_str(), L"rb");
+    const std::wstring path = file_api_path(utf8_path);
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr && errno == EACCES) {
+        // The C runtime refuses a folder as "Permission denied"; say what
+        // Linux says when the same folder is read.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            error = "Is a directory";
+            return nullptr;
+        }
+    }
 #else
     std::FILE* file = std::fopen(utf8_path.c_str(), "rb");
 #endif
