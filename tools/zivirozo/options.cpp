@@ -19,9 +19,10 @@ namespace {
 constexpr const char* kDescription =
     "Decodes the controller errors that Halvoren and Tessvik Fibre Channel adapter drivers\n"
     "write to the Windows event log. Reads Windows XML event logs (.evtx), legacy event logs\n"
-    "(.evt) and files of ANSI event log records, told apart by content; prints each adapter\n"
-    "event with a header line (record, time generated in UTC, source, event ID) and skips\n"
-    "the rest.\n";
+    "(.evt) and files of ANSI event log records, told apart by content, also inside gzip,\n"
+    "zip and tar bundles (each file of a bundle read as an input: case.zip:System.evtx);\n"
+    "prints each adapter event with a header line (record, time generated in UTC, source,\n"
+    "event ID) and skips the rest.\n";
 
 constexpr const char* kFooter =
     "Exit codes:\n"
@@ -170,7 +171,7 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     constexpr const char* kFilters = "Filters (decoded events, JSON and summary alike)";
     constexpr const char* kOverview = "Overview";
 
-    app.add_option("FILE", options.inputs, "event logs; '-' is standard input")
+    app.add_option("FILE", options.inputs, "event logs or bundles; '-' is standard input")
         ->type_name("")
         ->group(kInput);
     std::vector<std::string> aliases;

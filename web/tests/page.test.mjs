@@ -367,6 +367,21 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as bundle:
     await check();
   });
 
+  // A log's signature, then 200 MiB of zeros: a thousand times its packed size.
+  test('a bundle that unpacks without end is refused, as a decompression bomb', async () => {
+    const bomb = file('bomb.evtx.gz');
+    const bytes = Buffer.alloc(200 * 2 ** 20);
+    bytes.write('ElfFile', 0, 'latin1');
+    writeFileSync(bomb, gzipSync(bytes));
+    const { page, check } = await openPage();
+    await pick(page, [bomb]);
+    const problems = await page.$$eval('#problems li:not(.counts)', (items) => items.map((item) => item.textContent));
+    assert.deepEqual(problems, ['bomb.evtx.gz:bomb.evtx: refused: it unpacks to more than 1000 times its size, ' +
+      'as a decompression bomb would; unpack it yourself if it is a real log']);
+    assert.equal(await page.$eval('#outcome', (node) => node.dataset.outcome), 'not read');
+    await check();
+  });
+
   // A bundle that holds one log three times: as .evtx, as .evt, and a copy.
   test('a log given again shows and counts its events once, as the tool does', async () => {
     const copy = file('copy-of-sample.evtx');
