@@ -170,9 +170,9 @@ def _tree(parts, options, fan_in):
     """Joins the parts, in order, in a tree of tasks of `fan_in` parts each."""
     from dask import delayed
 
-    join = delayed(_join, pure=True)
+    join = delayed(_join)
     while len(parts) > 1:
-        parts = [join(parts[at:at + fan_in], options, dask_key_name=None)
+        parts = [join(parts[at:at + fan_in], options)
                  for at in range(0, len(parts), fan_in)]
     return parts[0]
 
@@ -181,8 +181,8 @@ def _summary_graph(items, options, per_range, fan_in):
     """One delayed partial summary over all the inputs."""
     from dask import delayed
 
-    read_whole = delayed(_read_whole, pure=True)
-    read_range = delayed(_read_range, pure=True)
+    read_whole = delayed(_read_whole)
+    read_range = delayed(_read_range)
     joined_inputs = []
     for piece, item in enumerate(items):
         ranges = _plan_ranges(item, per_range) if per_range else []
@@ -334,10 +334,10 @@ def _event_graph(items, options, fan_in):
     the ordinals each input keeps)."""
     from dask import delayed
 
-    read_whole = delayed(_read_whole, pure=True)
+    read_whole = delayed(_read_whole)
     parts = [read_whole(item, piece, options, True) for piece, item in enumerate(items)]
     joined = _tree(list(parts), options, fan_in)
-    firsts = delayed(_firsts, pure=True)(joined, len(parts))
+    firsts = delayed(_firsts)(joined, len(parts))
     return parts, joined, firsts
 
 
@@ -367,6 +367,6 @@ def read_events(
     items = _check_inputs(inputs)
     options = _run_options(aliases, since, until, adapter, computer, family, jobs)
     parts, _, firsts = _event_graph(items, options, fan_in)
-    partition = delayed(_partition, pure=True)
+    partition = delayed(_partition)
     frames = [partition(part, firsts[piece]) for piece, part in enumerate(parts)]
     return dask.dataframe.from_delayed(frames, meta=_frame([], pandas), verify_meta=False)
