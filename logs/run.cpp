@@ -43,8 +43,8 @@ std::string_view outcome_name(Outcome outcome) {
 
 std::string counts_text(const Counts& counts, bool filtered, std::string_view duplicates_origin,
                         std::uint64_t inputs_not_read) {
-    std::string text = std::to_string(counts.read) + (counts.read == 1 ? " record" : " records") +
-                       " read";
+    std::string text =
+        std::to_string(counts.read) + (counts.read == 1 ? " record" : " records") + " read";
     if (counts.recovered > 0) text += " (" + std::to_string(counts.recovered) + " recovered)";
     text += ", " + std::to_string(counts.decoded) + " decoded, " + std::to_string(counts.skipped) +
             " skipped, " + std::to_string(counts.unreadable) + " unreadable";
@@ -104,7 +104,8 @@ std::string origin_text(const std::vector<std::string_view>& inputs) {
 std::string Run::duplicates_origin() const {
     std::vector<std::string_view> inputs;
     for (const auto& entry : duplicates_from_)
-        inputs.push_back(seen_ ? seen_->input_name(entry.first) : own_seen_.input_name(entry.first));
+        inputs.push_back(seen_ ? seen_->input_name(entry.first)
+                               : own_seen_.input_name(entry.first));
     return origin_text(inputs);
 }
 

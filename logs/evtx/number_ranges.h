@@ -36,9 +36,9 @@ class NumberRanges {
     }
     bool contains(std::uint64_t number) {
         if (!sorted_) sort();
-        const auto after = std::upper_bound(
-            ranges_.begin(), ranges_.end(), number,
-            [](std::uint64_t n, const Range& r) { return n < r.first; });
+        const auto after =
+            std::upper_bound(ranges_.begin(), ranges_.end(), number,
+                             [](std::uint64_t n, const Range& r) { return n < r.first; });
         return after != ranges_.begin() && std::prev(after)->second >= number;
     }
     const std::vector<Range>& ranges() const { return ranges_; }

@@ -307,9 +307,9 @@ void PartialSummary::merge(const PartialSummary& later, const PartialOptions& op
         const bool continues = next.ranges > 0 && next.range_first > 0;
         if (!last.complete() || continues) {
             if (last.complete() || !continues || next.position != last.position ||
-                next.range_first != last.range_first + last.ranges_here ||
-                from.entries.size() != 1)
-                throw std::invalid_argument("the ranges of an input join only each other, in order");
+                next.range_first != last.range_first + last.ranges_here || from.entries.size() != 1)
+                throw std::invalid_argument(
+                    "the ranges of an input join only each other, in order");
         }
     }
     const bool joining = !into.entries.empty() && !into.entries.back().complete();
@@ -362,7 +362,8 @@ PartialOutput PartialSummary::render(bool json, bool quiet, bool filters) const 
     const State& state = *state_;
     PartialOutput result;
     StringSink out;
-    const auto renderer = make_renderer(json ? OutputFormat::kJson : OutputFormat::kText, false, out);
+    const auto renderer =
+        make_renderer(json ? OutputFormat::kJson : OutputFormat::kText, false, out);
     const bool several = state.inputs > 1 || state.bundles;
     const std::size_t entries = state.entries.size();
 
@@ -394,8 +395,8 @@ PartialOutput PartialSummary::render(bool json, bool quiet, bool filters) const 
     };
     const auto say = [&](const std::string& name, const Message& message) {
         if (message.note && quiet) return;
-        result.messages.push_back(name + ": " + (message.where.empty() ? "" : message.where + ": ") +
-                                  message.what);
+        result.messages.push_back(
+            name + ": " + (message.where.empty() ? "" : message.where + ": ") + message.what);
     };
 
     Counts total;
@@ -427,10 +428,10 @@ PartialOutput PartialSummary::render(bool json, bool quiet, bool filters) const 
         if (!json)
             renderer->all_left_out(total.decoded);
         else
-            result.messages.push_back(
-                total.decoded == 1 ? std::string("the filters left out the 1 decoded event")
-                                   : "the filters left out all " + std::to_string(total.decoded) +
-                                         " decoded events");
+            result.messages.push_back(total.decoded == 1
+                                          ? std::string("the filters left out the 1 decoded event")
+                                          : "the filters left out all " +
+                                                std::to_string(total.decoded) + " decoded events");
     }
     const std::uint64_t not_read = total.not_read + bundles_not_read;
     if (!quiet && (not_read == 0 || several))
@@ -438,8 +439,8 @@ PartialOutput PartialSummary::render(bool json, bool quiet, bool filters) const 
                                   counts_text(total, filters, several ? "" : origin(0), not_read));
     result.output = std::move(out.text());
     result.exit_code = bundles_not_read > 0 || total.outcome() == Outcome::kNotRead ? 1
-                       : bundle_damaged || total.outcome() == Outcome::kDamaged      ? 3
-                                                                                     : 0;
+                       : bundle_damaged || total.outcome() == Outcome::kDamaged     ? 3
+                                                                                    : 0;
     return result;
 }
 

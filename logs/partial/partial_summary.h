@@ -40,9 +40,9 @@ std::vector<ChunkSpan> plan_chunk_spans(ByteSource& input, std::uint64_t per_ran
 
 // What the fronts print for a run over the inputs.
 struct PartialOutput {
-    std::string output;    // standard output: the summaries
+    std::string output;                 // standard output: the summaries
     std::vector<std::string> messages;  // standard error: problems, notes and counts
-    int exit_code = 0;     // as the tool's: 0 complete, 1 some input not read, 3 damaged
+    int exit_code = 0;  // as the tool's: 0 complete, 1 some input not read, 3 damaged
 };
 
 class PartialSummary {

@@ -16,9 +16,8 @@ logs::PartialOptions partial_options(const py::dict& options, bool event_lines) 
     return {run_options(options), event_lines};
 }
 
-PartialSummary read_path(const std::string& name, const std::string& path,
-                         std::uint32_t position, std::uint32_t piece, const py::dict& options,
-                         bool event_lines) {
+PartialSummary read_path(const std::string& name, const std::string& path, std::uint32_t position,
+                         std::uint32_t piece, const py::dict& options, bool event_lines) {
     const logs::PartialOptions with = partial_options(options, event_lines);
     const py::gil_scoped_release released;
     return PartialSummary::read_path(name, path, position, piece, with);
@@ -40,16 +39,16 @@ PartialSummary read_file(const std::string& name, const py::object& file, std::u
     return partial;
 }
 
-PartialSummary read_range(const std::string& name, const std::string& path,
-                          std::uint32_t position, std::uint64_t first, std::uint64_t count,
-                          std::uint32_t index, std::uint32_t ranges, const py::dict& options) {
+PartialSummary read_range(const std::string& name, const std::string& path, std::uint32_t position,
+                          std::uint64_t first, std::uint64_t count, std::uint32_t index,
+                          std::uint32_t ranges, const py::dict& options) {
     const logs::PartialOptions with = partial_options(options, false);
     const py::gil_scoped_release released;
     return PartialSummary::read_range(name, path, position, {first, count}, index, ranges, with);
 }
 
 std::vector<std::pair<std::uint64_t, std::uint64_t>> plan_ranges(const std::string& path,
-                                                                  std::uint64_t per_range) {
+                                                                 std::uint64_t per_range) {
     const py::gil_scoped_release released;
     std::string why;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
@@ -65,12 +64,12 @@ void bind_partial(py::module_& module) {
     py::class_<PartialSummary>(module, "PartialSummary",
                                "A piece of an overview over many inputs; see zivirozo.dask.")
         .def(py::init<>(), "No input yet: the start of a join.")
-        .def_static("read_path", &read_path, py::arg("name"), py::arg("path"),
-                    py::arg("position"), py::arg("piece"), py::arg("options"),
-                    py::arg("event_lines"), "The input at a path, read whole.")
-        .def_static("read_file", &read_file, py::arg("name"), py::arg("file"),
-                    py::arg("position"), py::arg("piece"), py::arg("options"),
-                    py::arg("event_lines"), "A binary file object, read whole as a stream.")
+        .def_static("read_path", &read_path, py::arg("name"), py::arg("path"), py::arg("position"),
+                    py::arg("piece"), py::arg("options"), py::arg("event_lines"),
+                    "The input at a path, read whole.")
+        .def_static("read_file", &read_file, py::arg("name"), py::arg("file"), py::arg("position"),
+                    py::arg("piece"), py::arg("options"), py::arg("event_lines"),
+                    "A binary file object, read whole as a stream.")
         .def_static("read_range", &read_range, py::arg("name"), py::arg("path"),
                     py::arg("position"), py::arg("first"), py::arg("count"), py::arg("index"),
                     py::arg("ranges"), py::arg("options"),
@@ -78,7 +77,9 @@ void bind_partial(py::module_& module) {
         .def_static(
             "not_read",
             [](const std::string& name, std::uint32_t position, const std::string& where,
-               const std::string& what) { return PartialSummary::not_read(name, position, where, what); },
+               const std::string& what) {
+                return PartialSummary::not_read(name, position, where, what);
+            },
             py::arg("name"), py::arg("position"), py::arg("where"), py::arg("what"),
             "An input that could not be opened.")
         .def(
@@ -138,8 +139,9 @@ void bind_partial(py::module_& module) {
                     throw py::value_error(error.what());
                 }
             }));
-    module.def("plan_ranges", &plan_ranges, py::arg("path"), py::arg("per_range"),
-               "The (first chunk, count) ranges a large .evtx can be read in; [] to read it whole.");
+    module.def(
+        "plan_ranges", &plan_ranges, py::arg("path"), py::arg("per_range"),
+        "The (first chunk, count) ranges a large .evtx can be read in; [] to read it whole.");
 }
 
 }  // namespace zivirozo::python
