@@ -1,5 +1,6 @@
 #include "logs/partial/partial_summary.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -367,10 +368,15 @@ PartialOutput PartialSummary::render(bool json, bool quiet, bool filters) const 
     const bool several = state.inputs > 1 || state.bundles;
     const std::size_t entries = state.entries.size();
 
-    // What the events tell of each input, once every input is known.
+    // What the events tell of each input, once every input is known: tallied
+    // by input and group first, since there are far fewer of those.
+    struct Tally {
+        std::uint64_t count = 0;
+        std::int64_t first_seen = 0;
+        std::int64_t last_seen = 0;
+    };
     std::vector<Counts> counts(entries);
-    std::vector<Summary> summaries(entries);
-    Summary total_summary;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, Tally> tallies;
     for (const Fact& fact : state.firsts) {
         Counts& of_input = counts[fact.input];
         ++of_input.decoded;
@@ -378,10 +384,22 @@ PartialOutput PartialSummary::render(bool json, bool quiet, bool filters) const 
             ++of_input.filtered;
             continue;
         }
-        const Group& group = state.groups[fact.group];
-        summaries[fact.input].add(group.computer, group.family, group.adapter, group.kind,
-                                  fact.time);
-        total_summary.add(group.computer, group.family, group.adapter, group.kind, fact.time);
+        const auto [at, added] =
+            tallies.try_emplace({fact.input, fact.group}, Tally{1, fact.time, fact.time});
+        if (added) continue;
+        Tally& tally = at->second;
+        ++tally.count;
+        tally.first_seen = std::min(tally.first_seen, fact.time);
+        tally.last_seen = std::max(tally.last_seen, fact.time);
+    }
+    std::vector<Summary> summaries(entries);
+    Summary total_summary;
+    for (const auto& [where, tally] : tallies) {
+        const Group& group = state.groups[where.second];
+        const SummaryRow row{group.computer, group.family,     group.adapter,  group.kind,
+                             tally.count,    tally.first_seen, tally.last_seen};
+        summaries[where.first].add(row);
+        total_summary.add(row);
     }
     std::vector<std::map<std::uint32_t, std::uint64_t>> origins(entries);
     for (const Duplicate& duplicate : state.duplicates) {

@@ -133,9 +133,10 @@ def test_filters_are_the_tools(logs, client, options, args):
 
 def test_any_grouping_of_the_pieces_gives_the_same_answer(logs, client):
     some = logs[:40] + [path for path in logs if "large" in path]
-    expected = fleet.render(some, format="json", range_chunks=RANGE_CHUNKS, fan_in=2)
-    for fan_in, range_chunks in ((3, 5), (64, 64), (2, 0)):
-        assert fleet.render(some, format="json", range_chunks=range_chunks, fan_in=fan_in) == expected
+    expected = fleet.render(some, format="json", task_mb=0, range_chunks=RANGE_CHUNKS, fan_in=2)
+    for task_mb, range_chunks, fan_in in ((0, 5, 3), (1, 64, 64), (0, 0, 2), (None, None, 8)):
+        assert fleet.render(some, format="json", task_mb=task_mb, range_chunks=range_chunks,
+                            fan_in=fan_in) == expected
 
 
 def test_read_events_gives_the_tools_json_lines(logs, client):
@@ -158,8 +159,10 @@ def pandas_na():
 
 def test_a_worker_killed_while_tasks_run_changes_nothing(logs, client):
     expected = tool("--format", "json", *logs)
+    # One input a task: many tasks in flight when the worker dies.
     graph = fleet._summary_graph(
-        fleet.list_inputs(logs)[0], zivirozo._options(False, None, None, None, None, None, None, False, 1), 4, 4)
+        fleet.list_inputs(logs)[0], zivirozo._options(False, None, None, None, None, None, None, False, 1),
+        0, 4, range_chunks=4)
     future = client.compute(graph)
     # Some tasks done and more to come: then one worker process dies.
     deadline = time.monotonic() + 60

@@ -30,11 +30,15 @@ from . import _is_one_source, _options, Summary
 
 __all__ = ["render", "read_events", "summary", "EVENT_COLUMNS"]
 
-# A .evtx of more chunks than this is read in ranges of this many chunks
-# (64 KiB each): 32 MiB a task, a few seconds of work.
-RANGE_CHUNKS = 512
+# The work of a task, in bytes of input: small inputs are read together, one
+# after the other, by one task; a large .evtx is read in ranges of chunks of
+# about this size. By default a quarter of what each worker thread would get,
+# within these bounds: tasks cost a few milliseconds each to schedule.
+TASK_MB_MIN = 16
+TASK_MB_MAX = 256
 # How many partial summaries one joining task takes.
 FAN_IN = 8
+CHUNK_BYTES = 65536
 
 # The columns of read_events(): the members of Event.as_json(), as the tool's
 # JSON Lines hold them, and their dtypes.
@@ -152,6 +156,14 @@ def _read_range(item, first, count, index, ranges, options):
     )
 
 
+def _read_batch(items, options):
+    """Consecutive inputs read one after the other, joined."""
+    joined = _zivirozo.PartialSummary()
+    for item in items:
+        joined.merge(_read_whole(item, item.position, options, False), options)
+    return joined
+
+
 def _join(parts, options):
     joined = _zivirozo.PartialSummary()
     for part in parts:
@@ -159,9 +171,13 @@ def _join(parts, options):
     return joined
 
 
+def _render(joined, json, quiet, filters):
+    return joined.render(json, quiet, filters)
+
+
 def _plan_ranges(item, per_range):
     """The chunk ranges of a large local .evtx, told from its header; [] for the rest."""
-    if item.path is None or item.size is None or item.size <= 4096 + per_range * 65536:
+    if item.path is None or item.size is None or item.size <= 4096 + per_range * CHUNK_BYTES:
         return []
     return _zivirozo.plan_ranges(_os.fsencode(item.path), per_range)
 
@@ -172,27 +188,47 @@ def _tree(parts, options, fan_in):
 
     join = delayed(_join)
     while len(parts) > 1:
-        parts = [join(parts[at:at + fan_in], options)
-                 for at in range(0, len(parts), fan_in)]
+        parts = [join(parts[at:at + fan_in], options) for at in range(0, len(parts), fan_in)]
     return parts[0]
 
 
-def _summary_graph(items, options, per_range, fan_in):
-    """One delayed partial summary over all the inputs."""
+def task_bytes(items, slots, task_mb=None):
+    """The input bytes per task: `task_mb` MiB when given, otherwise a quarter
+    of each worker thread's share of the inputs, within TASK_MB_MIN and TASK_MB_MAX."""
+    if task_mb is not None:
+        return int(task_mb * 2**20)
+    total = sum(item.size or 0 for item in items)
+    share = total // (4 * max(1, slots))
+    return min(max(share, TASK_MB_MIN * 2**20), TASK_MB_MAX * 2**20)
+
+
+def _summary_graph(items, options, task_size, fan_in, range_chunks=None):
+    """One delayed partial summary over all the inputs: small inputs read in
+    batches of about `task_size` bytes, a large local .evtx in ranges of
+    `range_chunks` chunks (default: about `task_size` bytes; 0: never)."""
     from dask import delayed
 
-    read_whole = delayed(_read_whole)
+    read_batch = delayed(_read_batch)
     read_range = delayed(_read_range)
-    joined_inputs = []
-    for piece, item in enumerate(items):
+    per_range = max(1, task_size // CHUNK_BYTES) if range_chunks is None else range_chunks
+    pieces, batch, batch_size = [], [], 0
+    for item in items:
         ranges = _plan_ranges(item, per_range) if per_range else []
-        if not ranges:
-            joined_inputs.append(read_whole(item, piece, options, False))
+        if ranges:
+            if batch:
+                pieces.append(read_batch(batch, options))
+                batch, batch_size = [], 0
+            pieces.append(_tree([read_range(item, first, count, index, len(ranges), options)
+                                 for index, (first, count) in enumerate(ranges)], options, fan_in))
             continue
-        pieces = [read_range(item, first, count, index, len(ranges), options)
-                  for index, (first, count) in enumerate(ranges)]
-        joined_inputs.append(_tree(pieces, options, fan_in))
-    return _tree(joined_inputs, options, fan_in)
+        batch.append(item)
+        batch_size += item.size or 0
+        if batch_size >= task_size:
+            pieces.append(read_batch(batch, options))
+            batch, batch_size = [], 0
+    if batch:
+        pieces.append(read_batch(batch, options))
+    return _tree(pieces, options, fan_in)
 
 
 def _run_options(aliases, since, until, adapter, computer, family, jobs):
@@ -220,7 +256,8 @@ def render(
     computer=None,
     family=None,
     jobs=1,
-    range_chunks=RANGE_CHUNKS,
+    task_mb=None,
+    range_chunks=None,
     fan_in=FAN_IN,
     progress=None,
     client=None,
@@ -234,10 +271,20 @@ def render(
         raise ValueError(f"format is 'text' or 'json', not {format!r}")
     items = _check_inputs(inputs)
     options = _run_options(aliases, since, until, adapter, computer, family, jobs)
-    graph = _summary_graph(items, options, range_chunks, fan_in)
-    joined = _compute(graph, client, progress)
+    client = _client(client)
     filters = any(value for value in (since, until, adapter, computer, family))
-    return joined.render(format == "json", quiet, filters)
+    graph = rendered_graph(items, options, filters, format == "json", quiet,
+                           task_bytes(items, _slots(client), task_mb), fan_in, range_chunks)
+    return _compute(graph, client, progress)
+
+
+def rendered_graph(items, options, filters, json, quiet, task_size, fan_in, range_chunks=None):
+    """The delayed output of the inputs listed: rendered where the joining ends,
+    so that only the output comes back."""
+    from dask import delayed
+
+    joined = _summary_graph(items, options, task_size, fan_in, range_chunks)
+    return delayed(_render)(joined, json, quiet, filters)
 
 
 def summary(
@@ -250,7 +297,8 @@ def summary(
     computer=None,
     family=None,
     jobs=1,
-    range_chunks=RANGE_CHUNKS,
+    task_mb=None,
+    range_chunks=None,
     fan_in=FAN_IN,
     client=None,
 ):
@@ -267,8 +315,11 @@ def summary(
                counted, as the tool does by default
     jobs       threads per task for an .evtx's chunks (1: the cluster's workers
                give the parallelism)
-    range_chunks  a local .evtx of more chunks is read in ranges of this many
-               chunks by tasks of their own (0: each input by one task)
+    task_mb    the input a task reads, in MiB: small inputs are read in
+               batches of about this size, a large local .evtx in ranges of
+               chunks of about this size (default: a quarter of each worker
+               thread's share, from 16 to 256 MiB; 0: one input per task)
+    range_chunks  the chunks of such a range, instead (0: never split a log)
     fan_in     partial summaries joined by one task
     client     the dask.distributed Client to run on (default: the current one,
                or Dask's default scheduler without one)
@@ -283,6 +334,7 @@ def summary(
         computer=computer,
         family=family,
         jobs=jobs,
+        task_mb=task_mb,
         range_chunks=range_chunks,
         fan_in=fan_in,
         client=client,
@@ -292,14 +344,25 @@ def summary(
     return Summary(rows, outcome, messages)
 
 
-def _compute(graph, client, progress):
-    if client is None:
-        try:
-            from distributed import get_client
+def _client(client):
+    """The client given, the current one, or None for Dask's default scheduler."""
+    if client is not None:
+        return client
+    try:
+        from distributed import get_client
 
-            client = get_client()
-        except (ImportError, ValueError):
-            client = None
+        return get_client()
+    except (ImportError, ValueError):
+        return None
+
+
+def _slots(client):
+    if client is None:
+        return _os.cpu_count() or 1
+    return sum(client.nthreads().values()) or 1
+
+
+def _compute(graph, client, progress):
     if client is None:
         return graph.compute()
     future = client.compute(graph)

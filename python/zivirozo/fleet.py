@@ -49,9 +49,13 @@ def _parser():
     parser.add_argument("--family", metavar="FAMILY", help="only events of this family")
     parser.add_argument("--alias", action="append", default=[], metavar="SOURCE=FAMILY",
                         help="decode the events of SOURCE as if logged under FAMILY")
+    parser.add_argument("--task-mb", type=float, metavar="MB",
+                        help="the input one task reads: small inputs in batches of about MB "
+                             "MiB, a large local .evtx in ranges of about MB MiB (default: a "
+                             "quarter of each worker's share, 16 to 256; 0: one input a task)")
     parser.add_argument("--range-chunks", type=int, metavar="N",
-                        help="read a local .evtx of more than N chunks in ranges of N chunks "
-                             "(default 512; 0: each input by one task)")
+                        help="read a local .evtx of more than N chunks in ranges of N chunks, "
+                             "whatever --task-mb says (0: never split a log)")
     parser.add_argument("-q", "--quiet", action="store_true",
                         help="no notes and no counts on standard error")
     return parser
@@ -105,18 +109,18 @@ def _show_progress(future):
     StderrBar([future], complete=True)
 
 
-def _write_events(client, items, options, directory, fan_in):
+def _write_events(client, items, options, directory, rendered_args):
     """Reads the inputs with their event lines, writes each input's kept events,
-    and returns the joined summary."""
+    and returns the rendered summary."""
+    from dask import delayed
+
     from . import dask as fleet
 
     os.makedirs(directory, exist_ok=True)
-    parts, joined, firsts = fleet._event_graph(items, options, fan_in)
-    from dask import delayed
-
-    texts = [delayed(_partition_text)(part, firsts[piece])
-             for piece, part in enumerate(parts)]
-    futures = client.compute([joined, *texts])
+    parts, joined, firsts = fleet._event_graph(items, options, fleet.FAN_IN)
+    rendered = delayed(fleet._render)(joined, *rendered_args)
+    texts = [delayed(_partition_text)(part, firsts[piece]) for piece, part in enumerate(parts)]
+    futures = client.compute([rendered, *texts])
     _show_progress(futures[0])
     for piece, future in enumerate(futures[1:]):
         path = os.path.join(directory, f"events-{piece:05d}.jsonl")
@@ -137,6 +141,8 @@ def main(argv=None):
         parser.error("--workers takes a count of 1 or more")
     if args.range_chunks is not None and args.range_chunks < 0:
         parser.error("--range-chunks takes a count of chunks, 0 or more")
+    if args.task_mb is not None and args.task_mb < 0:
+        parser.error("--task-mb takes a size in MiB, 0 or more")
 
     from . import dask as fleet
     from . import _options
@@ -158,22 +164,25 @@ def main(argv=None):
         print(f"{PROGRAM}: cannot reach the scheduler at {args.scheduler}: {error}",
               file=sys.stderr)
         return 1
+    filters = any(v for v in (args.since, args.until, args.adapter, args.computer, args.family))
+    rendered_args = (args.format == "json", args.quiet, filters)
     try:
-        range_chunks = fleet.RANGE_CHUNKS if args.range_chunks is None else args.range_chunks
         if args.events:
-            joined = _write_events(client, items, options, args.events, fleet.FAN_IN)
+            output, messages, code = _write_events(client, items, options, args.events,
+                                                   rendered_args)
         else:
-            future = client.compute(
-                fleet._summary_graph(items, options, range_chunks, fleet.FAN_IN))
+            size = fleet.task_bytes(items, fleet._slots(client), args.task_mb)
+            json, quiet, filters = rendered_args
+            future = client.compute(fleet.rendered_graph(
+                items, options, filters=filters, json=json, quiet=quiet, task_size=size,
+                fan_in=fleet.FAN_IN, range_chunks=args.range_chunks))
             _show_progress(future)
-            joined = future.result()
+            output, messages, code = future.result()
     finally:
         client.close()
         if cluster is not None:
             cluster.close()
 
-    filters = any(v for v in (args.since, args.until, args.adapter, args.computer, args.family))
-    output, messages, code = joined.render(args.format == "json", args.quiet, filters)
     sys.stdout.flush()
     sys.stdout.buffer.write(output)
     sys.stdout.flush()
