@@ -112,7 +112,7 @@ if [ "$python_site" != - ]; then
         fail "the installed Python package: $(cat "$work/python.out")"
     python_note="; $(cat "$work/python.out")"
     # The fleet command runs the installed package's overview on a local cluster.
-    (cd "$work" && PYTHONPATH=$prefix/$python_site "$prefix/bin/zivirozo-fleet" --workers 1 \
+    (cd "$work" && PYTHONPATH=$prefix/$python_site timeout 300 "$prefix/bin/zivirozo-fleet" --workers 1 \
         --format json "$sample") >"$work/fleet.out" 2>"$work/fleet.err" ||
         fail "zivirozo-fleet: $(cat "$work/fleet.err")"
     "$build_tool" --summary --format json "$sample" 2>/dev/null | cmp -s - "$work/fleet.out" ||
