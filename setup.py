@@ -67,5 +67,6 @@ setup(
     package_data={"zivirozo": ["*.pyi", "py.typed"]},
     ext_modules=[Extension("zivirozo._zivirozo", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
+    entry_points={"console_scripts": ["zivirozo-fleet = zivirozo.fleet:main"]},
     zip_safe=False,
 )

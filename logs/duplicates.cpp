@@ -28,7 +28,7 @@ class Fnv1a {
 
 }  // namespace
 
-std::size_t DuplicateIndex::KeyHash::operator()(const Key& key) const {
+std::size_t DuplicateKeyHash::operator()(const DuplicateKey& key) const {
     std::uint64_t mixed = key.hash;
     for (const std::uint64_t part :
          {static_cast<std::uint64_t>(key.time_generated),
@@ -38,14 +38,18 @@ std::size_t DuplicateIndex::KeyHash::operator()(const Key& key) const {
     return static_cast<std::size_t>(mixed ^ (mixed >> 29));
 }
 
-std::optional<std::uint32_t> DuplicateIndex::seen_before(const LogEvent& event) {
-    if (inputs_.empty()) inputs_.emplace_back();  // events handed in without an input
+DuplicateKey duplicate_key(const LogEvent& event) {
     Fnv1a hash;
     hash.add(event.computer);
     hash.add(event.source);
     hash.add(event.data);
-    const Key key{hash.value(), event.time_generated, event.time_written, event.record_number,
-                  event.event_id};
+    return {hash.value(), event.time_generated, event.time_written, event.record_number,
+            event.event_id};
+}
+
+std::optional<std::uint32_t> DuplicateIndex::seen_before(const LogEvent& event) {
+    if (inputs_.empty()) inputs_.emplace_back();  // events handed in without an input
+    const DuplicateKey key = duplicate_key(event);
     const auto input = static_cast<std::uint32_t>(inputs_.size() - 1);
     const auto [entry, inserted] = seen_.try_emplace(key, input);
     if (inserted) return std::nullopt;

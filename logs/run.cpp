@@ -41,6 +41,37 @@ std::string_view outcome_name(Outcome outcome) {
     return "not read";
 }
 
+std::string counts_text(const Counts& counts, bool filtered, std::string_view duplicates_origin,
+                        std::uint64_t inputs_not_read) {
+    std::string text =
+        std::to_string(counts.read) + (counts.read == 1 ? " record" : " records") + " read";
+    if (counts.recovered > 0) text += " (" + std::to_string(counts.recovered) + " recovered)";
+    text += ", " + std::to_string(counts.decoded) + " decoded, " + std::to_string(counts.skipped) +
+            " skipped, " + std::to_string(counts.unreadable) + " unreadable";
+    if (filtered)
+        text += ", " + std::to_string(counts.filtered) + " decoded left out by the filters";
+    if (counts.duplicates > 0) {
+        text += ", " + std::to_string(counts.duplicates) +
+                (counts.duplicates == 1 ? " duplicate" : " duplicates") + " skipped";
+        if (!duplicates_origin.empty())
+            text += " (read before from " + std::string(duplicates_origin) + ")";
+    }
+    if (inputs_not_read > 0)
+        text += ", " + std::to_string(inputs_not_read) +
+                (inputs_not_read == 1 ? " input" : " inputs") + " not read";
+    return text;
+}
+
+// Both aliases are offered: the family is never guessed.
+std::string unknown_source_note(std::string_view source, std::uint64_t count) {
+    const std::string name(source);
+    return std::to_string(count) + (count == 1 ? " record" : " records") + " of the source " +
+           name + (count == 1 ? " looks" : " look") +
+           " like an adapter driver's controller errors, but no family takes the source; if "
+           "its driver is one of theirs, decode them with an alias: --alias " +
+           name + "=Halvoren or --alias " + name + "=Tessvik";
+}
+
 Run::Run(RunOptions options, RunObserver& observer)
     : options_(std::move(options)), observer_(observer) {
     if (options_.jobs == 0) options_.jobs = default_jobs();
@@ -55,32 +86,31 @@ void Run::begin_input(std::string_view name) {
     duplicates_from_.clear();
 }
 
-std::string Run::duplicates_origin() const {
+std::string origin_text(const std::vector<std::string_view>& inputs) {
     constexpr std::size_t kNamed = 2;
     std::string origin;
-    std::size_t named = 0;
-    for (const auto& [input, count] : duplicates_from_) {
-        if (named == kNamed) break;
-        if (named > 0) origin += duplicates_from_.size() == 2 ? " and " : ", ";
-        origin += seen_ ? seen_->input_name(input) : own_seen_.input_name(input);
-        ++named;
+    for (std::size_t named = 0; named < inputs.size() && named < kNamed; ++named) {
+        if (named > 0) origin += inputs.size() == 2 ? " and " : ", ";
+        origin += inputs[named];
     }
-    if (duplicates_from_.size() > kNamed) {
-        const std::size_t others = duplicates_from_.size() - kNamed;
+    if (inputs.size() > kNamed) {
+        const std::size_t others = inputs.size() - kNamed;
         origin +=
             " and " + std::to_string(others) + (others == 1 ? " other input" : " other inputs");
     }
     return origin;
 }
 
+std::string Run::duplicates_origin() const {
+    std::vector<std::string_view> inputs;
+    for (const auto& entry : duplicates_from_)
+        inputs.push_back(seen_ ? seen_->input_name(entry.first)
+                               : own_seen_.input_name(entry.first));
+    return origin_text(inputs);
+}
+
 const Counts& Run::end_input() {
-    // The family is never guessed: both aliases are offered.
-    for (const auto& [source, count] : unknown_sources_)
-        note(std::to_string(count) + (count == 1 ? " record" : " records") + " of the source " +
-             source + (count == 1 ? " looks" : " look") +
-             " like an adapter driver's controller errors, but no family takes the source; if "
-             "its driver is one of theirs, decode them with an alias: --alias " +
-             source + "=Halvoren or --alias " + source + "=Tessvik");
+    for (const auto& [source, count] : unknown_sources_) note(unknown_source_note(source, count));
     unknown_sources_.clear();
     total_.add(counts_);
     if (options_.summary) total_summary_.add(summary_);

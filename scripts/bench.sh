@@ -4,7 +4,8 @@
 # callgrind, and times the host tool against evtxexport, evtexport and
 # evtx_dump.py on logs of 200,000 records (bench/compare_tools.sh, several
 # minutes), and the Python package against the tool and python-evtx
-# (bench/python_speed.py). Extra arguments go to the benchmark program, e.g.
+# (bench/python_speed.py), and the fleet path on one and two Dask workers
+# (bench/fleet_speed.py). Extra arguments go to the benchmark program, e.g.
 #   scripts/bench.sh --benchmark_filter=decode_log
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,3 +21,4 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 "$root/bench/callgrind.sh" "$build"
 "$root/bench/compare_tools.sh" "$build"
 /usr/bin/python3 "$root/bench/python_speed.py" "$build"
+/usr/bin/python3 "$root/bench/fleet_speed.py" "$build"

@@ -4,13 +4,13 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "logs/evtx/chunk.h"
 #include "logs/evtx/file_header.h"
+#include "logs/evtx/number_ranges.h"
 
 // Toolchains without threads (mingw-w64's win32 thread model, the browser
 // build without pthreads) read every chunk on the calling thread: the sink
@@ -26,46 +26,6 @@ namespace zivirozo::logs::evtx {
 namespace {
 
 constexpr std::uint64_t kSmallLogChunks = 8;
-
-// Record numbers as ranges: the live records of a log run in long ascending
-// stretches, so their numbers take little room however long the log.
-class NumberRanges {
-  public:
-    void add(std::uint64_t number) {
-        if (!ranges_.empty() && ranges_.back().second + 1 == number) {
-            ++ranges_.back().second;
-            return;
-        }
-        ranges_.emplace_back(number, number);
-        sorted_ = false;
-    }
-    bool contains(std::uint64_t number) {
-        if (!sorted_) sort();
-        const auto after =
-            std::upper_bound(ranges_.begin(), ranges_.end(), number,
-                             [](std::uint64_t n, const std::pair<std::uint64_t, std::uint64_t>& r) {
-                                 return n < r.first;
-                             });
-        return after != ranges_.begin() && std::prev(after)->second >= number;
-    }
-
-  private:
-    void sort() {
-        std::sort(ranges_.begin(), ranges_.end());
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
-        for (const auto& range : ranges_) {
-            if (!merged.empty() && range.first <= merged.back().second + 1)
-                merged.back().second = std::max(merged.back().second, range.second);
-            else
-                merged.push_back(range);
-        }
-        ranges_ = std::move(merged);
-        sorted_ = true;
-    }
-
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_;
-    bool sorted_ = true;
-};
 
 // Between the chunks and the caller's sink: passes live records on, keeps
 // recovered ones for the end, and counts records past the header's last.
@@ -85,17 +45,8 @@ class LogSink final : public ForwardingSink {
         sink_.record(r);
     }
     void finish() {
-        if (past_header_ > 0)
-            sink_.note(std::to_string(past_header_) +
-                       " records lie past the header's last record " +
-                       std::to_string(header_.next_record - 1) + "; they are read as well");
-        std::set<std::uint64_t> kept;
-        for (const LogEvent& event : recovered_) {
-            if (sink_.stopped()) return;
-            if (live_.contains(event.record_number) || !kept.insert(event.record_number).second)
-                continue;
-            sink_.record({event, {}, true});
-        }
+        if (past_header_ > 0) sink_.note(past_header_note(past_header_, header_.next_record));
+        hand_on_recovered(recovered_, live_, sink_);
     }
 
   private:

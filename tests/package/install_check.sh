@@ -58,9 +58,10 @@ share/doc/zivirozo/README.md
 share/man/man1/zivirozo-mklog.1
 share/man/man1/zivirozo.1
 $(if [ "$python_site" != - ]; then
-    for file in __init__.py __init__.pyi _types.py py.typed "$python_module"; do
+    for file in __init__.py __init__.pyi _types.py dask.py fleet.py py.typed "$python_module"; do
         echo "$python_site/zivirozo/$file"
     done
+    echo bin/zivirozo-fleet
 fi)
 EOF2
 )
@@ -110,5 +111,11 @@ if [ "$python_site" != - ]; then
         "$prefix/$python_site" "$build_tool" "$sample") >"$work/python.out" 2>&1 ||
         fail "the installed Python package: $(cat "$work/python.out")"
     python_note="; $(cat "$work/python.out")"
+    # The fleet command runs the installed package's overview on a local cluster.
+    (cd "$work" && PYTHONPATH=$prefix/$python_site timeout 300 "$prefix/bin/zivirozo-fleet" --workers 1 \
+        --format json "$sample") >"$work/fleet.out" 2>"$work/fleet.err" ||
+        fail "zivirozo-fleet: $(cat "$work/fleet.err")"
+    "$build_tool" --summary --format json "$sample" 2>/dev/null | cmp -s - "$work/fleet.out" ||
+        fail "zivirozo-fleet's summary is not the tool's"
 fi
 echo "ok: $(echo "$found" | wc -l) files in $prefix, soname $soname, the installed tool decodes $(grep -c "Adapter:" "$work/installed-tool.out") adapter events$python_note"

@@ -234,30 +234,10 @@ class Front final : public logs::RunObserver {
         const std::uint64_t inputs_not_read = counts.not_read + (total ? not_read_ : 0);
         if (options_.quiet || stream_.closed()) return;
         if (inputs_not_read > 0 && !(total && several_inputs())) return;
-        std::string recovered;
-        if (counts.recovered > 0)
-            recovered = " (" + std::to_string(counts.recovered) + " recovered)";
-        std::string filtered;
-        if (options_.filters.any())
-            filtered = ", " + std::to_string(counts.filtered) + " decoded left out by the filters";
-        if (counts.duplicates > 0) {
-            filtered += ", " + std::to_string(counts.duplicates) +
-                        (counts.duplicates == 1 ? " duplicate" : " duplicates") + " skipped";
-            if (!duplicates_origin.empty())
-                filtered += " (read before from " + duplicates_origin + ")";
-        }
-        if (inputs_not_read > 0)
-            filtered += ", " + std::to_string(inputs_not_read) +
-                        (inputs_not_read == 1 ? " input" : " inputs") + " not read";
-        std::fprintf(stderr,
-                     "zivirozo: %.*s: %llu %s read%s, %llu decoded, %llu skipped, %llu "
-                     "unreadable%s\n",
-                     static_cast<int>(name.size()), name.data(),
-                     static_cast<unsigned long long>(counts.read),
-                     counts.read == 1 ? "record" : "records", recovered.c_str(),
-                     static_cast<unsigned long long>(counts.decoded),
-                     static_cast<unsigned long long>(counts.skipped),
-                     static_cast<unsigned long long>(counts.unreadable), filtered.c_str());
+        const std::string text =
+            logs::counts_text(counts, options_.filters.any(), duplicates_origin, inputs_not_read);
+        std::fprintf(stderr, "zivirozo: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
+                     text.c_str());
     }
 
     const Options& options_;

@@ -83,11 +83,12 @@ class OneLineFormatter : public CLI::Formatter {
     OneLineFormatter() { column_width(30); }
 
     std::string make_option_name(const CLI::Option* option, bool is_positional) const override {
-        std::string names = CLI::Formatter::make_option_name(option, is_positional);
-        for (std::size_t comma = names.find(','); comma != std::string::npos;
-             comma = names.find(',', comma + 2))
-            names.insert(comma + 1, " ");
-        return names;
+        std::string spaced;
+        for (const char c : CLI::Formatter::make_option_name(option, is_positional)) {
+            spaced += c;
+            if (c == ',') spaced += ' ';
+        }
+        return spaced;
     }
 
     std::string make_option_opts(const CLI::Option* option) const override {

@@ -16,6 +16,23 @@
 
 namespace zivirozo::logs {
 
+// What tells an event from another: a few dozen bytes, the data section and
+// the names held by a 64-bit hash beside the exact numbers.
+struct DuplicateKey {
+    std::uint64_t hash = 0;
+    std::int64_t time_generated = 0;
+    std::int64_t time_written = 0;
+    std::uint32_t record_number = 0;
+    std::uint32_t event_id = 0;
+    bool operator==(const DuplicateKey&) const = default;
+};
+
+DuplicateKey duplicate_key(const LogEvent& event);
+
+struct DuplicateKeyHash {
+    std::size_t operator()(const DuplicateKey& key) const;
+};
+
 class DuplicateIndex {
   public:
     // The events that follow are read from the input named `name`.
@@ -28,20 +45,7 @@ class DuplicateIndex {
     std::size_t size() const { return seen_.size(); }
 
   private:
-    // A few dozen bytes per event: the data section and the names are held
-    // by a 64-bit hash beside the exact numbers.
-    struct Key {
-        std::uint64_t hash = 0;
-        std::int64_t time_generated = 0;
-        std::int64_t time_written = 0;
-        std::uint32_t record_number = 0;
-        std::uint32_t event_id = 0;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const;
-    };
-    std::unordered_map<Key, std::uint32_t, KeyHash> seen_;
+    std::unordered_map<DuplicateKey, std::uint32_t, DuplicateKeyHash> seen_;
     std::vector<std::string> inputs_;
 };
 

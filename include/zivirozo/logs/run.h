@@ -74,6 +74,24 @@ struct Counts {
 // an outcome (the tool gives it as its exit code).
 std::string_view outcome_name(Outcome outcome);
 
+// An input's counts as the fronts say them: "200 records read, 29 decoded,
+// 171 skipped, 0 unreadable", then what applies of the records recovered,
+// the decoded left out by `filtered` filters, the duplicates skipped (read
+// before from `duplicates_origin`, when it names any) and the inputs not read.
+std::string counts_text(const Counts& counts, bool filtered, std::string_view duplicates_origin,
+                        std::uint64_t inputs_not_read);
+
+// Where duplicates were read before, from the inputs in the order they were
+// read: "a.evtx", "a.evtx and b.evt", "a.evtx, b.evt and 2 other inputs".
+std::string origin_text(const std::vector<std::string_view>& inputs);
+
+// Controller errors of a source that no family or alias takes, shaped like
+// the adapter drivers': the source and how many, in the order first met.
+using UnknownSources = std::vector<std::pair<std::string, std::uint64_t>>;
+
+// The note on them, told once per input: the family is never guessed.
+std::string unknown_source_note(std::string_view source, std::uint64_t count);
+
 // A record the run hands on: one the library decoded and the filters kept,
 // or, with `all`, one no family took.
 struct RunEvent {
@@ -149,6 +167,11 @@ class Run final : private RecordSink {
     // the library decoded it.
     bool decode_hex(std::string_view hex, std::string_view origin, const LogEvent& fields);
 
+    // The unknown sources of the current input met so far, taken: its end
+    // does not note them (a reader of part of an input notes them once its
+    // parts are joined).
+    UnknownSources take_unknown_sources() { return std::exchange(unknown_sources_, {}); }
+
     // The input being read or read last, its format and counts; and every input's.
     const std::string& input_name() const { return input_; }
     LogFormat input_format() const { return format_; }
@@ -201,7 +224,7 @@ class Run final : private RecordSink {
     std::map<std::uint32_t, std::uint64_t> duplicates_from_;  // the current input's, by input
     // Sources no family or alias takes whose controller errors look like
     // the adapter drivers': each with its count, told once per input.
-    std::vector<std::pair<std::string, std::uint64_t>> unknown_sources_;
+    UnknownSources unknown_sources_;
 };
 
 }  // namespace zivirozo::logs

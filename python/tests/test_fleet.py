@@ -1,0 +1,272 @@
+"""The fleet path on a real Dask cluster (worker processes on the loopback):
+zivirozo.dask and zivirozo-fleet give exactly what the tool gives for the same
+inputs, whatever the inputs hold, however the pieces are grouped, and when a
+worker dies while tasks run."""
+
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+import zipfile
+
+import pytest
+
+import zivirozo
+import zivirozo.dask as fleet
+from conftest import make_log, run_tool
+
+distributed = pytest.importorskip("distributed")
+
+# Small enough that a 500-log run takes seconds; the large logs are split.
+RANGE_CHUNKS = 16
+
+
+def damage(path, at, junk):
+    data = bytearray(path.read_bytes())
+    data[at:at + len(junk)] = junk
+    path.write_bytes(bytes(data))
+
+
+@pytest.fixture(scope="module")
+def logs(tmp_path_factory):
+    """500 inputs in a fixed order: logs of both formats (some read twice, as
+    .evt beside their .evtx or as a copy), damaged ones (cut, a chunk or record
+    overwritten), foreign and empty files, large logs read in ranges (one of
+    them damaged inside), a zip bundle and a path that names no file."""
+    folder = tmp_path_factory.mktemp("fleet")
+    inputs = []
+    for n in range(180):
+        inputs.append(make_log(folder / f"srv{n:03d}.evtx", 40 + n * 7 % 300, n))
+    for n in range(180):
+        # Every fourth .evt holds the same events as an .evtx: duplicates.
+        seed = n if n % 4 == 0 else 1000 + n
+        inputs.append(make_log(folder / f"old{n:03d}.evt", 40 + n * 7 % 300 if n % 4 == 0 else 90, seed))
+    for n in range(30):
+        copy = folder / f"copy{n:02d}.evtx"
+        shutil.copyfile(inputs[n * 5], copy)
+        inputs.append(copy)
+    for n in range(40):
+        cut = make_log(folder / f"cut{n:02d}.{'evtx' if n % 2 else 'evt'}", 300, 2000 + n)
+        size = cut.stat().st_size
+        if n % 4 == 0:
+            damage(cut, 4096 + 65536 + 700 if n % 2 else size // 2, b"\xA5" * 300)
+        else:
+            os.truncate(cut, size * (n % 3 + 1) // 4)
+        inputs.append(cut)
+    for n in range(20):
+        text = folder / f"notes{n:02d}.txt"
+        text.write_text("Date and Time,Source,Event ID\n" * (n + 1))
+        inputs.append(text)
+    pdf = folder / "report.pdf"
+    pdf.write_bytes(b"%PDF-1.7\n" + bytes(200))
+    inputs.append(pdf)
+    for n in range(10):
+        empty = folder / f"empty{n}.evtx"
+        empty.write_bytes(b"")
+        inputs.append(empty)
+    for n in range(3):
+        inputs.append(make_log(folder / f"large{n}.evtx", 9000, 500 + n))
+    damage(inputs[-1], 4096 + 20 * 65536 + 1000, b"\x00" * 2000)
+    inputs.append(inputs[-2])  # a large log given twice
+    with zipfile.ZipFile(folder / "case.zip", "w", zipfile.ZIP_DEFLATED) as bundle:
+        bundle.write(inputs[7], "logs/srv007.evtx")
+        bundle.write(inputs[200], "logs/old020.evt")
+    inputs.append(folder / "case.zip")
+    inputs.append(folder / "missing.evtx")
+    while len(inputs) < 500:
+        n = len(inputs)
+        inputs.append(make_log(folder / f"more{n}.evtx", 60, 3000 + n))
+    return [str(path) for path in inputs]
+
+
+@pytest.fixture(scope="module")
+def client():
+    cluster = distributed.LocalCluster(
+        n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+        host="127.0.0.1", silence_logs=50)
+    with distributed.Client(cluster) as connected:
+        yield connected
+    cluster.close()
+
+
+def tool(*args):
+    code, out, err = run_tool("--summary", *args, check=False)
+    return out, err.splitlines(), code
+
+
+def as_tool_says(messages):
+    return ["zivirozo: " + message for message in messages]
+
+
+def test_the_cluster_gives_the_tools_summary_counts_and_problems(logs, client):
+    large = [path for path in logs if "large" in path]
+    assert zivirozo._zivirozo.plan_ranges(os.fsencode(large[0]), RANGE_CHUNKS), "a large log is split"
+    for form in ("json", "text"):
+        out, messages, code = fleet.render(logs, format=form, range_chunks=RANGE_CHUNKS, fan_in=4)
+        expected_out, expected_err, expected_code = tool("--format", form, *logs)
+        assert out == expected_out
+        assert as_tool_says(messages) == expected_err
+        assert code == expected_code == 1
+    assert b"duplicates skipped" in expected_out or any("duplicates skipped" in line for line in expected_err)
+    assert any("chunk" in line for line in expected_err)
+
+
+@pytest.mark.parametrize(
+    "options, args",
+    [
+        (dict(family="tessvik", since="2024-03-01T09:00"), ["--family", "tessvik", "--since", "2024-03-01T09:00"]),
+        (dict(adapter="RaidPort1", computer="*"), ["--adapter", "RaidPort1", "--computer", "*"]),
+        (dict(until="1999-01-01"), ["--until", "1999-01-01"]),
+    ],
+)
+def test_filters_are_the_tools(logs, client, options, args):
+    rows = fleet.summary(logs, range_chunks=RANGE_CHUNKS, **options)
+    out, err, code = tool("--format", "json", *args, *logs)
+    assert rows == [json.loads(line) for line in out.splitlines()]
+    assert as_tool_says(rows.problems) == err
+    assert rows.outcome == "not read" and code == 1
+
+
+def test_any_grouping_of_the_pieces_gives_the_same_answer(logs, client):
+    some = logs[:40] + [path for path in logs if "large" in path]
+    expected = fleet.render(some, format="json", task_mb=0, range_chunks=RANGE_CHUNKS, fan_in=2)
+    for task_mb, range_chunks, fan_in in ((0, 5, 3), (1, 64, 64), (0, 0, 2), (None, None, 8)):
+        assert fleet.render(some, format="json", task_mb=task_mb, range_chunks=range_chunks,
+                            fan_in=fan_in) == expected
+
+
+def test_read_events_gives_the_tools_json_lines(logs, client):
+    frame = fleet.read_events(logs, jobs=1)
+    assert frame.npartitions == len(logs)
+    rows = frame.compute().to_dict("records")
+    code, out, _ = run_tool("--format", "json", *logs, check=False)
+    expected = [json.loads(line) for line in out.splitlines()]
+    assert len(rows) == len(expected) > 1000
+    for row, event in zip(rows, expected):
+        present = {k: v for k, v in row.items() if v is not None and v is not pandas_na()}
+        assert present == event
+
+
+def pandas_na():
+    import pandas
+
+    return pandas.NA
+
+
+def test_a_worker_killed_while_tasks_run_changes_nothing(logs, client):
+    expected = tool("--format", "json", *logs)
+    # One input a task: many tasks in flight when the worker dies.
+    graph = fleet._summary_graph(
+        fleet.list_inputs(logs)[0], zivirozo._options(False, None, None, None, None, None, None, False, 1),
+        0, 4, range_chunks=4)
+    future = client.compute(graph)
+    # Some tasks done and more to come: then one worker process dies.
+    deadline = time.monotonic() + 60
+    while not any(state == "memory" for state in client.run_on_scheduler(_task_states).values()):
+        assert time.monotonic() < deadline
+        time.sleep(0.05)
+    pids = client.run(os.getpid)
+    victim = sorted(pids)[0]
+    assert not future.done()
+    os.kill(pids[victim], signal.SIGKILL)
+    joined = future.result()
+    out, messages, code = joined.render(True, False, False)
+    assert (out, as_tool_says(messages), code) == expected
+    assert pids[victim] not in client.run(os.getpid).values()
+
+
+def _task_states(dask_scheduler):
+    return {key: task.state for key, task in dask_scheduler.tasks.items()}
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def fleet_command(*args, timeout=300):
+    return subprocess.run(
+        [sys.executable, "-m", "zivirozo.fleet", *map(str, args)],
+        capture_output=True, timeout=timeout,
+        env=dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(zivirozo.__file__))),
+    )
+
+
+@pytest.fixture
+def separate_cluster(tmp_path):
+    """`dask-scheduler` and two `dask-worker` processes, as on real machines."""
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(zivirozo.__file__)))
+    port = free_port()
+    address = f"tcp://127.0.0.1:{port}"
+    processes = [subprocess.Popen(
+        ["dask-scheduler", "--host", "127.0.0.1", "--port", str(port), "--no-dashboard"],
+        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+    try:
+        for n in range(2):
+            processes.append(subprocess.Popen(
+                ["dask-worker", address, "--nworkers", "1", "--nthreads", "1", "--no-dashboard",
+                 "--local-directory", str(tmp_path / f"worker{n}")],
+                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        with distributed.Client(address, timeout="60s") as probe:
+            probe.wait_for_workers(2, timeout=120)
+        yield address
+    finally:
+        for process in processes:
+            process.terminate()
+        for process in processes:
+            process.wait(timeout=60)
+
+
+def test_the_command_on_a_scheduler_and_workers_of_their_own(logs, separate_cluster):
+    some = logs[::5] + [path for path in logs if "large" in path]
+    done = fleet_command("--scheduler", separate_cluster, "--format", "json",
+                         "--range-chunks", RANGE_CHUNKS, *some)
+    out, err, code = tool("--format", "json", *some)
+    assert done.stdout == out
+    assert done.stderr.decode().splitlines() == [
+        line.replace("zivirozo:", "zivirozo-fleet:", 1) for line in err]
+    assert done.returncode == code == 1
+
+
+def test_the_command_writes_the_events_one_file_per_input(logs, tmp_path):
+    some = logs[:60] + logs[360:400]
+    done = fleet_command("--workers", "2", "--events", tmp_path / "events", "--family", "halvoren",
+                         "--quiet", *some)
+    out, _, code = tool("--quiet", "--family", "halvoren", *some)
+    assert done.stdout == out and done.returncode == code
+    files = sorted((tmp_path / "events").iterdir())
+    assert len(files) == len(some)
+    written = b"".join(path.read_bytes() for path in files)
+    _, expected, _ = run_tool("--format", "json", "--family", "halvoren", *some, check=False)
+    assert written == expected and written
+
+
+def test_a_scheduler_that_does_not_answer_is_a_clear_error(generated):
+    done = fleet_command("--scheduler", f"tcp://127.0.0.1:{free_port()}", generated["evtx"],
+                         timeout=120)
+    assert done.returncode == 1
+    assert done.stdout == b""
+    assert b"zivirozo-fleet: cannot reach the scheduler at tcp://127.0.0.1:" in done.stderr
+
+
+def test_usage_errors_and_patterns_that_match_nothing(tmp_path):
+    done = fleet_command("--format", "xml", "x.evtx")
+    assert done.returncode == 2 and b"--format" in done.stderr
+    done = fleet_command("--since", "yesterday", "x.evtx")
+    assert done.returncode == 2 and b"not an ISO 8601 time" in done.stderr
+    done = fleet_command(str(tmp_path / "*.evtx"))
+    assert done.returncode == 1
+    assert done.stderr.decode().strip() == f"zivirozo-fleet: {tmp_path}/*.evtx: no file matches"
+
+
+def test_a_damaged_partial_summary_is_refused_not_read():
+    piece = zivirozo._zivirozo.PartialSummary.not_read("a.evtx", 0, "cannot read", "gone")
+    state = piece.__getstate__()
+    for cut in (0, 10, len(state) // 2, len(state) - 1):
+        with pytest.raises(ValueError, match="not a partial summary"):
+            zivirozo._zivirozo.PartialSummary.__new__(zivirozo._zivirozo.PartialSummary).__setstate__(state[:cut])

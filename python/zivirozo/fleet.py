@@ -1,0 +1,197 @@
+"""zivirozo-fleet: the overview of a fleet's logs, computed on a Dask cluster.
+
+Prints what ``zivirozo --summary`` prints for the same inputs; the problems,
+notes and counts go to standard error, as the tool's do, and the exit code is
+the tool's (0 complete, 1 an input not read, 2 a usage error, 3 damaged).
+"""
+
+import argparse
+import logging
+import os
+import sys
+
+PROGRAM = "zivirozo-fleet"
+# How long a scheduler that does not answer is waited for.
+CONNECT_SECONDS = 10
+
+
+def _parser():
+    parser = argparse.ArgumentParser(
+        prog=PROGRAM,
+        description=(
+            "Prints what `zivirozo --summary` prints for the inputs, computed on a Dask "
+            "cluster: each input (or range of a large .evtx's chunks) read by a task on a "
+            "worker, the partial summaries joined in the inputs' order."
+        ),
+        epilog=(
+            "Every worker must see the inputs at the paths or URLs given. Without "
+            "--scheduler a local cluster of one worker process per core is started. "
+            "Exit codes: 0 every input read with nothing lost, 1 an input not read (or no "
+            "scheduler), 2 a usage error, 3 an input damaged."
+        ),
+    )
+    parser.add_argument("inputs", nargs="+", metavar="INPUT",
+                        help="a log, a bundle, a glob pattern (quoted: '/cases/**/*.evtx') "
+                             "or an fsspec URL")
+    parser.add_argument("--scheduler", metavar="ADDRESS",
+                        help="the Dask scheduler to run on (tcp://host:8786)")
+    parser.add_argument("--workers", type=int, metavar="N",
+                        help="worker processes of the local cluster (default: the cores)")
+    parser.add_argument("--format", choices=("text", "json"), default="text",
+                        help="text (default) or json: JSON Lines, as the tool's --format json")
+    parser.add_argument("--events", metavar="DIR",
+                        help="also write the decoded events as JSON Lines, one file per input "
+                             "(events-NNNNN.jsonl in the inputs' order)")
+    parser.add_argument("--since", metavar="TIME", help="only events generated at or after TIME")
+    parser.add_argument("--until", metavar="TIME", help="only events generated at or before TIME")
+    parser.add_argument("--adapter", metavar="NAME", help="only events of this adapter")
+    parser.add_argument("--computer", metavar="NAME", help="only events of this computer")
+    parser.add_argument("--family", metavar="FAMILY", help="only events of this family")
+    parser.add_argument("--alias", action="append", default=[], metavar="SOURCE=FAMILY",
+                        help="decode the events of SOURCE as if logged under FAMILY")
+    parser.add_argument("--task-mb", type=float, metavar="MB",
+                        help="the input one task reads: small inputs in batches of about MB "
+                             "MiB, a large local .evtx in ranges of about MB MiB (default: a "
+                             "quarter of each worker's share, 16 to 256; 0: one input a task)")
+    parser.add_argument("--range-chunks", type=int, metavar="N",
+                        help="read a local .evtx of more than N chunks in ranges of N chunks, "
+                             "whatever --task-mb says (0: never split a log)")
+    parser.add_argument("-q", "--quiet", action="store_true",
+                        help="no notes and no counts on standard error")
+    return parser
+
+
+def _aliases(parser, given):
+    aliases = []
+    for alias in given:
+        source, sep, family = alias.partition("=")
+        if not sep or not source or not family:
+            parser.error(f"--alias takes SOURCE=FAMILY, not {alias!r}")
+        aliases.append((source, family))
+    return aliases
+
+
+def _connect(address, workers):
+    """The client, and the local cluster it runs on when no address was given."""
+    from distributed import Client, LocalCluster
+
+    # Dask's own log lines would mix with the tool's messages.
+    logging.getLogger("distributed").setLevel(logging.ERROR)
+    if address:
+        return Client(address, timeout=f"{CONNECT_SECONDS}s"), None
+    cluster = LocalCluster(
+        n_workers=workers or os.cpu_count() or 1,
+        threads_per_worker=1,
+        processes=True,
+        dashboard_address=None,
+        host="127.0.0.1",
+        silence_logs=logging.ERROR,
+    )
+    return Client(cluster), cluster
+
+
+def _show_progress(future):
+    """A progress bar on standard error, when it is a terminal."""
+    if not sys.stderr.isatty():
+        return
+    from distributed.diagnostics.progressbar import TextProgressBar
+
+    class StderrBar(TextProgressBar):
+        def _draw_bar(self, remaining, all, **kwargs):
+            done = 1 - remaining / all if all else 1.0
+            sys.stderr.write(f"\r{PROGRAM}: [{'#' * int(30 * done):<30}] {int(100 * done)}%")
+            sys.stderr.flush()
+
+        def _draw_stop(self, **kwargs):
+            sys.stderr.write("\33[2K\r")
+            sys.stderr.flush()
+
+    StderrBar([future], complete=True)
+
+
+def _write_events(client, items, options, directory, rendered_args):
+    """Reads the inputs with their event lines, writes each input's kept events,
+    and returns the rendered summary."""
+    from dask import delayed
+
+    from . import dask as fleet
+
+    os.makedirs(directory, exist_ok=True)
+    parts, joined, firsts = fleet._event_graph(items, options, fleet.FAN_IN)
+    rendered = delayed(fleet._render)(joined, *rendered_args)
+    texts = [delayed(_partition_text)(part, firsts[piece]) for piece, part in enumerate(parts)]
+    futures = client.compute([rendered, *texts])
+    _show_progress(futures[0])
+    for piece, future in enumerate(futures[1:]):
+        path = os.path.join(directory, f"events-{piece:05d}.jsonl")
+        with open(path, "w", encoding="utf-8", newline="\n") as out:
+            out.write(future.result())
+    return futures[0].result()
+
+
+def _partition_text(part, firsts):
+    keep = set(firsts)
+    return "".join(line for ordinal, line in part.event_lines() if ordinal in keep)
+
+
+def main(argv=None):
+    parser = _parser()
+    args = parser.parse_args(argv)
+    if args.workers is not None and args.workers < 1:
+        parser.error("--workers takes a count of 1 or more")
+    if args.range_chunks is not None and args.range_chunks < 0:
+        parser.error("--range-chunks takes a count of chunks, 0 or more")
+    if args.task_mb is not None and args.task_mb < 0:
+        parser.error("--task-mb takes a size in MiB, 0 or more")
+
+    from . import dask as fleet
+    from . import _options
+
+    try:
+        options = _options(False, _aliases(parser, args.alias), args.since, args.until,
+                           args.adapter, args.computer, args.family, False, 1)
+    except (ValueError, TypeError) as error:
+        parser.error(str(error))
+    items, unmatched = fleet.list_inputs(args.inputs)
+    for pattern in unmatched:
+        print(f"{PROGRAM}: {pattern}: no file matches", file=sys.stderr)
+    if not items:
+        return 1
+
+    try:
+        client, cluster = _connect(args.scheduler, args.workers)
+    except (OSError, TimeoutError) as error:
+        print(f"{PROGRAM}: cannot reach the scheduler at {args.scheduler}: {error}",
+              file=sys.stderr)
+        return 1
+    filters = any(v for v in (args.since, args.until, args.adapter, args.computer, args.family))
+    rendered_args = (args.format == "json", args.quiet, filters)
+    try:
+        if args.events:
+            output, messages, code = _write_events(client, items, options, args.events,
+                                                   rendered_args)
+        else:
+            size = fleet.task_bytes(items, fleet._slots(client), args.task_mb)
+            json, quiet, filters = rendered_args
+            future = client.compute(fleet.rendered_graph(
+                items, options, filters=filters, json=json, quiet=quiet, task_size=size,
+                fan_in=fleet.FAN_IN, range_chunks=args.range_chunks))
+            _show_progress(future)
+            output, messages, code = future.result()
+    finally:
+        client.close()
+        if cluster is not None:
+            cluster.close()
+
+    sys.stdout.flush()
+    sys.stdout.buffer.write(output)
+    sys.stdout.flush()
+    for message in messages:
+        print(f"{PROGRAM}: {message}", file=sys.stderr)
+    if unmatched and code == 0:
+        code = 1
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
