@@ -30,15 +30,9 @@ void Counts::add(const Counts& other) {
 }
 
 std::string_view outcome_name(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::kComplete:
-            return "complete";
-        case Outcome::kDamaged:
-            return "damaged";
-        case Outcome::kNotRead:
-            break;
-    }
-    return "not read";
+    // In the order of Outcome, best first.
+    constexpr std::string_view kNames[] = {"complete", "damaged", "not read"};
+    return kNames[static_cast<std::size_t>(outcome)];
 }
 
 std::string counts_text(const Counts& counts, bool filtered, std::string_view duplicates_origin,

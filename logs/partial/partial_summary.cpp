@@ -23,7 +23,10 @@ struct Group {
     std::string family;
     std::optional<std::string> adapter;
     std::string kind;
-    auto operator<=>(const Group&) const = default;
+    bool operator<(const Group& other) const {
+        return std::tie(computer, family, adapter, kind) <
+               std::tie(other.computer, other.family, other.adapter, other.kind);
+    }
 };
 
 // A decoded event, first read in `input`.

@@ -10,6 +10,8 @@ import logging
 import os
 import sys
 
+from . import __version__
+
 PROGRAM = "zivirozo-fleet"
 # How long a scheduler that does not answer is waited for.
 CONNECT_SECONDS = 10
@@ -18,6 +20,7 @@ CONNECT_SECONDS = 10
 def _parser():
     parser = argparse.ArgumentParser(
         prog=PROGRAM,
+        usage="%(prog)s [OPTIONS] INPUT...",
         description=(
             "Prints what `zivirozo --summary` prints for the inputs, computed on a Dask "
             "cluster: each input (or range of a large .evtx's chunks) read by a task on a "
@@ -58,6 +61,7 @@ def _parser():
                              "whatever --task-mb says (0: never split a log)")
     parser.add_argument("-q", "--quiet", action="store_true",
                         help="no notes and no counts on standard error")
+    parser.add_argument("--version", action="version", version=f"{PROGRAM} {__version__}")
     return parser
 
 

@@ -62,6 +62,7 @@ $(if [ "$python_site" != - ]; then
         echo "$python_site/zivirozo/$file"
     done
     echo bin/zivirozo-fleet
+    echo share/man/man1/zivirozo-fleet.1
 fi)
 EOF2
 )
