@@ -259,6 +259,8 @@ def test_usage_errors_and_patterns_that_match_nothing(tmp_path):
     assert done.returncode == 2 and b"--format" in done.stderr
     done = fleet_command("--since", "yesterday", "x.evtx")
     assert done.returncode == 2 and b"not an ISO 8601 time" in done.stderr
+    done = fleet_command("-")
+    assert done.returncode == 2 and b"standard input ('-') cannot be read on a cluster" in done.stderr
     done = fleet_command(str(tmp_path / "*.evtx"))
     assert done.returncode == 1
     assert done.stderr.decode().strip() == f"zivirozo-fleet: {tmp_path}/*.evtx: no file matches"

@@ -107,7 +107,10 @@ def list_inputs(inputs):
             for match in matches:
                 listed.append(Input(match, match, None, len(listed), _size(match)))
         else:
-            listed.append(Input(given, local, None, len(listed), _size(local)))
+            # A file named "-", as zivirozo.read() takes it: a worker has no
+            # standard input of the caller's to read.
+            path = "./-" if local == "-" else local
+            listed.append(Input(given, path, None, len(listed), _size(path)))
     return listed, unmatched
 
 

@@ -148,6 +148,10 @@ def main(argv=None):
     if args.task_mb is not None and args.task_mb < 0:
         parser.error("--task-mb takes a size in MiB, 0 or more")
 
+    if "-" in args.inputs:
+        parser.error("standard input ('-') cannot be read on a cluster: give a file "
+                     "that every worker can read")
+
     from . import dask as fleet
     from . import _options
 
