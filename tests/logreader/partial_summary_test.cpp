@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 #include "logs/partial/partial_summary.h"
@@ -25,7 +26,10 @@ std::string write_log(const std::string& name, int records, std::uint64_t damage
     writer.finish();
     const std::size_t at = 4096 + damaged * 65536 + 1000;
     for (std::size_t i = at; i < at + 1500 && i < bytes.size(); ++i) bytes[i] = 0;
-    const auto path = std::filesystem::temp_directory_path() / name;
+    // Each test runs in a process of its own, at the same time as others: the
+    // files are this process's own.
+    static const std::string unique = std::to_string(std::random_device()());
+    const auto path = std::filesystem::temp_directory_path() / (unique + "-" + name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -41,6 +45,10 @@ PartialOptions options() {
 std::vector<ChunkSpan> spans_of(const std::string& path, std::uint64_t per_range) {
     std::string why;
     const auto source = open_input(path, why);
+    if (!source) {
+        ADD_FAILURE() << path << ": " << why;
+        return {};
+    }
     return plan_chunk_spans(*source, per_range);
 }
 
