@@ -11,6 +11,8 @@
 #include "logs/evt/file_reader.h"
 #include "logs/evtx/file_reader.h"
 #include "logs/file_source.h"
+#include "logs/xml/xml_events_reader.h"
+#include "logs/xml/xml_head.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -36,6 +38,8 @@ constexpr FormatRow kFormats[] = {
      [](ByteSource& input, RecordSink& sink, unsigned) { evt::read(input, sink); }},
     {LogFormat::kAnsiRecords, "records", "ANSI event log records",
      [](ByteSource& input, RecordSink& sink, unsigned) { ansi::read(input, sink); }},
+    {LogFormat::kXmlEvents, "xml", "XML event export",
+     [](ByteSource& input, RecordSink& sink, unsigned) { xml::read(input, sink); }},
 };
 
 const FormatRow* row_of(LogFormat format) {
@@ -49,7 +53,13 @@ constexpr std::uint32_t kEvtHeaderSize = 0x30;
 
 }  // namespace
 
+bool format_supported(LogFormat format) {
+    if (format == LogFormat::kXmlEvents) return xml::supported();
+    return row_of(format) != nullptr;
+}
+
 LogFormat recognise(std::span<const std::uint8_t> head) {
+    if (xml::read_xml_head(head)) return LogFormat::kXmlEvents;
     if (head.size() < 8) return LogFormat::kUnknown;
     if (std::equal(std::begin(kEvtxSignature), std::end(kEvtxSignature), head.begin()))
         return LogFormat::kEvtx;
@@ -58,6 +68,21 @@ LogFormat recognise(std::span<const std::uint8_t> head) {
     const std::uint32_t size = get_le<std::uint32_t>(head, record_field::kLength);
     if (size == kEvtHeaderSize) return LogFormat::kEvt;
     return size >= kRecordFixedPart ? LogFormat::kAnsiRecords : LogFormat::kUnknown;
+}
+
+std::size_t read_head(ByteSource& input, std::span<std::uint8_t> head) {
+    const std::size_t first = std::min(head.size(), kRecognisedHead);
+    std::size_t got = input.read_at(0, head.first(first));
+    if (got < first || !input.error().empty() || head.size() == first) return got;
+    // Text (an XML or a text export) may begin with a byte-order mark, and
+    // UTF-16 without one with a zero byte.
+    const auto is_text = [](std::uint8_t byte) {
+        return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\r' || byte == '\n' ||
+               byte == 0 || byte == 0xEF || byte == 0xFF || byte == 0xFE;
+    };
+    if (input.seekable() || (recognise(head.first(got)) == LogFormat::kUnknown && is_text(head[0])))
+        got += input.read_at(got, head.subspan(got));
+    return got;
 }
 
 std::string_view format_name(LogFormat format) {

@@ -130,8 +130,8 @@ const Counts& Run::read_input(std::string_view name, ByteSource& input) {
 // Tells the format from the first bytes and hands the input to its reader;
 // anything else is refused at once, unread.
 void Run::read(ByteSource& input) {
-    std::uint8_t head[kRecognisedHead];
-    const std::size_t got = input.read_at(0, head);
+    std::uint8_t head[kDescribedHead];
+    const std::size_t got = read_head(input, head);
     if (!input.error().empty()) {
         not_read("cannot read", input.error());
         return;
@@ -140,15 +140,16 @@ void Run::read(ByteSource& input) {
         not_read({}, "empty file");
         return;
     }
-    format_ = recognise(std::span<const std::uint8_t>(head, got));
+    const std::span<const std::uint8_t> seen(head, got);
+    format_ = recognise(seen);
     if (format_ == LogFormat::kUnknown) {
         // Said with what it seems to be: the way out differs for a bundle,
         // a text export or a document sent by mistake.
-        // A stream is read no further: its writer may be waiting.
-        std::uint8_t more[kDescribedHead];
-        const std::size_t seen = input.seekable() ? input.read_at(0, more) : got;
-        if (!input.seekable()) std::memcpy(more, head, got);
-        const std::string_view what = describe_content(std::span<const std::uint8_t>(more, seen));
+        if (is_text_export(seen)) {
+            not_read("offset 0x0", kTextExportHint);
+            return;
+        }
+        const std::string_view what = describe_content(seen);
         not_read("offset 0x0",
                  std::string("not an event log (.evtx, .evt) nor ANSI event log records") +
                      (what.empty() ? "" : ": it looks like " + std::string(what)));

@@ -1,9 +1,9 @@
 #include "logs/evtx/event_fields.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "common/calendar.h"
+#include "logs/field_text.h"
 #include "logs/evtx/field_plan.h"
 #include "logs/evtx/value_types.h"
 
@@ -49,21 +49,7 @@ std::uint64_t number_of(const Scope& scope, const Pieces* pieces) {
     if (!pieces) return 0;
     if (const Value* v = single_value(scope, *pieces))
         if (const auto number = value_number(v->type, scope.bytes(*v))) return *number;
-    const std::string text = text_of(scope, *pieces);
-    std::uint64_t number = 0;
-    std::from_chars(text.data(), text.data() + text.size(), number);
-    return number;
-}
-
-// A time written as text, "2024-03-01T08:00:00.0000000Z".
-// Years outside what a FILETIME or SYSTEMTIME holds give 0.
-std::int64_t seconds_of_text(const std::string& text) {
-    int y = 0;
-    unsigned mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (std::sscanf(text.c_str(), "%d-%u-%uT%u:%u:%u", &y, &mo, &d, &h, &mi, &s) != 6 || y < 1601 ||
-        y > 30827 || mo < 1 || mo > 12 || d < 1 || d > 31)
-        return 0;
-    return days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    return number_of_text(text_of(scope, *pieces));
 }
 
 std::int64_t time_of(const Scope& scope, const Pieces* pieces) {
@@ -72,7 +58,7 @@ std::int64_t time_of(const Scope& scope, const Pieces* pieces) {
         if (v->type == value_type::kFileTime && v->size == 8)
             return unix_seconds_of_filetime(load_le(scope.chunk.data() + v->offset, 8));
     }
-    return seconds_of_text(text_of(scope, *pieces));
+    return seconds_of_system_time(text_of(scope, *pieces));
 }
 
 // An element whose only content is an optional substitution with no value
@@ -86,13 +72,6 @@ bool left_out(const Scope& scope, const Element& element) {
     return !element.content.empty();
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 void binary_of(const Scope& scope, const Element& element, std::vector<std::uint8_t>& out) {
     out.clear();
     if (const Value* v = single_value(scope, element.content);
@@ -101,16 +80,7 @@ void binary_of(const Scope& scope, const Element& element, std::vector<std::uint
         out.assign(bytes.begin(), bytes.end());
         return;
     }
-    const std::string text = text_of(scope, element.content);
-    if (text.size() % 2 != 0) return;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = hex_digit(text[i]), low = hex_digit(text[i + 1]);
-        if (high < 0 || low < 0) {
-            out.clear();
-            return;
-        }
-        out.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
+    bytes_of_hex_text(text_of(scope, element.content), out);
 }
 
 // The insertion strings of one element: one per item of an array value.
@@ -221,13 +191,6 @@ class DetailsWalk {
     const Element* user_data_root_ = nullptr;
 };
 
-// Classic event types for the levels that classic events are logged with.
-std::uint16_t event_type_of(std::uint64_t level) {
-    if (level == 1 || level == 2) return event_type::kError;
-    if (level == 3) return event_type::kWarning;
-    return event_type::kInformation;
-}
-
 Scope scope_of(const RecordScope& record) {
     return {record.chunk, *record.fragment.document, record.fragment.values};
 }
@@ -251,7 +214,7 @@ void read_details(const RecordScope& record, LogEvent& event) {
     const Scope scope = scope_of(record);
     const FieldPlan& plan = *record.fragment.plan;
     clear_details(event);
-    event.event_type = event_type_of(number_of(scope, plan.level));
+    event.event_type = event_type_of_level(number_of(scope, plan.level));
     if (plan.computer) event.computer = text_of(scope, *plan.computer);
     if (plan.user_id) event.user_sid = text_of(scope, *plan.user_id);
     DetailsWalk(record, event).run(scope, plan);

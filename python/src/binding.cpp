@@ -203,9 +203,7 @@ OpenedInput open_checked(const py::object& file, const std::optional<std::string
         const py::gil_scoped_release released;
         // A stream is read no further than a log's format needs: its writer
         // may wait, and what is no log is refused at once.
-        got = input.source->read_at(
-            0, std::span<std::uint8_t>(
-                   head, input.source->seekable() ? sizeof head : logs::kRecognisedHead));
+        got = logs::read_head(*input.source, head);
     }
     const py::object cause = input.file ? input.file->exception() : py::none();
     if (!input.source->error().empty())

@@ -45,6 +45,8 @@ std::uint16_t name_hash(std::string_view name) {
     return static_cast<std::uint16_t>(hash);
 }
 
+}  // namespace
+
 std::uint8_t level_of(std::uint16_t type) {
     switch (type) {
         case event_type::kError:
@@ -64,6 +66,8 @@ std::uint64_t keywords_of(std::uint16_t type) {
     if (type == event_type::kAuditFailure) return kClassicKeyword | kAuditFailureKeyword;
     return kClassicKeyword;
 }
+
+namespace {
 
 template <typename T>
 std::string le_bytes(T value) {

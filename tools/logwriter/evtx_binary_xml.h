@@ -27,6 +27,10 @@ struct ChunkDictionary {
 void append_event_xml(const LogEvent& event, std::string_view channel, std::uint32_t base,
                       ChunkDictionary& dictionary, Bytes& out);
 
+// The level and keywords an event of a classic `type` is logged with.
+std::uint8_t level_of(std::uint16_t type);
+std::uint64_t keywords_of(std::uint16_t type);
+
 // Windows times: 100-ns intervals since 1601-01-01 UTC.
 std::uint64_t filetime_from_unix(std::int64_t seconds);
 

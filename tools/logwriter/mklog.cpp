@@ -8,13 +8,14 @@
 #include "logwriter/evt_writer.h"
 #include "logwriter/evtx_writer.h"
 #include "logwriter/stream_output.h"
+#include "logwriter/xml_writer.h"
 
 namespace {
 
-template <typename Writer>
-void write_log(std::ostream& out, std::uint32_t records, std::uint32_t seed) {
+template <typename Writer, typename... Options>
+void write_log(std::ostream& out, std::uint32_t records, std::uint32_t seed, Options... options) {
     zivirozo::logs::StreamOutput output(out);
-    Writer writer(output);
+    Writer writer(output, options...);
     zivirozo::logs::EventMix mix(seed);
     for (std::uint32_t i = 0; i < records; ++i) writer.add(mix.next());
     writer.finish();
@@ -24,14 +25,22 @@ void write_log(std::ostream& out, std::uint32_t records, std::uint32_t seed) {
 
 int main(int argc, char** argv) {
     CLI::App app{
-        "Writes a Windows event log (.evtx or .evt) of a System log's ordinary events "
-        "with controller errors of Halvoren and Tessvik adapters among them."};
+        "Writes a Windows event log (.evtx or .evt), or the same events as an XML export (.xml), "
+        "of a System log's ordinary events with controller errors of Halvoren and Tessvik "
+        "adapters among them."};
     std::string format;
     std::uint32_t records = 1000;
     std::uint32_t seed = 1;
     std::string path;
-    app.add_option("-f,--format", format, "evtx or evt (default: from the file name's extension)")
-        ->check(CLI::IsMember({"evtx", "evt"}, CLI::ignore_case));
+    zivirozo::logs::XmlStyle xml;
+    bool stream = false;
+    app.add_option("-f,--format", format,
+                   "evtx, evt or xml (default: from the file name's extension)")
+        ->check(CLI::IsMember({"evtx", "evt", "xml"}, CLI::ignore_case));
+    app.add_flag("--xml-stream", stream,
+                 "xml: <Event> elements one per line without a root or declaration, as a query "
+                 "tool writes them (default: an <Events> document as Event Viewer saves it)");
+    app.add_flag("--utf16", xml.utf16, "xml: UTF-16LE with a byte-order mark (default: UTF-8)");
     app.add_option("-n,--records", records, "number of records")->capture_default_str();
     app.add_option("-s,--seed", seed, "seed of the mix; the same seed writes the same log")
         ->capture_default_str();
@@ -41,8 +50,8 @@ int main(int argc, char** argv) {
     if (format.empty()) {
         const auto dot = path.rfind('.');
         format = dot == std::string::npos ? "" : CLI::detail::to_lower(path.substr(dot + 1));
-        if (format != "evtx" && format != "evt") {
-            std::cerr << "zivirozo-mklog: give --format evtx or evt, or a name ending in it\n";
+        if (format != "evtx" && format != "evt" && format != "xml") {
+            std::cerr << "zivirozo-mklog: give --format evtx, evt or xml, or a name ending in it\n";
             return 2;
         }
     }
@@ -51,7 +60,10 @@ int main(int argc, char** argv) {
         std::cerr << "zivirozo-mklog: cannot create " << path << '\n';
         return 1;
     }
-    if (CLI::detail::to_lower(format) == "evtx")
+    xml.rooted = !stream;
+    if (CLI::detail::to_lower(format) == "xml")
+        write_log<zivirozo::logs::XmlWriter>(out, records, seed, xml);
+    else if (CLI::detail::to_lower(format) == "evtx")
         write_log<zivirozo::logs::EvtxWriter>(out, records, seed);
     else
         write_log<zivirozo::logs::EvtWriter>(out, records, seed);

@@ -13,18 +13,31 @@
 
 namespace zivirozo::logs {
 
-enum class LogFormat { kEvtx, kEvt, kAnsiRecords, kUnknown };
+enum class LogFormat { kEvtx, kEvt, kAnsiRecords, kXmlEvents, kUnknown };
 
-// The formats the readers read.
+// The formats the readers know.
 inline constexpr LogFormat kLogFormats[] = {LogFormat::kEvtx, LogFormat::kEvt,
-                                            LogFormat::kAnsiRecords};
+                                            LogFormat::kAnsiRecords, LogFormat::kXmlEvents};
+
+// Whether this build reads `format`: XML event exports need an XML parser,
+// which some builds leave out.
+bool format_supported(LogFormat format);
 
 // The format by content: the .evtx file signature, the .evt file header (its
-// size 0x30 then "LfLe"), or a first record of at least 56 bytes with "LfLe".
+// size 0x30 then "LfLe"), a first record of at least 56 bytes with "LfLe",
+// or an XML document whose first element is <Events> or <Event> (UTF-8 or
+// UTF-16), which takes more of the head: see read_head().
 LogFormat recognise(std::span<const std::uint8_t> head);
 
-// The bytes recognise() needs to tell the format.
+// The bytes recognise() needs to tell a binary format.
 inline constexpr std::size_t kRecognisedHead = 8;
+
+// Reads the head that recognise() and describe_content() look at into
+// `head`: its first kRecognisedHead bytes, and up to kDescribedHead where
+// the input is seekable or those bytes may begin a text (an XML export): a
+// stream that is no log is read no further than it must be, as its writer
+// may be waiting. Returns the bytes read.
+std::size_t read_head(ByteSource& input, std::span<std::uint8_t> head);
 
 // What an input that is no log seems to be, from its first bytes (up to
 // kDescribedHead): "a PDF document", "a zip file", "a text file"; empty when
@@ -32,10 +45,21 @@ inline constexpr std::size_t kRecognisedHead = 8;
 std::string_view describe_content(std::span<const std::uint8_t> head);
 inline constexpr std::size_t kDescribedHead = 512;
 
+// Whether `head` begins an event log's text export: Event Viewer's CSV or
+// tab-delimited text (of any Windows version), or a PowerShell CSV of
+// events. None holds an event's data section: nothing can be decoded.
+bool is_text_export(std::span<const std::uint8_t> head);
+
+// What the user is told about a text export, in one line.
+inline constexpr std::string_view kTextExportHint =
+    "a text export of an event log (CSV or tab-delimited text), which holds no event's binary "
+    "data, so nothing can be decoded from it: save the log as an .evtx file (Event Viewer: Save "
+    "All Events As, Event Files) or as XML, and read that";
+
 // What the user reads for a format: "Windows XML event log (.evtx)".
 std::string_view format_name(LogFormat format);
 
-// What a program calls a format: "evtx", "evt", "records"; "unknown".
+// What a program calls a format: "evtx", "evt", "records", "xml"; "unknown".
 std::string_view format_key(LogFormat format);
 
 // Reads a whole input of `format` into `sink`: every record it can read, and

@@ -1,0 +1,17 @@
+// Builds without expat (the Windows tool, say) recognise XML exports but do
+// not read them.
+#include "logs/xml/xml_events_reader.h"
+
+namespace zivirozo::logs::xml {
+
+bool supported() {
+    return false;
+}
+
+void read(ByteSource&, RecordSink& sink) {
+    sink.unreadable("offset 0x0",
+                    "XML event exports are not read by this build of zivirozo (it was built "
+                    "without an XML parser); read the export with the Linux tool or the page");
+}
+
+}  // namespace zivirozo::logs::xml
