@@ -6,6 +6,7 @@
 
 #include "logs/bundle/bundle_reader.h"
 
+#include "json_lines_filter.h"
 #include "live_log.h"
 #include "options.h"
 #include "output_stream.h"
@@ -274,6 +275,7 @@ int main(int argc, char** argv) {
     if (options.inputs.empty() && !expanded.unmatched.empty()) return unmatched_code;
 
     binary_stdout();
+    if (options.filter) return run_json_filter(options);
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     Front front(options);

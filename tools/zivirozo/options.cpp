@@ -19,7 +19,8 @@ namespace {
 constexpr const char* kDescription =
     "Decodes the controller errors that Halvoren and Tessvik Fibre Channel adapter drivers\n"
     "write to the Windows event log. Reads Windows XML event logs (.evtx), legacy event logs\n"
-    "(.evt) and files of ANSI event log records, told apart by content, also inside gzip,\n"
+    "(.evt), files of ANSI event log records and XML event exports (Event Viewer's Save As\n"
+    "XML, a query tool's <Event> stream), told apart by content, also inside gzip,\n"
     "zip and tar bundles (each file of a bundle read as an input: case.zip:System.evtx);\n"
     "prints each adapter event with a header line (record, time generated in UTC, source,\n"
     "event ID) and skips the rest.\n";
@@ -43,6 +44,7 @@ constexpr const char* kFooter =
     "  zivirozo --format json System.evtx | jq 'select(.event_code_hex == \"4005\")'\n"
     "  zivirozo --alias HalvorenFC=Halvoren SysEvent.Evt\n"
     "  zivirozo --data - --source Halvoren --string '\\Device\\RaidPort0' < bytes.txt\n"
+    "  zivirozo --filter < winlogbeat.ndjson > annotated.ndjson\n"
     "  zivirozo.exe --live System";
 
 constexpr const char* kNoInputHint =
@@ -235,6 +237,19 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     app.add_flag("--summary", options.summary, "count each adapter's events (--all: and list)")
         ->group(kOverview);
 
+    constexpr const char* kPipelines = "Log pipelines (JSON Lines events, as shippers send them)";
+    app.add_flag("--filter", options.filter,
+                 "stdin to stdout, adapter events given a \"zivirozo\" object")
+        ->group(kPipelines);
+    std::vector<std::string> fields;
+    app.add_option("--field", fields,
+                   "where --filter finds a field: source, event-id, qualifiers, data, strings, "
+                   "record, computer, time, xml (default: ECS, winlog.*)")
+        ->type_name("NAME=PATH")
+        ->take_all()
+        ->allow_extra_args(false)
+        ->group(kPipelines);
+
     try {
         app.parse(argc, argv);
         if (live_log) {
@@ -253,6 +268,31 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
                 throw CLI::ValidationError("--live", "reads one event log; give one LOG name");
             options.live = options.inputs.empty() ? "System" : options.inputs.front();
             options.inputs.clear();
+        }
+        if (options.filter) {
+            if (!options.inputs.empty())
+                throw CLI::ValidationError("--filter",
+                                           "reads standard input; give no FILE (use < FILE)");
+            for (const char* name : {"--data", "--live", "--since", "--until", "--adapter",
+                                     "--computer", "--family", "--summary", "--format", "--all",
+                                     "--crlf", "--keep-duplicates"})
+                if (app.count(name) > 0)
+                    throw CLI::ValidationError(name, "applies to logs, not to --filter");
+        } else if (!fields.empty()) {
+            throw CLI::ValidationError("--field", "tells --filter where a field is; give --filter");
+        }
+        for (const std::string& field : fields) {
+            const std::size_t equals = field.find('=');
+            if (equals == std::string::npos ||
+                !logs::set_json_field(options.json_fields, field.substr(0, equals),
+                                      field.substr(equals + 1))) {
+                std::string names;
+                for (const std::string_view name : logs::json_field_names())
+                    names += (names.empty() ? "" : ", ") + std::string(name);
+                throw CLI::ValidationError("--field",
+                                           "expected NAME=PATH with NAME one of " + names +
+                                               ", got " + field);
+            }
         }
         if (options.data && options.source.empty())
             throw CLI::ValidationError("--data", "needs --source NAME");
@@ -314,7 +354,7 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     options.format =
         logs::same_source(format, "json") ? logs::OutputFormat::kJson : logs::OutputFormat::kText;
     options.events = !options.summary || options.all;
-    if (options.inputs.empty() && !options.data && !options.live) {
+    if (options.inputs.empty() && !options.data && !options.live && !options.filter) {
         if (stdin_is_terminal()) {
             std::fputs(kNoInputHint, stderr);
             return exit_code::kUsage;

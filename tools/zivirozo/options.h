@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "zivirozo/logs/json_filter.h"
 #include "zivirozo/logs/render.h"
 #include "zivirozo/logs/run.h"
 
@@ -35,6 +36,12 @@ struct Options {
     // The local event log of this name, read as it is now (Windows only);
     // none to read files.
     std::optional<std::string> live;
+
+    // JSON Lines events from standard input to standard output, the
+    // adapter events among them given their decode; the fields found where
+    // ECS documents keep them, or where --field says.
+    bool filter = false;
+    logs::JsonEventFields json_fields = logs::ecs_fields();
 
     // One event given by hand.
     std::optional<std::string> data;  // hex text, or "-" to read it from standard input
