@@ -19,21 +19,25 @@ using Json = nlohmann::ordered_json;
 
 struct FieldRow {
     std::string_view name;
-    std::string JsonEventFields::* path;
+    std::string JsonEventFields::*path;
 };
 
 constexpr FieldRow kFieldRows[] = {
-    {"source", &JsonEventFields::source},     {"event-id", &JsonEventFields::event_id},
-    {"qualifiers", &JsonEventFields::qualifiers}, {"data", &JsonEventFields::data},
-    {"strings", &JsonEventFields::strings},   {"record", &JsonEventFields::record},
-    {"computer", &JsonEventFields::computer}, {"time", &JsonEventFields::time},
+    {"source", &JsonEventFields::source},
+    {"event-id", &JsonEventFields::event_id},
+    {"qualifiers", &JsonEventFields::qualifiers},
+    {"data", &JsonEventFields::data},
+    {"strings", &JsonEventFields::strings},
+    {"record", &JsonEventFields::record},
+    {"computer", &JsonEventFields::computer},
+    {"time", &JsonEventFields::time},
     {"xml", &JsonEventFields::xml},
 };
 
 // What the decode adds, as the tool's JSON Lines name it, in this order.
-constexpr std::string_view kDecodeKeys[] = {"family", "decoded_as",    "adapter",
-                                            "kind",   "event_code",    "event_code_hex",
-                                            "event_parameter", "text"};
+constexpr std::string_view kDecodeKeys[] = {
+    "family",     "decoded_as",     "adapter",         "kind",
+    "event_code", "event_code_hex", "event_parameter", "text"};
 
 // The value at a dotted path: nested objects, or keys that hold the dots
 // themselves (as flattened documents have them), or a mix.
@@ -110,9 +114,8 @@ bool contains_ignoring_case(std::string_view text, std::string_view word) {
     const auto lower = [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     };
-    return std::search(text.begin(), text.end(), word.begin(), word.end(), [&](char a, char b) {
-               return lower(a) == lower(b);
-           }) != text.end();
+    return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
 }
 
 // The one event of an <Event> element.
@@ -222,7 +225,8 @@ struct JsonEventFilter::State {
             MemorySource source(
                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
             FirstEvent first;
-            if (format_supported(LogFormat::kXmlEvents)) read_log(LogFormat::kXmlEvents, source, first);
+            if (format_supported(LogFormat::kXmlEvents))
+                read_log(LogFormat::kXmlEvents, source, first);
             if (first.found) {
                 event = std::move(first.event);
                 return true;
@@ -283,8 +287,7 @@ std::string_view JsonEventFilter::filter(std::string_view line) {
     const std::size_t end = line.find_last_not_of(" \t\r");
     if (end == std::string_view::npos) return line;  // a blank line: no event, no fault
     if (!s.candidate(line)) {
-        if (line[line.find_first_not_of(" \t")] != '{' || line[end] != '}' ||
-            !Json::accept(line))
+        if (line[line.find_first_not_of(" \t")] != '{' || line[end] != '}' || !Json::accept(line))
             ++s.counts.malformed;
         return line;
     }

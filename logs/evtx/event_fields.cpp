@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "common/calendar.h"
-#include "logs/field_text.h"
 #include "logs/evtx/field_plan.h"
 #include "logs/evtx/value_types.h"
+#include "logs/field_text.h"
 
 namespace zivirozo::logs::evtx {
 namespace {

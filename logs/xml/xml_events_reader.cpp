@@ -136,7 +136,12 @@ class EventsParser {
         fed_ += bytes.size();
         if (XML_Parse(parser_, bytes.data(), static_cast<int>(bytes.size()), last) ==
             XML_STATUS_ERROR) {
-            if (failure_.empty() && !sink_.stopped()) fail(error_text(XML_GetErrorCode(parser_)));
+            // A fault in the root given at the end: the file ended inside a tag.
+            const bool at_end = closing_ > 0 && static_cast<std::uint64_t>(
+                                                    XML_GetCurrentByteIndex(parser_)) >= closing_;
+            if (failure_.empty() && !sink_.stopped())
+                fail(at_end ? error_text(XML_ERROR_UNCLOSED_TOKEN)
+                            : error_text(XML_GetErrorCode(parser_)));
             return finish();
         }
         if (fed_ - static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_)) > kMaxUnparsed) {
@@ -144,6 +149,12 @@ class EventsParser {
             return finish();
         }
         return true;
+    }
+
+    // The root given to a stream of events is closed after the file's last byte.
+    bool close_root(std::string_view end_tag) {
+        closing_ = fed_;
+        return feed(end_tag, true);
     }
 
     // The input ended inside an event: said at the place parsing reached.
@@ -362,6 +373,7 @@ class EventsParser {
     bool too_large_ = false;
     unsigned long event_line_ = 0;
     std::uint64_t fed_ = 0;
+    std::uint64_t closing_ = 0;  // where the root's end tag was given, once it was
     bool ended_ = false;
     std::string failure_;
     unsigned long failure_line_ = 0, failure_column_ = 0;
@@ -414,9 +426,9 @@ void read(ByteSource& input, RecordSink& sink) {
         offset = head->prolog_end;
     }
     for (;;) {
-        const std::size_t got =
-            input.read_at(offset, std::span<std::uint8_t>(
-                                      reinterpret_cast<std::uint8_t*>(block.data()), block.size()));
+        const std::size_t got = input.read_at(
+            offset,
+            std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(block.data()), block.size()));
         offset += got;
         if (got < block.size() && !input.error().empty()) {
             parser.feed(std::string_view(block.data(), got), false);
@@ -433,7 +445,7 @@ void read(ByteSource& input, RecordSink& sink) {
     } else if (parser.inside_event()) {
         parser.cut_inside_event();
     } else {
-        parser.feed(encoded("</Events>", head->encoding), true);
+        parser.close_root(encoded("</Events>", head->encoding));
     }
 }
 

@@ -126,6 +126,24 @@ TEST_F(CommandLineTest, AnswersEachCommandLineWithItsExitCodeAndMessage) {
          "\n         1  2024-03-01 08:00:00  2024-03-01 08:00:00  SCSI Error\n",
          "1 record read, 1 decoded"},
         {{"--summary", "--all", "LOG"}, "", 0, "Record 1, 2024-03-01 08:00:00 UTC, Halvoren", ""},
+        // The filter for pipelines: standard input to standard output.
+        {{"--filter"},
+         "{\"a\": 1}\nnot json\n{\"last\": true}",
+         0,
+         "{\"a\": 1}\nnot json\n{\"last\": true}",
+         "zivirozo: --filter: 3 lines, 0 decoded, 1 not JSON objects (passed on as they came)\n"},
+        {{"--filter", "LOG"}, "", 2, "", "--filter: reads standard input; give no FILE"},
+        {{"--filter", "--summary"}, "", 2, "", "--summary: applies to logs, not to --filter"},
+        {{"--field", "source=Source", "LOG"},
+         "",
+         2,
+         "",
+         "--field: tells --filter where a field is"},
+        {{"--filter", "--field", "colour=x"},
+         "",
+         2,
+         "",
+         "--field: expected NAME=PATH with NAME one of source, event-id, qualifiers, data"},
     };
     // One pass, so that nothing of a path put in is taken for a name.
     const std::pair<std::string, std::string> names[] = {

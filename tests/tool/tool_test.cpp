@@ -5,7 +5,9 @@
 #include "common/crc32.h"
 #include "common/little_endian.h"
 #include "logwriter/event_mix.h"
+#include "logwriter/xml_writer.h"
 #include "tool_fixture.h"
+#include "zivirozo/logs/input.h"
 #include "zivirozo/logs/render.h"
 #include "zivirozo/logs/text_encoding.h"
 
@@ -103,6 +105,36 @@ TEST_P(EveryFormat, DecodesTheAdapterEventsAndSkipsTheRest) {
     const ToolRun piped = this->run({}, read_file(log.path));
     EXPECT_EQ(piped.exit_code, 0) << piped.err;
     EXPECT_EQ(piped.out, run.out);
+}
+
+// What customers send instead of the log: its XML export is read as the
+// log; its text exports, which hold no data, are refused with the way out.
+using ExportTest = ToolTest;
+
+TEST_F(ExportTest, ReadsAnXmlExportAsTheLogAndRefusesATextExport) {
+    const auto events = mixed_log();
+    Bytes xml;
+    BytesOutput output(xml);
+    XmlWriter writer(output, XmlStyle{true, true});
+    for (const LogEvent& event : events) writer.add(event);
+    writer.finish();
+    write_file(path("System.xml"), std::string(xml.begin(), xml.end()));
+    for (const bool piped : {false, true}) {
+        const ToolRun run =
+            piped ? this->run({}, read_file(path("System.xml"))) : this->run({path("System.xml")});
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(run.out, printed(events));
+        EXPECT_NE(run.err.find("8 records read, 5 decoded, 3 skipped, 0 unreadable"),
+                  std::string::npos)
+            << run.err;
+    }
+    write_file(path("System.csv"),
+               "Level,Date and Time,Source,Event ID,Task Category\r\n"
+               "Error,3/1/2024 8:00:00 AM,Halvoren,11,None,\"The driver detected\"\r\n");
+    const ToolRun csv = this->run({path("System.csv")});
+    EXPECT_EQ(csv.exit_code, 1);
+    EXPECT_EQ(csv.err, "zivirozo: " + path("System.csv") +
+                           ": offset 0x0: " + std::string(kTextExportHint) + "\n");
 }
 
 TEST_P(EveryFormat, ReportsADamagedRecordAndDecodesTheRecordsAroundIt) {

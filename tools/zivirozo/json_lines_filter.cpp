@@ -71,7 +71,7 @@ int run_json_filter(const Options& options) {
 #endif
     logs::JsonEventFilter filter(options.json_fields, options.aliases);
     LineWriter out;
-    std::string line;     // the line being gathered, without its end
+    std::string line;      // the line being gathered, without its end
     bool passing = false;  // the rest of an over-long line is passed on unread
     std::uint64_t too_long = 0;
     std::vector<char> block(kBlock);
@@ -112,8 +112,9 @@ int run_json_filter(const Options& options) {
     out.flush();
 
     const logs::JsonFilterCounts& counts = filter.counts();
-    if (read_error) std::fprintf(stderr, "zivirozo: --filter: cannot read standard input: %s\n",
-                                 std::strerror(errno));
+    if (read_error)
+        std::fprintf(stderr, "zivirozo: --filter: cannot read standard input: %s\n",
+                     std::strerror(errno));
     if (out.failed() && !out.reader_gone())
         std::fputs("zivirozo: --filter: cannot write standard output\n", stderr);
     if (!options.quiet) {

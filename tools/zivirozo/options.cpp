@@ -273,9 +273,9 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
             if (!options.inputs.empty())
                 throw CLI::ValidationError("--filter",
                                            "reads standard input; give no FILE (use < FILE)");
-            for (const char* name : {"--data", "--live", "--since", "--until", "--adapter",
-                                     "--computer", "--family", "--summary", "--format", "--all",
-                                     "--crlf", "--keep-duplicates"})
+            for (const char* name :
+                 {"--data", "--live", "--since", "--until", "--adapter", "--computer", "--family",
+                  "--summary", "--format", "--all", "--crlf", "--keep-duplicates"})
                 if (app.count(name) > 0)
                     throw CLI::ValidationError(name, "applies to logs, not to --filter");
         } else if (!fields.empty()) {
@@ -289,9 +289,8 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
                 std::string names;
                 for (const std::string_view name : logs::json_field_names())
                     names += (names.empty() ? "" : ", ") + std::string(name);
-                throw CLI::ValidationError("--field",
-                                           "expected NAME=PATH with NAME one of " + names +
-                                               ", got " + field);
+                throw CLI::ValidationError(
+                    "--field", "expected NAME=PATH with NAME one of " + names + ", got " + field);
             }
         }
         if (options.data && options.source.empty())

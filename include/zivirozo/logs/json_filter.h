@@ -49,7 +49,8 @@ struct JsonFilterCounts {
 
 class JsonEventFilter {
   public:
-    explicit JsonEventFilter(JsonEventFields fields = ecs_fields(), std::vector<Alias> aliases = {});
+    explicit JsonEventFilter(JsonEventFields fields = ecs_fields(),
+                             std::vector<Alias> aliases = {});
     ~JsonEventFilter();
     JsonEventFilter(const JsonEventFilter&) = delete;
     JsonEventFilter& operator=(const JsonEventFilter&) = delete;
