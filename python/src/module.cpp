@@ -17,6 +17,7 @@ namespace zivirozo::python {
 
 void bind_events(py::module_& module);
 void bind_partial(py::module_& module);
+void bind_json_filter(py::module_& module);
 
 namespace {
 
@@ -204,6 +205,7 @@ PYBIND11_MODULE(_zivirozo, module) {
     module.attr("__version__") = ZIVIROZO_VERSION;
     bind_events(module);
     bind_partial(module);
+    bind_json_filter(module);
     module.def("decode", &decode, py::arg("record"), py::arg("crlf") = false,
                "One ANSI event log record in; the library's text, or None.");
     module.def("decode_data", &decode_data, py::arg("data"), py::arg("source"), py::arg("strings"),

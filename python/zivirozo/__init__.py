@@ -1,8 +1,8 @@
 """zivirozo: decodes the adapter controller errors in Windows event logs.
 
 The Halvoren and Tessvik Fibre Channel adapter drivers write controller errors
-to the Windows event log; zivirozo reads .evtx and .evt logs and files of ANSI
-event log records, and decodes each adapter event into the text the zivirozo
+to the Windows event log; zivirozo reads .evtx and .evt logs, files of ANSI
+event log records and XML event exports, and decodes each adapter event into the text the zivirozo
 tool prints. The reading and decoding run in C++ without the GIL, so threads
 reading different logs run in parallel.
 
@@ -15,6 +15,8 @@ summary()    the overview per adapter, family and kind, as ``zivirozo --summary`
 to_pandas()  the events of one or more logs as a pandas DataFrame
 decode()     one ANSI event log record (EVENTLOGRECORD) to the library's text
 decode_data() one event's data section, in hex or as bytes, as ``--data``
+filter_json() JSON Lines events from log shippers, the adapter events annotated,
+             as ``zivirozo --filter``
 
 Problems inside a log (a damaged chunk, a cut record) do not stop the reading:
 they go to the ``on_problem`` callback when one is given, otherwise each
@@ -43,11 +45,13 @@ __all__ = [
     "FormatError",
     "Problem",
     "ProblemWarning",
+    "JsonFilter",
     "ReadError",
     "Reader",
     "Summary",
     "decode",
     "decode_data",
+    "filter_json",
     "read",
     "summary",
     "to_pandas",
@@ -208,6 +212,69 @@ def decode_data(data, source, strings=(), event_id=0xC004000B, *, aliases=None, 
         raise ValueError(f"event_id is a 32-bit number, not {event_id!r}")
     options = _options(False, aliases, None, None, None, None, None, False, 1)
     return _zivirozo.decode_data(data, source, strings, event_id, options, crlf)
+
+
+class JsonFilter:
+    """The adapter events among JSON events, one line at a time, as ``zivirozo --filter``.
+
+    fields   where the event's fields are: {"source": "winlog.provider_name", ...},
+             dotted paths, for the names source, event-id, qualifiers, data,
+             strings, record, computer, time, xml; those not given are where ECS
+             documents (Winlogbeat, Elastic Agent) keep them
+    aliases  {source: "Halvoren" or "Tessvik"}: another source decoded as a family
+
+    filter(line) returns the line (str or bytes, as given, without its line end)
+    as it came, or, for an adapter event, with ,"zivirozo":{...} put before its
+    closing brace: family, adapter, kind, event code and parameter, and the text,
+    as the tool's JSON Lines give them. ``lines``, ``decoded`` and ``malformed``
+    count what it was given.
+    """
+
+    def __init__(self, fields=None, *, aliases=None):
+        pairs = []
+        names = _zivirozo.json_field_names()
+        for name, path in (fields or {}).items():
+            if name not in names:
+                raise ValueError(f"a field is one of {', '.join(names)}, not {name!r}")
+            if not isinstance(path, str):
+                raise TypeError(f"the path of field {name!r} is a str, not {type(path).__name__}")
+            pairs.append((name, path))
+        aliases = _options(False, aliases, None, None, None, None, None, False, 1)["aliases"]
+        self._filter = _zivirozo.JsonFilter(pairs, aliases)
+
+    def filter(self, line):
+        if isinstance(line, str):
+            out = self._filter.filter(line.encode("utf-8", "surrogateescape"))
+            return out.decode("utf-8", "surrogateescape")
+        if isinstance(line, (bytes, bytearray, memoryview)):
+            return self._filter.filter(bytes(line))
+        raise TypeError(f"a line is str or bytes, not {type(line).__name__}")
+
+    @property
+    def lines(self):
+        return self._filter.lines
+
+    @property
+    def decoded(self):
+        return self._filter.decoded
+
+    @property
+    def malformed(self):
+        return self._filter.malformed
+
+
+def filter_json(lines, fields=None, *, aliases=None):
+    """Yields each of ``lines`` (str or bytes, as a file object gives them) as
+    ``zivirozo --filter`` writes it: as it came, or with the decode added for an
+    adapter event; a line keeps its line end. See JsonFilter for the arguments.
+    """
+    json_filter = JsonFilter(fields, aliases=aliases)
+    for line in lines:
+        newline = "\n" if isinstance(line, str) else b"\n"
+        if line.endswith(newline):
+            yield json_filter.filter(line[:-1]) + newline
+        else:
+            yield json_filter.filter(line)
 
 
 # The DataFrame's columns: the event's attribute and the column's dtype.
