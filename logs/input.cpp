@@ -74,13 +74,19 @@ std::size_t read_head(ByteSource& input, std::span<std::uint8_t> head) {
     const std::size_t first = std::min(head.size(), kRecognisedHead);
     std::size_t got = input.read_at(0, head.first(first));
     if (got < first || !input.error().empty() || head.size() == first) return got;
-    // Text (an XML or a text export) may begin with a byte-order mark, and
-    // UTF-16 without one with a zero byte.
-    const auto is_text = [](std::uint8_t byte) {
-        return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\r' || byte == '\n' ||
-               byte == 0 || byte == 0xEF || byte == 0xFF || byte == 0xFE;
-    };
-    if (input.seekable() || (recognise(head.first(got)) == LogFormat::kUnknown && is_text(head[0])))
+    // Text (an XML or a text export): after a byte-order mark, printable
+    // ASCII and line ends, and in UTF-16 the zero bytes between them. A
+    // stream whose first bytes are anything else is read no further.
+    const std::span<const std::uint8_t> first_bytes = head.first(got);
+    std::size_t from = 0;
+    if (got >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) from = 3;
+    if ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)) from = 2;
+    const bool text = std::all_of(first_bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                  first_bytes.end(), [](std::uint8_t byte) {
+                                      return (byte >= 0x20 && byte < 0x7F) || byte == '\t' ||
+                                             byte == '\r' || byte == '\n' || byte == 0;
+                                  });
+    if (input.seekable() || (recognise(first_bytes) == LogFormat::kUnknown && text))
         got += input.read_at(got, head.subspan(got));
     return got;
 }

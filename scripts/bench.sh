@@ -5,7 +5,8 @@
 # evtx_dump.py on logs of 200,000 records (bench/compare_tools.sh, several
 # minutes), and the Python package against the tool and python-evtx
 # (bench/python_speed.py), and the fleet path on one and two Dask workers
-# (bench/fleet_speed.py). Extra arguments go to the benchmark program, e.g.
+# (bench/fleet_speed.py), and XML exports and the JSON Lines filter
+# (bench/export_speed.sh). Extra arguments go to the benchmark program, e.g.
 #   scripts/bench.sh --benchmark_filter=decode_log
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,3 +23,4 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 "$root/bench/compare_tools.sh" "$build"
 /usr/bin/python3 "$root/bench/python_speed.py" "$build"
 /usr/bin/python3 "$root/bench/fleet_speed.py" "$build"
+"$root/bench/export_speed.sh" "$build"

@@ -38,8 +38,10 @@ if [ "$name" = web ]; then
      [ "$root/web/package-lock.json" -nt "$root/web/node_modules/.package-lock.json" ]; then
     (cd "$root/web" && npm ci --no-audit --no-fund)
   fi
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    emcmake cmake -S "$root" -B "$build" "${common[@]}" "${options[@]}"
+  # The XML parser the native builds link, compiled from Debian's source.
+  expat=$("$root/scripts/fetch-expat-source.sh")
+  if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q "ZIVIROZO_EXPAT_SOURCE_DIR:PATH=$expat" "$build/CMakeCache.txt"; then
+    emcmake cmake -S "$root" -B "$build" "${common[@]}" "${options[@]}" -DZIVIROZO_EXPAT_SOURCE_DIR="$expat"
   fi
   # Compiling with emscripten is slow and memory-hungry: one job at a time.
   cmake --build "$build" --parallel 1

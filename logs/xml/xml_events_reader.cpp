@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 16;
 constexpr std::size_t kMaxDepth = 64;
+// Stopped parsing is never resumed (expat's XML_FALSE, without its C cast).
+constexpr XML_Bool kNotResumable = 0;
 // A log's record is at most a 64 KiB chunk: an event's texts beyond this are
 // no event a log held.
 constexpr std::size_t kMaxEventText = std::size_t{4} << 20;
@@ -330,7 +332,7 @@ class EventsParser {
         sink_.record({event_, {}, false});
         if (sink_.stopped()) {
             ended_ = true;
-            XML_StopParser(parser_, XML_FALSE);
+            XML_StopParser(parser_, kNotResumable);
         }
     }
 
@@ -339,7 +341,7 @@ class EventsParser {
         failure_ = what;
         failure_line_ = XML_GetCurrentLineNumber(parser_);
         failure_column_ = XML_GetCurrentColumnNumber(parser_);
-        XML_StopParser(parser_, XML_FALSE);
+        XML_StopParser(parser_, kNotResumable);
     }
 
     bool finish() {

@@ -30,7 +30,8 @@ EMSCRIPTEN_KEEPALIVE const char* zivirozo_web_formats() {
         zivirozo::web::JsonWriter out;
         out.begin_array();
         for (const zivirozo::logs::LogFormat format : zivirozo::logs::kLogFormats)
-            out.string(zivirozo::logs::format_key(format));
+            if (zivirozo::logs::format_supported(format))
+                out.string(zivirozo::logs::format_key(format));
         out.end_array();
         return out.text();
     }();

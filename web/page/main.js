@@ -12,7 +12,7 @@ import { renderOutcome, renderProblems } from './problems.js';
 import { Timeline } from './timeline.js';
 
 const $ = (id) => document.getElementById(id);
-const FORMAT_NAMES = { evtx: '.evtx', evt: '.evt', records: 'ANSI event records' };
+const FORMAT_NAMES = { evtx: '.evtx', evt: '.evt', records: 'ANSI event records', xml: 'XML export' };
 const REDRAW_MS = 2000; // while reading, the views are redrawn at most this often
 
 const store = new EventStore();
