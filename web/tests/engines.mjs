@@ -32,8 +32,9 @@ import { chromium } from 'playwright-core';
 import puppeteer from 'puppeteer-core';
 
 // Runs in the page once it has loaded: keeps each download (window.zivirozoDownloads:
-// name -> Blob) instead of saving it, and each error that reached the page
-// (window.zivirozoErrors) for the engines whose driver does not report them.
+// name -> Blob) instead of saving it, each error that reached the page
+// (window.zivirozoErrors) for the engines whose driver does not report them,
+// and the URLs that the page's policy refused (window.zivirozoRefused).
 const HARNESS = () => {
   if (window.zivirozoDownloads) return;
   window.zivirozoDownloads = new Map();
@@ -55,6 +56,8 @@ const HARNESS = () => {
     window.zivirozoErrors.push(args.map(String).join(' '));
     error.apply(console, args);
   };
+  window.zivirozoRefused = []; // the URLs the page's policy refused
+  document.addEventListener('securitypolicyviolation', (event) => window.zivirozoRefused.push(event.blockedURI));
   window.addEventListener('error', (event) => window.zivirozoErrors.push(event.message));
   window.addEventListener('unhandledrejection', (event) => window.zivirozoErrors.push(String(event.reason)));
 };
@@ -146,16 +149,26 @@ async function launchFirefox(pageUrl) {
       if (workerPrelude !== null) await page.evaluateOnNewDocument(PRELUDE, workerPrelude);
       const requests = [];
       const errors = [];
+      const aborted = new Set();
       page.on('request', (request) => requests.push(request.url()));
+      page.on('requestfailed', (request) => {
+        if (request.failure()?.errorText === 'NS_BINDING_ABORTED') aborted.add(request.url());
+      });
       page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
       page.on('pageerror', (error) => errors.push(error.message));
       await page.goto(pageUrl);
-      return session((fn, arg) => page.evaluate(fn, arg), {
+      const evaluate = (fn, arg) => page.evaluate(fn, arg);
+      return session(evaluate, {
+        // Firefox reports a request that the page's policy then stops: one
+        // aborted that the policy says it refused never left the browser.
+        async requests() {
+          const refused = new Set(await evaluate(() => window.zivirozoRefused));
+          return requests.filter((url) => !(aborted.has(url) && refused.has(url)));
+        },
         inject: (source) => page.evaluate(source),
         async choose(paths) {
           await (await page.$('#file-picker')).uploadFile(...paths);
         },
-        requests: () => requests,
         errors: () => errors,
         close: () => context.close(),
       });

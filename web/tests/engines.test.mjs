@@ -77,7 +77,8 @@ for (const engine of engines) {
       const page = await browser.open({ workerPrelude });
       await page.waitFor(isIdle, undefined, 60_000);
       page.check = async () => {
-        const foreign = (await page.requests()).filter((url) => url !== pageUrl && !url.startsWith('blob:'));
+        // data: URLs are in the browser already (Firefox loads a font of its own as one).
+        const foreign = (await page.requests()).filter((url) => url !== pageUrl && !/^(blob|data):/.test(url));
         assert.deepEqual(foreign, [], 'requests that left the page');
         assert.deepEqual((await page.errors()).filter((text) => !expectedErrors?.test(text)), [], 'console errors');
         await page.close();
