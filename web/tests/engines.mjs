@@ -211,7 +211,9 @@ async function launchWebKit(pageUrl) {
     }
     await sleep(100);
   }
-  const miniBrowser = process.env.ZIVIROZO_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+  // Debian keeps it in the machine's multiarch folder.
+  const multiarch = { x64: 'x86_64-linux-gnu', arm64: 'aarch64-linux-gnu' }[process.arch] ?? `${process.arch}-linux-gnu`;
+  const miniBrowser = process.env.ZIVIROZO_MINIBROWSER ?? `/usr/lib/${multiarch}/webkit2gtk-4.1/MiniBrowser`;
   const capabilities = { alwaysMatch: { 'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] } } };
   // One session for every page, each opened afresh: a new browser process
   // for each would cost a second or two a test.
