@@ -123,22 +123,26 @@ for (const engine of engines) {
       test(`${basename(path)} decodes as the tool decodes it`, async () => (await assertDecodesAsTool(path)).check());
     }
 
-    // WebKit's worker may not read a file the page chose from disk, and the
-    // page hands it over in slices; elsewhere the worker is made unable to.
-    // With WebAssembly's promise integration the slices are asked for as the
-    // module reads, without it all are fetched first.
+    // The ways a worker reads a file where the engine lets it choose (see
+    // file_access.js), each taken away in turn by a prelude. WebKit's worker
+    // may not read a file that the page chose from disk, so the page hands it
+    // over in slices; here the worker is made unable to. With WebAssembly's
+    // promise integration the slices are asked for as the module reads,
+    // without it all are fetched first; a worker that may read the file but
+    // cannot wait reads it synchronously, and asks the page for nothing.
     const refuse = "for (const read of ['arrayBuffer', 'stream', 'text']) Blob.prototype[read] = () => { throw new DOMException('refused', 'NotReadableError'); };\n"
       + "if (self.FileReaderSync) FileReaderSync.prototype.readAsArrayBuffer = () => { throw new DOMException('refused', 'NotReadableError'); };\n";
-    for (const { name, prelude } of [
-      { name: 'slices asked for as read', prelude: refuse },
-      { name: 'all slices before decoding', prelude: `${refuse}delete WebAssembly.Suspending;\n` },
+    const cannotWait = 'delete WebAssembly.Suspending;\n';
+    for (const { name, prelude, fromPage } of [
+      { name: 'the page hands it over, asked for as read', prelude: refuse, fromPage: true },
+      { name: 'the page hands it over, all before decoding', prelude: `${refuse}${cannotWait}`, fromPage: true },
+      { name: 'the worker reads it synchronously', prelude: cannotWait, fromPage: false },
     ]) {
-      test(`a worker that may not read the file: the page hands it over, ${name}`, { skip: engine === 'webkit' && 'WebKit\'s worker may not read it anyway: the tests above' }, async () => {
+      test(`a worker that cannot wait or may not read the file: ${name}`, { skip: engine === 'webkit' && 'WebKit runs no script before the page\'s: its own way is the tests above' }, async () => {
         const path = file('system-100k.evtx');
-        // Each 16 MiB slice once.
-        const slices = Math.ceil(statSync(path).size / (16 << 20));
         const page = await assertDecodesAsTool(path, { workerPrelude: prelude });
-        assert.equal(await page.evaluate(() => window.zivirozoSlicesAsked), slices);
+        // Each 16 MiB slice once, or none.
+        assert.equal(await page.evaluate(() => window.zivirozoSlicesAsked), fromPage ? Math.ceil(statSync(path).size / (16 << 20)) : 0);
         await page.check();
       });
     }
