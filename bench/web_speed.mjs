@@ -1,25 +1,29 @@
 // The page's decoding speed against the native tool's, on the same logs of
 // 200,000 records (zivirozo-mklog -s 1; ANSI records from zivirozo-mkrecords):
-// the page's own measure (headless Chromium, from disk) of the time from
-// choosing the file until the frame showing everything is drawn, against
-// `zivirozo --jobs 1 --format json FILE >/dev/null` pinned to one core.
-// "Page" chooses the file once the page says it is ready (its decoder warmed
-// up); "Page, cold" chooses it the moment the page has loaded. Median of RUNS
-// runs each; FORMAT (evtx, evt or records) measures one format only; formats
-// the page does not read yet are left out with a note.
-//   node bench/web_speed.mjs [RECORDS] [RUNS] [FORMAT]
-// after scripts/build.sh dev and scripts/build.sh web.
+// the page's own measure (from disk, in one browser engine: chromium, firefox
+// or webkit, driven as the browser tests drive them, web/tests/engines.mjs)
+// of the time from choosing the file until the frame showing everything is
+// drawn, against `zivirozo --jobs 1 --format json FILE >/dev/null` pinned to
+// one core. "Page" chooses the file once the page says it is ready (its
+// decoder warmed up); "Page, cold" chooses it the moment the page has loaded.
+// Median of RUNS runs each; FORMAT (evtx, evt or records) measures one format
+// only; formats the page does not read yet are left out with a note.
+//   node bench/web_speed.mjs [--engine ENGINE] [RECORDS] [RUNS] [FORMAT]
+// after scripts/build.sh dev and scripts/build.sh web (Chromium by default).
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { launch } from '../web/tests/engines.mjs';
 
 const root = resolve(import.meta.dirname, '..');
-const { chromium } = createRequire(join(root, 'web/package.json'))('playwright-core');
-const records = Number(process.argv[2] ?? 200000);
-const runs = Number(process.argv[3] ?? 3);
-const only = process.argv[4];
+const args = process.argv.slice(2);
+let engine = 'chromium';
+const engineAt = args.indexOf('--engine');
+if (engineAt >= 0) [, engine] = args.splice(engineAt, 2);
+const records = Number(args[0] ?? 200000);
+const runs = Number(args[1] ?? 3);
+const only = args[2];
 const dev = join(root, 'build/dev');
 const out = join(root, 'build/web/speed');
 mkdirSync(out, { recursive: true });
@@ -43,37 +47,32 @@ function nativeSeconds(path) {
   return median(times);
 }
 
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-});
 const pageUrl = pathToFileURL(join(root, 'build/web/zivirozo.html')).href;
+const browser = await launch(engine, pageUrl);
+const isIdle = () => document.body.dataset.state === 'idle';
 
 async function pageSeconds(path, cold) {
   const times = [];
   let shown = '';
   for (let i = 0; i < runs; ++i) {
-    const page = await browser.newPage();
-    await page.goto(pageUrl);
-    if (!cold) await page.waitForFunction(() => document.body.dataset.state === 'idle');
-    await page.setInputFiles('#file-picker', path);
-    await page.waitForFunction(() => document.getElementById('read-time').dataset.ms !== undefined, null,
-      { timeout: 600_000, polling: 50 });
+    const page = await browser.open();
+    if (!cold) await page.waitFor(isIdle, undefined, 60_000);
+    await page.choose([path]);
+    await page.waitFor(() => document.getElementById('read-time').dataset.ms !== undefined, undefined, 600_000);
     // The page's own measure: from choosing the file until the frame that shows it is drawn.
-    times.push(Number(await page.getAttribute('#read-time', 'data-ms')) / 1000);
-    shown = await page.textContent('#shown-count');
+    times.push(Number(await page.evaluate(() => document.getElementById('read-time').dataset.ms)) / 1000);
+    shown = await page.evaluate(() => document.getElementById('shown-count').textContent);
     await page.close();
   }
   return { seconds: median(times), shown };
 }
 
-const probe = await browser.newPage();
-await probe.goto(pageUrl);
-await probe.waitForFunction(() => document.body.dataset.state === 'idle');
+const probe = await browser.open();
+await probe.waitFor(isIdle, undefined, 60_000);
 const formats = (await probe.evaluate(() => document.body.dataset.formats)).split(' ');
 await probe.close();
 
+console.log(`${engine}, ${runs} runs each:`);
 console.log(`| Log (${records.toLocaleString('en-US')} records) | Native tool, one core | Page | Ratio | Page, cold | Ratio | Events shown |`);
 console.log('|---|---|---|---|---|---|---|');
 for (const log of logs.filter((entry) => only === undefined || entry.key === only)) {
@@ -88,4 +87,4 @@ for (const log of logs.filter((entry) => only === undefined || entry.key === onl
   console.log(`| ${log.key} | ${native.toFixed(2)} s | ${seconds.toFixed(2)} s | ${(seconds / native).toFixed(2)} `
     + `| ${cold.seconds.toFixed(2)} s | ${(cold.seconds / native).toFixed(2)} | ${shown} |`);
 }
-await browser.close();
+await browser.quit();

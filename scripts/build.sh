@@ -33,10 +33,12 @@ if [ "$name" = web ]; then
   # Debian's emscripten runs its JavaScript tools with the machine's Node.js,
   # which finds Debian's acorn only here.
   export NODE_PATH=/usr/share/nodejs
-  # The page's bundler (and the browser test's driver), as the lock file pins them.
+  # The page's bundler (and the browser tests' drivers and axe-core), as the
+  # lock file pins them. No package's install script runs: none may fetch a
+  # browser (the tests drive Debian's), and esbuild works without its own.
   if [ ! -f "$root/web/node_modules/.package-lock.json" ] ||
      [ "$root/web/package-lock.json" -nt "$root/web/node_modules/.package-lock.json" ]; then
-    (cd "$root/web" && npm ci --no-audit --no-fund)
+    (cd "$root/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts)
   fi
   # The XML parser the native builds link, compiled from Debian's source.
   expat=$("$root/scripts/fetch-expat-source.sh")

@@ -12,13 +12,16 @@ export class DecoderClient {
     this.nextId = 1;
     this.text = new TextDecoder();
     this.open = new Set(); // requests sent and not finished
+    this.files = new Map(); // request id -> the file it reads
     this.start();
   }
 
   start() {
-    this.worker = new Worker(this.url);
+    const worker = new Worker(this.url);
+    this.worker = worker;
     this.worker.onmessage = ({ data: message }) => {
       if (message.type === 'ready') this.handlers.onReady(message.formats);
+      else if (message.type === 'slice-wanted') this.sendSlice(worker, message);
       else if (message.type === 'batch') {
         const batch = JSON.parse(this.text.decode(message.bytes));
         this.worker.postMessage({ type: 'spare', buffer: message.bytes.buffer }, [message.bytes.buffer]);
@@ -27,6 +30,7 @@ export class DecoderClient {
       else if (message.type === 'failed') this.handlers.onFailed(message.id, message.message);
       else if (message.type === 'finished') {
         this.open.delete(message.id);
+        this.files.delete(message.id);
         this.handlers.onFinished(message.id);
       }
     };
@@ -43,10 +47,24 @@ export class DecoderClient {
     return id;
   }
 
-  // The worker reads the file itself: its bytes never pass through the page's
-  // thread. `file` is a File or Blob (a bundle's member), named `name`.
+  // The worker reads the file itself where the browser lets it: its bytes
+  // never pass through the page's thread. `file` is a File or Blob (a
+  // bundle's member), named `name`.
   read(file, name = file.name) {
-    return this.send({ type: 'read', file, name });
+    const id = this.send({ type: 'read', file, name });
+    this.files.set(id, file);
+    return id;
+  }
+
+  // A slice of a file that the worker may not read itself, read here and
+  // transferred (null when the browser could not read it either).
+  sendSlice(worker, { id, ask, offset, size }) {
+    const answer = (buffer) => {
+      if (worker === this.worker) worker.postMessage({ type: 'slice', ask, buffer }, buffer ? [buffer] : []);
+    };
+    const file = this.files.get(id);
+    if (file === undefined) answer(null);
+    else file.slice(offset, offset + size).arrayBuffer().then(answer, () => answer(null));
   }
 
   decodeData(hex, source, strings, eventId) {
@@ -67,6 +85,7 @@ export class DecoderClient {
   cancel() {
     const stopped = [...this.open];
     this.open.clear();
+    this.files.clear();
     this.worker.terminate();
     this.start();
     return stopped;

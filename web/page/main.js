@@ -276,17 +276,12 @@ function clearFilters() {
   applyFilters();
 }
 
-// Inputs: the picker, drops anywhere on the page, Enter on the drop zone.
+// Inputs: the picker (the first stop of the Tab key; Enter or Space opens
+// it), drops anywhere on the page.
 const dropZone = $('drop-zone');
 $('file-picker').addEventListener('change', (event) => {
   readFiles([...event.target.files]);
   event.target.value = '';
-});
-dropZone.addEventListener('keydown', (event) => {
-  if (event.target === dropZone && (event.key === 'Enter' || event.key === ' ')) {
-    event.preventDefault();
-    $('file-picker').click();
-  }
 });
 document.addEventListener('dragover', (event) => {
   event.preventDefault();

@@ -1,10 +1,11 @@
-// The worker's two ways of reading the file the module asks for, against
-// the file's own bytes: reads in order, back, across gaps, over the end,
-// across the stream's blocks and the 16 MiB slices; a failing read gives -1.
+// The worker's ways of reading the file the module asks for, against the
+// file's own bytes: reads in order, back, across gaps, over the end, across
+// the stream's blocks and the 16 MiB slices; a failing read gives -1. Also
+// the slices the page reads for a worker that may not read the file itself.
 //   node --test web/tests/
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { FileSlices, StreamedFile } from '../worker/file_access.js';
+import { FileSlices, HeldSlices, PageSlices, StreamedFile } from '../worker/file_access.js';
 
 const MiB = 1 << 20;
 const size = 40 * MiB + 12345;
@@ -22,12 +23,25 @@ function sliceableFile() {
   return { file, readSlice };
 }
 
+// The page's side for PageSlices and HeldSlices: each slice asked for, as
+// the page transfers it; `asked` lists the offsets asked for.
+function pageOfSlices() {
+  const asked = [];
+  const fetchSlice = async (offset, count) => {
+    asked.push(offset);
+    return bytes.slice(offset, offset + count).buffer;
+  };
+  return { asked, fetchSlice };
+}
+
 const readers = {
   stream: () => new StreamedFile(new Blob([bytes])),
   slices: () => {
     const { file, readSlice } = sliceableFile();
     return new FileSlices(file, readSlice);
   },
+  'slices from the page, asked for as read': () => new PageSlices(size, pageOfSlices().fetchSlice),
+  'slices from the page, all held': () => HeldSlices.load(size, pageOfSlices().fetchSlice),
 };
 
 // Each a list of [offset, size] reads, in order.
@@ -54,7 +68,7 @@ describe('reads give the file\'s bytes', () => {
   for (const [readerName, make] of Object.entries(readers)) {
     for (const [patternName, reads] of Object.entries(patterns)) {
       test(`${readerName}: ${patternName}`, async () => {
-        const reader = make();
+        const reader = await make();
         await readAll(reader, reads);
         reader.close();
       });
@@ -69,6 +83,18 @@ test('slices: a file read front to back is read one slice at a time, each once',
   assert.equal(file.reads, Math.ceil(size / (16 * MiB)));
 });
 
+test('slices from the page: read front to back, each is asked for once and at most two are held', async () => {
+  const { asked, fetchSlice } = pageOfSlices();
+  const reader = new PageSlices(size, fetchSlice);
+  let mostHeld = 0;
+  for (let at = 0; at < size; at += 65536) {
+    await reader.readInto(at, 65536, () => {});
+    mostHeld = Math.max(mostHeld, reader.held.size);
+  }
+  assert.deepEqual(asked, [0, 16 * MiB, 32 * MiB]);
+  assert.equal(mostHeld, 2);
+});
+
 describe('a read the browser refuses gives -1', () => {
   test('stream', async () => {
     const failing = { slice: () => ({ stream: () => new ReadableStream({ pull: (controller) => controller.error(new Error('gone')) }) }) };
@@ -78,5 +104,20 @@ describe('a read the browser refuses gives -1', () => {
   test('slices', () => {
     const failing = { size: 100, slice: () => ({}) };
     assert.equal(new FileSlices(failing, () => { throw new Error('gone'); }).readInto(0, 10, () => {}), -1);
+  });
+
+  // The page could not read the second slice either.
+  const failSecond = async (offset, count) => {
+    if (offset > 0) throw new Error('gone');
+    return new ArrayBuffer(count);
+  };
+  test('slices from the page, asked for as read', async () => {
+    const reader = new PageSlices(size, failSecond);
+    assert.equal(await reader.readInto(0, 10, () => {}), 10);
+    assert.equal(await reader.readInto(16 * MiB - 5, 10, () => {}), -1);
+  });
+
+  test('slices from the page, all held', async () => {
+    assert.equal((await HeldSlices.load(size, failSecond)).readInto(0, 10, () => {}), -1);
   });
 });

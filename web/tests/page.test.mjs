@@ -3,54 +3,27 @@
 // compares the page with the native tool on the same input; every test also
 // checks that no request left the page and that nothing reached the console
 // as an error.
+// The core scenarios run in Firefox and WebKit too (engines.test.mjs).
 //   node --test web/tests/      (after scripts/build.sh dev and scripts/build.sh web)
 // ZIVIROZO_DEV_BUILD and ZIVIROZO_WEB_BUILD name other build folders.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { gzipSync } from 'node:zlib';
-import { basename, join, resolve } from 'node:path';
+import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
-
-const root = resolve(import.meta.dirname, '../..');
-const devBuild = process.env.ZIVIROZO_DEV_BUILD ?? join(root, 'build/dev');
-const webBuild = process.env.ZIVIROZO_WEB_BUILD ?? join(root, 'build/web');
-const tool = join(devBuild, 'tools/zivirozo/zivirozo');
-const mklog = join(devBuild, 'tools/logwriter/zivirozo-mklog');
-const mkrecords = join(devBuild, 'tests/web/zivirozo-mkrecords');
-const pageUrl = pathToFileURL(join(webBuild, 'zivirozo.html')).href;
+import {
+  assertSameEvents, mklog, mkrecords, OUTCOME_OF_EXIT, pageUrl, root, runTool, toolJson, toolJsonHead, toolOverview,
+  toolProblems, webBuild, writeDamagedLog,
+} from './tool.mjs';
 
 let browser;
 let directory;
 let formats = [];
 
 const file = (name) => join(directory, name);
-
-function runTool(args) {
-  const run = spawnSync(tool, args, { encoding: 'utf8', maxBuffer: 1 << 30 });
-  // 1: an input not read at all; 3: read, but with damage.
-  assert.ok([0, 1, 3].includes(run.status), `zivirozo ${args.join(' ')}: ${run.stderr}`);
-  return run;
-}
-
-const toolJson = (args) => runTool(['--format', 'json', ...args]).stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
-
-// The tool's first `count` events of a log, and no more of its output read.
-function toolJsonHead(path, count) {
-  const run = spawnSync('sh', ['-c', `"$0" --format json "$1" | head -n ${count}`, tool, path], { encoding: 'utf8', maxBuffer: 1 << 30 });
-  assert.equal(run.status, 0, run.stderr);
-  return run.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
-}
-
-// The tool's problem lines for an input, as the page words them.
-function toolProblems(path, stderr) {
-  const prefix = `zivirozo: ${path}: `;
-  return stderr.split('\n').filter((line) => line.startsWith(prefix) && !/ records? read/.test(line))
-    .map((line) => `${basename(path)}: ${line.slice(prefix.length)}`);
-}
 
 // A fresh page whose requests and console errors are recorded; check() asserts
 // that nothing but the page itself and its worker's blob was requested (a
@@ -133,37 +106,8 @@ async function downloaded(page, button) {
 }
 
 const exportedJson = async (page) => (await downloaded(page, '#export-json')).split('\n').filter(Boolean).map((line) => JSON.parse(line));
-
-// The page's JSON Lines against the tool's: the same records in the same
-// order, every field equal; the page names the file without its folder.
-function assertSameEvents(pageEvents, toolEvents) {
-  assert.equal(pageEvents.length, toolEvents.length, 'decoded events');
-  for (let i = 0; i < toolEvents.length; ++i) {
-    const expected = { ...toolEvents[i], file: toolEvents[i].file === null ? null : basename(toolEvents[i].file) };
-    assert.deepEqual(pageEvents[i], expected, `record ${expected.record}`);
-  }
-}
-
-// The page's outcome against the tool's exit code for the same inputs.
-const OUTCOME_OF_EXIT = { 0: 'complete', 3: 'damaged', 1: 'not read' };
 async function assertSameOutcome(page, toolRun) {
   assert.equal(await page.$eval('#outcome', (node) => node.dataset.outcome), OUTCOME_OF_EXIT[toolRun.status]);
-}
-
-// The tool's --summary of some inputs, as the page's overview tables show
-// it: over all inputs first (the one input, when there is one), then each
-// input's own, each a list of rows of cells.
-function toolOverview(paths) {
-  const lines = runTool(['--summary', '--format', 'json', ...paths]).stdout.split('\n').filter(Boolean);
-  const time = (iso) => iso.replace('T', ' ').replace('Z', '');
-  const tables = new Map();
-  for (const row of lines.map((line) => JSON.parse(line))) {
-    if (!tables.has(row.summary_of)) tables.set(row.summary_of, []);
-    tables.get(row.summary_of).push([row.computer || 'none named', row.adapter ?? 'no adapter named', row.family, row.event, String(row.count),
-      time(row.first_seen), time(row.last_seen)]);
-  }
-  // An input without rows of its own (all its events read before) is an empty table.
-  return paths.length === 1 ? [tables.get(paths[0])] : [tables.get('(all inputs)'), ...paths.map((path) => tables.get(path) ?? [])];
 }
 
 // The rows of every overview table on the page, in the order shown.
@@ -213,8 +157,8 @@ after(async () => {
 });
 
 describe('logs decode as the native tool decodes them', () => {
-  test('the page reads .evtx, .evt and ANSI event records, as the tool does', () => {
-    assert.deepEqual([...formats].sort(), ['evt', 'evtx', 'records']);
+  test('the page reads .evtx, .evt, ANSI event records and XML exports, as the tool does', () => {
+    assert.deepEqual([...formats].sort(), ['evt', 'evtx', 'records', 'xml']);
   });
 
   test('ANSI event records', () => assertDecodesAsTool(file('records-2k.bin')));
@@ -436,7 +380,9 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as bundle:
   test('keyboard and a narrow window', async () => {
     const { page, check } = await openPage();
     await page.setViewportSize({ width: 400, height: 800 });
-    await page.focus('#drop-zone');
+    // The file picker is the first stop of the Tab key.
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'file-picker');
     const chooser = page.waitForEvent('filechooser');
     // The browser takes the file chooser over only once asked: a round trip
     // makes sure it was asked before the key is pressed.
@@ -527,20 +473,8 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as bundle:
 
 describe('problems are reported as the tool reports them', () => {
   // A log with a broken record in the middle and a cut-off end.
-  function damagedLog() {
-    const bytes = readFileSync(file('records-2k.bin'));
-    const path = file('damaged.bin');
-    const damaged = Buffer.from(bytes.subarray(0, bytes.length - 100));
-    damaged.writeUInt32LE(0x12345678, 40_000 - (40_000 % 4)); // somewhere inside a record
-    let at = 0;
-    for (let i = 0; i < 700; ++i) at += damaged.readUInt32LE(at);
-    damaged.write('XXXX', at + 4); // the signature of record 701
-    writeFileSync(path, damaged);
-    return path;
-  }
-
   test('a damaged log, dropped on the page', async () => {
-    const path = damagedLog();
+    const path = writeDamagedLog(file('records-2k.bin'), file('damaged.bin'));
     const { page, check } = await openPage();
     await drop(page, path);
     assert.equal(await page.textContent('#picked'), 'damaged.bin');

@@ -6,7 +6,7 @@
 // Globals from the bundle: createZivirozoModule (emscripten's factory) and
 // ZIVIROZO_WASM_BASE64 (the module's .wasm).
 /* global createZivirozoModule, ZIVIROZO_WASM_BASE64 */
-import { FileSlices, StreamedFile } from './file_access.js';
+import { FileSlices, HeldSlices, PageSlices, StreamedFile, workerCanRead } from './file_access.js';
 
 function base64Bytes(text) {
   const binary = atob(text);
@@ -17,7 +17,9 @@ function base64Bytes(text) {
 
 // Where the browser lets WebAssembly wait for a promise, the module reads the
 // file through one stream while it decodes; elsewhere it reads slices
-// synchronously, which is slower.
+// synchronously, which is slower. Where the worker may not read the file at
+// all, the page reads it in slices for the worker: asked for as the module
+// reads where it can wait, all of them before it starts elsewhere.
 const canWait = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
 
 let module = null; // the module, once it is ready
@@ -112,9 +114,37 @@ function withText(text, use) {
   }
 }
 
+// Slices of a file asked of the page (see PageSlices): ask number -> the
+// promise's resolve and reject.
+const asked = new Map();
+let lastAsk = 0;
+
+function askPage(id, offset, size) {
+  return new Promise((resolve, reject) => {
+    lastAsk += 1;
+    asked.set(lastAsk, { resolve, reject });
+    postMessage({ type: 'slice-wanted', id, ask: lastAsk, offset, size });
+  });
+}
+
+function answered({ ask, buffer }) {
+  const waiting = asked.get(ask);
+  if (waiting === undefined) return;
+  asked.delete(ask);
+  if (buffer) waiting.resolve(buffer);
+  else waiting.reject(new Error('the page could not read the file'));
+}
+
+async function readerOf(request) {
+  const { file } = request;
+  if (await workerCanRead(file)) return canWait ? new StreamedFile(file) : new FileSlices(file);
+  const fetchSlice = (offset, size) => askPage(request.id, offset, size);
+  return canWait ? new PageSlices(file.size, fetchSlice) : HeldSlices.load(file.size, fetchSlice);
+}
+
 const handlers = {
   async read(request) {
-    reading = canWait ? new StreamedFile(request.file) : new FileSlices(request.file);
+    reading = await readerOf(request);
     const size = module.lengthBytesUTF8(request.name) + 1;
     const name = module._malloc(size);
     try {
@@ -163,6 +193,10 @@ async function handle(request) {
 onmessage = (message) => {
   if (message.data.type === 'spare') {
     spareBuffers.push(message.data.buffer);
+    return;
+  }
+  if (message.data.type === 'slice') {
+    answered(message.data);
     return;
   }
   pending.push(message.data);

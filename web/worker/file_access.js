@@ -1,6 +1,6 @@
 // How the worker reads the file the module asks for, a piece at a time, so
-// that it never holds a copy of the whole file. Both read at any offset with
-// readInto(offset, size, copy): copy(bytes, done) takes each piece of the
+// that it never holds a copy of the whole file where it can help it. All read
+// at any offset with readInto(offset, size, copy): copy(bytes, done) takes each piece of the
 // `size` bytes from `offset` on, `done` of them already taken; the result is
 // how many there were (fewer only at the end of the file), or -1 when the
 // browser could not read the file.
@@ -85,7 +85,7 @@ export class StreamedFile {
 }
 
 // Slices this large are read at once: fewer, larger reads are much faster.
-const SLICE = 16 << 20;
+export const SLICE = 16 << 20;
 
 // Reads the file in slices, synchronously (FileReaderSync, or the given
 // `readSlice(blob)` returning an ArrayBuffer): for a module that cannot wait.
@@ -120,5 +120,108 @@ export class FileSlices {
 
   close() {
     this.held = new Uint8Array(0);
+  }
+}
+
+// Where the worker may not read the file itself (WebKit refuses a worker the
+// file a page opened from disk chose), the page reads it in slices of SLICE
+// bytes and transfers each to the worker: `fetchSlice(offset, size)` resolves
+// to the bytes (an ArrayBuffer), or rejects when the page could not read them.
+
+// Slices asked for as the module reads, the next one asked for ahead: at most
+// two slices held. Asynchronous: for a module that can wait for a promise.
+export class PageSlices {
+  constructor(size, fetchSlice) {
+    this.size = size;
+    this.fetchSlice = fetchSlice;
+    this.held = new Map(); // slice index -> promise of its bytes
+  }
+
+  slice(index) {
+    for (const held of this.held.keys()) if (held !== index && held !== index + 1) this.held.delete(held);
+    for (const wanted of [index, index + 1]) {
+      if (this.held.has(wanted) || wanted * SLICE >= this.size) continue;
+      const bytes = this.fetchSlice(wanted * SLICE, Math.min(SLICE, this.size - wanted * SLICE))
+        .then((buffer) => new Uint8Array(buffer));
+      bytes.catch(() => {}); // a slice asked for ahead and never used fails unheard
+      this.held.set(wanted, bytes);
+    }
+    return this.held.get(index);
+  }
+
+  async readInto(offset, size, copy) {
+    try {
+      let done = 0;
+      while (done < size && offset + done < this.size) {
+        const from = offset + done;
+        const index = Math.floor(from / SLICE);
+        const bytes = await this.slice(index);
+        const start = from - index * SLICE;
+        const count = Math.min(size - done, bytes.length - start);
+        if (count <= 0) break; // the file is shorter than it was
+        copy(bytes.subarray(start, start + count), done);
+        done += count;
+      }
+      return done;
+    } catch {
+      return -1;
+    }
+  }
+
+  close() {
+    this.held.clear();
+  }
+}
+
+// Every slice fetched before the module starts, for a module that cannot
+// wait: the worker then holds the whole file (once, outside the module's
+// memory), since it cannot ask the page for more while the module runs.
+export class HeldSlices {
+  // Resolves to the reader; one whose slices the page could not read gives -1.
+  static async load(size, fetchSlice) {
+    const slices = [];
+    try {
+      for (let offset = 0; offset < size; offset += SLICE) {
+        slices.push(new Uint8Array(await fetchSlice(offset, Math.min(SLICE, size - offset))));
+      }
+    } catch {
+      return new HeldSlices(size, null);
+    }
+    return new HeldSlices(size, slices);
+  }
+
+  constructor(size, slices) {
+    this.size = size;
+    this.slices = slices;
+  }
+
+  readInto(offset, size, copy) {
+    if (this.slices === null) return -1;
+    let done = 0;
+    while (done < size && offset + done < this.size) {
+      const from = offset + done;
+      const bytes = this.slices[Math.floor(from / SLICE)];
+      const start = from % SLICE;
+      const count = Math.min(size - done, bytes.length - start);
+      if (count <= 0) break;
+      copy(bytes.subarray(start, start + count), done);
+      done += count;
+    }
+    return done;
+  }
+
+  close() {
+    this.slices = [];
+  }
+}
+
+// Whether the worker may read `file` itself: a browser that refuses it says
+// so at the first byte.
+export async function workerCanRead(file) {
+  try {
+    await file.slice(0, 1).arrayBuffer();
+    return true;
+  } catch {
+    return false;
   }
 }
