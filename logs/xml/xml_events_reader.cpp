@@ -2,6 +2,10 @@
 
 #include <expat.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <unistd.h>  // getentropy: the browser's crypto.getRandomValues
+#endif
+
 #include <array>
 #include <cstring>
 #include <string>
@@ -106,6 +110,11 @@ class EventsParser {
         : sink_(sink),
           parser_(XML_ParserCreate(kEncodingNames[static_cast<int>(encoding)].data())) {
         if (!parser_) return;
+#if defined(__EMSCRIPTEN__)
+        // The page's expat gathers no entropy of its own (see logs/CMakeLists.txt).
+        unsigned long salt = 0;
+        if (getentropy(&salt, sizeof salt) == 0) XML_SetHashSalt(parser_, salt);
+#endif
         XML_SetUserData(parser_, this);
         XML_SetElementHandler(parser_, &EventsParser::on_start, &EventsParser::on_end);
         XML_SetCharacterDataHandler(parser_, &EventsParser::on_text);
@@ -121,7 +130,9 @@ class EventsParser {
     EventsParser(const EventsParser&) = delete;
     EventsParser& operator=(const EventsParser&) = delete;
 
-    bool created() const { return parser_ != nullptr; }
+    bool created() const {
+        return parser_ != nullptr;
+    }
 
     // Where the events' own root was put in, so that places after it on its
     // line are told as the file has them.
@@ -160,19 +171,25 @@ class EventsParser {
     }
 
     // The input ended inside an event: said at the place parsing reached.
-    bool inside_event() const { return depth_ > 1; }
+    bool inside_event() const {
+        return depth_ > 1;
+    }
     void cut_inside_event() {
         fail("the file ends inside an event (cut short?)");
         finish();
     }
 
   private:
-    static EventsParser& of(void* self) { return *static_cast<EventsParser*>(self); }
+    static EventsParser& of(void* self) {
+        return *static_cast<EventsParser*>(self);
+    }
 
     static void XMLCALL on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
         of(self).start(local_name(name), attributes);
     }
-    static void XMLCALL on_end(void* self, const XML_Char*) { of(self).end(); }
+    static void XMLCALL on_end(void* self, const XML_Char*) {
+        of(self).end();
+    }
     static void XMLCALL on_text(void* self, const XML_Char* text, int length) {
         of(self).text(std::string_view(text, static_cast<std::size_t>(length)));
     }
