@@ -22,6 +22,21 @@ for n in 1 12; do
 done
 cp "$root"/examples/*.evtx "$root"/tests/data/evtx/*.evtx "$seeds/fuzz_evtx/"
 cp "$root"/examples/*.evt "$seeds/fuzz_evt/"
+# The chunk target takes the chunks of every .evtx seed, one a file, without
+# the zeros they end with (the target pads its input with zeros to 64 KiB);
+# a chunk of zeros (space a log has not used yet) says nothing.
+mkdir -p "$seeds/fuzz_evtx_chunk"
+"$mklog" -n 400 -s 400 "$build/mklog-400.evtx" >/dev/null
+/usr/bin/python3 - "$seeds/fuzz_evtx_chunk" "$seeds"/fuzz_evtx/*.evtx "$build/mklog-400.evtx" <<'EOF2'
+import pathlib, sys
+out = pathlib.Path(sys.argv[1])
+for log in map(pathlib.Path, sys.argv[2:]):
+    chunks = log.read_bytes()[4096:]
+    for n in range(0, len(chunks), 65536):
+        chunk = chunks[n:n + 65536].rstrip(b"\0")
+        if chunk:
+            (out / f"{log.stem}-{n // 65536:03}").write_bytes(chunk)
+EOF2
 # The export target takes whole records, without fuzz_decode's size prefix.
 for seed in "$seeds"/fuzz_decode/seed-*; do
   tail -c +5 "$seed" >"$seeds/fuzz_export/${seed##*/}"
