@@ -305,6 +305,42 @@ std::size_t mutate_evtx_chunk(std::uint8_t* data, std::size_t size, std::size_t 
     return b.size;
 }
 
+std::size_t mutate_evtx_file(std::uint8_t* data, std::size_t size, std::size_t max_size,
+                             unsigned seed) {
+    constexpr std::size_t kFileHeader = 4096;
+    Dice dice(seed);
+    Buffer b{data, size, max_size};
+    if (dice.one_in(3) || b.size < kFileHeader + kChunkHeader) {
+        mutate_bytes(b);
+    } else {
+        // One chunk mutated in place, at its own size: the chunks after it stay where they are.
+        const std::size_t chunks = (b.size - kFileHeader + kChunkSize - 1) / kChunkSize;
+        const std::size_t at = kFileHeader + dice.below(chunks) * kChunkSize;
+        const std::size_t held = std::min(kChunkSize, b.size - at);
+        const std::size_t left =
+            mutate_evtx_chunk(b.data + at, held, held, static_cast<unsigned>(dice.next()));
+        std::memset(b.data + at + left, 0, held - left);
+        switch (dice.below(4)) {
+            case 0:  // the header's chunk count: the file's, or at an edge
+                b.put(42,
+                      dice.one_in(2) ? chunks
+                                     : edge(dice, static_cast<std::uint32_t>(chunks), 0xFFFF),
+                      2);
+                break;
+            case 1:  // the dirty flag
+                b.data[120] ^= 1;
+                break;
+            case 2:  // the next record's number at an edge
+                b.put(24, edge(dice, b.u32(24), b.u32(24)), 8);
+                break;
+            default:
+                break;
+        }
+    }
+    if (b.size >= 128 && !dice.one_in(4)) b.put32(124, logs::crc32({b.data, 120}));
+    return b.size;
+}
+
 std::size_t mutate_binary_xml(std::uint8_t* data, std::size_t size, std::size_t max_size,
                               unsigned seed, std::uint32_t base,
                               std::span<const std::uint32_t> known) {

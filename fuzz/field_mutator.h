@@ -23,6 +23,11 @@ namespace zivirozo::fuzzing {
 std::size_t mutate_evtx_chunk(std::uint8_t* data, std::size_t size, std::size_t max_size,
                               unsigned seed);
 
+// A whole .evtx file: one of its chunks as above, the file header's chunk
+// count, dirty flag and next record number, and its checksum.
+std::size_t mutate_evtx_file(std::uint8_t* data, std::size_t size, std::size_t max_size,
+                             unsigned seed);
+
 // One record's binary XML, which lies at chunk offset `base`: offsets set to
 // those of the templates before it (`known`), to its own bytes or anywhere
 // before it; counts, sizes, tokens and value types to their edges.

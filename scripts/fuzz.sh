@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each for a bounded time on its corpus:
-#   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (default 45 s, every target)
+#   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (default 30 s, every target)
 # The corpus of each target lives in build/fuzz/corpus/TARGET and grows from
 # run to run; it starts from generated seeds (records of every family and
 # code, logs written by zivirozo-mklog, the example logs) and
@@ -8,7 +8,7 @@
 # and fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-45}
+seconds=${1:-30}
 shift || true
 "$root/scripts/build.sh" fuzz
 build="$root/build/fuzz"
@@ -37,14 +37,31 @@ for log in map(pathlib.Path, sys.argv[2:]):
         if chunk:
             (out / f"{log.stem}-{n // 65536:03}").write_bytes(chunk)
 EOF2
+# The record target's seeds are records the log writer wrote after those of
+# the target's chunk.
+"$build/fuzz/make_record_seeds" "$seeds/fuzz_evtx_record" >/dev/null
+# The short .evt target takes logs of a few records: the first 4 KiB of each
+# .evt seed and of small logs, without the zeros they end with.
+mkdir -p "$seeds/fuzz_evt_records"
+for n in 2 3 5 8; do "$mklog" -n "$n" -s "$n" "$build/mklog-$n.evt" >/dev/null; done
+/usr/bin/python3 - "$seeds/fuzz_evt_records" "$seeds"/fuzz_evt/*.evt "$build"/mklog-?.evt <<'EOF2'
+import pathlib, sys
+out = pathlib.Path(sys.argv[1])
+for log in map(pathlib.Path, sys.argv[2:]):
+    (out / log.stem).write_bytes(log.read_bytes()[:4096].rstrip(b"\0"))
+EOF2
 # The export target takes whole records, without fuzz_decode's size prefix.
 for seed in "$seeds"/fuzz_decode/seed-*; do
   tail -c +5 "$seed" >"$seeds/fuzz_export/${seed##*/}"
 done
 
-# target, longest input: an .evtx file holds at least its header and one 64 KiB chunk.
-targets=(fuzz_decode:4096 fuzz_export:4096 fuzz_ansi_records:16384 fuzz_hex_data:8192
-         fuzz_evt:65536 fuzz_evtx:200000)
+# target, longest input. The units of work: one .evtx chunk (the target pads
+# it with zeros to 64 KiB), one record's binary XML, an .evt file of a few
+# records, ANSI records. The whole-file targets reach what only whole files
+# hold: an .evtx file's header and two chunks, an .evt log around its end.
+targets=(fuzz_decode:4096 fuzz_export:4096 fuzz_hex_data:8192 fuzz_ansi_records:4096
+         fuzz_evtx_chunk:8192 fuzz_evtx_record:4096 fuzz_evt_records:4096
+         fuzz_evt:32768 fuzz_evtx:135168)
 [ $# -eq 0 ] || targets=($(printf '%s\n' "${targets[@]}" | grep -E "^($(IFS='|'; echo "$*")):"))
 
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer-suppressions.txt"
