@@ -6,62 +6,21 @@
 # code, logs written by zivirozo-mklog, the example logs) and
 # tests/regressions/TARGET. A failing input is written to build/fuzz/artifacts/
 # and fails the run.
+#   scripts/fuzz.sh --coverage [TARGET...]   the readers' coverage (scripts/fuzz-coverage.sh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = --coverage ]; then
+  shift
+  exec "$root/scripts/fuzz-coverage.sh" "$@"
+fi
 seconds=${1:-30}
 shift || true
 "$root/scripts/build.sh" fuzz
 build="$root/build/fuzz"
 seeds="$build/seeds"
-mkdir -p "$build/artifacts" "$seeds/fuzz_evtx" "$seeds/fuzz_evt" "$seeds/fuzz_export"
-"$build/fuzz/make_seeds" "$seeds" >/dev/null
-mklog="$build/tools/logwriter/zivirozo-mklog"
-for n in 1 12; do
-  "$mklog" -n "$n" -s "$n" "$seeds/fuzz_evtx/mklog-$n.evtx" >/dev/null
-  "$mklog" -n "$n" -s "$n" "$seeds/fuzz_evt/mklog-$n.evt" >/dev/null
-done
-cp "$root"/examples/*.evtx "$root"/tests/data/evtx/*.evtx "$seeds/fuzz_evtx/"
-cp "$root"/examples/*.evt "$seeds/fuzz_evt/"
-# The chunk target takes the chunks of every .evtx seed, one a file, without
-# the zeros they end with (the target pads its input with zeros to 64 KiB);
-# a chunk of zeros (space a log has not used yet) says nothing.
-mkdir -p "$seeds/fuzz_evtx_chunk"
-"$mklog" -n 400 -s 400 "$build/mklog-400.evtx" >/dev/null
-/usr/bin/python3 - "$seeds/fuzz_evtx_chunk" "$seeds"/fuzz_evtx/*.evtx "$build/mklog-400.evtx" <<'EOF2'
-import pathlib, sys
-out = pathlib.Path(sys.argv[1])
-for log in map(pathlib.Path, sys.argv[2:]):
-    chunks = log.read_bytes()[4096:]
-    for n in range(0, len(chunks), 65536):
-        chunk = chunks[n:n + 65536].rstrip(b"\0")
-        if chunk:
-            (out / f"{log.stem}-{n // 65536:03}").write_bytes(chunk)
-EOF2
-# The record target's seeds are records the log writer wrote after those of
-# the target's chunk.
-"$build/fuzz/make_record_seeds" "$seeds/fuzz_evtx_record" >/dev/null
-# The short .evt target takes logs of a few records: the first 4 KiB of each
-# .evt seed and of small logs, without the zeros they end with.
-mkdir -p "$seeds/fuzz_evt_records"
-for n in 2 3 5 8; do "$mklog" -n "$n" -s "$n" "$build/mklog-$n.evt" >/dev/null; done
-/usr/bin/python3 - "$seeds/fuzz_evt_records" "$seeds"/fuzz_evt/*.evt "$build"/mklog-?.evt <<'EOF2'
-import pathlib, sys
-out = pathlib.Path(sys.argv[1])
-for log in map(pathlib.Path, sys.argv[2:]):
-    (out / log.stem).write_bytes(log.read_bytes()[:4096].rstrip(b"\0"))
-EOF2
-# The export target takes whole records, without fuzz_decode's size prefix.
-for seed in "$seeds"/fuzz_decode/seed-*; do
-  tail -c +5 "$seed" >"$seeds/fuzz_export/${seed##*/}"
-done
-
-# target, longest input. The units of work: one .evtx chunk (the target pads
-# it with zeros to 64 KiB), one record's binary XML, an .evt file of a few
-# records, ANSI records. The whole-file targets reach what only whole files
-# hold: an .evtx file's header and two chunks, an .evt log around its end.
-targets=(fuzz_decode:4096 fuzz_export:4096 fuzz_hex_data:8192 fuzz_ansi_records:4096
-         fuzz_evtx_chunk:8192 fuzz_evtx_record:4096 fuzz_evt_records:4096
-         fuzz_evt:32768 fuzz_evtx:135168)
+mkdir -p "$build/artifacts"
+"$root/scripts/fuzz-seeds.sh" "$build"
+. "$root/scripts/fuzz-targets.sh"
 [ $# -eq 0 ] || targets=($(printf '%s\n' "${targets[@]}" | grep -E "^($(IFS='|'; echo "$*")):"))
 
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer-suppressions.txt"
