@@ -15,14 +15,15 @@ for n in 1 12; do
   "$mklog" -n "$n" -s "$n" "$seeds/fuzz_evtx/mklog-$n.evtx" >/dev/null
   "$mklog" -n "$n" -s "$n" "$seeds/fuzz_evt/mklog-$n.evt" >/dev/null
 done
+# Two whole chunks, closed cleanly: a log fuzz_evtx also reads in ranges.
+"$mklog" -n 400 -s 400 "$seeds/fuzz_evtx/mklog-400.evtx" >/dev/null
 cp "$root"/examples/*.evtx "$root"/tests/data/evtx/*.evtx "$seeds/fuzz_evtx/"
 cp "$root"/examples/*.evt "$seeds/fuzz_evt/"
 # The chunk target takes the chunks of every .evtx seed, one a file, without
 # the zeros they end with (the target pads its input with zeros to 64 KiB);
 # a chunk of zeros (space a log has not used yet) says nothing.
 mkdir -p "$seeds/fuzz_evtx_chunk"
-"$mklog" -n 400 -s 400 "$build/mklog-400.evtx" >/dev/null
-/usr/bin/python3 - "$seeds/fuzz_evtx_chunk" "$seeds"/fuzz_evtx/*.evtx "$build/mklog-400.evtx" <<'EOF2'
+/usr/bin/python3 - "$seeds/fuzz_evtx_chunk" "$seeds"/fuzz_evtx/*.evtx <<'EOF2'
 import pathlib, sys
 out = pathlib.Path(sys.argv[1])
 for log in map(pathlib.Path, sys.argv[2:]):
