@@ -4,8 +4,9 @@
 #   asan  the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
 #   tsan  the test suite under ThreadSanitizer
 #   fuzz  the libFuzzer targets, with clang, under ASan and UBSan
-#   coverage  the libFuzzer targets, with clang's source-based coverage, to
-#         replay the corpus and measure what it reaches (scripts/fuzz-coverage.sh)
+#   coverage  the libFuzzer targets, with clang's source-based coverage (and
+#         UBSan, whose runtime the tools built with them need), to replay the
+#         corpus and measure what it reaches (scripts/fuzz-coverage.sh)
 #   release  the library and the benchmarks, optimised, for the speed figures
 #   web   the browser page, build/web/zivirozo.html, with emscripten (one job)
 # A second argument builds that target alone: scripts/build.sh dev zivirozo_cli
@@ -27,6 +28,7 @@ case $name in
                  -DZIVIROZO_BUILD_EXAMPLES=OFF -DZIVIROZO_BUILD_BENCHMARKS=OFF) ;;
   coverage) options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang
                      -DCMAKE_CXX_COMPILER=clang++ -DZIVIROZO_BUILD_FUZZERS=ON
+                     -DZIVIROZO_SANITIZE=undefined
                      "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping"
                      -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate -DZIVIROZO_BUILD_TESTS=OFF
                      -DZIVIROZO_BUILD_EXAMPLES=OFF -DZIVIROZO_BUILD_BENCHMARKS=OFF) ;;
