@@ -320,7 +320,7 @@ std::size_t mutate_evtx_file(std::uint8_t* data, std::size_t size, std::size_t m
         const std::size_t left =
             mutate_evtx_chunk(b.data + at, held, held, static_cast<unsigned>(dice.next()));
         std::memset(b.data + at + left, 0, held - left);
-        switch (dice.below(4)) {
+        switch (dice.below(5)) {
             case 0:  // the header's chunk count: the file's, or at an edge
                 b.put(42,
                       dice.one_in(2) ? chunks
@@ -332,6 +332,12 @@ std::size_t mutate_evtx_file(std::uint8_t* data, std::size_t size, std::size_t m
                 break;
             case 2:  // the next record's number at an edge
                 b.put(24, edge(dice, b.u32(24), b.u32(24)), 8);
+                break;
+            case 3:  // the file signature broken, or made whole
+                if (dice.one_in(2))
+                    b.data[dice.below(8)] ^= 0x20;
+                else
+                    std::memcpy(b.data, "ElfFile", 8);
                 break;
             default:
                 break;

@@ -23,8 +23,8 @@ namespace zivirozo::fuzzing {
 std::size_t mutate_evtx_chunk(std::uint8_t* data, std::size_t size, std::size_t max_size,
                               unsigned seed);
 
-// A whole .evtx file: one of its chunks as above, the file header's chunk
-// count, dirty flag and next record number, and its checksum.
+// A whole .evtx file: one of its chunks as above, the file header's
+// signature, chunk count, dirty flag and next record number, and its checksum.
 std::size_t mutate_evtx_file(std::uint8_t* data, std::size_t size, std::size_t max_size,
                              unsigned seed);
 
