@@ -12,7 +12,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" coverage
 build="$root/build/coverage"
-"$root/scripts/fuzz-seeds.sh" "$build"
+# The seed generators of this build write a profile too: not kept.
+LLVM_PROFILE_FILE=/dev/null "$root/scripts/fuzz-seeds.sh" "$build"
 . "$root/scripts/fuzz-targets.sh"
 [ $# -eq 0 ] || reader_targets=("$@")
 
