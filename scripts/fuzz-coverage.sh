@@ -33,9 +33,9 @@ for target in "${reader_targets[@]}"; do
     { tail -n 20 "$profiles/$target.log" >&2; exit 1; }
   objects+=(-object "$build/fuzz/$target")
 done
-# llvm-cov warns of "functions with mismatched data": the targets' own entry
-# points (LLVMFuzzerTestOneInput and the mutators), one of each name per
-# target; the readers' code is the same library in every target.
+# llvm-cov warns of "functions with mismatched data": functions of the
+# targets' own sources that share a name across targets (LLVMFuzzerTestOneInput,
+# the mutators); the readers' code is the same library in every target.
 llvm-profdata merge -sparse "$profiles"/*.profraw -o "$build/readers.profdata"
 # The readers: the .evtx and .evt readers and the ANSI record walk, with the
 # byte window they read through and the record parser of the ANSI walk.
