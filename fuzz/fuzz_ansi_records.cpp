@@ -1,16 +1,27 @@
-// Our reader of files of ANSI event log records laid back to back.
+// Our reader of files of ANSI event log records laid back to back: the walk
+// over their framing, and the search for the next whole record after damage.
+// Read as a file, each record it hands on is decoded and must keep the
+// decode properties; read again as a stream (forward only), the records are
+// the same bytes, and are only read through.
+#include "field_mutator.h"
 #include "forward_source.h"
 #include "reader_sink.h"
+#include "unit_sink.h"
 #include "zivirozo/logs/input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using zivirozo::logs::LogFormat;
-    zivirozo::fuzzing::CheckingSink sink;
     const std::span<const std::uint8_t> bytes(data, size);
+    zivirozo::fuzzing::CheckingSink checking;
     zivirozo::logs::MemorySource file(bytes);
-    zivirozo::logs::read_log(LogFormat::kAnsiRecords, file, sink);
-    // The same bytes as a stream, read forward only.
+    zivirozo::logs::read_log(LogFormat::kAnsiRecords, file, checking);
+    zivirozo::fuzzing::TouchingSink touching;
     zivirozo::fuzzing::ForwardSource stream(bytes);
-    zivirozo::logs::read_log(LogFormat::kAnsiRecords, stream, sink);
+    zivirozo::logs::read_log(LogFormat::kAnsiRecords, stream, touching);
     return 0;
+}
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned seed) {
+    return zivirozo::fuzzing::mutate_ansi_records(data, size, max_size, seed);
 }

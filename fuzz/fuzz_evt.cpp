@@ -1,4 +1,5 @@
 // Our reader of legacy event logs (.evt).
+#include "field_mutator.h"
 #include "forward_source.h"
 #include "reader_sink.h"
 #include "zivirozo/logs/input.h"
@@ -13,4 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zivirozo::fuzzing::ForwardSource stream(bytes);
     zivirozo::logs::read_log(LogFormat::kEvt, stream, sink);
     return 0;
+}
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned seed) {
+    return zivirozo::fuzzing::mutate_evt_file(data, size, max_size, seed);
 }

@@ -4,6 +4,9 @@
 #   asan  the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
 #   tsan  the test suite under ThreadSanitizer
 #   fuzz  the libFuzzer targets, with clang, under ASan and UBSan
+#   coverage  the libFuzzer targets, with clang's source-based coverage (and
+#         UBSan, whose runtime the tools built with them need), to replay the
+#         corpus and measure what it reaches (scripts/fuzz-coverage.sh)
 #   release  the library and the benchmarks, optimised, for the speed figures
 #   web   the browser page, build/web/zivirozo.html, with emscripten (one job)
 # A second argument builds that target alone: scripts/build.sh dev zivirozo_cli
@@ -23,11 +26,17 @@ case $name in
                  -DCMAKE_CXX_COMPILER=clang++ -DZIVIROZO_BUILD_FUZZERS=ON
                  -DZIVIROZO_SANITIZE=address,undefined -DZIVIROZO_BUILD_TESTS=OFF
                  -DZIVIROZO_BUILD_EXAMPLES=OFF -DZIVIROZO_BUILD_BENCHMARKS=OFF) ;;
+  coverage) options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang
+                     -DCMAKE_CXX_COMPILER=clang++ -DZIVIROZO_BUILD_FUZZERS=ON
+                     -DZIVIROZO_SANITIZE=undefined
+                     "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping"
+                     -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate -DZIVIROZO_BUILD_TESTS=OFF
+                     -DZIVIROZO_BUILD_EXAMPLES=OFF -DZIVIROZO_BUILD_BENCHMARKS=OFF) ;;
   release) options=(-DCMAKE_BUILD_TYPE=Release -DZIVIROZO_BUILD_TESTS=OFF
                     -DZIVIROZO_BUILD_EXAMPLES=OFF -DZIVIROZO_BUILD_BENCHMARKS=ON) ;;
   web) options=(-DCMAKE_BUILD_TYPE=Release -DZIVIROZO_BUILD_TESTS=OFF -DZIVIROZO_BUILD_TOOLS=OFF
                -DZIVIROZO_BUILD_EXAMPLES=OFF -DZIVIROZO_BUILD_BENCHMARKS=OFF) ;;
-  *) echo "build.sh: unknown build '$name' (dev, asan, tsan, fuzz, release, web)" >&2; exit 2 ;;
+  *) echo "build.sh: unknown build '$name' (dev, asan, tsan, fuzz, coverage, release, web)" >&2; exit 2 ;;
 esac
 if [ "$name" = web ]; then
   # Debian's emscripten runs its JavaScript tools with the machine's Node.js,

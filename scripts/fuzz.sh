@@ -1,35 +1,26 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each for a bounded time on its corpus:
-#   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (default 45 s, every target)
+#   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (default 30 s, every target)
 # The corpus of each target lives in build/fuzz/corpus/TARGET and grows from
 # run to run; it starts from generated seeds (records of every family and
 # code, logs written by zivirozo-mklog, the example logs) and
 # tests/regressions/TARGET. A failing input is written to build/fuzz/artifacts/
 # and fails the run.
+#   scripts/fuzz.sh --coverage [TARGET...]   the readers' coverage (scripts/fuzz-coverage.sh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-45}
+if [ "${1:-}" = --coverage ]; then
+  shift
+  exec "$root/scripts/fuzz-coverage.sh" "$@"
+fi
+seconds=${1:-30}
 shift || true
 "$root/scripts/build.sh" fuzz
 build="$root/build/fuzz"
 seeds="$build/seeds"
-mkdir -p "$build/artifacts" "$seeds/fuzz_evtx" "$seeds/fuzz_evt" "$seeds/fuzz_export"
-"$build/fuzz/make_seeds" "$seeds" >/dev/null
-mklog="$build/tools/logwriter/zivirozo-mklog"
-for n in 1 12; do
-  "$mklog" -n "$n" -s "$n" "$seeds/fuzz_evtx/mklog-$n.evtx" >/dev/null
-  "$mklog" -n "$n" -s "$n" "$seeds/fuzz_evt/mklog-$n.evt" >/dev/null
-done
-cp "$root"/examples/*.evtx "$root"/tests/data/evtx/*.evtx "$seeds/fuzz_evtx/"
-cp "$root"/examples/*.evt "$seeds/fuzz_evt/"
-# The export target takes whole records, without fuzz_decode's size prefix.
-for seed in "$seeds"/fuzz_decode/seed-*; do
-  tail -c +5 "$seed" >"$seeds/fuzz_export/${seed##*/}"
-done
-
-# target, longest input: an .evtx file holds at least its header and one 64 KiB chunk.
-targets=(fuzz_decode:4096 fuzz_export:4096 fuzz_ansi_records:16384 fuzz_hex_data:8192
-         fuzz_evt:65536 fuzz_evtx:200000)
+mkdir -p "$build/artifacts"
+"$root/scripts/fuzz-seeds.sh" "$build"
+. "$root/scripts/fuzz-targets.sh"
 [ $# -eq 0 ] || targets=($(printf '%s\n' "${targets[@]}" | grep -E "^($(IFS='|'; echo "$*")):"))
 
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer-suppressions.txt"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "common/calendar.h"
@@ -32,7 +33,9 @@ std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
 }  // namespace
 
 bool all_zero(std::span<const std::uint8_t> bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+    // Zero throughout when the first byte is zero and each byte equals the next.
+    return bytes.empty() ||
+           (bytes[0] == 0 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
 }
 
 bool has_chunk_signature(std::span<const std::uint8_t> bytes) {
@@ -96,9 +99,14 @@ void ChunkReader::recover(std::span<const std::uint8_t> chunk, std::size_t from,
     RecoveredSink recovered(sink);
     std::size_t fragments = 0;
     std::string why;
-    // Records need not start at any alignment: every byte is a candidate.
+    // Records need not start at any alignment: every byte that can start a
+    // signature is a candidate.
     for (std::size_t at = from; at + kRecordFraming <= chunk.size() && !sink.stopped();) {
-        const std::size_t size = chunk[at] == 0x2A ? framed_record(chunk, at, chunk.size()) : 0;
+        const void* star =
+            std::memchr(chunk.data() + at, 0x2A, chunk.size() - kRecordFraming + 1 - at);
+        if (star == nullptr) break;
+        at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(star) - chunk.data());
+        const std::size_t size = framed_record(chunk, at, chunk.size());
         if (size == 0) {
             ++at;
             continue;

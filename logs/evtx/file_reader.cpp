@@ -144,6 +144,7 @@ class FileReader {
             read_in_order(log);
         else
             read_in_parallel(log, jobs);
+        tell_ending();
         if (sink_.stopped()) return;
         if (header_.trusted && whole_chunks_ < header_.chunks && !cut_)
             sink_.unreadable("file", "the header counts " + std::to_string(header_.chunks) +
@@ -206,11 +207,13 @@ class FileReader {
         // Named as the range held, blank chunks among them.
         const std::size_t after = held_.size() - 1;
         if (unused > 0)
-            sink_.note(chunk_name(held_.front().place) +
-                       (after == 0 ? std::string(" holds")
-                                   : " and the " + std::to_string(after) +
-                                         (after == 1 ? " chunk" : " chunks") + " after it hold") +
-                       " no chunk: space the log had not used yet");
+            ending_.push_back(
+                {{},
+                 chunk_name(held_.front().place) +
+                     (after == 0 ? std::string(" holds")
+                                 : " and the " + std::to_string(after) +
+                                       (after == 1 ? " chunk" : " chunks") + " after it hold") +
+                     " no chunk: space the log had not used yet"});
         held_.clear();
         return false;
     }
@@ -237,11 +240,29 @@ class FileReader {
         return true;
     }
 
+    // Tells the error at once when reading the header, and at the end of
+    // the chunks (see tell_ending) when reading them.
     bool read_error(std::uint64_t offset, std::size_t got, std::size_t wanted) {
         if (got == wanted || input_.error().empty()) return false;
-        sink_.unreadable(offset_text(offset + got), input_.error());
+        if (offset == 0)
+            sink_.unreadable(offset_text(offset + got), input_.error());
+        else
+            ending_.push_back({offset_text(offset + got), input_.error()});
         ended_ = true;
         return true;
+    }
+
+    // What the end of the chunks brought (a read error, the space the log
+    // had not used), told once every chunk's records are handed on: with
+    // threads, the chunks are found a batch ahead of their records.
+    void tell_ending() {
+        for (const Ending& e : ending_) {
+            if (e.where.empty())
+                sink_.note(e.what);
+            else
+                sink_.unreadable(e.where, e.what);
+        }
+        ending_.clear();
     }
 
     // Past the count of a clean header, chunks hold records the log has
@@ -392,6 +413,12 @@ class FileReader {
     bool releasing_ = false;
     std::vector<std::uint8_t> stash_;
     ChunkPlace stash_place_;
+    // A problem (with its place) or a note (without), told after the chunks.
+    struct Ending {
+        std::string where;
+        std::string what;
+    };
+    std::vector<Ending> ending_;
 };
 
 }  // namespace

@@ -239,8 +239,11 @@ TEST(EvtxFile, TakesUnzeroedSpaceAfterADirtyLogForUnusedAndAHoleBeforeAChunkForD
     // Junk, a zeroed chunk, junk: all space the log had not used.
     const Bytes unused =
         dirty_log_followed_by(log, {unzeroed_chunk(0x41), Bytes(kChunk, 0), unzeroed_chunk(0x10)});
+    // On threads, the note comes where one thread gives it: after the records.
+    const CollectingSink one_thread = read_log(unused, 1);
     for (const unsigned jobs : {1u, 3u}) {
         const CollectingSink sink = read_log(unused, jobs);
+        EXPECT_EQ(sink.calls, one_thread.calls) << jobs;
         EXPECT_EQ(sink.problems, std::vector<std::string>{}) << jobs;
         EXPECT_EQ(sink.records.size(), 1500u) << jobs;
         EXPECT_NE(std::find(sink.notes.begin(), sink.notes.end(),

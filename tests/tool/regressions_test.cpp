@@ -1,7 +1,8 @@
 // Logs that once crashed or hung a reader (kept in tests/regressions by the
-// fuzz runs): the tool reads each to its end and exits 0 or 1, never by a
-// signal. In the sanitizer build a report (an over-read, undefined behaviour,
-// a leak) ends the tool with an exit code of its own, which no input earns.
+// fuzz runs, for the targets whose inputs are whole logs): the tool reads
+// each to its end and exits 0 or 1, never by a signal. In the sanitizer
+// build a report (an over-read, undefined behaviour, a leak) ends the tool
+// with an exit code of its own, which no input earns.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,7 +45,7 @@ TEST_F(RegressionTest, EveryKnownBadLogIsReadToItsEnd) {
     const ExtraOptions asan("ASAN_OPTIONS", exit_code);
     const ExtraOptions ubsan("UBSAN_OPTIONS", "halt_on_error=1:" + exit_code);
     int replayed = 0;
-    for (const char* target : {"fuzz_evt", "fuzz_evtx", "fuzz_ansi_records"}) {
+    for (const char* target : {"fuzz_evt", "fuzz_evt_records", "fuzz_evtx", "fuzz_ansi_records"}) {
         const std::filesystem::path dir = std::filesystem::path(ZIVIROZO_REGRESSIONS_DIR) / target;
         if (!std::filesystem::is_directory(dir)) continue;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -1,0 +1,23 @@
+// An .evt file of its header and a short run of records (a few KiB): the
+// header's bookkeeping, the end-of-file record, the chain of records around
+// the end of the file when the log wraps, the records' fields, and the free
+// space after the chain; read as a file and as a stream.
+#include "field_mutator.h"
+#include "forward_source.h"
+#include "logs/evt/file_reader.h"
+#include "unit_sink.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    zivirozo::fuzzing::TouchingSink sink;
+    zivirozo::logs::MemorySource file(bytes);
+    zivirozo::logs::evt::read(file, sink);
+    zivirozo::fuzzing::ForwardSource stream(bytes);
+    zivirozo::logs::evt::read(stream, sink);
+    return 0;
+}
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned seed) {
+    return zivirozo::fuzzing::mutate_evt_file(data, size, max_size, seed);
+}
