@@ -46,6 +46,30 @@ out = pathlib.Path(sys.argv[1])
 for log in map(pathlib.Path, sys.argv[2:]):
     (out / log.stem).write_bytes(log.read_bytes()[:4096].rstrip(b"\0"))
 EOF2
+# XML exports of small logs in each layout, and hostile XML; the filter's
+# seeds are the same logs' records as a shipper sends them (ECS lines), some
+# with the event's XML in event.original.
+mkdir -p "$seeds/fuzz_xml_export" "$seeds/fuzz_json_filter"
+for n in 1 3; do
+  "$mklog" -n "$n" -s "$n" "$seeds/fuzz_xml_export/viewer-$n.xml" >/dev/null
+  "$mklog" -n "$n" -s "$n" --xml-stream --utf16 "$seeds/fuzz_xml_export/stream16-$n.xml" >/dev/null
+done
+printf '<?xml version="1.0"?>\n<!DOCTYPE Events [<!ENTITY a "aa">]>\n<Events>&a;</Events>' \
+  >"$seeds/fuzz_xml_export/doctype.xml"
+"$mklog" -n 40 -s 9 "$build/mklog-40.evtx" >/dev/null
+"$build/tools/zivirozo/zivirozo" --all --format json -q "$build/mklog-40.evtx" |
+  /usr/bin/python3 "$root/bench/shipped_events.py" >"$build/shipped-40.ndjson"
+"$mklog" -n 40 -s 9 --xml-stream "$build/mklog-40.xml" >/dev/null
+/usr/bin/python3 - "$seeds/fuzz_json_filter" "$build/shipped-40.ndjson" "$build/mklog-40.xml" <<'EOF2'
+import json, pathlib, sys
+out = pathlib.Path(sys.argv[1])
+lines = pathlib.Path(sys.argv[2]).read_text().splitlines()
+events = pathlib.Path(sys.argv[3]).read_text().splitlines()
+for n in range(0, len(lines), 4):
+    (out / f"ecs-{n:03}").write_text("\n".join(lines[n:n + 4]) + "\n")
+for n, event in enumerate(events[:8]):
+    (out / f"xml-{n}").write_text(json.dumps({"event": {"original": event}}) + "\n")
+EOF2
 # The export target takes whole records, without fuzz_decode's size prefix.
 for seed in "$seeds"/fuzz_decode/seed-*; do
   tail -c +5 "$seed" >"$seeds/fuzz_export/${seed##*/}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each for a bounded time on its corpus:
-#   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (default 30 s, every target)
+#   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (default 25 s, every target)
 # The corpus of each target lives in build/fuzz/corpus/TARGET and grows from
 # run to run; it starts from generated seeds (records of every family and
 # code, logs written by zivirozo-mklog, the example logs) and
@@ -13,7 +13,7 @@ if [ "${1:-}" = --coverage ]; then
   shift
   exec "$root/scripts/fuzz-coverage.sh" "$@"
 fi
-seconds=${1:-30}
+seconds=${1:-25}
 shift || true
 "$root/scripts/build.sh" fuzz
 build="$root/build/fuzz"
@@ -32,7 +32,10 @@ for entry in "${targets[@]}"; do
   inputs=("$corpus" "$seeds/$target")
   [ -d "$root/tests/regressions/$target" ] && inputs+=("$root/tests/regressions/$target")
   echo "fuzz: $target for ${seconds}s"
-  if ! "$build/fuzz/$target" "${inputs[@]}" -dict="$root/fuzz/records.dict" \
+  # A target's own dictionary where it has one (the XML and JSON readers').
+  dict="$root/fuzz/$target.dict"
+  [ -f "$dict" ] || dict="$root/fuzz/records.dict"
+  if ! "$build/fuzz/$target" "${inputs[@]}" -dict="$dict" \
       -max_total_time="$seconds" -max_len="${entry##*:}" -timeout=20 -rss_limit_mb=2048 \
       -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 \
       >"$build/$target.log" 2>&1; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: install what is missing, then build and run every
 # stage; any failing stage fails the run.
-#   ZIVIROZO_FUZZ_SECONDS   time per fuzz target (default 30; nine targets)
+#   ZIVIROZO_FUZZ_SECONDS   time per fuzz target (default 25; eleven targets)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -34,4 +34,4 @@ echo "== tests: the page in a browser"
 (cd "$root/web" && node --test tests/)
 
 echo "== fuzzing"
-"$root/scripts/fuzz.sh" "${ZIVIROZO_FUZZ_SECONDS:-30}"
+"$root/scripts/fuzz.sh" "${ZIVIROZO_FUZZ_SECONDS:-25}"
