@@ -9,7 +9,8 @@
 namespace {
 
 [[noreturn]] void fail(const char* what, std::string_view line) {
-    std::fprintf(stderr, "json filter: %s: %.*s\n", what, static_cast<int>(line.size()), line.data());
+    std::fprintf(stderr, "json filter: %s: %.*s\n", what, static_cast<int>(line.size()),
+                 line.data());
     std::abort();
 }
 
@@ -25,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (out != line) {
             // The line's bytes up to its last closing brace, then the decode, then its rest.
             const std::size_t brace = line.find_last_not_of(" \t\r");
-            if (brace == std::string_view::npos || line[brace] != '}' || out.size() <= line.size() ||
-                out.substr(0, brace) != line.substr(0, brace) ||
+            if (brace == std::string_view::npos || line[brace] != '}' ||
+                out.size() <= line.size() || out.substr(0, brace) != line.substr(0, brace) ||
                 out.substr(out.size() - (line.size() - brace)) != line.substr(brace) ||
                 out.find("\"zivirozo\":{", brace) == std::string_view::npos)
                 fail("a line changed other than by the decode added", line);

@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zivirozo::fuzzing::ForwardSource stream(bytes);
     zivirozo::logs::read_log(LogFormat::kXmlEvents, stream, sink);
     // Recognition and the text export check look at the same head.
-    (void)zivirozo::logs::recognise(bytes.first(std::min(bytes.size(), zivirozo::logs::kDescribedHead)));
-    (void)zivirozo::logs::is_text_export(bytes.first(std::min(bytes.size(), zivirozo::logs::kDescribedHead)));
+    (void)zivirozo::logs::recognise(
+        bytes.first(std::min(bytes.size(), zivirozo::logs::kDescribedHead)));
+    (void)zivirozo::logs::is_text_export(
+        bytes.first(std::min(bytes.size(), zivirozo::logs::kDescribedHead)));
     return 0;
 }

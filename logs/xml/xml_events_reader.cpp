@@ -433,17 +433,20 @@ void read(ByteSource& input, RecordSink& sink) {
         return;
     }
     const auto total = input.size();
-    std::uint64_t offset = head->bom;
+    const char* const held = reinterpret_cast<const char*>(head_bytes);
+    std::size_t rest = head->bom;  // of the head, what is still to be parsed
     if (!head->rooted) {
         // Events one after another: given a root of their own after the prolog.
-        const std::string_view prolog(reinterpret_cast<const char*>(head_bytes) + head->bom,
-                                      head->prolog_end - head->bom);
+        const std::string_view prolog(held + head->bom, head->prolog_end - head->bom);
         const std::string root = encoded("<Events>", head->encoding);
         const auto [line, column] = end_of(prolog, head->encoding);
         parser.root_inserted(line, column, 8);
         if (!parser.feed(prolog, false) || !parser.feed(root, false)) return;
-        offset = head->prolog_end;
+        rest = head->prolog_end;
     }
+    // The head is parsed from what was read of it: a stream is read forward only.
+    if (!parser.feed(std::string_view(held + rest, seen - rest), false)) return;
+    std::uint64_t offset = seen;
     for (;;) {
         const std::size_t got = input.read_at(
             offset,

@@ -45,7 +45,8 @@ TEST_F(RegressionTest, EveryKnownBadLogIsReadToItsEnd) {
     const ExtraOptions asan("ASAN_OPTIONS", exit_code);
     const ExtraOptions ubsan("UBSAN_OPTIONS", "halt_on_error=1:" + exit_code);
     int replayed = 0;
-    for (const char* target : {"fuzz_evt", "fuzz_evt_records", "fuzz_evtx", "fuzz_ansi_records"}) {
+    for (const char* target :
+         {"fuzz_evt", "fuzz_evt_records", "fuzz_evtx", "fuzz_ansi_records", "fuzz_xml_export"}) {
         const std::filesystem::path dir = std::filesystem::path(ZIVIROZO_REGRESSIONS_DIR) / target;
         if (!std::filesystem::is_directory(dir)) continue;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
