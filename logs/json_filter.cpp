@@ -286,6 +286,12 @@ std::string_view JsonEventFilter::filter(std::string_view line) {
     ++s.counts.lines;
     const std::size_t end = line.find_last_not_of(" \t\r");
     if (end == std::string_view::npos) return line;  // a blank line: no event, no fault
+    // JSON text holds no NUL byte; the parser would take one for the end of
+    // its input, and the decode would be put after what it never read.
+    if (line.find('\0') != std::string_view::npos) {
+        ++s.counts.malformed;
+        return line;
+    }
     if (!s.candidate(line)) {
         if (line[line.find_first_not_of(" \t")] != '{' || line[end] != '}' || !Json::accept(line))
             ++s.counts.malformed;

@@ -119,7 +119,9 @@ Stream shipped(const std::vector<LogEvent>& events, Json (*document)(const LogEv
             for (const char* broken : {"{\"winlog\": {\"provider_name\": \"Halvoren\"", "not json",
                                        "[1, 2]", "{\"Tessvik\": }"})
                 stream.lines.emplace_back(broken);
-            stream.malformed += 4;
+            // NUL bytes after the object: no JSON text, though a parser may stop at them.
+            stream.lines.push_back(document(events[i]).dump() + std::string(3, '\0'));
+            stream.malformed += 5;
             stream.lines.emplace_back("");
         }
         if (i % 50 == 9) stream.lines.back() += "\r";  // a CRLF line end kept as it came
