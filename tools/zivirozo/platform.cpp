@@ -72,8 +72,14 @@ bool closed_pipe(int error) {
 #if defined(_WIN32)
     // The C runtime keeps the system's error of its last failed call.
     const auto system_error = static_cast<DWORD>(_doserrno);
-    return error == EPIPE || system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
-           system_error == ERROR_PIPE_NOT_CONNECTED;
+    if (error == EPIPE || system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
+        system_error == ERROR_PIPE_NOT_CONNECTED)
+        return true;
+    // A write to a pipe fails for no other reason than its reader going, but
+    // the C runtime does not always keep that system error: under Wine, on a
+    // loaded machine, a reader going in the middle of a write came back as
+    // EINVAL with some other code.
+    return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE;
 #else
     return error == EPIPE;
 #endif

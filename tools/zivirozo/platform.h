@@ -26,7 +26,8 @@ void binary_stdout();
 
 // Whether a write to standard output that failed with `error` (errno) failed
 // because the pipe's reader went away. Windows' C runtime says EINVAL for it;
-// the system's own error tells.
+// the system's own error tells, and on Windows any failed write to a pipe is
+// one whose reader went away.
 bool closed_pipe(int error);
 
 // A closed pipe on standard output becomes a write error (EPIPE) that the
