@@ -8,7 +8,6 @@
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs {
-namespace {
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -16,8 +15,6 @@ int hex_digit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-
-}  // namespace
 
 std::int64_t seconds_of_system_time(std::string_view text) {
     int y = 0;

@@ -13,6 +13,9 @@ namespace zivirozo::logs {
 // no such time or its year lies outside what a FILETIME or SYSTEMTIME holds.
 std::int64_t seconds_of_system_time(std::string_view text);
 
+// The value of one hex digit, -1 for any other character.
+int hex_digit(char c);
+
 // The bytes of an even number of hex digits; empty (and `out` cleared) for
 // anything else.
 void bytes_of_hex_text(std::string_view text, std::vector<std::uint8_t>& out);

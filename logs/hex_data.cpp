@@ -2,18 +2,13 @@
 
 #include <cstdint>
 
+#include "logs/field_text.h"
+
 namespace zivirozo::logs {
 namespace {
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 class LineParser {

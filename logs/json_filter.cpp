@@ -68,11 +68,7 @@ std::uint64_t number_of(const Json* value) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         std::uint64_t number = 0;
         for (std::size_t i = 2; i < text.size(); ++i) {
-            const char c = text[i];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
+            const int digit = hex_digit(text[i]);
             if (digit < 0 || number >> 60) return 0;
             number = number << 4 | static_cast<std::uint64_t>(digit);
         }

@@ -27,13 +27,6 @@ std::vector<LogEvent> mixed_events() {
     return events;
 }
 
-std::string hex_of(const Bytes& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const std::uint8_t byte : bytes) out += {kDigits[byte >> 4], kDigits[byte & 0xF]};
-    return out;
-}
-
 // The texts the tool's JSON Lines give for the events, read from an .evtx.
 class RenderedTexts final : public RunObserver {
   public:
@@ -72,13 +65,18 @@ std::vector<std::string> tool_texts(const std::vector<LogEvent>& events) {
     return rendered.texts();
 }
 
-// An event as Winlogbeat ships it: the winlog fields, with the classic
-// event's strings as param1, param2, ... and its data as Binary.
-Json ecs_document(const LogEvent& event) {
+// A shipper's event_data of a classic event: its strings as param1,
+// param2, ... and its data as Binary.
+Json event_data_of(const LogEvent& event) {
     Json data = Json::object();
     for (std::size_t i = 0; i < event.strings.size(); ++i)
         data["param" + std::to_string(i + 1)] = event.strings[i];
     if (!event.data.empty()) data["Binary"] = hex_of(event.data);
+    return data;
+}
+
+// An event as Winlogbeat ships it: the winlog fields.
+Json ecs_document(const LogEvent& event) {
     return {{"@timestamp", format_time(event.time_generated, true)},
             {"event", {{"code", std::to_string(event.event_id & 0xFFFF)}, {"kind", "event"}}},
             {"winlog",
@@ -87,18 +85,14 @@ Json ecs_document(const LogEvent& event) {
               {"record_id", std::to_string(event.record_number)},
               {"computer_name", event.computer},
               {"channel", "System"},
-              {"event_data", data}}}};
+              {"event_data", event_data_of(event)}}}};
 }
 
 // The same with the fields' names flattened, as some pipelines keep them.
 Json flattened_document(const LogEvent& event) {
-    Json data = Json::object();
-    for (std::size_t i = 0; i < event.strings.size(); ++i)
-        data["param" + std::to_string(i + 1)] = event.strings[i];
-    if (!event.data.empty()) data["Binary"] = hex_of(event.data);
     return {{"winlog.provider_name", event.source},
             {"winlog.event_id", event.event_id & 0xFFFF},
-            {"winlog.event_data", data}};
+            {"winlog.event_data", event_data_of(event)}};
 }
 
 // Only the event's XML, as a shipper includes it when asked.

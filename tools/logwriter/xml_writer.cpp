@@ -39,6 +39,8 @@ std::string system_time(std::int64_t seconds) {
     return text;
 }
 
+}  // namespace
+
 std::string hex_of(std::span<const std::uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
@@ -48,8 +50,6 @@ std::string hex_of(std::span<const std::uint8_t> bytes) {
     }
     return out;
 }
-
-}  // namespace
 
 std::string event_xml(const LogEvent& event, std::string_view channel) {
     std::string out = "<Event xmlns='http://schemas.microsoft.com/win/2004/08/events/event'>";

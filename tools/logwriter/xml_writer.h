@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "logwriter/log_output.h"
@@ -32,6 +33,9 @@ class XmlWriter {
     std::string channel_;
     std::string text_;
 };
+
+// Bytes as the upper-case hex digits an export writes a data section in.
+std::string hex_of(std::span<const std::uint8_t> bytes);
 
 // An event's <Event> element, as a log's own rendering gives it (without
 // the text of its message).
