@@ -7,6 +7,7 @@
 // ZIVIROZO_WASM_BASE64 (the module's .wasm).
 /* global createZivirozoModule, ZIVIROZO_WASM_BASE64 */
 import { FileSlices, HeldSlices, PageSlices, StreamedFile, workerCanRead } from './file_access.js';
+import { WarmUpPace } from './warm_up_pace.js';
 
 function base64Bytes(text) {
   const binary = atob(text);
@@ -68,19 +69,30 @@ const ready = createZivirozoModule({
   },
 });
 
-// The module warms up (see warm_up.h) in short rounds for WARM_UP_MS, and
-// gives way at once to a request; then the page hears that the worker is
-// ready. No browser tells when its compiled code is in place: on a 2-core
-// machine the rounds ran at full speed after 0.4 to 0.9 s, the code for the
-// larger logs' busy paths a little later.
-const WARM_UP_RECORDS = 300; // of each format, a round
-const WARM_UP_MS = 1500;
+// The module warms up (see warm_up.h) in short rounds until its code is
+// fast (see warm_up_pace.js), and gives way at once to a request; then the
+// page hears that the worker is ready.
+const WARM_UP_RECORDS = 50; // of each format, a round
+
+// Lets the worker's other tasks (a request from the page) run, and comes
+// back at once: a timer would wait 4 ms, as browsers make timers set inside
+// timers wait, longer than a round takes.
+const tasks = new MessageChannel();
+function nextTask() {
+  return new Promise((resolve) => {
+    tasks.port1.onmessage = resolve;
+    tasks.port2.postMessage(null);
+  });
+}
 
 async function warmUp() {
-  const started = performance.now();
-  while (pending.length === 0 && performance.now() - started < WARM_UP_MS) {
+  const pace = new WarmUpPace(performance.now());
+  for (let now = performance.now(); pending.length === 0 && !pace.done(now); ) {
     module._zivirozo_web_warm_up(WARM_UP_RECORDS);
-    await new Promise((resolve) => setTimeout(resolve, 0)); // a request may arrive
+    const ended = performance.now();
+    pace.round(ended, ended - now);
+    await nextTask(); // a request may arrive
+    now = performance.now();
   }
 }
 
