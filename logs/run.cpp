@@ -71,9 +71,9 @@ Run::Run(RunOptions options, RunObserver& observer)
     if (options_.jobs == 0) options_.jobs = default_jobs();
 }
 
-void Run::begin_input(std::string_view name) {
+void Run::begin_input(std::string_view name, LogFormat format) {
     input_ = name;
-    format_ = LogFormat::kUnknown;
+    format_ = format;
     counts_ = Counts{};
     summary_.clear();
     seen().begin_input(name);

@@ -2,10 +2,15 @@
 // worker's `postBatch` as UTF-8 JSON, in batches while it reads.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <vector>
 
+#include "logs/evtx/chunk.h"
+#include "logs/evtx/chunk_ranges.h"
 #include "page_run.h"
 #include "warm_up.h"
 #include "worker_file_source.h"
@@ -18,6 +23,29 @@ EM_JS(void, deliver_to_worker, (const char* json, std::size_t size),
 
 void deliver(std::string_view json) {
     deliver_to_worker(json.data(), json.size());
+}
+
+// Every input the page has read: it shows an event read again once, as the
+// tool does over several inputs.
+zivirozo::logs::DuplicateIndex& read_before() {
+    static zivirozo::logs::DuplicateIndex index;
+    return index;
+}
+
+// A file read a range at a time: the worker holds one range of it between
+// the calls that read it (see zivirozo_web_plan_ranges).
+struct RangedRead {
+    explicit RangedRead(std::uint64_t size) : input(size), run(deliver) {
+        run.share_duplicates(read_before());
+    }
+    zivirozo::web::WorkerFileSource input;
+    zivirozo::web::PageRun run;
+    std::vector<zivirozo::logs::evtx::ChunkRange> plan;
+};
+
+std::optional<RangedRead>& ranged_read() {
+    static std::optional<RangedRead> read;
+    return read;
 }
 
 }  // namespace
@@ -41,13 +69,62 @@ EMSCRIPTEN_KEEPALIVE const char* zivirozo_web_formats() {
 // Reads the file the worker holds, `size` bytes (a double: sizes beyond 4
 // GiB), named `name`.
 EMSCRIPTEN_KEEPALIVE void zivirozo_web_read_file(double size, const char* name) {
-    // Every input the page has read: it shows an event read again once, as
-    // the tool does over several inputs.
-    static zivirozo::logs::DuplicateIndex read_before;
     zivirozo::web::WorkerFileSource input(static_cast<std::uint64_t>(size));
     zivirozo::web::PageRun run(deliver);
-    run.share_duplicates(read_before);
+    run.share_duplicates(read_before());
     run.read_input(name, input);
+}
+
+// For a worker that can neither read the file itself nor wait for the page
+// to hand it a part while the module reads: the ranges of chunks, of about
+// `range_bytes` each, that the file of `size` bytes can be read in, so that
+// the worker holds one range at a time. The worker holds the start of the
+// file, where its header is, for this and every range. Returns how many
+// ranges; 0 when the file must be read whole (it is no .evtx closed
+// cleanly, or it is small).
+EMSCRIPTEN_KEEPALIVE int zivirozo_web_plan_ranges(double size, double range_bytes) {
+    using zivirozo::logs::evtx::kChunkSize;
+    std::optional<RangedRead>& read = ranged_read();
+    read.emplace(static_cast<std::uint64_t>(size));
+    const auto per_range =
+        std::max<std::uint64_t>(1, static_cast<std::uint64_t>(range_bytes) / kChunkSize);
+    read->plan = zivirozo::logs::evtx::plan_chunk_ranges(read->input, per_range);
+    if (read->plan.empty()) read.reset();
+    return read ? static_cast<int>(read->plan.size()) : 0;
+}
+
+// Where the chunks of range `index` of the plan start in the file; for the
+// index past the last, where the last ends.
+EMSCRIPTEN_KEEPALIVE double zivirozo_web_range_start(int index) {
+    using zivirozo::logs::evtx::kChunkSize;
+    using zivirozo::logs::evtx::kFileHeaderBlock;
+    const std::optional<RangedRead>& read = ranged_read();
+    if (!read || index < 0 || read->plan.empty()) return 0;
+    const auto at = static_cast<std::size_t>(index);
+    const zivirozo::logs::evtx::ChunkRange& range = read->plan[std::min(at, read->plan.size() - 1)];
+    const std::uint64_t chunk = at < read->plan.size() ? range.first : range.first + range.count;
+    return static_cast<double>(kFileHeaderBlock + chunk * kChunkSize);
+}
+
+// Reads range `index` of the plan, which the worker holds now; the first
+// range starts the input named `name`.
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_read_range(int index, const char* name) {
+    std::optional<RangedRead>& read = ranged_read();
+    if (!read || index < 0 || static_cast<std::size_t>(index) >= read->plan.size()) return;
+    const auto at = static_cast<std::size_t>(index);
+    if (at == 0) read->run.begin_ranges(name);
+    read->run.read_range(read->input, read->plan[at],
+                         static_cast<std::uint64_t>(zivirozo_web_range_start(index + 1)),
+                         *read->input.size());
+}
+
+// Ends the input read in ranges, after its last range (or the one where
+// the page could not read on).
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_end_ranges() {
+    std::optional<RangedRead>& read = ranged_read();
+    if (!read) return;
+    read->run.end_ranges(*read->input.size());
+    read.reset();
 }
 
 // Renders events the page shows, as the tool writes them (see

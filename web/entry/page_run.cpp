@@ -97,6 +97,24 @@ void PageRun::read_input(std::string_view name, logs::ByteSource& input) {
     flush(size, size, logs::format_name(run_.input_format()), true);
 }
 
+void PageRun::begin_ranges(std::string_view name) {
+    run_.begin_input(name, logs::LogFormat::kEvtx);
+    tail_ = {};
+}
+
+void PageRun::read_range(logs::ByteSource& input, const logs::evtx::ChunkRange& range,
+                         std::uint64_t done, std::uint64_t size) {
+    tail_.add(logs::evtx::read_chunk_range(input, range, run_.sink()));
+    progress(done, size);
+}
+
+void PageRun::end_ranges(std::uint64_t size) {
+    logs::evtx::finish_chunk_ranges(tail_, run_.sink());
+    tail_ = {};
+    run_.end_input();
+    flush(size, size, logs::format_name(run_.input_format()), true);
+}
+
 void PageRun::decode_pasted(const PastedEvent& pasted) {
     run_.begin_input({});
     logs::LogEvent fields;

@@ -64,13 +64,19 @@ const HARNESS = () => {
 
 // A worker prelude goes in front of the page's worker script, which the page
 // makes from a script Blob.
-// The page counts the slices its workers ask it for (window.zivirozoSlicesAsked).
+// The page counts the slices its workers ask it for (window.zivirozoSlicesAsked),
+// and keeps the order of those asks and of the batches of findings
+// (window.zivirozoWorkerSaid: 'slice-wanted' and 'batch').
 const PRELUDE = (prelude) => {
   window.zivirozoSlicesAsked = 0;
+  window.zivirozoWorkerSaid = [];
   window.Worker = class extends window.Worker {
     constructor(...args) {
       super(...args);
-      this.addEventListener('message', ({ data }) => { if (data?.type === 'slice-wanted') window.zivirozoSlicesAsked += 1; });
+      this.addEventListener('message', ({ data }) => {
+        if (data?.type === 'slice-wanted') window.zivirozoSlicesAsked += 1;
+        if (data?.type === 'slice-wanted' || data?.type === 'batch') window.zivirozoWorkerSaid.push(data.type);
+      });
     }
   };
   const createObjectURL = URL.createObjectURL;

@@ -31,6 +31,7 @@ before(() => {
   execFileSync(mkrecords, ['2000', '1', file('records-2k.bin')]);
   execFileSync(mkrecords, ['1000000', '5', file('records-1m.bin')]);
   execFileSync(mklog, ['-n', '100000', '-s', '3', file('system-100k.evtx')]);
+  execFileSync(mklog, ['-n', '100000', '-s', '3', file('system-100k.evt')]);
   // The same kind of log as Event Viewer saves it as XML, in UTF-16.
   execFileSync(mklog, ['-n', '20000', '-s', '5', '--utf16', file('system-20k.xml')]);
   writeDamagedLog(file('records-2k.bin'), file('damaged.bin'));
@@ -129,22 +130,30 @@ for (const engine of engines) {
     // file_access.js), each taken away in turn by a prelude. WebKit's worker
     // may not read a file that the page chose from disk, so the page hands it
     // over in slices; here the worker is made unable to. With WebAssembly's
-    // promise integration the slices are asked for as the module reads,
-    // without it all are fetched first; a worker that may read the file but
+    // promise integration the slices are asked for as the module reads.
+    // Without it, an .evtx closed cleanly is read a range of chunks at a
+    // time, each range's slices handed over before the module reads it, so
+    // findings arrive before the last slice is asked for; any other log has
+    // all its slices handed over first. A worker that may read the file but
     // cannot wait reads it synchronously, and asks the page for nothing.
     const refuse = "for (const read of ['arrayBuffer', 'stream', 'text']) Blob.prototype[read] = () => { throw new DOMException('refused', 'NotReadableError'); };\n"
       + "if (self.FileReaderSync) FileReaderSync.prototype.readAsArrayBuffer = () => { throw new DOMException('refused', 'NotReadableError'); };\n";
     const cannotWait = 'delete WebAssembly.Suspending;\n';
-    for (const { name, prelude, fromPage } of [
-      { name: 'the page hands it over, asked for as read', prelude: refuse, fromPage: true },
-      { name: 'the page hands it over, all before decoding', prelude: `${refuse}${cannotWait}`, fromPage: true },
-      { name: 'the worker reads it synchronously', prelude: cannotWait, fromPage: false },
+    for (const { name, log, prelude, fromPage, findingsBeforeLastSlice } of [
+      { name: 'the page hands it over, asked for as read', log: 'system-100k.evtx', prelude: refuse, fromPage: true },
+      { name: 'the page hands it over a range at a time', log: 'system-100k.evtx', prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
+      { name: 'the page hands over all of a log read whole', log: 'system-100k.evt', prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: false },
+      { name: 'the worker reads it synchronously', log: 'system-100k.evtx', prelude: cannotWait, fromPage: false },
     ]) {
       test(`a worker that cannot wait or may not read the file: ${name}`, { skip: engine === 'webkit' && 'WebKit runs no script before the page\'s: its own way is the tests above' }, async () => {
-        const path = file('system-100k.evtx');
+        const path = file(log);
         const page = await assertDecodesAsTool(path, { workerPrelude: prelude });
         // Each 16 MiB slice once, or none.
         assert.equal(await page.evaluate(() => window.zivirozoSlicesAsked), fromPage ? Math.ceil(statSync(path).size / (16 << 20)) : 0);
+        if (findingsBeforeLastSlice !== undefined) {
+          const said = await page.evaluate(() => window.zivirozoWorkerSaid);
+          assert.equal(said.indexOf('batch') < said.lastIndexOf('slice-wanted'), findingsBeforeLastSlice, said.join(' '));
+        }
         await page.check();
       });
     }

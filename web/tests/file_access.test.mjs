@@ -95,6 +95,25 @@ test('slices from the page: read front to back, each is asked for once and at mo
   assert.equal(mostHeld, 2);
 });
 
+// Ranges of 16 MiB from 4 KiB on, as the chunks of a log are read a range
+// at a time: each held with the file's start, one after the other.
+test('slices from the page, a range at a time: the start and the range held, each slice asked for once', async () => {
+  const { asked, fetchSlice } = pageOfSlices();
+  const reader = new HeldSlices(size, fetchSlice);
+  await reader.hold(0, 0);
+  await readAll(reader, [[0, 4096]]);
+  const held = [];
+  for (let start = 4096; start < size; start += 16 * MiB) {
+    const end = Math.min(start + 16 * MiB, size);
+    await reader.hold(start, end);
+    held.push([...reader.slices.keys()].sort());
+    await readAll(reader, [[0, 4096], [start, end - start]]);
+  }
+  assert.deepEqual(held, [[0, 1], [0, 1, 2], [0, 2]]);
+  assert.equal(reader.readInto(16 * MiB, 10, () => {}), -1, 'a slice no longer held');
+  assert.deepEqual(asked, [0, 16 * MiB, 32 * MiB]);
+});
+
 describe('a read the browser refuses gives -1', () => {
   test('stream', async () => {
     const failing = { slice: () => ({ stream: () => new ReadableStream({ pull: (controller) => controller.error(new Error('gone')) }) }) };
@@ -119,5 +138,14 @@ describe('a read the browser refuses gives -1', () => {
 
   test('slices from the page, all held', async () => {
     assert.equal((await HeldSlices.load(size, failSecond)).readInto(0, 10, () => {}), -1);
+  });
+
+  // A range the page could not read: the file's start is still there.
+  test('slices from the page, a range at a time', async () => {
+    const reader = new HeldSlices(size, failSecond);
+    await reader.hold(4096, 16 * MiB + 4096);
+    assert.ok(reader.unread);
+    assert.equal(reader.readInto(0, 10, () => {}), 10);
+    assert.equal(reader.readInto(16 * MiB, 10, () => {}), -1);
   });
 });

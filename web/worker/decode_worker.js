@@ -6,7 +6,7 @@
 // Globals from the bundle: createZivirozoModule (emscripten's factory) and
 // ZIVIROZO_WASM_BASE64 (the module's .wasm).
 /* global createZivirozoModule, ZIVIROZO_WASM_BASE64 */
-import { FileSlices, HeldSlices, PageSlices, StreamedFile, workerCanRead } from './file_access.js';
+import { FileSlices, HeldSlices, PageSlices, SLICE, StreamedFile, workerCanRead } from './file_access.js';
 import { WarmUpPace } from './warm_up_pace.js';
 
 function base64Bytes(text) {
@@ -151,7 +151,28 @@ async function readerOf(request) {
   const { file } = request;
   if (await workerCanRead(file)) return canWait ? new StreamedFile(file) : new FileSlices(file);
   const fetchSlice = (offset, size) => askPage(request.id, offset, size);
-  return canWait ? new PageSlices(file.size, fetchSlice) : HeldSlices.load(file.size, fetchSlice);
+  return canWait ? new PageSlices(file.size, fetchSlice) : new HeldSlices(file.size, fetchSlice);
+}
+
+// A worker that can neither read the file nor wait for the page's slices
+// holds a range of the file at a time where the module can read the log in
+// ranges (an .evtx closed cleanly), and the whole file otherwise.
+async function readHeld(held, size, name) {
+  await held.hold(0, 0); // the file's start, where a log's header is
+  // Ranges of half a slice: the first is read once the first slice is in.
+  const ranges = module._zivirozo_web_plan_ranges(size, SLICE / 2);
+  if (ranges === 0) {
+    await held.hold(0, size);
+    if (held.unread) held.close();
+    readFile(size, name);
+    return;
+  }
+  for (let index = 0; index < ranges; ++index) {
+    await held.hold(module._zivirozo_web_range_start(index), module._zivirozo_web_range_start(index + 1));
+    module._zivirozo_web_read_range(index, name);
+    if (held.unread) break; // that range said where the page could not read on
+  }
+  module._zivirozo_web_end_ranges();
 }
 
 const handlers = {
@@ -162,7 +183,8 @@ const handlers = {
     try {
       if (name === 0) throw new Error('out of memory');
       module.stringToUTF8(request.name, name, size);
-      await readFile(request.file.size, name);
+      if (reading instanceof HeldSlices) await readHeld(reading, request.file.size, name);
+      else await readFile(request.file.size, name);
     } finally {
       module._free(name);
       reading.close();

@@ -173,34 +173,56 @@ export class PageSlices {
   }
 }
 
-// Every slice fetched before the module starts, for a module that cannot
-// wait: the worker then holds the whole file (once, outside the module's
-// memory), since it cannot ask the page for more while the module runs.
+// For a module that cannot wait: the slices it will read are fetched before
+// it starts, since the worker cannot ask the page for more while the module
+// runs. Either all of them (the worker then holds the whole file, once,
+// outside the module's memory), or, for a log the module can read a range
+// at a time, the slices of one range and of the file's start (where its
+// header is) before the module reads that range.
 export class HeldSlices {
-  // Resolves to the reader; one whose slices the page could not read gives -1.
+  // Resolves to a reader holding every slice, or, when the page could not
+  // read one, none (every read gives -1).
   static async load(size, fetchSlice) {
-    const slices = [];
+    const held = new HeldSlices(size, fetchSlice);
+    await held.hold(0, size);
+    if (held.unread) held.close();
+    return held;
+  }
+
+  constructor(size, fetchSlice) {
+    this.size = size;
+    this.fetchSlice = fetchSlice;
+    this.slices = new Map(); // slice index -> its bytes
+    this.unread = false; // the page could not read a slice asked for
+  }
+
+  // Holds the slices over the file's start and over [start, end), and no
+  // others: at most three slices when the range is no longer than one. A
+  // slice the page could not read is not held (and sets `unread`).
+  async hold(start, end) {
+    const first = Math.floor(start / SLICE);
+    const last = Math.ceil(Math.min(end, this.size) / SLICE) - 1;
+    for (const index of this.slices.keys()) if (index !== 0 && (index < first || index > last)) this.slices.delete(index);
+    const indexes = [0];
+    for (let index = Math.max(first, 1); index <= last; ++index) indexes.push(index);
     try {
-      for (let offset = 0; offset < size; offset += SLICE) {
-        slices.push(new Uint8Array(await fetchSlice(offset, Math.min(SLICE, size - offset))));
+      for (const index of indexes) {
+        const offset = index * SLICE;
+        if (offset >= this.size || this.slices.has(index)) continue;
+        this.slices.set(index, new Uint8Array(await this.fetchSlice(offset, Math.min(SLICE, this.size - offset))));
       }
     } catch {
-      return new HeldSlices(size, null);
+      this.unread = true;
     }
-    return new HeldSlices(size, slices);
   }
 
-  constructor(size, slices) {
-    this.size = size;
-    this.slices = slices;
-  }
-
+  // The bytes held; a read of a part not held gives -1.
   readInto(offset, size, copy) {
-    if (this.slices === null) return -1;
     let done = 0;
     while (done < size && offset + done < this.size) {
       const from = offset + done;
-      const bytes = this.slices[Math.floor(from / SLICE)];
+      const bytes = this.slices.get(Math.floor(from / SLICE));
+      if (bytes === undefined) return -1;
       const start = from % SLICE;
       const count = Math.min(size - done, bytes.length - start);
       if (count <= 0) break;
@@ -211,7 +233,7 @@ export class HeldSlices {
   }
 
   close() {
-    this.slices = [];
+    this.slices.clear();
   }
 }
 

@@ -148,9 +148,10 @@ class Run final : private RecordSink {
     // Reads one input from any byte source.
     const Counts& read_input(std::string_view name, ByteSource& input);
 
-    // For a front's own reader of a source of records (the live event log):
-    // begin_input, then records into sink(), then end_input.
-    void begin_input(std::string_view name);
+    // For a front's own reader of a source of records (the live event log,
+    // an .evtx read a range of chunks at a time): begin_input, then records
+    // into sink(), then end_input. `format`: the input's, where it is known.
+    void begin_input(std::string_view name, LogFormat format = LogFormat::kUnknown);
     RecordSink& sink() { return *this; }
     const Counts& end_input();
 
