@@ -4,11 +4,62 @@
 // record whose framing holds.
 #pragma once
 
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "logs/byte_window.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/record_sink.h"
 
 namespace zivirozo::logs::ansi {
 
 void read(ByteSource& input, RecordSink& sink);
+
+// ReadEventLogA's buffer holds at most 0x7FFFF bytes, so no record it hands
+// out is longer; a longer length is damage, and is not read into memory.
+inline constexpr std::uint32_t kLargestRecord = 0x7FFFF;
+
+// The walk read() makes, in steps, for a caller that can hold only part of
+// the input at a time: walk_before(limit) for rising limits, then finish(),
+// give what read() gives. A step looks at no byte before where the walk is
+// (position()) nor from `limit` + kStepOverhang on.
+class RecordWalk {
+  public:
+    static constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+    // A record that starts before the limit, and the window's read ahead.
+    static constexpr std::uint64_t kStepOverhang = kLargestRecord + (std::uint64_t{1} << 20);
+
+    RecordWalk(ByteSource& input, RecordSink& sink)
+        : window_(input), size_(input.size()), sink_(sink) {}
+
+    // Reads the records that start before `limit`, and passes the damage
+    // there; false once the input has ended (or the sink stopped).
+    bool walk_before(std::uint64_t limit);
+    // Reads the rest of the input, and says where reading it failed.
+    void finish();
+    // The first byte the walk has not passed.
+    std::uint64_t position() const { return damage_ ? damage_->candidate : at_; }
+
+  private:
+    // Damage being passed: where it starts, why, and where the search for
+    // the next whole record has come to.
+    struct Damage {
+        std::uint64_t at;
+        std::string fault;
+        std::uint64_t candidate;
+    };
+
+    std::string framing_fault(std::uint64_t at);
+    bool pass_damage(std::uint64_t limit);
+
+    ByteWindow window_;
+    std::optional<std::uint64_t> size_;
+    RecordSink& sink_;
+    std::uint64_t at_ = 0;
+    std::uint64_t count_ = 0;
+    std::optional<Damage> damage_;
+};
 
 }  // namespace zivirozo::logs::ansi

@@ -2,16 +2,15 @@
 // worker's `postBatch` as UTF-8 JSON, in batches while it reads.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "logs/evtx/chunk.h"
-#include "logs/evtx/chunk_ranges.h"
 #include "page_run.h"
+#include "stepped_read.h"
 #include "warm_up.h"
 #include "worker_file_source.h"
 #include "zivirozo/logs/input.h"
@@ -32,20 +31,20 @@ zivirozo::logs::DuplicateIndex& read_before() {
     return index;
 }
 
-// A file read a range at a time: the worker holds one range of it between
-// the calls that read it (see zivirozo_web_plan_ranges).
-struct RangedRead {
-    explicit RangedRead(std::uint64_t size) : input(size), run(deliver) {
+// A file read a step at a time: the worker holds the bytes of one step
+// between the calls that read it (see zivirozo_web_begin_steps).
+struct SteppedInput {
+    explicit SteppedInput(std::uint64_t size) : input(size), run(deliver) {
         run.share_duplicates(read_before());
     }
     zivirozo::web::WorkerFileSource input;
     zivirozo::web::PageRun run;
-    std::vector<zivirozo::logs::evtx::ChunkRange> plan;
+    std::unique_ptr<zivirozo::web::SteppedRead> steps;
 };
 
-std::optional<RangedRead>& ranged_read() {
-    static std::optional<RangedRead> read;
-    return read;
+std::optional<SteppedInput>& stepped_input() {
+    static std::optional<SteppedInput> input;
+    return input;
 }
 
 }  // namespace
@@ -76,54 +75,51 @@ EMSCRIPTEN_KEEPALIVE void zivirozo_web_read_file(double size, const char* name) 
 }
 
 // For a worker that can neither read the file itself nor wait for the page
-// to hand it a part while the module reads: the ranges of chunks, of about
-// `range_bytes` each, that the file of `size` bytes can be read in, so that
-// the worker holds one range at a time. The worker holds the start of the
-// file, where its header is, for this and every range. Returns how many
-// ranges; 0 when the file must be read whole (it is no .evtx closed
-// cleanly, or it is small).
-EMSCRIPTEN_KEEPALIVE int zivirozo_web_plan_ranges(double size, double range_bytes) {
-    using zivirozo::logs::evtx::kChunkSize;
-    std::optional<RangedRead>& read = ranged_read();
+// to hand it a part while the module reads: starts reading the file of
+// `size` bytes, named `name`, in steps of about `step_bytes` where its
+// format allows (see stepped_read.h), so that the worker holds one step's
+// bytes at a time, and the file's start. Returns 1 when it reads in steps
+// (then zivirozo_web_step_start and _end, zivirozo_web_read_step while it
+// gives 1, and zivirozo_web_end_steps), 0 when the file must be read whole.
+EMSCRIPTEN_KEEPALIVE int zivirozo_web_begin_steps(double size, double step_bytes,
+                                                  const char* name) {
+    std::optional<SteppedInput>& read = stepped_input();
     read.emplace(static_cast<std::uint64_t>(size));
-    const auto per_range =
-        std::max<std::uint64_t>(1, static_cast<std::uint64_t>(range_bytes) / kChunkSize);
-    read->plan = zivirozo::logs::evtx::plan_chunk_ranges(read->input, per_range);
-    if (read->plan.empty()) read.reset();
-    return read ? static_cast<int>(read->plan.size()) : 0;
+    read->steps = zivirozo::web::plan_steps(read->input, read->run.sink(),
+                                            static_cast<std::uint64_t>(step_bytes));
+    if (!read->steps) {
+        read.reset();
+        return 0;
+    }
+    read->run.begin_steps(name, read->steps->format());
+    return 1;
 }
 
-// Where the chunks of range `index` of the plan start in the file; for the
-// index past the last, where the last ends.
-EMSCRIPTEN_KEEPALIVE double zivirozo_web_range_start(int index) {
-    using zivirozo::logs::evtx::kChunkSize;
-    using zivirozo::logs::evtx::kFileHeaderBlock;
-    const std::optional<RangedRead>& read = ranged_read();
-    if (!read || index < 0 || read->plan.empty()) return 0;
-    const auto at = static_cast<std::size_t>(index);
-    const zivirozo::logs::evtx::ChunkRange& range = read->plan[std::min(at, read->plan.size() - 1)];
-    const std::uint64_t chunk = at < read->plan.size() ? range.first : range.first + range.count;
-    return static_cast<double>(kFileHeaderBlock + chunk * kChunkSize);
+// The bytes the next step reads: where they start, and where they end.
+EMSCRIPTEN_KEEPALIVE double zivirozo_web_step_start() {
+    const std::optional<SteppedInput>& read = stepped_input();
+    return read ? static_cast<double>(read->steps->next_step().start) : 0;
 }
 
-// Reads range `index` of the plan, which the worker holds now; the first
-// range starts the input named `name`.
-EMSCRIPTEN_KEEPALIVE void zivirozo_web_read_range(int index, const char* name) {
-    std::optional<RangedRead>& read = ranged_read();
-    if (!read || index < 0 || static_cast<std::size_t>(index) >= read->plan.size()) return;
-    const auto at = static_cast<std::size_t>(index);
-    if (at == 0) read->run.begin_ranges(name);
-    read->run.read_range(read->input, read->plan[at],
-                         static_cast<std::uint64_t>(zivirozo_web_range_start(index + 1)),
-                         *read->input.size());
+EMSCRIPTEN_KEEPALIVE double zivirozo_web_step_end() {
+    const std::optional<SteppedInput>& read = stepped_input();
+    return read ? static_cast<double>(read->steps->next_step().end) : 0;
 }
 
-// Ends the input read in ranges, after its last range (or the one where
-// the page could not read on).
-EMSCRIPTEN_KEEPALIVE void zivirozo_web_end_ranges() {
-    std::optional<RangedRead>& read = ranged_read();
+// Reads the next step, whose bytes the worker holds now; 1 when another
+// step follows.
+EMSCRIPTEN_KEEPALIVE int zivirozo_web_read_step() {
+    std::optional<SteppedInput>& read = stepped_input();
+    return read && read->steps->read_step() ? 1 : 0;
+}
+
+// Ends the input read in steps, after its last step (or the one where the
+// page could not read on).
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_end_steps() {
+    std::optional<SteppedInput>& read = stepped_input();
     if (!read) return;
-    read->run.end_ranges(*read->input.size());
+    read->steps->finish();
+    read->run.end_steps(*read->input.size());
     read.reset();
 }
 

@@ -97,20 +97,11 @@ void PageRun::read_input(std::string_view name, logs::ByteSource& input) {
     flush(size, size, logs::format_name(run_.input_format()), true);
 }
 
-void PageRun::begin_ranges(std::string_view name) {
-    run_.begin_input(name, logs::LogFormat::kEvtx);
-    tail_ = {};
+void PageRun::begin_steps(std::string_view name, logs::LogFormat format) {
+    run_.begin_input(name, format);
 }
 
-void PageRun::read_range(logs::ByteSource& input, const logs::evtx::ChunkRange& range,
-                         std::uint64_t done, std::uint64_t size) {
-    tail_.add(logs::evtx::read_chunk_range(input, range, run_.sink()));
-    progress(done, size);
-}
-
-void PageRun::end_ranges(std::uint64_t size) {
-    logs::evtx::finish_chunk_ranges(tail_, run_.sink());
-    tail_ = {};
+void PageRun::end_steps(std::uint64_t size) {
     run_.end_input();
     flush(size, size, logs::format_name(run_.input_format()), true);
 }

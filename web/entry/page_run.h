@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "json_writer.h"
-#include "logs/evtx/chunk_ranges.h"
 #include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/input.h"
 #include "zivirozo/logs/run.h"
 
 namespace zivirozo::web {
@@ -43,15 +43,12 @@ class PageRun final : public logs::RunObserver {
     // `name`: the file's name, which the page shows.
     void read_input(std::string_view name, logs::ByteSource& input);
 
-    // An .evtx read a range of chunks at a time (for a worker that can hand
-    // the module only part of the file at once), giving what read_input
-    // gives: begin_ranges, read_range for each range of the plan in order,
-    // then end_ranges. `done` and `size`: the input's bytes read by the end
-    // of the range, and all of them.
-    void begin_ranges(std::string_view name);
-    void read_range(logs::ByteSource& input, const logs::evtx::ChunkRange& range,
-                    std::uint64_t done, std::uint64_t size);
-    void end_ranges(std::uint64_t size);
+    // An input read a step at a time by a SteppedRead (stepped_read.h),
+    // giving what read_input gives: begin_steps, the steps into sink(), then
+    // end_steps with the input's size.
+    void begin_steps(std::string_view name, logs::LogFormat format);
+    logs::RecordSink& sink() { return run_.sink(); }
+    void end_steps(std::uint64_t size);
     // The events of the page's earlier inputs, which an input read again
     // (the same file dropped twice, an .evt beside its .evtx) does not repeat.
     void share_duplicates(logs::DuplicateIndex& seen) { run_.share_duplicates(seen); }
@@ -72,8 +69,7 @@ class PageRun final : public logs::RunObserver {
     JsonWriter events_;
     JsonWriter problems_;
     JsonWriter batch_;
-    std::uint64_t flushed_ = 0;   // the input's bytes read at the last batch
-    logs::evtx::RangeTail tail_;  // of the ranges read so far
+    std::uint64_t flushed_ = 0;  // the input's bytes read at the last batch
 };
 
 // The overview rows of an input, as the tool sorts them: adapter (null for

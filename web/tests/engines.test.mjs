@@ -30,6 +30,7 @@ before(() => {
   directory = mkdtempSync(join(tmpdir(), 'zivirozo-engines-'));
   execFileSync(mkrecords, ['2000', '1', file('records-2k.bin')]);
   execFileSync(mkrecords, ['1000000', '5', file('records-1m.bin')]);
+  execFileSync(mkrecords, ['200000', '3', file('records-200k.bin')]);
   execFileSync(mklog, ['-n', '100000', '-s', '3', file('system-100k.evtx')]);
   execFileSync(mklog, ['-n', '100000', '-s', '3', file('system-100k.evt')]);
   // The same kind of log as Event Viewer saves it as XML, in UTF-16.
@@ -122,7 +123,8 @@ for (const engine of engines) {
       await page.check();
     });
 
-    for (const path of [example('system-sample.evtx'), example('system-sample.evt'), file('system-100k.evtx'), file('system-20k.xml')]) {
+    for (const path of [example('system-sample.evtx'), example('system-sample.evt'), file('system-100k.evtx'), file('records-200k.bin'),
+      file('system-20k.xml')]) {
       test(`${basename(path)} decodes as the tool decodes it`, async () => (await assertDecodesAsTool(path)).check());
     }
 
@@ -131,10 +133,11 @@ for (const engine of engines) {
     // may not read a file that the page chose from disk, so the page hands it
     // over in slices; here the worker is made unable to. With WebAssembly's
     // promise integration the slices are asked for as the module reads.
-    // Without it, an .evtx closed cleanly is read a range of chunks at a
-    // time, each range's slices handed over before the module reads it, so
-    // findings arrive before the last slice is asked for; any other log has
-    // all its slices handed over first. A worker that may read the file but
+    // Without it, an .evtx closed cleanly and ANSI records are read a step
+    // at a time (a range of chunks, the records in a stretch of the file),
+    // each step's slices handed over before the module reads it, so findings
+    // arrive before the last slice is asked for; any other log has all its
+    // slices handed over first. A worker that may read the file but
     // cannot wait reads it synchronously, and asks the page for nothing.
     const refuse = "for (const read of ['arrayBuffer', 'stream', 'text']) Blob.prototype[read] = () => { throw new DOMException('refused', 'NotReadableError'); };\n"
       + "if (self.FileReaderSync) FileReaderSync.prototype.readAsArrayBuffer = () => { throw new DOMException('refused', 'NotReadableError'); };\n";
@@ -142,6 +145,7 @@ for (const engine of engines) {
     for (const { name, log, prelude, fromPage, findingsBeforeLastSlice } of [
       { name: 'the page hands it over, asked for as read', log: 'system-100k.evtx', prelude: refuse, fromPage: true },
       { name: 'the page hands it over a range at a time', log: 'system-100k.evtx', prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
+      { name: 'the page hands over ANSI records a step at a time', log: 'records-200k.bin', prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
       { name: 'the page hands over all of a log read whole', log: 'system-100k.evt', prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: false },
       { name: 'the worker reads it synchronously', log: 'system-100k.evtx', prelude: cannotWait, fromPage: false },
     ]) {

@@ -155,24 +155,24 @@ async function readerOf(request) {
 }
 
 // A worker that can neither read the file nor wait for the page's slices
-// holds a range of the file at a time where the module can read the log in
-// ranges (an .evtx closed cleanly), and the whole file otherwise.
+// holds a step of the file at a time where the module can read the log in
+// steps (an .evtx closed cleanly, ANSI event records), and the whole file
+// otherwise.
 async function readHeld(held, size, name) {
   await held.hold(0, 0); // the file's start, where a log's header is
-  // Ranges of half a slice: the first is read once the first slice is in.
-  const ranges = module._zivirozo_web_plan_ranges(size, SLICE / 2);
-  if (ranges === 0) {
+  // Steps of half a slice: the first is read once the first slice is in.
+  if (!module._zivirozo_web_begin_steps(size, SLICE / 2, name)) {
     await held.hold(0, size);
     if (held.unread) held.close();
     readFile(size, name);
     return;
   }
-  for (let index = 0; index < ranges; ++index) {
-    await held.hold(module._zivirozo_web_range_start(index), module._zivirozo_web_range_start(index + 1));
-    module._zivirozo_web_read_range(index, name);
-    if (held.unread) break; // that range said where the page could not read on
+  for (let more = true; more;) {
+    await held.hold(module._zivirozo_web_step_start(), module._zivirozo_web_step_end());
+    // A step the page could not hand over says so where its reading fails.
+    more = module._zivirozo_web_read_step() === 1 && !held.unread;
   }
-  module._zivirozo_web_end_ranges();
+  module._zivirozo_web_end_steps();
 }
 
 const handlers = {

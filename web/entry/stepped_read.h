@@ -1,0 +1,45 @@
+// A log read a step at a time, for a worker that can hand the module only
+// part of the file at once and cannot wait for more while the module reads
+// (a browser without WebAssembly's promise integration whose worker may not
+// read the file itself): before each step the worker holds the bytes that
+// step reads, and the file's start, where a log's header is.
+//   .evtx closed cleanly   a range of chunks a step
+//   ANSI event records     the records that start in a stretch of the file
+// Other logs are read whole.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/input.h"
+#include "zivirozo/logs/record_sink.h"
+
+namespace zivirozo::web {
+
+// The bytes of the file a step reads: [start, end).
+struct StepBytes {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
+class SteppedRead {
+  public:
+    virtual ~SteppedRead() = default;
+    virtual logs::LogFormat format() const = 0;
+    // What the next step reads.
+    virtual StepBytes next_step() const = 0;
+    // Reads the next step; false when no step follows.
+    virtual bool read_step() = 0;
+    // After the last step (or where the worker could hand over no more):
+    // what the whole file's reading gives after its records.
+    virtual void finish() = 0;
+};
+
+// How `input` can be read into `sink` in steps of about `step_bytes`; null
+// when it is read whole (another format, an .evtx not closed cleanly, a
+// file of no more than one step).
+std::unique_ptr<SteppedRead> plan_steps(logs::ByteSource& input, logs::RecordSink& sink,
+                                        std::uint64_t step_bytes);
+
+}  // namespace zivirozo::web
