@@ -418,21 +418,33 @@ bool supported() {
     return true;
 }
 
-void read(ByteSource& input, RecordSink& sink) {
-    std::array<char, kBlock> block;
+struct ExportWalk::State {
+    State(RecordSink& sink, const XmlHead& read_head)
+        : head(read_head), parser(sink, read_head.encoding) {}
+    XmlHead head;
+    EventsParser parser;
+};
+
+ExportWalk::ExportWalk(ByteSource& input, RecordSink& sink) : input_(input), sink_(sink) {}
+
+void ExportWalk::start() {
+    started_ = true;
+    RecordSink& sink = sink_;
     std::uint8_t head_bytes[kDescribedHead];
-    const std::size_t seen = input.read_at(0, head_bytes);
+    const std::size_t seen = input_.read_at(0, head_bytes);
+    offset_ = seen;
     const auto head = read_xml_head(std::span<const std::uint8_t>(head_bytes, seen));
     if (!head) {
         sink.unreadable("offset 0x0", "not an XML event export");
         return;
     }
-    EventsParser parser(sink, head->encoding);
+    state_ = std::make_unique<State>(sink, *head);
+    EventsParser& parser = state_->parser;
     if (!parser.created()) {
         sink.unreadable("offset 0x0", "out of memory for the XML parser");
+        state_.reset();
         return;
     }
-    const auto total = input.size();
     const char* const held = reinterpret_cast<const char*>(head_bytes);
     std::size_t rest = head->bom;  // of the head, what is still to be parsed
     if (!head->rooted) {
@@ -441,34 +453,59 @@ void read(ByteSource& input, RecordSink& sink) {
         const std::string root = encoded("<Events>", head->encoding);
         const auto [line, column] = end_of(prolog, head->encoding);
         parser.root_inserted(line, column, 8);
-        if (!parser.feed(prolog, false) || !parser.feed(root, false)) return;
+        if (!parser.feed(prolog, false) || !parser.feed(root, false)) {
+            state_.reset();
+            return;
+        }
         rest = head->prolog_end;
     }
     // The head is parsed from what was read of it: a stream is read forward only.
-    if (!parser.feed(std::string_view(held + rest, seen - rest), false)) return;
-    std::uint64_t offset = seen;
-    for (;;) {
-        const std::size_t got = input.read_at(
-            offset,
+    if (!parser.feed(std::string_view(held + rest, seen - rest), false)) state_.reset();
+}
+
+ExportWalk::~ExportWalk() = default;
+
+bool ExportWalk::walk_before(std::uint64_t limit) {
+    if (!started_) start();
+    std::array<char, kBlock> block;
+    const auto total = input_.size();
+    while (state_ && !at_end_ && offset_ < limit) {
+        const std::size_t got = input_.read_at(
+            offset_,
             std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(block.data()), block.size()));
-        offset += got;
-        if (got < block.size() && !input.error().empty()) {
-            parser.feed(std::string_view(block.data(), got), false);
-            sink.unreadable(offset_text(offset), "cannot read: " + input.error());
-            return;
+        offset_ += got;
+        if (got < block.size() && !input_.error().empty()) {
+            state_->parser.feed(std::string_view(block.data(), got), false);
+            sink_.unreadable(offset_text(offset_), "cannot read: " + input_.error());
+            state_.reset();
+        } else if (got == 0) {
+            at_end_ = true;
+        } else if (!state_->parser.feed(std::string_view(block.data(), got), false)) {
+            state_.reset();
+        } else {
+            sink_.progress(offset_, total.value_or(0));
+            if (sink_.stopped()) state_.reset();
         }
-        if (got == 0) break;
-        if (!parser.feed(std::string_view(block.data(), got), false)) return;
-        sink.progress(offset, total.value_or(0));
-        if (sink.stopped()) return;
     }
-    if (head->rooted) {
+    return state_ && !at_end_;
+}
+
+void ExportWalk::finish() {
+    walk_before(kNoLimit);
+    if (!state_) return;
+    EventsParser& parser = state_->parser;
+    if (state_->head.rooted) {
         parser.feed({}, true);
     } else if (parser.inside_event()) {
         parser.cut_inside_event();
     } else {
-        parser.close_root(encoded("</Events>", head->encoding));
+        parser.close_root(encoded("</Events>", state_->head.encoding));
     }
+    state_.reset();
+}
+
+void read(ByteSource& input, RecordSink& sink) {
+    ExportWalk(input, sink).finish();
 }
 
 }  // namespace zivirozo::logs::xml

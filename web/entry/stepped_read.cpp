@@ -9,6 +9,7 @@
 #include "logs/ansi_records.h"
 #include "logs/evtx/chunk.h"
 #include "logs/evtx/chunk_ranges.h"
+#include "logs/xml/xml_events_reader.h"
 
 namespace zivirozo::web {
 namespace {
@@ -50,16 +51,22 @@ class ChunkRangeSteps final : public SteppedRead {
     logs::evtx::RangeTail tail_;
 };
 
-class RecordWalkSteps final : public SteppedRead {
+// A reader that goes on from where its step before stopped: the ANSI
+// record walk, the XML export parser.
+template <class Walk>
+class WalkSteps final : public SteppedRead {
   public:
-    RecordWalkSteps(logs::ByteSource& input, logs::RecordSink& sink, std::uint64_t step_bytes)
-        : size_(input.size().value_or(0)), step_bytes_(step_bytes), walk_(input, sink) {}
+    WalkSteps(logs::LogFormat format, logs::ByteSource& input, logs::RecordSink& sink,
+              std::uint64_t step_bytes)
+        : format_(format),
+          size_(input.size().value_or(0)),
+          step_bytes_(step_bytes),
+          walk_(input, sink) {}
 
-    logs::LogFormat format() const override { return logs::LogFormat::kAnsiRecords; }
+    logs::LogFormat format() const override { return format_; }
 
     StepBytes next_step() const override {
-        const std::uint64_t start = walk_.position();
-        return {start, std::min(size_, limit() + logs::ansi::RecordWalk::kStepOverhang)};
+        return {walk_.position(), std::min(size_, limit() + Walk::kStepOverhang)};
     }
 
     bool read_step() override { return walk_.walk_before(limit()) && walk_.position() < size_; }
@@ -69,16 +76,17 @@ class RecordWalkSteps final : public SteppedRead {
   private:
     std::uint64_t limit() const { return walk_.position() + step_bytes_; }
 
+    logs::LogFormat format_;
     std::uint64_t size_;
     std::uint64_t step_bytes_;
-    logs::ansi::RecordWalk walk_;
+    Walk walk_;
 };
 
 }  // namespace
 
 std::unique_ptr<SteppedRead> plan_steps(logs::ByteSource& input, logs::RecordSink& sink,
                                         std::uint64_t step_bytes) {
-    std::array<std::uint8_t, logs::kRecognisedHead> head{};
+    std::array<std::uint8_t, logs::kDescribedHead> head{};
     const std::size_t got = logs::read_head(input, head);
     const std::uint64_t size = input.size().value_or(0);
     const logs::LogFormat format = logs::recognise(std::span<const std::uint8_t>(head).first(got));
@@ -88,8 +96,11 @@ std::unique_ptr<SteppedRead> plan_steps(logs::ByteSource& input, logs::RecordSin
         if (plan.empty()) return nullptr;
         return std::make_unique<ChunkRangeSteps>(input, sink, std::move(plan));
     }
-    if (format == logs::LogFormat::kAnsiRecords && size > step_bytes)
-        return std::make_unique<RecordWalkSteps>(input, sink, step_bytes);
+    if (size <= step_bytes) return nullptr;
+    if (format == logs::LogFormat::kAnsiRecords)
+        return std::make_unique<WalkSteps<logs::ansi::RecordWalk>>(format, input, sink, step_bytes);
+    if (format == logs::LogFormat::kXmlEvents)
+        return std::make_unique<WalkSteps<logs::xml::ExportWalk>>(format, input, sink, step_bytes);
     return nullptr;
 }
 

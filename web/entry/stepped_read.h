@@ -5,6 +5,7 @@
 // step reads, and the file's start, where a log's header is.
 //   .evtx closed cleanly   a range of chunks a step
 //   ANSI event records     the records that start in a stretch of the file
+//   XML event exports      a stretch of the file through the parser
 // Other logs are read whole.
 #pragma once
 

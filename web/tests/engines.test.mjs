@@ -133,9 +133,9 @@ for (const engine of engines) {
     // may not read a file that the page chose from disk, so the page hands it
     // over in slices; here the worker is made unable to. With WebAssembly's
     // promise integration the slices are asked for as the module reads.
-    // Without it, an .evtx closed cleanly and ANSI records are read a step
-    // at a time (a range of chunks, the records in a stretch of the file),
-    // each step's slices handed over before the module reads it, so findings
+    // Without it, an .evtx closed cleanly, ANSI records and XML exports are
+    // read a step at a time (a range of chunks, a stretch of the file), each
+    // step's slices handed over before the module reads it, so findings
     // arrive before the last slice is asked for; any other log has all its
     // slices handed over first. A worker that may read the file but
     // cannot wait reads it synchronously, and asks the page for nothing.
@@ -146,6 +146,7 @@ for (const engine of engines) {
       { name: 'the page hands it over, asked for as read', log: 'system-100k.evtx', prelude: refuse, fromPage: true },
       { name: 'the page hands it over a range at a time', log: 'system-100k.evtx', prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
       { name: 'the page hands over ANSI records a step at a time', log: 'records-200k.bin', prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
+      { name: 'the page hands over an XML export a step at a time', log: 'system-20k.xml', prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
       { name: 'the page hands over all of a log read whole', log: 'system-100k.evt', prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: false },
       { name: 'the worker reads it synchronously', log: 'system-100k.evtx', prelude: cannotWait, fromPage: false },
     ]) {
