@@ -1,5 +1,5 @@
 // The readers that go on from where they stopped (the ANSI record walk, the
-// XML export parser), read in steps as the page reads a file it may hold
+// XML export parser, the .evt file walk), read in steps as the page reads a file it may hold
 // only part of: whatever the steps, they give what one reading gives, and a
 // step reads nothing outside the bytes it says it needs.
 #include <gtest/gtest.h>
@@ -10,9 +10,12 @@
 #include <utility>
 
 #include "collecting_sink.h"
+#include "evt_image.h"
 #include "logs/ansi_records.h"
+#include "logs/evt/file_reader.h"
 #include "logs/xml/xml_events_reader.h"
 #include "logwriter/event_mix.h"
+#include "logwriter/evt_writer.h"
 #include "logwriter/xml_writer.h"
 #include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/byte_source.h"
@@ -43,10 +46,12 @@ Bytes records_with_damage() {
     return out;
 }
 
-// Bytes in memory that may be read only inside the bounds set last.
+// Bytes in memory that may be read only inside the bounds set last, and
+// in the first `head` bytes.
 class BoundedSource final : public ByteSource {
   public:
-    explicit BoundedSource(std::span<const std::uint8_t> bytes) : bytes_(bytes), memory_(bytes) {}
+    BoundedSource(std::span<const std::uint8_t> bytes, std::uint64_t head)
+        : bytes_(bytes), memory_(bytes), head_(head) {}
     void bound(std::uint64_t start, std::uint64_t end) {
         start_ = start;
         end_ = std::min<std::uint64_t>(end, bytes_.size());
@@ -55,9 +60,9 @@ class BoundedSource final : public ByteSource {
     bool seekable() const override { return true; }
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
         const std::uint64_t end = std::min<std::uint64_t>(offset + out.size(), bytes_.size());
-        if (offset < start_ || end > end_)
+        if ((offset < start_ || end > end_) && end > head_)
             ADD_FAILURE() << "read [" << offset << ", " << end << ") outside [" << start_ << ", "
-                          << end_ << ")";
+                          << end_ << ") and the first " << head_ << " bytes";
         return memory_.read_at(offset, out);
     }
     const std::string& error() const override { return memory_.error(); }
@@ -65,9 +70,19 @@ class BoundedSource final : public ByteSource {
   private:
     std::span<const std::uint8_t> bytes_;
     MemorySource memory_;
+    std::uint64_t head_;
     std::uint64_t start_ = 0;
     std::uint64_t end_ = 0;
 };
+
+// The bytes besides its own a step of `Walk` may read: the file's head.
+template <class Walk>
+constexpr std::uint64_t head_bytes() {
+    if constexpr (requires { Walk::kHeadBytes; })
+        return Walk::kHeadBytes;
+    else
+        return 0;
+}
 
 // An export of the generated log's events, cut inside its last event when
 // `cut`.
@@ -86,7 +101,7 @@ Bytes xml_export(XmlStyle style, bool cut) {
 // says it needs (and the whole input at the end): what the walk gave.
 template <class Walk>
 CollectingSink read_in_steps(const Bytes& bytes, std::uint64_t step) {
-    BoundedSource source(bytes);
+    BoundedSource source(bytes, head_bytes<Walk>());
     CollectingSink stepped;
     Walk walk(source, stepped);
     std::size_t steps = 0;
@@ -110,7 +125,7 @@ CollectingSink read_in_steps(const Bytes& bytes, std::uint64_t step) {
 
 template <class Walk>
 void expect_steps_read_as_one(const Bytes& bytes, LogFormat format,
-                              std::initializer_list<std::uint64_t> steps) {
+                              const std::vector<std::uint64_t>& steps) {
     MemorySource whole_source(bytes);
     CollectingSink whole;
     read_log(format, whole_source, whole);
@@ -138,6 +153,98 @@ TEST(SteppedWalk, XmlExportsRootedOrNotWholeOrCut) {
         const Bytes bytes = xml_export(style, cut);
         expect_steps_read_as_one<xml::ExportWalk>(bytes, LogFormat::kXmlEvents,
                                                   {1, 100000, bytes.size()});
+    }
+}
+
+// .evt logs whose reading leaves the order of the file: a wrapped log whose
+// header was left behind (the end-of-file record is searched for, then the
+// chain read from near the end of the file around to its start), with the
+// length of the record split across the end damaged (read by its closing
+// length, from bytes a small step has long passed) and an old record in the
+// free space; the same log with its last bytes cut off (its last records
+// lost); a larger log whose search for its end-of-file record takes several
+// blocks; and a large wrapped log with many a record's length damaged.
+struct EvtCase {
+    const char* name;
+    Bytes bytes;
+    std::vector<std::string> problems;  // how the whole file's problems begin
+    std::size_t recovered;
+};
+
+std::vector<EvtCase> evt_cases() {
+    EventMix mix(8);
+    std::vector<LogEvent> events;
+    for (std::uint32_t n = 1; n <= 60; ++n) {
+        events.push_back(mix.next());
+        events.back().record_number = n;
+    }
+    std::uint64_t total = 0;
+    for (const LogEvent& event : events) total += evt_record(event).size();
+    const std::uint64_t size = total + 0x1000;
+    EvtImage wrapped = evt_image(events, {.file_size = size,
+                                          .oldest_at = (size - total / 3) & ~std::uint64_t{3},
+                                          .stale_header = true});
+    std::size_t split = 0;
+    while (wrapped.record_offsets[split + 1] > wrapped.record_offsets[split]) ++split;
+    EXPECT_GT(wrapped.record_offsets[split] + evt_record(events[split]).size(), size);
+    wrapped.bytes[wrapped.record_offsets[split]] ^= 0x5A;
+    LogEvent old = mix.next();
+    old.record_number = 0x7000;
+    put_in_ring(wrapped.bytes, wrapped.end_of_file + 0x28 + 0x100, evt_record(old));
+    Bytes cut = wrapped.bytes;
+    cut.resize(cut.size() - 0x700);
+
+    std::vector<LogEvent> few(events.begin(), events.begin() + 8);
+    const EvtImage far = evt_image(few, {.file_size = std::uint64_t{3} << 20,
+                                         .oldest_at = (std::uint64_t{5} << 19) + 0x30,
+                                         .stale_header = true});
+    // Damage the byte window has slid past by the time it is known to be
+    // one record: a large record whose length says it is small.
+    std::vector<LogEvent> many;
+    std::uint64_t many_total = 0;
+    while (many_total < (std::uint64_t{11} << 18)) {
+        many.push_back(mix.next());
+        many.back().record_number = static_cast<std::uint32_t>(many.size());
+        // Now and then a record of most of a window's block.
+        if (many.size() % 1000 == 21) many.back().data.assign(600000, 0x27);
+        many_total += evt_record(many.back()).size();
+    }
+    const std::uint64_t many_size = many_total + 0x1000;
+    EvtImage damaged =
+        evt_image(many, {.file_size = many_size, .oldest_at = (many_size / 2) & ~std::uint64_t{3}});
+    std::size_t damaged_records = 0;
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        if (i % 1000 == 20)
+            put_le(damaged.bytes, damaged.record_offsets[i], std::uint32_t{0x40});
+        else if (i % 37 == 5)
+            damaged.bytes[damaged.record_offsets[i]] ^= 0x5A;
+        else
+            continue;
+        ++damaged_records;
+    }
+    return {
+        {"wrapped", wrapped.bytes, {"record " + std::to_string(split + 1) + " at "}, 2},
+        {"wrapped and cut", cut, {"record ", "records "}, 1},
+        {"far end", far.bytes, {}, 0},
+        {"large, often damaged", damaged.bytes, {"record 6 at "}, damaged_records},
+    };
+}
+
+TEST(SteppedWalk, EvtFilesWrappedSearchedDamagedOrCut) {
+    for (const EvtCase& c : evt_cases()) {
+        SCOPED_TRACE(c.name);
+        MemorySource source(c.bytes);
+        CollectingSink whole;
+        read_log(LogFormat::kEvt, source, whole);
+        ASSERT_GE(whole.problems.size(), c.problems.size()) << whole.all_problems();
+        for (std::size_t i = 0; i < c.problems.size(); ++i)
+            EXPECT_EQ(whole.problems[i].rfind(c.problems[i], 0), 0u) << whole.problems[i];
+        EXPECT_EQ(std::ranges::count_if(whole.records, [](const auto& r) { return r.recovered; }),
+                  static_cast<std::ptrdiff_t>(c.recovered));
+        const std::vector<std::uint64_t> steps =
+            c.bytes.size() < 0x10000 ? std::vector<std::uint64_t>{1, 7, 0x400, c.bytes.size()}
+                                     : std::vector<std::uint64_t>{4096, 300000, c.bytes.size()};
+        expect_steps_read_as_one<evt::FileWalk>(c.bytes, LogFormat::kEvt, steps);
     }
 }
 
