@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logs/ansi_records.h"
+#include "logs/evt/file_reader.h"
 #include "logs/evtx/chunk.h"
 #include "logs/evtx/chunk_ranges.h"
 #include "logs/xml/xml_events_reader.h"
@@ -51,8 +52,8 @@ class ChunkRangeSteps final : public SteppedRead {
     logs::evtx::RangeTail tail_;
 };
 
-// A reader that goes on from where its step before stopped: the ANSI
-// record walk, the XML export parser.
+// A reader that goes on from where its step before stopped: the .evt file
+// walk, the ANSI record walk, the XML export parser.
 template <class Walk>
 class WalkSteps final : public SteppedRead {
   public:
@@ -97,6 +98,8 @@ std::unique_ptr<SteppedRead> plan_steps(logs::ByteSource& input, logs::RecordSin
         return std::make_unique<ChunkRangeSteps>(input, sink, std::move(plan));
     }
     if (size <= step_bytes) return nullptr;
+    if (format == logs::LogFormat::kEvt && logs::evt::FileWalk::kHeadBytes <= step_bytes)
+        return std::make_unique<WalkSteps<logs::evt::FileWalk>>(format, input, sink, step_bytes);
     if (format == logs::LogFormat::kAnsiRecords)
         return std::make_unique<WalkSteps<logs::ansi::RecordWalk>>(format, input, sink, step_bytes);
     if (format == logs::LogFormat::kXmlEvents)

@@ -2,8 +2,12 @@
 // part of the file at once and cannot wait for more while the module reads
 // (a browser without WebAssembly's promise integration whose worker may not
 // read the file itself): before each step the worker holds the bytes that
-// step reads, and the file's start, where a log's header is.
+// step reads, and at least the file's first `step_bytes` (its head: a log's
+// header, and the end of an .evt record split across the end of the file).
 //   .evtx closed cleanly   a range of chunks a step
+//   .evt                   its end-of-file record, then the records from the
+//                          oldest on, around the end of the file, a stretch
+//                          of the file a step
 //   ANSI event records     the records that start in a stretch of the file
 //   XML event exports      a stretch of the file through the parser
 // Other logs are read whole.

@@ -32,7 +32,7 @@ before(() => {
   execFileSync(mkrecords, ['1000000', '5', file('records-1m.bin')]);
   execFileSync(mkrecords, ['200000', '3', file('records-200k.bin')]);
   execFileSync(mklog, ['-n', '100000', '-s', '3', file('system-100k.evtx')]);
-  execFileSync(mklog, ['-n', '100000', '-s', '3', file('system-100k.evt')]);
+  execFileSync(mklog, ['-n', '160000', '-s', '4', file('system-160k.evt')]);
   // The same kind of log as Event Viewer saves it as XML, in UTF-16.
   execFileSync(mklog, ['-n', '20000', '-s', '5', '--utf16', file('system-20k.xml')]);
   writeDamagedLog(file('records-2k.bin'), file('damaged.bin'));
@@ -123,7 +123,7 @@ for (const engine of engines) {
       await page.check();
     });
 
-    for (const path of [example('system-sample.evtx'), example('system-sample.evt'), file('system-100k.evtx'), file('records-200k.bin'),
+    for (const path of [example('system-sample.evtx'), example('system-sample.evt'), file('system-100k.evtx'), file('system-160k.evt'), file('records-200k.bin'),
       file('system-20k.xml')]) {
       test(`${basename(path)} decodes as the tool decodes it`, async () => (await assertDecodesAsTool(path)).check());
     }
@@ -133,25 +133,26 @@ for (const engine of engines) {
     // may not read a file that the page chose from disk, so the page hands it
     // over in slices; here the worker is made unable to. With WebAssembly's
     // promise integration the slices are asked for as the module reads.
-    // Without it, an .evtx closed cleanly, ANSI records and XML exports are
-    // read a step at a time (a range of chunks, a stretch of the file), each
-    // step's slices handed over before the module reads it, so findings
-    // arrive before the last slice is asked for; any other log has all its
-    // slices handed over first. A worker that may read the file but
-    // cannot wait reads it synchronously, and asks the page for nothing.
+    // Without it, a log is read a step at a time (a range of chunks, a
+    // stretch of the file), each step's slices handed over before the module
+    // reads it, so findings arrive before the last slice is asked for (an
+    // .evt's end-of-file record is read first, so its log here has three);
+    // a log of one step has its slice handed over first. A worker that may
+    // read the file but cannot wait reads it synchronously, and asks the
+    // page for nothing.
     const refuse = "for (const read of ['arrayBuffer', 'stream', 'text']) Blob.prototype[read] = () => { throw new DOMException('refused', 'NotReadableError'); };\n"
       + "if (self.FileReaderSync) FileReaderSync.prototype.readAsArrayBuffer = () => { throw new DOMException('refused', 'NotReadableError'); };\n";
     const cannotWait = 'delete WebAssembly.Suspending;\n';
-    for (const { name, log, prelude, fromPage, findingsBeforeLastSlice } of [
-      { name: 'the page hands it over, asked for as read', log: 'system-100k.evtx', prelude: refuse, fromPage: true },
-      { name: 'the page hands it over a range at a time', log: 'system-100k.evtx', prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
-      { name: 'the page hands over ANSI records a step at a time', log: 'records-200k.bin', prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
-      { name: 'the page hands over an XML export a step at a time', log: 'system-20k.xml', prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
-      { name: 'the page hands over all of a log read whole', log: 'system-100k.evt', prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: false },
-      { name: 'the worker reads it synchronously', log: 'system-100k.evtx', prelude: cannotWait, fromPage: false },
+    for (const { name, path, prelude, fromPage, findingsBeforeLastSlice } of [
+      { name: 'the page hands it over, asked for as read', path: file('system-100k.evtx'), prelude: refuse, fromPage: true },
+      { name: 'the page hands it over a range at a time', path: file('system-100k.evtx'), prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
+      { name: 'the page hands over ANSI records a step at a time', path: file('records-200k.bin'), prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
+      { name: 'the page hands over an XML export a step at a time', path: file('system-20k.xml'), prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
+      { name: 'the page hands over an .evt a step at a time', path: file('system-160k.evt'), prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
+      { name: 'the page hands over a log of one step whole', path: example('system-sample.evt'), prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: false },
+      { name: 'the worker reads it synchronously', path: file('system-100k.evtx'), prelude: cannotWait, fromPage: false },
     ]) {
       test(`a worker that cannot wait or may not read the file: ${name}`, { skip: engine === 'webkit' && 'WebKit runs no script before the page\'s: its own way is the tests above' }, async () => {
-        const path = file(log);
         const page = await assertDecodesAsTool(path, { workerPrelude: prelude });
         // Each 16 MiB slice once, or none.
         assert.equal(await page.evaluate(() => window.zivirozoSlicesAsked), fromPage ? Math.ceil(statSync(path).size / (16 << 20)) : 0);

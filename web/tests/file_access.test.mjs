@@ -109,9 +109,34 @@ test('slices from the page, a range at a time: the start and the range held, eac
     held.push([...reader.slices.keys()].sort());
     await readAll(reader, [[0, 4096], [start, end - start]]);
   }
-  assert.deepEqual(held, [[0, 1], [0, 1, 2], [0, 2]]);
-  assert.equal(reader.readInto(16 * MiB, 10, () => {}), -1, 'a slice no longer held');
+  assert.deepEqual(held, [[0, 1], [0, 1, 2], [0, 1, 2]]);
   assert.deepEqual(asked, [0, 16 * MiB, 32 * MiB]);
+});
+
+// An .evt read around: its end-of-file record first, then its records from
+// the start on. Slices held before stay while no more than three are held,
+// the longest held let go first: a file of three slices has each asked for
+// once; in a longer one the end is let go once the records need the room.
+test('slices from the page, read around: at most three held, the longest held let go first', async () => {
+  for (const [fileSize, expectAsked, expectHeld] of [
+    [size, [0, 32, 16], [0, 1, 2]],
+    [100 * MiB, [0, 96, 16, 32], [0, 1, 2]],
+  ]) {
+    const asked = [];
+    const reader = new HeldSlices(fileSize, async (offset, count) => {
+      asked.push(offset / MiB);
+      return offset + count <= size ? bytes.slice(offset, offset + count).buffer : new ArrayBuffer(count);
+    });
+    await reader.hold(0, 0);
+    for (const [start, end] of [[fileSize - 40, fileSize], [48, 10 * MiB], [8 * MiB, 18 * MiB], [16 * MiB, 26 * MiB], [24 * MiB, 34 * MiB]]) {
+      await reader.hold(start, end);
+      assert.ok(reader.slices.size <= 3, `${reader.slices.size} slices held`);
+      if (fileSize === size) await readAll(reader, [[0, 48], [start, end - start]]);
+    }
+    assert.deepEqual(asked, expectAsked);
+    assert.deepEqual([...reader.slices.keys()].sort(), expectHeld);
+    assert.equal(reader.readInto(fileSize - 40, 40, () => {}) === 40, fileSize === size, 'the end held while it fits');
+  }
 });
 
 describe('a read the browser refuses gives -1', () => {

@@ -180,6 +180,9 @@ export class PageSlices {
 // at a time, the slices of one range and of the file's start (where its
 // header is) before the module reads that range.
 export class HeldSlices {
+  // The file's start and a range no longer than a slice.
+  static MOST_HELD = 3;
+
   // Resolves to a reader holding every slice, or, when the page could not
   // read one, none (every read gives -1).
   static async load(size, fetchSlice) {
@@ -196,15 +199,22 @@ export class HeldSlices {
     this.unread = false; // the page could not read a slice asked for
   }
 
-  // Holds the slices over the file's start and over [start, end), and no
-  // others: at most three slices when the range is no longer than one. A
-  // slice the page could not read is not held (and sets `unread`).
+  // Holds the slices over the file's start and over [start, end). Others
+  // held before stay, the longest held let go first, while no more than
+  // MOST_HELD are held: a log read around (an .evt's end-of-file record
+  // first, then its records from the start) need not have its end handed
+  // over twice. A slice the page could not read is not held (and sets
+  // `unread`).
   async hold(start, end) {
     const first = Math.floor(start / SLICE);
     const last = Math.ceil(Math.min(end, this.size) / SLICE) - 1;
-    for (const index of this.slices.keys()) if (index !== 0 && (index < first || index > last)) this.slices.delete(index);
     const indexes = [0];
     for (let index = Math.max(first, 1); index <= last; ++index) indexes.push(index);
+    const missing = indexes.filter((index) => index * SLICE < this.size && !this.slices.has(index)).length;
+    for (const index of this.slices.keys()) {
+      if (this.slices.size + missing <= HeldSlices.MOST_HELD) break;
+      if (!indexes.includes(index)) this.slices.delete(index);
+    }
     try {
       for (const index of indexes) {
         const offset = index * SLICE;
