@@ -1,10 +1,12 @@
 // An .evt file of its header and a short run of records (a few KiB): the
 // header's bookkeeping, the end-of-file record, the chain of records around
 // the end of the file when the log wraps, the records' fields, and the free
-// space after the chain; read as a file and as a stream.
+// space after the chain; read as a file and as a stream, and as a file in
+// steps (stepped_check.h).
 #include "field_mutator.h"
 #include "forward_source.h"
 #include "logs/evt/file_reader.h"
+#include "stepped_check.h"
 #include "unit_sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zivirozo::logs::evt::read(file, sink);
     zivirozo::fuzzing::ForwardSource stream(bytes);
     zivirozo::logs::evt::read(stream, sink);
+    zivirozo::fuzzing::check_read_in_steps<zivirozo::logs::evt::FileWalk>(
+        bytes, zivirozo::logs::LogFormat::kEvt, zivirozo::fuzzing::step_of(bytes));
     return 0;
 }
 

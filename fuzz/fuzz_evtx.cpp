@@ -8,41 +8,17 @@
 // (its chunks repeated), which the reader reads on threads: two threads must
 // give what one gives.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "field_mutator.h"
 #include "logs/evtx/chunk_ranges.h"
 #include "reader_sink.h"
+#include "recording_sink.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/input.h"
 
 namespace {
-
-// Everything a reader hands on, as text.
-class RecordingSink final : public zivirozo::logs::RecordSink {
-  public:
-    void record(const zivirozo::logs::InputRecord& r) override {
-        const zivirozo::logs::LogEvent& e = r.event;
-        text += "record " + std::to_string(e.record_number) + (r.recovered ? " recovered " : " ") +
-                std::to_string(e.event_id) + " " + std::to_string(e.time_generated) + " " +
-                e.source + " " + e.computer + " " + e.user_sid + " " +
-                std::to_string(e.data.size());
-        for (const std::string& s : e.strings) text += "|" + s;
-        text += "\n";
-    }
-    void unreadable(std::string_view where, std::string_view what) override {
-        text.append("unreadable ").append(where).append(": ").append(what).append("\n");
-    }
-    void note(std::string_view what) override { text.append("note ").append(what).append("\n"); }
-    void progress(std::uint64_t, std::uint64_t) override {}
-    bool wants_details(const zivirozo::logs::LogEvent&) const override { return true; }
-    bool stopped() const override { return false; }
-
-    std::string text;
-};
 
 constexpr std::size_t kFileHeader = 4096;
 constexpr std::size_t kChunk = 65536;
@@ -66,13 +42,6 @@ bool one_in_64(std::span<const std::uint8_t> input) {
     return hash % 64 == 0;
 }
 
-void check_same(const RecordingSink& got, const RecordingSink& want, const char* how) {
-    if (got.text == want.text) return;
-    std::fprintf(stderr, "%s:\n%s\nread whole on one thread:\n%s\n", how, got.text.c_str(),
-                 want.text.c_str());
-    std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -85,23 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kFileHeader && one_in_64(input)) {
         const std::vector<std::uint8_t> log = nine_chunks(input);
         zivirozo::logs::MemorySource grown(log);
-        RecordingSink one;
+        zivirozo::fuzzing::RecordingSink one;
         zivirozo::logs::read_log(zivirozo::logs::LogFormat::kEvtx, grown, one, 1);
-        RecordingSink two;
+        zivirozo::fuzzing::RecordingSink two;
         zivirozo::logs::read_log(zivirozo::logs::LogFormat::kEvtx, grown, two, 2);
-        check_same(two, one, "read on two threads");
+        zivirozo::fuzzing::check_same(two, one, "read on two threads");
     }
 
     const std::vector<evtx::ChunkRange> ranges = evtx::plan_chunk_ranges(file, 1);
     if (ranges.empty()) return 0;
-    RecordingSink whole;
+    zivirozo::fuzzing::RecordingSink whole;
     zivirozo::logs::read_log(zivirozo::logs::LogFormat::kEvtx, file, whole);
-    RecordingSink joined;
+    zivirozo::fuzzing::RecordingSink joined;
     evtx::RangeTail tail;
     for (const evtx::ChunkRange& range : ranges)
         tail.add(evtx::read_chunk_range(file, range, joined));
     evtx::finish_chunk_ranges(tail, joined);
-    check_same(joined, whole, "read in ranges");
+    zivirozo::fuzzing::check_same(joined, whole, "read in ranges");
     return 0;
 }
 

@@ -152,6 +152,7 @@ class FileWalk::State {
     void start_damage(std::uint64_t at, std::string fault);
     bool pass_damage(std::uint64_t from, std::uint64_t limit);
     void hold_damage();
+    bool joins(std::uint64_t at, std::uint64_t span) const;
     std::span<const std::uint8_t> damaged_bytes(std::uint64_t span);
     std::string where(std::uint64_t at) const;
     void tell_what_is_missing();
@@ -325,14 +326,22 @@ void FileWalk::State::start_damage(std::uint64_t at, std::string fault) {
 void FileWalk::State::hold_damage() {
     Damage& damage = *damage_;
     const std::uint64_t span = damage.next - damage.at;
-    if (!damage.may_be_record || span > kLargestRecord) {
+    const std::uint64_t held = damage.held.size();
+    const auto more = damage.may_be_record && span <= kLargestRecord && joins(damage.at, span)
+                          ? fetch(damage.at + held, static_cast<std::size_t>(span - held))
+                          : std::span<const std::uint8_t>();
+    if (more.size() < span - held) {
         damage.may_be_record = false;
         damage.held.clear();
         return;
     }
-    const std::uint64_t held = damage.held.size();
-    const auto more = fetch(damage.at + held, static_cast<std::size_t>(span - held));
     damage.held.insert(damage.held.end(), more.begin(), more.end());
+}
+
+// Whether `span` bytes from `at` can be read as one record: a file's ring
+// joins its end to its start only once it is full.
+bool FileWalk::State::joins(std::uint64_t at, std::uint64_t span) const {
+    return stream_ || full_ring_ || physical(at) + span <= ring_end_;
 }
 
 // The `span` bytes of the damage from its start: read at once, or joined to
@@ -340,6 +349,7 @@ void FileWalk::State::hold_damage() {
 std::span<const std::uint8_t> FileWalk::State::damaged_bytes(std::uint64_t span) {
     const Damage& damage = *damage_;
     if (damage.held.empty()) return fetch(damage.at, static_cast<std::size_t>(span));
+    if (!joins(damage.at, span)) return {};
     joined_.assign(damage.held.begin(), damage.held.end());
     const auto rest =
         fetch(damage.at + joined_.size(), static_cast<std::size_t>(span - joined_.size()));

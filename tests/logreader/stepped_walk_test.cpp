@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -246,6 +249,29 @@ TEST(SteppedWalk, EvtFilesWrappedSearchedDamagedOrCut) {
                                      : std::vector<std::uint64_t>{4096, 300000, c.bytes.size()};
         expect_steps_read_as_one<evt::FileWalk>(c.bytes, LogFormat::kEvt, steps);
     }
+}
+
+// The .evt files that once made a fuzz target fail: the one that read in
+// steps found a ring not yet full read as joined when a step ended at its
+// end.
+TEST(SteppedWalk, EvtFilesThatOnceFailedAFuzzTarget) {
+    std::size_t files = 0;
+    for (const char* target : {"fuzz_evt", "fuzz_evt_records"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 std::filesystem::path(ZIVIROZO_REGRESSIONS_DIR) / target)) {
+            SCOPED_TRACE(entry.path().string());
+            std::ifstream in(entry.path(), std::ios::binary);
+            const Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+            MemorySource source(bytes);
+            CollectingSink whole;
+            read_log(LogFormat::kEvt, source, whole);
+            for (const std::uint64_t step : {1, 64, 4096})
+                EXPECT_EQ(read_in_steps<evt::FileWalk>(bytes, step).calls, whole.calls)
+                    << "steps of " << step;
+            ++files;
+        }
+    }
+    EXPECT_GE(files, 3u);
 }
 
 }  // namespace

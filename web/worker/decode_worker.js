@@ -162,8 +162,7 @@ async function readHeld(held, size, name) {
   // Steps of half a slice, the first slice their head: the first step is
   // read once the first slice is in.
   if (!module._zivirozo_web_begin_steps(size, SLICE / 2, name)) {
-    await held.hold(0, size);
-    if (held.unread) held.close();
+    await held.holdAll();
     readFile(size, name);
     return;
   }

@@ -187,8 +187,7 @@ export class HeldSlices {
   // read one, none (every read gives -1).
   static async load(size, fetchSlice) {
     const held = new HeldSlices(size, fetchSlice);
-    await held.hold(0, size);
-    if (held.unread) held.close();
+    await held.holdAll();
     return held;
   }
 
@@ -224,6 +223,12 @@ export class HeldSlices {
     } catch {
       this.unread = true;
     }
+  }
+
+  // Holds every slice, or, when the page could not read one, none.
+  async holdAll() {
+    await this.hold(0, this.size);
+    if (this.unread) this.close();
   }
 
   // The bytes held; a read of a part not held gives -1.
