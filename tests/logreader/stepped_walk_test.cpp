@@ -146,7 +146,9 @@ TEST(SteppedWalk, XmlExportsRootedOrNotWholeOrCut) {
     }
 }
 
-constexpr std::uint64_t kChunk = evtx::FileWalk::kStepOverhang;
+// An .evtx file's header and chunk, as the file lays them out.
+constexpr std::size_t kEvtxHeader = 4096;
+constexpr std::size_t kChunk = 65536;
 
 // Steps that end inside a chunk, on a chunk's end, one byte past it, and a
 // few chunks on: a chunk is read by the step it starts in.
@@ -161,7 +163,7 @@ void expect_evtx_steps_read_as_one(const Bytes& bytes) {
 // With small steps the held chunks span several steps.
 TEST(SteppedWalk, EvtxDirtyLogWithHeldSpaceAcrossSteps) {
     const WrittenLog log = written_log(1500, 9);
-    const auto first_chunk = log.bytes.begin() + static_cast<long>(evtx::FileWalk::kHeadBytes);
+    const auto first_chunk = log.bytes.begin() + static_cast<long>(kEvtxHeader);
     const Bytes log_chunk(first_chunk, first_chunk + static_cast<long>(kChunk));
     const Bytes bytes =
         dirty_log_followed_by(log, {unzeroed_chunk(0x41), Bytes(kChunk, 0), unzeroed_chunk(0x10),
@@ -189,8 +191,8 @@ TEST(SteppedWalk, EvtxLogsPastTheirCountOrCut) {
     ASSERT_EQ(log.chunk_of(499), 2u);
     // A chunk of a longer log, holding record 501 and on.
     const WrittenLog longer = written_log(1500, 9);
-    const auto chunk_at = longer.bytes.begin() + static_cast<long>(evtx::FileWalk::kHeadBytes +
-                                                                   longer.chunk_of(500) * kChunk);
+    const auto chunk_at =
+        longer.bytes.begin() + static_cast<long>(kEvtxHeader + longer.chunk_of(500) * kChunk);
     Bytes extended = log.bytes;
     extended.insert(extended.end(), chunk_at, chunk_at + static_cast<long>(kChunk));
     Bytes dirty = extended;
