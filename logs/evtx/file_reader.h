@@ -25,12 +25,14 @@ void read(ByteSource& input, RecordSink& sink, unsigned jobs = 1);
 // limits, then finish(), give what read() gives. A step reads no byte before
 // where the walk is (position()) nor from `limit` + kStepOverhang on,
 // besides the file's first kHeadBytes (the first step reads the header).
+// Chunks a dirty log's file holds past those it wrote wait across steps
+// until what follows them shows whether they are damage or unused space.
 class FileWalk {
   public:
     static constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
-    // A chunk that starts before the limit is read whole.
+    // A chunk (64 KiB) that starts before the limit is read whole.
     static constexpr std::uint64_t kStepOverhang = 65536;
-    // The file header.
+    // The file header (4096 bytes).
     static constexpr std::uint64_t kHeadBytes = 4096;
 
     FileWalk(ByteSource& input, RecordSink& sink);
