@@ -30,6 +30,8 @@ class RecordWalk {
     static constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
     // A record that starts before the limit, and the window's read ahead.
     static constexpr std::uint64_t kStepOverhang = kLargestRecord + (std::uint64_t{1} << 20);
+    // Bytes at the start of the input a step may read besides its own: none.
+    static constexpr std::uint64_t kHeadBytes = 0;
 
     RecordWalk(ByteSource& input, RecordSink& sink)
         : window_(input), size_(input.size()), sink_(sink) {}

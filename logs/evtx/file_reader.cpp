@@ -119,41 +119,64 @@ class ChunkRecording final : public RecordSink {
 
 class FileReader {
   public:
-    FileReader(ByteSource& input, RecordSink& sink) : input_(input), sink_(sink) {}
+    FileReader(ByteSource& input, RecordSink& sink)
+        : input_(input), sink_(sink), log_(sink, header_) {}
 
-    void run(unsigned jobs) {
-        std::vector<std::uint8_t> block(kFileHeaderBlock);
-        block.resize(input_.read_at(0, block));
-        if (!read_error(0, block.size(), kFileHeaderBlock)) {
-            std::string problem;
-            header_ = read_file_header(block, problem);
-            if (!problem.empty()) sink_.unreadable("file header", problem);
-            if (block.size() < kFileHeaderBlock) return;
-        } else {
-            return;
-        }
-        if (header_.dirty)
-            sink_.note(
-                "the log was not closed cleanly (its header is marked dirty); its chunks "
-                "are read as far as the file reaches");
-        LogSink log(sink_, header_);
+    // Reads the header on the first call, then, on the calling thread, the
+    // chunks that start before `limit`; false once the input has ended, the
+    // header could not be read or the sink stopped.
+    bool walk_before(std::uint64_t limit) { return start() && read_in_order(limit); }
+
+    // Reads the rest, on `jobs` threads where that pays, then tells what the
+    // end of the chunks brought and hands on the records held for the end.
+    void finish(unsigned jobs) {
+        if (!start()) return;
         // A log of a few chunks is read before threads would have started.
         const auto size = input_.size();
         const bool small = size && *size < kFileHeaderBlock + kSmallLogChunks * kChunkSize;
         if (jobs <= 1 || !ZIVIROZO_EVTX_THREADS || small)
-            read_in_order(log);
+            read_in_order(FileWalk::kNoLimit);
         else
-            read_in_parallel(log, jobs);
+            read_in_parallel(jobs);
+        headed_ = false;  // nothing more to read or tell
         tell_ending();
         if (sink_.stopped()) return;
         if (header_.trusted && whole_chunks_ < header_.chunks && !cut_)
             sink_.unreadable("file", "the header counts " + std::to_string(header_.chunks) +
                                          " chunks, the file holds " +
                                          std::to_string(whole_chunks_) + " (truncated)");
-        log.finish();
+        log_.finish();
     }
 
+    std::uint64_t position() const { return started_ ? next_offset() : 0; }
+
   private:
+    // Reads the header once; false when no chunks can follow it.
+    bool start() {
+        if (!started_) {
+            started_ = true;
+            headed_ = read_header();
+        }
+        return headed_;
+    }
+
+    bool read_header() {
+        std::vector<std::uint8_t> block(kFileHeaderBlock);
+        block.resize(input_.read_at(0, block));
+        if (read_error(0, block.size(), kFileHeaderBlock)) return false;
+        std::string problem;
+        header_ = read_file_header(block, problem);
+        if (!problem.empty()) sink_.unreadable("file header", problem);
+        if (block.size() < kFileHeaderBlock) return false;
+        if (header_.dirty)
+            sink_.note(
+                "the log was not closed cleanly (its header is marked dirty); its chunks "
+                "are read as far as the file reaches");
+        return true;
+    }
+
+    std::uint64_t next_offset() const { return kFileHeaderBlock + chunks_ * kChunkSize; }
+
     // Reads a chunk next_chunk gave: empty bytes stand for a chunk held back
     // as unused space, which a chunk of the log after it shows to be damage.
     static void read_one(ChunkReader& reader, std::span<const std::uint8_t> bytes,
@@ -174,33 +197,41 @@ class FileReader {
                bytes.size() == kChunkSize && !has_chunk_signature(bytes);
     }
 
-    // The next chunk to read, in file order; false at the end of the input.
-    bool next_chunk(std::vector<std::uint8_t>& bytes, ChunkPlace& place) {
+    enum class Next : std::uint8_t { kChunk, kLimit, kEnd };
+
+    // The next chunk to read, in file order: kLimit when it starts at
+    // `limit` or later, kEnd at the end of the input. Held chunks stay held
+    // across a limit: only the chunk after them, or the end, tells what
+    // they are.
+    Next next_chunk(std::vector<std::uint8_t>& bytes, ChunkPlace& place,
+                    std::uint64_t limit = FileWalk::kNoLimit) {
         if (releasing_) {
             while (released_ < held_.size()) {
                 const Held& held = held_[released_++];
                 if (held.blank) continue;  // read, it would say nothing
                 place = held.place;
                 bytes.clear();
-                return true;
+                return Next::kChunk;
             }
             held_.clear();
             releasing_ = false;
             bytes.swap(stash_);
             place = stash_place_;
-            return true;
+            return Next::kChunk;
         }
-        while (read_next_chunk(bytes, place)) {
+        for (;;) {
+            if (!ended_ && next_offset() >= limit) return Next::kLimit;
+            if (!read_next_chunk(bytes, place)) break;
             if (unused_space(bytes, place)) {
                 held_.push_back({place, all_zero(bytes)});
                 continue;
             }
-            if (held_.empty()) return true;
+            if (held_.empty()) return Next::kChunk;
             stash_.swap(bytes);
             stash_place_ = place;
             releasing_ = true;
             released_ = 0;
-            return next_chunk(bytes, place);
+            return next_chunk(bytes, place, limit);
         }
         std::size_t unused = 0;
         for (const Held& held : held_) unused += held.blank ? 0 : 1;
@@ -215,13 +246,13 @@ class FileReader {
                                        (after == 1 ? " chunk" : " chunks") + " after it hold") +
                      " no chunk: space the log had not used yet"});
         held_.clear();
-        return false;
+        return Next::kEnd;
     }
 
     // Reads the next chunk's bytes; false at the end of the input.
     bool read_next_chunk(std::vector<std::uint8_t>& bytes, ChunkPlace& place) {
         if (ended_) return false;
-        place = {chunks_, kFileHeaderBlock + chunks_ * kChunkSize};
+        place = {chunks_, next_offset()};
         bytes.resize(kChunkSize);
         bytes.resize(input_.read_at(place.file_offset, bytes));
         if (read_error(place.file_offset, bytes.size(), kChunkSize) || bytes.empty()) {
@@ -272,12 +303,16 @@ class FileReader {
         return header_.trusted && !header_.dirty && place.number >= header_.chunks;
     }
 
-    void read_in_order(LogSink& log) {
-        std::vector<std::uint8_t> bytes;
-        ChunkPlace place;
-        ChunkReader reader;
-        while (!sink_.stopped() && next_chunk(bytes, place))
-            read_one(reader, bytes, place, log, past_count(place));
+    // On the calling thread, the chunks that start before `limit`; false
+    // once the input has ended or the sink stopped.
+    bool read_in_order(std::uint64_t limit) {
+        while (!sink_.stopped()) {
+            const Next next = next_chunk(bytes_, place_, limit);
+            if (next == Next::kLimit) return true;
+            if (next == Next::kEnd) return false;
+            read_one(chunk_reader_, bytes_, place_, log_, past_count(place_));
+        }
+        return false;
     }
 
 #if ZIVIROZO_EVTX_THREADS
@@ -361,14 +396,14 @@ class FileReader {
     bool fill(Batch& batch) {
         batch.count = 0;
         while (batch.count < batch.bytes.size() &&
-               next_chunk(batch.bytes[batch.count], batch.places[batch.count]))
+               next_chunk(batch.bytes[batch.count], batch.places[batch.count]) == Next::kChunk)
             ++batch.count;
         return batch.count > 0;
     }
 
     // Two batches in turn: while the calling thread replays one in chunk
     // order, the threads read the next.
-    void read_in_parallel(LogSink& log, unsigned jobs) {
+    void read_in_parallel(unsigned jobs) {
         Batch batches[2];
         for (Batch& batch : batches) {
             batch.bytes.resize(4 * std::size_t{jobs});
@@ -388,17 +423,24 @@ class FileReader {
             if (more) workers.post(batches[next]);
             Batch& done = batches[current];
             for (std::size_t i = 0; i < done.count && !sink_.stopped(); ++i)
-                done.recordings[i]->replay(log);
+                done.recordings[i]->replay(log_);
             current = next;
         }
     }
 #else
-    void read_in_parallel(LogSink&, unsigned) {}
+    void read_in_parallel(unsigned) {}
 #endif
 
     ByteSource& input_;
     RecordSink& sink_;
     FileHeader header_;
+    LogSink log_;
+    bool started_ = false;
+    bool headed_ = false;  // the header was read, and the chunks not all told
+    // The chunk being read on the calling thread, and its reader.
+    std::vector<std::uint8_t> bytes_;
+    ChunkPlace place_;
+    ChunkReader chunk_reader_;
     std::uint64_t chunks_ = 0;
     std::uint64_t whole_chunks_ = 0;
     bool ended_ = false;
@@ -431,8 +473,33 @@ unsigned default_jobs() {
 #endif
 }
 
+static_assert(FileWalk::kStepOverhang == kChunkSize);
+static_assert(FileWalk::kHeadBytes == kFileHeaderBlock);
+
+class FileWalk::Reader final : public FileReader {
+  public:
+    using FileReader::FileReader;
+};
+
+FileWalk::FileWalk(ByteSource& input, RecordSink& sink)
+    : reader_(std::make_unique<Reader>(input, sink)) {}
+
+FileWalk::~FileWalk() = default;
+
+bool FileWalk::walk_before(std::uint64_t limit) {
+    return reader_->walk_before(limit);
+}
+
+void FileWalk::finish() {
+    reader_->finish(1);
+}
+
+std::uint64_t FileWalk::position() const {
+    return reader_->position();
+}
+
 void read(ByteSource& input, RecordSink& sink, unsigned jobs) {
-    FileReader(input, sink).run(jobs);
+    FileReader(input, sink).finish(jobs);
 }
 
 }  // namespace zivirozo::logs::evtx

@@ -25,6 +25,9 @@ class ExportWalk {
   public:
     static constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
     static constexpr std::uint64_t kStepOverhang = std::uint64_t{1} << 16;  // a block read
+    // Bytes at the start of the input a step may read besides its own: none,
+    // the head being read by the first step, from 0.
+    static constexpr std::uint64_t kHeadBytes = 0;
 
     ExportWalk(ByteSource& input, RecordSink& sink);
     ~ExportWalk();

@@ -19,33 +19,6 @@ namespace {
 constexpr std::size_t kHeader = 4096;
 constexpr std::size_t kChunk = 65536;
 
-struct WrittenLog {
-    Bytes bytes;
-    std::vector<std::uint64_t> offsets;  // of each record in the file
-
-    std::size_t chunk_of(std::size_t record) const { return (offsets[record] - kHeader) / kChunk; }
-    std::size_t records_in_chunk(std::size_t chunk) const {
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < offsets.size(); ++i) count += chunk_of(i) == chunk;
-        return count;
-    }
-    std::size_t first_in_chunk(std::size_t chunk) const {
-        for (std::size_t i = 0; i < offsets.size(); ++i)
-            if (chunk_of(i) == chunk) return i;
-        return offsets.size();
-    }
-};
-
-WrittenLog written_log(int records, std::uint32_t seed = 5) {
-    WrittenLog log;
-    BytesOutput out(log.bytes);
-    EvtxWriter writer(out);
-    EventMix mix(seed);
-    for (int i = 0; i < records; ++i) log.offsets.push_back(writer.add(mix.next()));
-    writer.finish();
-    return log;
-}
-
 // A source that reads forward only and does not know its size, as a pipe.
 class StreamSource final : public ByteSource {
   public:
@@ -73,14 +46,6 @@ CollectingSink read_log(const Bytes& log, unsigned jobs = 1) {
     MemorySource source(log);
     evtx::read(source, sink, jobs);
     return sink;
-}
-
-void put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void reseal_header(Bytes& log) {
-    put32(log, 124, crc32(std::span<const std::uint8_t>(log).first(120)));
 }
 
 struct DamageCase {
@@ -212,20 +177,6 @@ TEST(EvtxFile, KeepsRecoveredRecordsTheLogDoesNotHoldAndReadsDirtyLogsWhole) {
 // A dirty log's file reaches past its last chunk into space that need not be
 // zeroed: chunks there with no signature are unused space, and nothing is
 // lost; followed by a chunk of the log, they are damage in their place.
-Bytes unzeroed_chunk(std::uint8_t fill) {
-    Bytes chunk(kChunk, 0);
-    for (std::size_t i = 0; i < chunk.size(); i += 7) chunk[i] = fill;
-    return chunk;
-}
-
-Bytes dirty_log_followed_by(const WrittenLog& log, const std::vector<Bytes>& chunks) {
-    Bytes bytes = log.bytes;
-    for (const Bytes& chunk : chunks) bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-    put32(bytes, 120, 1);  // dirty
-    reseal_header(bytes);
-    return bytes;
-}
-
 TEST(EvtxFile, TakesUnzeroedSpaceAfterADirtyLogForUnusedAndAHoleBeforeAChunkForDamage) {
     const WrittenLog log = written_log(1500, 9);
     const std::size_t chunks = log.chunk_of(1499) + 1;

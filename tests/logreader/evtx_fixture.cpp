@@ -3,20 +3,29 @@
 #include <span>
 
 #include "common/crc32.h"
+#include "logwriter/event_mix.h"
+#include "logwriter/evtx_writer.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs::testing {
 namespace {
 
-void put32(Bytes& out, std::size_t at, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+constexpr std::size_t kHeader = 4096;
+constexpr std::size_t kChunk = 65536;
 
 void put64(Bytes& out, std::size_t at, std::uint64_t value) {
     for (std::size_t i = 0; i < 8; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 }  // namespace
+
+void put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void reseal_header(Bytes& log) {
+    put32(log, 124, crc32(std::span<const std::uint8_t>(log).first(120)));
+}
 
 Bytes utf16(std::string_view utf8) {
     const std::string bytes = utf8_to_utf16le(utf8);
@@ -171,6 +180,46 @@ Bytes evtx_file(const std::vector<Bytes>& chunks, std::uint64_t next_record, boo
     put32(file, 124, crc32(std::span<const std::uint8_t>(file).first(120)));
     for (const Bytes& chunk : chunks) file.insert(file.end(), chunk.begin(), chunk.end());
     return file;
+}
+
+std::size_t WrittenLog::chunk_of(std::size_t record) const {
+    return (offsets[record] - kHeader) / kChunk;
+}
+
+std::size_t WrittenLog::records_in_chunk(std::size_t chunk) const {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < offsets.size(); ++i) count += chunk_of(i) == chunk;
+    return count;
+}
+
+std::size_t WrittenLog::first_in_chunk(std::size_t chunk) const {
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        if (chunk_of(i) == chunk) return i;
+    return offsets.size();
+}
+
+WrittenLog written_log(int records, std::uint32_t seed) {
+    WrittenLog log;
+    BytesOutput out(log.bytes);
+    EvtxWriter writer(out);
+    EventMix mix(seed);
+    for (int i = 0; i < records; ++i) log.offsets.push_back(writer.add(mix.next()));
+    writer.finish();
+    return log;
+}
+
+Bytes unzeroed_chunk(std::uint8_t fill) {
+    Bytes chunk(kChunk, 0);
+    for (std::size_t i = 0; i < chunk.size(); i += 7) chunk[i] = fill;
+    return chunk;
+}
+
+Bytes dirty_log_followed_by(const WrittenLog& log, const std::vector<Bytes>& chunks) {
+    Bytes bytes = log.bytes;
+    for (const Bytes& chunk : chunks) bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    put32(bytes, 120, 1);  // dirty
+    reseal_header(bytes);
+    return bytes;
 }
 
 void classic_event(XmlBuilder& x, std::size_t strings, std::uint8_t data_type) {

@@ -1,6 +1,7 @@
 // Hand-made .evtx chunks and files for the shapes our writer does not make:
 // elements without templates, nested binary XML, any value type, names and
-// templates placed where a test wants them.
+// templates placed where a test wants them. And logs our writer makes, for
+// the tests that change them as a file: a dirty header, space after the log.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +91,27 @@ void seal_chunk(Bytes& chunk);
 
 // A file header and the chunks; `dirty` sets the flag.
 Bytes evtx_file(const std::vector<Bytes>& chunks, std::uint64_t next_record, bool dirty = false);
+
+// A log of generated events, as our writer lays it out.
+struct WrittenLog {
+    Bytes bytes;
+    std::vector<std::uint64_t> offsets;  // of each record in the file
+
+    std::size_t chunk_of(std::size_t record) const;
+    std::size_t records_in_chunk(std::size_t chunk) const;
+    std::size_t first_in_chunk(std::size_t chunk) const;
+};
+WrittenLog written_log(int records, std::uint32_t seed = 5);
+
+void put32(Bytes& bytes, std::size_t at, std::uint32_t value);
+// Sets the file header's checksum after a test changed it.
+void reseal_header(Bytes& log);
+
+// A chunk's worth of space no chunk was written to, not zeroed: `fill` in
+// every seventh byte, no signature.
+Bytes unzeroed_chunk(std::uint8_t fill);
+// The log marked dirty, its file reaching on over `chunks`.
+Bytes dirty_log_followed_by(const WrittenLog& log, const std::vector<Bytes>& chunks);
 
 // The classic event layout: System with provider, event ID with qualifiers,
 // level, time created, computer, user, then EventData with `strings` Data
