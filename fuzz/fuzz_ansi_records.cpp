@@ -2,10 +2,13 @@
 // over their framing, and the search for the next whole record after damage.
 // Read as a file, each record it hands on is decoded and must keep the
 // decode properties; read again as a stream (forward only), the records are
-// the same bytes, and are only read through.
+// the same bytes, and are only read through; read in steps
+// (stepped_check.h), they are what one reading gives.
 #include "field_mutator.h"
 #include "forward_source.h"
+#include "logs/ansi_records.h"
 #include "reader_sink.h"
+#include "stepped_check.h"
 #include "unit_sink.h"
 #include "zivirozo/logs/input.h"
 
@@ -18,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zivirozo::fuzzing::TouchingSink touching;
     zivirozo::fuzzing::ForwardSource stream(bytes);
     zivirozo::logs::read_log(LogFormat::kAnsiRecords, stream, touching);
+    zivirozo::fuzzing::check_read_in_steps<zivirozo::logs::ansi::RecordWalk>(
+        bytes, LogFormat::kAnsiRecords, zivirozo::fuzzing::step_of(bytes));
     return 0;
 }
 

@@ -6,15 +6,17 @@
 // chunk too, which must give what the whole file's reading gives. One input
 // in 64 (by a hash of its bytes) is also grown to a log of nine chunks
 // (its chunks repeated), which the reader reads on threads: two threads must
-// give what one gives.
+// give what one gives. Every log is read in steps too (stepped_check.h).
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "field_mutator.h"
 #include "logs/evtx/chunk_ranges.h"
+#include "logs/evtx/file_reader.h"
 #include "reader_sink.h"
 #include "recording_sink.h"
+#include "stepped_check.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/input.h"
 
@@ -60,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zivirozo::logs::read_log(zivirozo::logs::LogFormat::kEvtx, grown, two, 2);
         zivirozo::fuzzing::check_same(two, one, "read on two threads");
     }
+
+    zivirozo::fuzzing::check_read_in_steps<evtx::FileWalk>(input, zivirozo::logs::LogFormat::kEvtx,
+                                                           zivirozo::fuzzing::step_of(input));
 
     const std::vector<evtx::ChunkRange> ranges = evtx::plan_chunk_ranges(file, 1);
     if (ranges.empty()) return 0;

@@ -4,13 +4,13 @@
 // read the file itself): before each step the worker holds the bytes that
 // step reads, and at least the file's first `step_bytes` (its head: a log's
 // header, and the end of an .evt record split across the end of the file).
-//   .evtx closed cleanly   a range of chunks a step
+//   .evtx                  the chunks that start in a stretch of the file
 //   .evt                   its end-of-file record, then the records from the
 //                          oldest on, around the end of the file, a stretch
 //                          of the file a step
 //   ANSI event records     the records that start in a stretch of the file
 //   XML event exports      a stretch of the file through the parser
-// Other logs are read whole.
+// A file of no more than one step is read whole.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +42,7 @@ class SteppedRead {
 };
 
 // How `input` can be read into `sink` in steps of about `step_bytes`; null
-// when it is read whole (another format, an .evtx not closed cleanly, a
-// file of no more than one step).
+// when it is read whole (another format, a file of no more than one step).
 std::unique_ptr<SteppedRead> plan_steps(logs::ByteSource& input, logs::RecordSink& sink,
                                         std::uint64_t step_bytes);
 

@@ -16,7 +16,7 @@ import { after, before, describe, test } from 'node:test';
 import { ENGINES, launch } from './engines.mjs';
 import {
   assertSameEvents, mklog, mkrecords, OUTCOME_OF_EXIT, pageUrl, root, runTool, toolJsonHead, toolOverview, toolProblems,
-  writeDamagedLog,
+  writeDamagedLog, writeDirtyLog,
 } from './tool.mjs';
 
 const engines = (process.env.ZIVIROZO_ENGINES ?? Object.keys(ENGINES).join(' ')).split(/\s+/).filter(Boolean);
@@ -32,6 +32,7 @@ before(() => {
   execFileSync(mkrecords, ['1000000', '5', file('records-1m.bin')]);
   execFileSync(mkrecords, ['200000', '3', file('records-200k.bin')]);
   execFileSync(mklog, ['-n', '100000', '-s', '3', file('system-100k.evtx')]);
+  writeDirtyLog(file('system-100k.evtx'), file('dirty-100k.evtx'));
   execFileSync(mklog, ['-n', '160000', '-s', '4', file('system-160k.evt')]);
   // The same kind of log as Event Viewer saves it as XML, in UTF-16.
   execFileSync(mklog, ['-n', '20000', '-s', '5', '--utf16', file('system-20k.xml')]);
@@ -123,7 +124,7 @@ for (const engine of engines) {
       await page.check();
     });
 
-    for (const path of [example('system-sample.evtx'), example('system-sample.evt'), file('system-100k.evtx'), file('system-160k.evt'), file('records-200k.bin'),
+    for (const path of [example('system-sample.evtx'), example('system-sample.evt'), file('system-100k.evtx'), file('dirty-100k.evtx'), file('system-160k.evt'), file('records-200k.bin'),
       file('system-20k.xml')]) {
       test(`${basename(path)} decodes as the tool decodes it`, async () => (await assertDecodesAsTool(path)).check());
     }
@@ -146,6 +147,7 @@ for (const engine of engines) {
     for (const { name, path, prelude, fromPage, findingsBeforeLastSlice } of [
       { name: 'the page hands it over, asked for as read', path: file('system-100k.evtx'), prelude: refuse, fromPage: true },
       { name: 'the page hands it over a range at a time', path: file('system-100k.evtx'), prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
+      { name: 'the page hands over an .evtx not closed cleanly a step at a time', path: file('dirty-100k.evtx'), prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
       { name: 'the page hands over ANSI records a step at a time', path: file('records-200k.bin'), prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
       { name: 'the page hands over an XML export a step at a time', path: file('system-20k.xml'), prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },
       { name: 'the page hands over an .evt a step at a time', path: file('system-160k.evt'), prelude: `${refuse}${cannotWait}`, fromPage: true, findingsBeforeLastSlice: true },

@@ -72,6 +72,16 @@ export function toolOverview(paths) {
 
 // A copy of an ANSI record file `source` with a broken record in the middle
 // and a cut-off end, written to `path`.
+// An .evtx as a log not closed cleanly leaves it: its header marked dirty
+// (the flag lies outside the header's checksum), its file reaching past its
+// chunks into space it had not used yet.
+export function writeDirtyLog(source, path) {
+  const bytes = readFileSync(source);
+  bytes[120] |= 1;
+  writeFileSync(path, Buffer.concat([bytes, Buffer.alloc(65536, 0xaa)]));
+  return path;
+}
+
 export function writeDamagedLog(source, path) {
   const bytes = readFileSync(source);
   const damaged = Buffer.from(bytes.subarray(0, bytes.length - 100));
