@@ -47,6 +47,14 @@ function nativeSeconds(path) {
   return median(times);
 }
 
+// The native tool runs before the browser starts: an open browser's own
+// work slowed it by half at times.
+const chosen = logs.filter((entry) => only === undefined || entry.key === only);
+for (const log of chosen) {
+  log.make(log.path);
+  log.native = nativeSeconds(log.path);
+}
+
 const pageUrl = pathToFileURL(join(root, 'build/web/zivirozo.html')).href;
 const browser = await launch(engine, pageUrl);
 const isIdle = () => document.body.dataset.state === 'idle';
@@ -75,13 +83,12 @@ await probe.close();
 console.log(`${engine}, ${runs} runs each:`);
 console.log(`| Log (${records.toLocaleString('en-US')} records) | Native tool, one core | Page | Ratio | Page, cold | Ratio | Events shown |`);
 console.log('|---|---|---|---|---|---|---|');
-for (const log of logs.filter((entry) => only === undefined || entry.key === only)) {
+for (const log of chosen) {
   if (!formats.includes(log.key)) {
     console.log(`| ${log.key} | | | | | | not read by this build of the page |`);
     continue;
   }
-  log.make(log.path);
-  const native = nativeSeconds(log.path);
+  const { native } = log;
   const { seconds, shown } = await pageSeconds(log.path, false);
   const cold = await pageSeconds(log.path, true);
   console.log(`| ${log.key} | ${native.toFixed(2)} s | ${seconds.toFixed(2)} s | ${(seconds / native).toFixed(2)} `
