@@ -66,7 +66,14 @@ async function pageSeconds(path, cold) {
     const page = await browser.open();
     if (!cold) await page.waitFor(isIdle, undefined, 60_000);
     await page.choose([path]);
-    await page.waitFor(() => document.getElementById('read-time').dataset.ms !== undefined, undefined, 600_000);
+    // Waited for in the page: polling it from here would add work of its own
+    // to the page's thread while it reads (through WebDriver, most of all).
+    await page.evaluate(() => new Promise((shown) => {
+      const readTime = document.getElementById('read-time');
+      const check = () => readTime.dataset.ms !== undefined && shown();
+      new MutationObserver(check).observe(readTime, { attributes: true });
+      check();
+    }));
     // The page's own measure: from choosing the file until the frame that shows it is drawn.
     times.push(Number(await page.evaluate(() => document.getElementById('read-time').dataset.ms)) / 1000);
     shown = await page.evaluate(() => document.getElementById('shown-count').textContent);

@@ -14,6 +14,9 @@ import { Timeline } from './timeline.js';
 const $ = (id) => document.getElementById(id);
 const FORMAT_NAMES = { evtx: '.evtx', evt: '.evt', records: 'ANSI event records', xml: 'XML export' };
 const REDRAW_MS = 2000; // while reading, the views are redrawn at most this often
+// And the progress shown at most this often: each change is a frame to draw,
+// which took a software-drawn browser longer than the batches themselves.
+const PROGRESS_MS = 250;
 
 const store = new EventStore();
 const requests = new Map(); // request id -> input index
@@ -25,6 +28,8 @@ let allRows = []; // the overview over all inputs, as last merged
 let idleWhenMerged = false; // every input read: idle once the overview is in
 let reading = 0; // requests open
 let redrawTimer = null;
+let progressTimer = null;
+let progressShown = { name: '', done: 0, total: 0 }; // the progress to show next
 let shown = [];
 let readStarted = null; // when the files being read were chosen
 const filesRead = []; // the names of the files given, in order
@@ -116,6 +121,14 @@ function showReadTime() {
 }
 
 function setProgress(name, done, total) {
+  progressShown = { name, done, total };
+  progressTimer ??= setTimeout(showProgress, PROGRESS_MS);
+}
+
+function showProgress() {
+  clearTimeout(progressTimer);
+  progressTimer = null;
+  const { name, done, total } = progressShown;
   $('progress-label').textContent = `Reading ${name}: ${countText(store.events.length)} adapter events`;
   $('progress').value = total > 0 ? done / total : 0;
 }
@@ -148,6 +161,7 @@ function readFiles(files) {
         }
         reading += 1;
         setProgress(member.name, 0, 1);
+        showProgress(); // at once: the name of the file now read
         requests.set(client.read(member.file, member.name), input);
       }
     }
