@@ -46,6 +46,8 @@ TEST(TextEncoding, RoundTripsUtf16WithSurrogatePairs) {
     EXPECT_EQ(utf8_to_utf16le(text), std::string("a\0\xAC\x20\x3D\xD8\x00\xDE", 8));
     EXPECT_EQ(utf16le_to_utf8(utf8_to_utf16le(text)), text);
     EXPECT_EQ(utf16le_to_utf8(std::string("\x3D\xD8x\0", 4)), "\uFFFDx");  // lone high half
+    // A malformed byte becomes a whole unit: the most written for each byte read.
+    EXPECT_EQ(utf8_to_utf16le("\xFF\xC3"), "\xFD\xFF\xFD\xFF");
 }
 
 TEST(ControlEscapes, EscapeC0AndC1ControlsButTabAndLineEnds) {

@@ -60,9 +60,10 @@ char* put_utf8(char32_t c, char* out) {
     return out;
 }
 
-void append_utf16_unit(char32_t unit, std::string& out) {
-    out.push_back(static_cast<char>(unit & 0xFF));
-    out.push_back(static_cast<char>(unit >> 8));
+char* put_utf16_unit(char32_t unit, char* out) {
+    *out++ = static_cast<char>(unit & 0xFF);
+    *out++ = static_cast<char>(unit >> 8);
+    return out;
 }
 
 // Bytes 0x80 to 0x9F of Windows-1252; the undefined five hold their own value.
@@ -82,19 +83,21 @@ char cp1252_byte(char32_t c) {
 }  // namespace
 
 std::string utf8_to_utf16le(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size() * 2);
+    // Each byte read gives at most 2 bytes: a pair of units takes 4 of them.
+    std::string out(utf8.size() * 2, '\0');
+    char* end = out.data();
     for (std::size_t at = 0; at < utf8.size();) {
         char32_t c = next_code_point(utf8, at);
         if (c == kMalformed) c = kReplacement;
         if (c >= 0x10000) {
             c -= 0x10000;
-            append_utf16_unit(0xD800 + (c >> 10), out);
-            append_utf16_unit(0xDC00 + (c & 0x3FF), out);
+            end = put_utf16_unit(0xD800 + (c >> 10), end);
+            end = put_utf16_unit(0xDC00 + (c & 0x3FF), end);
         } else {
-            append_utf16_unit(c, out);
+            end = put_utf16_unit(c, end);
         }
     }
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return out;
 }
 
@@ -122,10 +125,14 @@ std::string utf16le_to_utf8(std::string_view utf16le) {
 }
 
 void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + utf8.size());  // a byte for each character, which takes one or more
+    char* end = out.data() + start;
     for (std::size_t at = 0; at < utf8.size();) {
         const char32_t c = next_code_point(utf8, at);
-        out.push_back(c == kMalformed ? '?' : cp1252_byte(c));
+        *end++ = c == kMalformed ? '?' : cp1252_byte(c);
     }
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string utf8_to_cp1252(std::string_view utf8) {
