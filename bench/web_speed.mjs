@@ -15,6 +15,7 @@ import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch } from '../web/tests/engines.mjs';
+import { timedRead } from './page_read.mjs';
 
 const root = resolve(import.meta.dirname, '..');
 const args = process.argv.slice(2);
@@ -65,17 +66,7 @@ async function pageSeconds(path, cold) {
   for (let i = 0; i < runs; ++i) {
     const page = await browser.open();
     if (!cold) await page.waitFor(isIdle, undefined, 60_000);
-    await page.choose([path]);
-    // Waited for in the page: polling it from here would add work of its own
-    // to the page's thread while it reads (through WebDriver, most of all).
-    await page.evaluate(() => new Promise((shown) => {
-      const readTime = document.getElementById('read-time');
-      const check = () => readTime.dataset.ms !== undefined && shown();
-      new MutationObserver(check).observe(readTime, { attributes: true });
-      check();
-    }));
-    // The page's own measure: from choosing the file until the frame that shows it is drawn.
-    times.push(Number(await page.evaluate(() => document.getElementById('read-time').dataset.ms)) / 1000);
+    times.push((await timedRead(page, path)) / 1000);
     shown = await page.evaluate(() => document.getElementById('shown-count').textContent);
     await page.close();
   }

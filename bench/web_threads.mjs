@@ -11,6 +11,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch } from '../web/tests/engines.mjs';
+import { timedRead } from './page_read.mjs';
 
 const root = resolve(import.meta.dirname, '..');
 const args = process.argv.slice(2);
@@ -56,15 +57,9 @@ for (let run = 0; run < runs; ++run) {
   const page = await browser.open();
   await page.waitFor(() => document.body.dataset.state === 'idle', undefined, 60_000);
   const before = threadTimes();
-  await page.choose([log]);
-  await page.evaluate(() => new Promise((shown) => {
-    const readTime = document.getElementById('read-time');
-    const check = () => readTime.dataset.ms !== undefined && shown();
-    new MutationObserver(check).observe(readTime, { attributes: true });
-    check();
-  }));
+  const milliseconds = await timedRead(page, log);
   const after = threadTimes();
-  pageTimes.push(Number(await page.evaluate(() => document.getElementById('read-time').dataset.ms)));
+  pageTimes.push(milliseconds);
   for (const [thread, { name, ticks }] of after) {
     const spent = ticks - (before.get(thread)?.ticks ?? 0);
     if (spent > 0) byName.set(name, (byName.get(name) ?? 0) + spent);
