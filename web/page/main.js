@@ -6,7 +6,7 @@ import { DecoderClient } from './decoder_client.js';
 import { EventList } from './event_list.js';
 import { download, exportLines } from './export.js';
 import { countText } from './format.js';
-import { distinct, EventStore, makeFilter, NO_ADAPTER } from './model.js';
+import { distinct, EventStore, filterEvents, NO_ADAPTER } from './model.js';
 import { renderOverview } from './overview.js';
 import { renderOutcome, renderProblems } from './problems.js';
 import { Timeline } from './timeline.js';
@@ -66,7 +66,6 @@ const client = new DecoderClient({
     const input = requests.get(id);
     if (input === undefined) return;
     store.addBatch(input, batch);
-    for (const event of batch.events) event.fileName = store.inputs[input].name;
     setProgress(store.inputs[input].name, batch.done, batch.total);
     scheduleRedraw();
   },
@@ -239,7 +238,7 @@ function selected(select) {
 }
 
 function applyFilters() {
-  const filter = makeFilter({
+  shown = filterEvents(store.events, {
     from: fromInputTime($('filter-from').value),
     to: fromInputTime($('filter-to').value),
     adapter: selected($('filter-adapter')),
@@ -247,7 +246,6 @@ function applyFilters() {
     kind: selected($('filter-kind')),
     text: $('filter-text').value,
   });
-  shown = store.events.filter(filter);
   $('shown-count').textContent = `${countText(shown.length)} of ${countText(store.events.length)} decoded events shown`;
   list.show(shown);
 }
@@ -259,12 +257,12 @@ function redraw() {
   for (const id of ['overview-section', 'timeline-section', 'problems-section', 'events-section']) $(id).hidden = !anything;
   if (!anything) return;
   showOverview();
-  timeline.show(store.events);
+  timeline.show(store.events, store.firstTime, store.lastTime);
   renderProblems($('problems'), store);
   renderOutcome($('outcome'), store, reading > 0);
-  fillSelect($('filter-adapter'), distinct(store.events, 'adapter'), 'adapters');
-  fillSelect($('filter-family'), distinct(store.events, 'family'), 'families');
-  fillSelect($('filter-kind'), distinct(store.events, 'kind'), 'kinds');
+  fillSelect($('filter-adapter'), distinct(store, 'adapter'), 'adapters');
+  fillSelect($('filter-family'), distinct(store, 'family'), 'families');
+  fillSelect($('filter-kind'), distinct(store, 'kind'), 'kinds');
   applyFilters();
 }
 

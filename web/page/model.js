@@ -25,6 +25,11 @@ export class EventStore {
   constructor() {
     this.inputs = []; // { name, format, counts, problems, done }
     this.events = [];
+    // Kept as batches come in, while the page waits for the worker, rather
+    // than gathered from every event once the last batch is in.
+    this.values = { adapter: new Set(), family: new Set(), kind: new Set() }; // each field's distinct values
+    this.firstTime = Infinity; // the span of the events' times
+    this.lastTime = -Infinity;
   }
 
   addInput(name) {
@@ -34,13 +39,22 @@ export class EventStore {
 
   addBatch(inputIndex, batch) {
     const input = this.inputs[inputIndex];
+    const { adapter, family, kind } = this.values;
     for (const event of batch.events) {
       event.input = inputIndex;
+      event.fileName = input.name;
       event.lines = lineCount(event.text);
       event.searchText = null;
       event.headerKey = -1; // the room its header's lines were counted in (event_list.js)
       event.headerLineCount = 1;
       this.events.push(event);
+      adapter.add(event.adapter);
+      family.add(event.family);
+      kind.add(event.kind);
+      if (event.time !== null) {
+        if (event.time < this.firstTime) this.firstTime = event.time;
+        if (event.time > this.lastTime) this.lastTime = event.time;
+      }
     }
     input.problems.push(...batch.problems);
     input.summary = batch.summary; // the module's overview of the input so far
@@ -53,8 +67,12 @@ export class EventStore {
 
 // Filters as the page's controls set them; a field left undefined, or an
 // empty text, passes all. `adapter: null` keeps the events that name none.
+// Null when nothing is filtered.
 export function makeFilter({ from = null, to = null, adapter, family, kind, text = '' }) {
   const needle = text.trim().toLowerCase();
+  if (from === null && to === null && adapter === undefined && family === undefined && kind === undefined && !needle) {
+    return null;
+  }
   return (event) => {
     if (from !== null && (event.time === null || event.time < from)) return false;
     if (to !== null && (event.time === null || event.time > to)) return false;
@@ -75,7 +93,13 @@ export function makeFilter({ from = null, to = null, adapter, family, kind, text
 // their UTF-16 units.
 export const compareNames = (a, b) => (a === b ? 0 : a === null ? -1 : b === null ? 1 : a < b ? -1 : 1);
 
-// The distinct values of a field, for the filters' choices.
-export function distinct(events, field) {
-  return [...new Set(events.map((event) => event[field]))].sort(compareNames);
+// The events that pass the filters, in a list of their own.
+export function filterEvents(events, criteria) {
+  const filter = makeFilter(criteria);
+  return filter === null ? events.slice() : events.filter(filter);
+}
+
+// The distinct values of a field over the store's events, for the filters' choices.
+export function distinct(store, field) {
+  return [...store.values[field]].sort(compareNames);
 }

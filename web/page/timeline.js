@@ -30,9 +30,11 @@ export class Timeline {
     this.onPick = onPick;
     this.bars = [];
     this.events = [];
+    this.first = Infinity;
+    this.last = -Infinity;
     this.width = 0;
     new ResizeObserver(() => {
-      if (this.container.clientWidth !== this.width && this.events.length > 0) this.show(this.events);
+      if (this.container.clientWidth !== this.width && this.events.length > 0) this.show(this.events, this.first, this.last);
     }).observe(container);
     // One listener for all the bars: a timeline may have thousands.
     container.addEventListener('click', (event) => {
@@ -50,34 +52,36 @@ export class Timeline {
     return bar ? this.bars[Number(bar.dataset.bar)] : undefined;
   }
 
-  show(events) {
+  // `first` and `last`: the span of the events' times, Infinity and
+  // -Infinity when none has one.
+  show(events, first, last) {
     this.events = events;
-    const timed = events.filter((event) => event.time !== null);
+    this.first = first;
+    this.last = last;
     this.container.replaceChildren();
     this.bars = [];
-    if (timed.length === 0) {
+    if (first > last) {
       this.container.textContent = 'No event has a time.';
       return;
     }
-    let start = Infinity;
-    let end = -Infinity;
-    for (const event of timed) {
-      if (event.time < start) start = event.time;
-      if (event.time > end) end = event.time;
-    }
-    const span = Math.max(end - start + 1, BINS);
+    const start = first;
+    const span = Math.max(last - first + 1, BINS);
     const binSeconds = Math.ceil(span / BINS);
-    const bins = new Map(); // adapter -> array of { count, families }
-    for (const event of timed) {
+    // adapter -> each bin's count, and each family's count in it
+    const bins = new Map();
+    for (const event of events) {
+      if (event.time === null) continue;
       let row = bins.get(event.adapter);
-      if (!row) bins.set(event.adapter, (row = Array.from({ length: BINS }, () => null)));
+      if (row === undefined) bins.set(event.adapter, (row = { counts: new Uint32Array(BINS), families: new Map() }));
       const at = Math.min(BINS - 1, Math.floor((event.time - start) / binSeconds));
-      const bin = (row[at] ??= { count: 0, families: new Map() });
-      bin.count += 1;
-      bin.families.set(event.family, (bin.families.get(event.family) ?? 0) + 1);
+      row.counts[at] += 1;
+      let family = row.families.get(event.family);
+      if (family === undefined) row.families.set(event.family, (family = new Uint32Array(BINS)));
+      family[at] += 1;
     }
     const adapters = [...bins.keys()].sort(compareNames);
-    const highest = Math.max(...[...bins.values()].flat().filter(Boolean).map((bin) => bin.count));
+    let highest = 0;
+    for (const row of bins.values()) highest = Math.max(highest, ...row.counts);
 
     const legend = document.createElement('div');
     legend.className = 'legend';
@@ -104,10 +108,17 @@ export class Timeline {
       if (adapter === null) label.classList.add('none');
       element('title', {}, label).textContent = name;
       element('line', { class: 'axis', x1: LABEL_WIDTH, x2: width - 10, y1: y + ROW_HEIGHT - 2, y2: y + ROW_HEIGHT - 2 }, svg);
-      bins.get(adapter).forEach((bin, binIndex) => {
-        if (!bin) return;
-        const family = [...bin.families.entries()].sort((a, b) => b[1] - a[1])[0][0];
-        const barHeight = Math.max(3, ((ROW_HEIGHT - 6) * bin.count) / highest);
+      const row = bins.get(adapter);
+      row.counts.forEach((count, binIndex) => {
+        if (count === 0) return;
+        // The family with most events in the bin; of equals, the one the
+        // adapter had first.
+        let family = '';
+        let most = 0;
+        for (const [name, counts] of row.families) {
+          if (counts[binIndex] > most) [family, most] = [name, counts[binIndex]];
+        }
+        const barHeight = Math.max(3, ((ROW_HEIGHT - 6) * count) / highest);
         const from = start + binIndex * binSeconds;
         const to = from + binSeconds - 1;
         const bar = element('rect', {
@@ -119,7 +130,7 @@ export class Timeline {
           tabindex: -1,
           role: 'button',
           'data-bar': this.bars.length,
-          'aria-label': `${name}: ${countText(bin.count)} events from ${formatTime(from)} to ${formatTime(to)}`,
+          'aria-label': `${name}: ${countText(count)} events from ${formatTime(from)} to ${formatTime(to)}`,
         }, svg);
         element('title', {}, bar).textContent = bar.getAttribute('aria-label');
         const pick = { adapter, from, to, row: rowIndex, column: binIndex, bar };
