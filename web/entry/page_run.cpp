@@ -1,5 +1,6 @@
 #include "page_run.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -24,6 +25,20 @@ logs::RunOptions page_options() {
 // event: the line before its text.
 std::string_view header_line(const std::string& rendered) {
     return std::string_view(rendered).substr(0, rendered.find('\n'));
+}
+
+// The lines an event's text takes on the page, at least one: its lines end
+// in CRLF, the last one may not.
+std::uint64_t text_lines(std::string_view text) {
+    std::uint64_t lines = 0;
+    std::size_t at = 0;
+    for (std::size_t end = text.find("\r\n"); end != std::string_view::npos;
+         end = text.find("\r\n", at)) {
+        ++lines;
+        at = end + 2;
+    }
+    if (at < text.size()) ++lines;
+    return std::max<std::uint64_t>(lines, 1);
 }
 
 }  // namespace
@@ -124,6 +139,21 @@ void PageRun::event(const logs::RunEvent& decoded) {
     const logs::LogEvent& event = decoded.record.event;
     header_.text().clear();
     headers_->decoded(decoded.record, {});
+    // What the page lists and filters by goes in the batch's JSON; the rest,
+    // which it needs only for an event it shows, searches or exports, in the
+    // batch's details.
+    JsonWriter& details = details_;
+    details.begin_array();
+    const std::size_t detail_at = details.text().size() - 1;
+    details.string(event.source);
+    details.string(event.computer);
+    details.begin_array();
+    for (const std::string& text : event.strings) details.string(text);
+    details.end_array();
+    details.hex(event.data);
+    details.string(logs::cp1252_to_utf8(decoded.text));
+    details.end_array();
+
     JsonWriter& out = events_;
     out.begin_object();
     // A pasted event has no file, record number or time.
@@ -136,20 +166,10 @@ void PageRun::event(const logs::RunEvent& decoded) {
     pasted ? out.null() : out.number(event.time_generated);
     out.key("time_written");
     pasted ? out.null() : out.number(event.time_written);
-    out.key("source");
-    out.string(event.source);
-    out.key("computer");
-    out.string(event.computer);
     out.key("event_id");
     out.number(event.event_id);
-    out.key("strings");
-    out.begin_array();
-    for (const std::string& text : event.strings) out.string(text);
-    out.end_array();
-    out.key("data");
-    out.hex(event.data);
-    out.key("text");
-    out.string(logs::cp1252_to_utf8(decoded.text));
+    out.key("lines");
+    out.number(text_lines(decoded.text));
     out.key("header");
     out.string(header_line(header_.text()));
     out.key("family");
@@ -158,6 +178,10 @@ void PageRun::event(const logs::RunEvent& decoded) {
     decoded.adapter&&* decoded.adapter ? out.string(**decoded.adapter) : out.null();
     out.key("kind");
     out.string(logs::cp1252_to_utf8(logs::event_kind(decoded.text)));
+    out.key("detail_at");
+    out.number(std::uint64_t{detail_at});
+    out.key("detail_size");
+    out.number(std::uint64_t{details.text().size() - detail_at});
     out.end_object();
 }
 
@@ -221,7 +245,10 @@ void PageRun::flush(std::uint64_t done, std::uint64_t total, std::string_view fo
         batch_.end_object();
     }
     batch_.end_object();
+    batch_.text() += '\n';
+    batch_.text() += details_.text();
     events_.clear();
+    details_.clear();
     problems_.clear();
     deliver_(batch_.text());
 }

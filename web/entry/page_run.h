@@ -1,12 +1,16 @@
 // The page's front of a run (zivirozo/logs/run.h): reads one dropped input,
 // or decodes one pasted data section, and hands the page what it found in
-// batches of JSON:
+// batches: a line of JSON,
 //   {"events":[...], "problems":[...], "done":N, "total":N}
-// each event with the fields the page shows and filters by, the header line
-// the tool prints for it, the adapter it names (null for none), its family
-// and kind; the last batch also with "counts" (read, recovered, decoded,
-// skipped, unreadable) and "format" (the input's, empty for a pasted data
-// section).
+// then the details of its events. Each event in the JSON has the fields the
+// page lists and filters by: its record, times and event ID, the lines its
+// text takes, the header line the tool prints for it, the adapter it names
+// (null for none), its family and kind, and where its details are: the
+// bytes from detail_at, detail_size of them, after the line of JSON. Those
+// are a JSON array [source, computer, [strings...], "data in hex", text],
+// which the page reads only for an event it shows, searches or exports. The
+// last batch also has "counts" (read, recovered, decoded, skipped,
+// unreadable) and "format" (the input's, empty for a pasted data section).
 //
 // The page's exports come from the tool's own renderers: the page hands its
 // shown events back (export_events), and they are decoded and rendered again
@@ -67,6 +71,7 @@ class PageRun final : public logs::RunObserver {
     std::unique_ptr<logs::Renderer> headers_;  // the tool's header line of each event
     logs::Run run_;
     JsonWriter events_;
+    JsonWriter details_;
     JsonWriter problems_;
     JsonWriter batch_;
     std::uint64_t flushed_ = 0;  // the input's bytes read at the last batch

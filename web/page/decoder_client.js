@@ -23,8 +23,13 @@ export class DecoderClient {
       if (message.type === 'ready') this.handlers.onReady(message.formats);
       else if (message.type === 'slice-wanted') this.sendSlice(worker, message);
       else if (message.type === 'batch') {
-        const batch = JSON.parse(this.text.decode(message.bytes));
-        this.worker.postMessage({ type: 'spare', buffer: message.bytes.buffer }, [message.bytes.buffer]);
+        // A line of JSON, then the details of a read's events (page_run.h):
+        // kept as bytes, read only for the events that need them.
+        const { bytes } = message;
+        const end = bytes.indexOf(10);
+        const batch = JSON.parse(this.text.decode(end < 0 ? bytes : bytes.subarray(0, end)));
+        batch.details = end < 0 ? new Uint8Array(0) : bytes.slice(end + 1);
+        this.worker.postMessage({ type: 'spare', buffer: bytes.buffer }, [bytes.buffer]);
         this.handlers.onBatch(message.id, batch);
       }
       else if (message.type === 'failed') this.handlers.onFailed(message.id, message.message);

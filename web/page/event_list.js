@@ -2,6 +2,8 @@
 // them) are in the document, placed by the running sum of their heights,
 // so that 100,000 events scroll as smoothly as ten.
 
+import { detailsOf } from './model.js';
+
 const OVERSCAN = 6; // events kept above and below the visible ones
 const PRINTABLE_ASCII = /^[\x20-\x7e]*$/;
 
@@ -161,7 +163,7 @@ export class EventList {
     header.textContent = this.headerText(event);
     header.style.height = `${this.headerLines(event) * this.rowHeight}px`;
     const text = document.createElement('pre');
-    text.textContent = event.text.replaceAll('\r\n', '\n').replace(/\n$/, '');
+    text.textContent = detailsOf(event).text.replaceAll('\r\n', '\n').replace(/\n$/, '');
     box.append(header, text);
     return box;
   }

@@ -8,17 +8,15 @@
 // What the tool shows for an event that names no adapter.
 export const NO_ADAPTER = 'no adapter named';
 
-// The lines a text takes, at least one: its lines end in CRLF, the last one
-// may not.
-function lineCount(text) {
-  let lines = 0;
-  let at = 0;
-  for (;;) {
-    const end = text.indexOf('\r\n', at);
-    if (end < 0) return Math.max(1, lines + (at < text.length ? 1 : 0));
-    lines += 1;
-    at = end + 2;
-  }
+const detailText = new TextDecoder();
+
+// The fields of an event that the page reads only when it shows, searches or
+// exports the event: { source, computer, strings, data, text }, from its
+// batch's details (web/entry/page_run.h).
+export function detailsOf(event) {
+  const at = event.detail_at;
+  const [source, computer, strings, data, text] = JSON.parse(detailText.decode(event.details.subarray(at, at + event.detail_size)));
+  return { source, computer, strings, data, text };
 }
 
 export class EventStore {
@@ -43,7 +41,7 @@ export class EventStore {
     for (const event of batch.events) {
       event.input = inputIndex;
       event.fileName = input.name;
-      event.lines = lineCount(event.text);
+      event.details = batch.details;
       event.searchText = null;
       event.headerKey = -1; // the room its header's lines were counted in (event_list.js)
       event.headerLineCount = 1;
@@ -81,7 +79,8 @@ export function makeFilter({ from = null, to = null, adapter, family, kind, text
     if (kind !== undefined && event.kind !== kind) return false;
     if (needle) {
       if (event.searchText === null) {
-        event.searchText = `${event.source}\n${event.strings.join('\n')}\n${event.text}`.toLowerCase();
+        const { source, strings, text: eventText } = detailsOf(event);
+        event.searchText = `${source}\n${strings.join('\n')}\n${eventText}`.toLowerCase();
       }
       if (!event.searchText.includes(needle)) return false;
     }
