@@ -37,13 +37,15 @@ const logs = [
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+// After one untimed run: a log just written is still being flushed to disk,
+// which slowed the tool's first runs by up to half.
 function nativeSeconds(path) {
   const times = [];
-  for (let i = 0; i < runs; ++i) {
+  for (let i = -1; i < runs; ++i) {
     const start = process.hrtime.bigint();
     const run = spawnSync('taskset', ['-c', '0', join(dev, 'tools/zivirozo/zivirozo'), '-q', '--jobs', '1', '--format', 'json', path], { stdio: ['ignore', 'ignore', 'inherit'] });
     if (run.status !== 0) throw new Error(`zivirozo failed on ${path}`);
-    times.push(Number(process.hrtime.bigint() - start) / 1e9);
+    if (i >= 0) times.push(Number(process.hrtime.bigint() - start) / 1e9);
   }
   return median(times);
 }
@@ -51,10 +53,9 @@ function nativeSeconds(path) {
 // The native tool runs before the browser starts: an open browser's own
 // work slowed it by half at times.
 const chosen = logs.filter((entry) => only === undefined || entry.key === only);
-for (const log of chosen) {
-  log.make(log.path);
-  log.native = nativeSeconds(log.path);
-}
+for (const log of chosen) log.make(log.path);
+execFileSync('sync');
+for (const log of chosen) log.native = nativeSeconds(log.path);
 
 const pageUrl = pathToFileURL(join(root, 'build/web/zivirozo.html')).href;
 const browser = await launch(engine, pageUrl);
