@@ -1,11 +1,12 @@
 // When the worker's warm-up ends, on round times shaped as the engines gave
 // them on a 2-core machine: fast at once (Firefox), faster after half a
-// second (Chromium), ten times faster only after 2 to 3 s (WebKit), rounds
-// shorter than a clock's millisecond, and a warm-up that never settles.
+// second (Chromium), ten times faster only after 2 to 3 s and faster again
+// once its optimizing compiler is done (WebKit), rounds shorter than a
+// clock's millisecond, and a warm-up that never settles.
 //   node --test web/tests/
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { MAX_MS, STEADY_MS, WarmUpPace } from '../worker/warm_up_pace.js';
+import { MAX_MS, STEADY_MS, WarmUpPace, WINDOW_MS } from '../worker/warm_up_pace.js';
 
 // Runs rounds taking roundMs(t) ms (t: ms since the start) until the pace
 // says done, on a clock that tells whole milliseconds where `coarse` (as
@@ -37,13 +38,20 @@ const cases = [
     roundMs: (t) => (t < 1500 ? 40 : t < 2000 ? 31 : t < 2500 ? 10 : t < 3000 ? 4 : 3),
     fastFrom: 3000,
   },
+  {
+    engine: 'ten times faster after 2.5 s, twice as fast again after 6 s',
+    roundMs: (t) => (t < 1500 ? 40 : t < 2000 ? 31 : t < 2500 ? 10 : t < 3000 ? 4 : t < 6000 ? 3 : 1.5),
+    fastFrom: 6000,
+  },
 ];
 
 for (const { engine, roundMs, fastFrom, coarse } of cases) {
   test(`the warm-up outlasts the slow code and then ends: ${engine}`, () => {
     const end = warmUpEnd(roundMs, coarse);
     assert.ok(end >= fastFrom + 500, `ended at ${end} ms, before the fast code had run half a second`);
-    assert.ok(end <= Math.max(STEADY_MS, fastFrom) + STEADY_MS + 1000, `ended at ${end} ms, long after the code was fast`);
+    // Once fast, it waits as long again as that took, STEADY_MS at least.
+    const gained = fastFrom + WINDOW_MS;
+    assert.ok(end <= gained + Math.max(STEADY_MS, gained) + 1000, `ended at ${end} ms, long after the code was fast`);
   });
 }
 

@@ -3,15 +3,18 @@
 // later, and no browser tells when: on a 2-core machine the warm-up's rounds
 // ran at full speed at once in Firefox, after half a second in Chromium, and
 // only after 2 to 3 s in WebKit, whose rounds took ten times as long until
-// then. So the warm-up goes on while its rounds still get faster: it ends
-// once no half second's rounds have beaten those of the half second before
-// it by a tenth, on average (a round may take less than the timer's
-// millisecond), for STEADY_MS (so it lasts that long at least), and after
-// MAX_MS at most. Slow code that kept one pace for longer than STEADY_MS
-// would end it early, as a fixed time would.
+// then, and whose optimizing compiler went on for 1 to 2 s more and halved
+// the time of a read once done. So the warm-up goes on while its rounds
+// still get faster: it ends once no half second's rounds have beaten those
+// of the half second before it by a tenth, on average (a round may take
+// less than the timer's millisecond), for as long as the rounds took to get
+// there and STEADY_MS at least (a compiler that took that long to make the
+// code faster may take as long again to finish), and after MAX_MS at most.
+// Slow code that kept one pace for longer than that would end it early, as a
+// fixed time would.
 export const WINDOW_MS = 500;
 export const STEADY_MS = 2000;
-export const MAX_MS = 8000;
+export const MAX_MS = 12000;
 const GAIN = 0.9; // rounds faster than this share of the last half second's are progress
 
 export class WarmUpPace {
@@ -42,6 +45,7 @@ export class WarmUpPace {
 
   // Whether the warm-up may end at `now`.
   done(now) {
-    return now - this.started >= MAX_MS || now - this.lastGain >= STEADY_MS;
+    const steady = Math.max(STEADY_MS, this.lastGain - this.started);
+    return now - this.started >= MAX_MS || now - this.lastGain >= steady;
   }
 }
