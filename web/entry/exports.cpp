@@ -47,6 +47,11 @@ std::optional<SteppedInput>& stepped_input() {
     return input;
 }
 
+std::optional<zivirozo::web::WarmUpLogs>& warm_up_logs() {
+    static std::optional<zivirozo::web::WarmUpLogs> logs;
+    return logs;
+}
+
 }  // namespace
 
 extern "C" {
@@ -136,10 +141,17 @@ EMSCRIPTEN_KEEPALIVE void zivirozo_web_export(int json, const char* names, std::
     zivirozo::web::export_events(json != 0, inputs, std::string_view(lines, lines_size), deliver);
 }
 
-// Exercises the reading code on the module's own small logs of `records`
-// records each; see warm_up.h.
+// One round of the warm-up: reads the module's own small logs, of `records`
+// records each, written at the first round; see warm_up.h.
 EMSCRIPTEN_KEEPALIVE void zivirozo_web_warm_up(std::uint32_t records) {
-    zivirozo::web::warm_up(records);
+    std::optional<zivirozo::web::WarmUpLogs>& logs = warm_up_logs();
+    if (!logs) logs.emplace(records);
+    logs->read();
+}
+
+// Lets the warm-up's logs go.
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_end_warm_up() {
+    warm_up_logs().reset();
 }
 
 // `strings`: the insertion strings, each ended by a NUL, `strings_size` bytes in all.

@@ -15,7 +15,7 @@ namespace {
 
 void drop(std::string_view) {}
 
-void read(const logs::Bytes& log) {
+void read_log(const logs::Bytes& log) {
     logs::MemorySource source(log);
     PageRun run(drop);
     run.read_input("warm-up", source);
@@ -46,10 +46,15 @@ logs::Bytes ansi_records(std::uint32_t records) {
 
 }  // namespace
 
-void warm_up(std::uint32_t records) {
-    read(written<logs::EvtxWriter>(records));
-    read(written<logs::EvtWriter>(records));
-    read(ansi_records(records));
+WarmUpLogs::WarmUpLogs(std::uint32_t records)
+    : evtx_(written<logs::EvtxWriter>(records)),
+      evt_(written<logs::EvtWriter>(records)),
+      ansi_(ansi_records(records)) {}
+
+void WarmUpLogs::read() const {
+    read_log(evtx_);
+    read_log(evt_);
+    read_log(ansi_);
 }
 
 }  // namespace zivirozo::web

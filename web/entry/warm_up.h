@@ -7,8 +7,25 @@
 
 #include <cstdint>
 
+#include "zivirozo/logs/event.h"
+
 namespace zivirozo::web {
 
-void warm_up(std::uint32_t records);
+// The logs are written once and read in every round: only the reading code
+// gets busy enough to be compiled again, not the writers, which no file the
+// page reads runs (in WebKit, compiling them took the compiler's thread
+// into the first read).
+class WarmUpLogs {
+  public:
+    explicit WarmUpLogs(std::uint32_t records);
+
+    // One round: each log read once.
+    void read() const;
+
+  private:
+    logs::Bytes evtx_;
+    logs::Bytes evt_;
+    logs::Bytes ansi_;
+};
 
 }  // namespace zivirozo::web

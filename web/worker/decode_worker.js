@@ -94,6 +94,7 @@ async function warmUp() {
     await nextTask(); // a request may arrive
     now = performance.now();
   }
+  module._zivirozo_web_end_warm_up();
 }
 
 let chain = ready.then(async (loaded) => {
