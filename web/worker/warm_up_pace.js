@@ -9,11 +9,14 @@
 // of the half second before it by a tenth, on average (a round may take
 // less than the timer's millisecond), for as long as the rounds took to get
 // there and STEADY_MS at least (a compiler that took that long to make the
-// code faster may take as long again to finish), and after MAX_MS at most.
+// code faster may take as long again to finish; WebKit's rounds kept the
+// pace of its quickly made code for 2 to 4 s while its optimizing compiler
+// worked on, and a 2 s wait let that compiling run on into a read), and
+// after MAX_MS at most.
 // Slow code that kept one pace for longer than that would end it early, as a
 // fixed time would.
 export const WINDOW_MS = 500;
-export const STEADY_MS = 2000;
+export const STEADY_MS = 4000;
 export const MAX_MS = 12000;
 const GAIN = 0.9; // rounds faster than this share of the last half second's are progress
 
