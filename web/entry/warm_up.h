@@ -13,8 +13,8 @@ namespace zivirozo::web {
 
 // The logs are written once and read in every round: only the reading code
 // gets busy enough to be compiled again, not the writers, which no file the
-// page reads runs (in WebKit, compiling them took the compiler's thread
-// into the first read).
+// page reads runs (WebKit's optimizing compiler, the slowest, compiled them
+// too).
 class WarmUpLogs {
   public:
     explicit WarmUpLogs(std::uint32_t records);
