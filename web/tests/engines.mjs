@@ -107,10 +107,16 @@ const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-
 
 async function launchChromium(pageUrl) {
   const browser = await chromium.launch({ executablePath: process.env.ZIVIROZO_CHROMIUM ?? '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  // Every page opens as a new tab in one window, which a blank tab keeps open,
+  // as in a browser already running. A new window loads Chromium's own pages
+  // (its address bar's popup, in a renderer of its own: about 1 s of processor
+  // time on 2 cores), which a page opened in a window of its own would share
+  // the machine with as it opens.
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  await context.newPage();
   return {
     preludes: true,
     async open({ workerPrelude = null } = {}) {
-      const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
       const page = await context.newPage();
       if (workerPrelude !== null) await page.addInitScript(PRELUDE, workerPrelude);
       const requests = [];
@@ -128,7 +134,7 @@ async function launchChromium(pageUrl) {
         choose: (paths) => page.setInputFiles('#file-picker', paths),
         requests: () => requests.filter((request) => !blocked.has(request)).map((request) => request.url()),
         errors: () => errors,
-        close: () => context.close(),
+        close: () => page.close(),
       });
     },
     quit: () => browser.close(),
