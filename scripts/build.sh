@@ -9,12 +9,13 @@
 #         corpus and measure what it reaches (scripts/fuzz-coverage.sh)
 #   release  the library and the benchmarks, optimised, for the speed figures
 #   web   the browser page, build/web/zivirozo.html, with emscripten (one job)
-# A second argument builds that target alone: scripts/build.sh dev zivirozo_cli
+# Further arguments build those targets alone: scripts/build.sh dev zivirozo_cli
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=${1:-dev}
-target=${2:-}
+targets=("${@:2}")
 build="$root/build/$name"
+. "$root/scripts/lib/compiler-cache.sh"
 common=(-G Ninja -DZIVIROZO_WARNINGS_AS_ERRORS=ON)
 case $name in
   dev) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
@@ -61,4 +62,4 @@ fi
 # Configured every time: what was installed since the last run (GoogleTest,
 # say, after scripts/run.sh) is found then.
 cmake -S "$root" -B "$build" "${common[@]}" "${options[@]}" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" ${target:+--target "$target"}
+cmake --build "$build" --parallel "$(nproc)" ${targets[@]:+--target "${targets[@]}"}

@@ -24,25 +24,49 @@ mkdir -p "$build/artifacts"
 [ $# -eq 0 ] || targets=($(printf '%s\n' "${targets[@]}" | grep -E "^($(IFS='|'; echo "$*")):"))
 
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer-suppressions.txt"
-status=0
-for entry in "${targets[@]}"; do
-  target=${entry%%:*}
-  corpus="$build/corpus/$target"
+# Each target is one process on one core: as many run at once as there are
+# cores (ZIVIROZO_FUZZ_JOBS to choose), each for its whole time.
+parallel=${ZIVIROZO_FUZZ_JOBS:-$(nproc)}
+
+# Runs one target; its log is build/fuzz/TARGET.log.
+fuzz_one() {
+  local entry=$1 target=${1%%:*}
+  local corpus="$build/corpus/$target"
   mkdir -p "$corpus"
-  inputs=("$corpus" "$seeds/$target")
+  local inputs=("$corpus" "$seeds/$target")
   [ -d "$root/tests/regressions/$target" ] && inputs+=("$root/tests/regressions/$target")
-  echo "fuzz: $target for ${seconds}s"
   # A target's own dictionary where it has one (the XML and JSON readers').
-  dict="$root/fuzz/$target.dict"
+  local dict="$root/fuzz/$target.dict"
   [ -f "$dict" ] || dict="$root/fuzz/records.dict"
-  if ! "$build/fuzz/$target" "${inputs[@]}" -dict="$dict" \
-      -max_total_time="$seconds" -max_len="${entry##*:}" -timeout=20 -rss_limit_mb=2048 \
-      -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 \
-      >"$build/$target.log" 2>&1; then
+  "$build/fuzz/$target" "${inputs[@]}" -dict="$dict" \
+    -max_total_time="$seconds" -max_len="${entry##*:}" -timeout=20 -rss_limit_mb=2048 \
+    -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 \
+    >"$build/$target.log" 2>&1
+}
+
+declare -A running=()  # pid -> target entry
+status=0
+# Reaps one finished target and says how it went.
+reap_one() {
+  local pid rc=0
+  wait -n -p pid "${!running[@]}" || rc=$?
+  local target=${running[$pid]%%:*}
+  unset "running[$pid]"
+  if [ "$rc" -ne 0 ]; then
     echo "fuzz: $target FAILED; reproducer in $build/artifacts/ (log: $build/$target.log)" >&2
     tail -n 40 "$build/$target.log" >&2
     status=1
+  else
+    echo "fuzz: $target done"
   fi
   grep -E '^#[0-9]+ *DONE|^stat::number_of_executed_units' "$build/$target.log" | tail -n 2 || true
+}
+
+for entry in "${targets[@]}"; do
+  [ ${#running[@]} -lt "$parallel" ] || reap_one
+  echo "fuzz: ${entry%%:*} for ${seconds}s"
+  fuzz_one "$entry" &
+  running[$!]=$entry
 done
+while [ ${#running[@]} -gt 0 ]; do reap_one; done
 exit $status

@@ -35,10 +35,14 @@ def _built(program):
 
 
 @pytest.fixture(autouse=True)
-def hang_guard():
-    """A test that hangs (a reader waiting on the GIL, say) ends the run with
-    every thread's traceback, rather than stalling the stage."""
-    faulthandler.dump_traceback_later(600, exit=True)
+def hang_guard(request):
+    """Each test's time limit (pyproject.toml) fails it by its name. Where that
+    cannot act (a reader waiting on the GIL holds up Python's own handler), the
+    run ends a minute later with every thread's traceback, rather than
+    stalling the stage."""
+    marker = request.node.get_closest_marker("timeout")
+    limit = marker.args[0] if marker and marker.args else request.config.getini("timeout")
+    faulthandler.dump_traceback_later(float(limit or 300) + 60, exit=True)
     yield
     faulthandler.cancel_dump_traceback_later()
 

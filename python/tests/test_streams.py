@@ -238,7 +238,17 @@ def test_a_callback_that_raises_stops_the_iteration_with_its_exception(damaged_e
 
 def test_ctrl_c_interrupts_a_wait_for_a_silent_stream():
     """The reader waits for a pipe whose writer says nothing more: a signal
-    is handled meanwhile (KeyboardInterrupt), and the reader can be closed."""
+    is handled meanwhile (KeyboardInterrupt), and the reader can be closed.
+    Python's own Ctrl+C handler is put in for the test: a run started in the
+    background or under nohup ignores SIGINT, and Python then leaves it so."""
+    started_with = signal.signal(signal.SIGINT, signal.default_int_handler)
+    try:
+        _interrupt_a_wait_for_a_silent_stream()
+    finally:
+        signal.signal(signal.SIGINT, started_with)
+
+
+def _interrupt_a_wait_for_a_silent_stream():
     read_end, write_end = os.pipe()
     os.write(write_end, (EXAMPLES / "system-sample.evtx").read_bytes()[:5000])
     with open(read_end, "rb", buffering=0) as pipe:

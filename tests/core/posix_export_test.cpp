@@ -72,8 +72,15 @@ TEST(PosixExportTest, ClosedPipeNeitherKillsNorLeavesASignalPending) {
     ASSERT_EQ(pipe(ends), 0);
     close(ends[0]);
     const Bytes bytes = adapter_event("Halvoren", {.event_word = 0xF0000000});
-    // SIGPIPE keeps its default action: were it delivered, this test would die.
-    ASSERT_EQ(std::signal(SIGPIPE, SIG_DFL), SIG_DFL);
+    // SIGPIPE gets its default action and is not blocked, whatever the test run
+    // was started with (a shell or runner may ignore or block it): were it
+    // delivered, this test would die.
+    const auto started_with = std::signal(SIGPIPE, SIG_DFL);
+    ASSERT_NE(started_with, SIG_ERR);
+    sigset_t pipe_only, started_mask;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &pipe_only, &started_mask), 0);
     EXPECT_EQ(PrintHalvorenEvent(handle_of(ends[1]), bytes.data()), 1);
     sigset_t pending;
     sigpending(&pending);
@@ -82,6 +89,8 @@ TEST(PosixExportTest, ClosedPipeNeitherKillsNorLeavesASignalPending) {
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
     EXPECT_FALSE(sigismember(&mask, SIGPIPE));  // the caller's mask is back
     close(ends[1]);
+    pthread_sigmask(SIG_SETMASK, &started_mask, nullptr);
+    std::signal(SIGPIPE, started_with);
 }
 
 TEST(PosixExportTest, WholeTextArrivesThroughAPipe) {
