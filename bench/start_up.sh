@@ -36,7 +36,7 @@ command -v hyperfine >/dev/null || { echo "start_up.sh: hyperfine is missing (sc
 
 work="$build/start-up"
 mkdir -p "$work"
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')," \
+echo "machine: $(nproc) of $(nproc --all) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')," \
   "load average $(cut -d' ' -f1-3 /proc/loadavg), $(hyperfine --version)"
 echo "libraries loaded at start: $(ldd "$tool" | awk '{print $1}' | grep -v '^linux-vdso' | tr '\n' ' ')"
 
