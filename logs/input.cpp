@@ -105,8 +105,8 @@ void read_log(LogFormat format, ByteSource& input, RecordSink& sink, unsigned jo
     if (const FormatRow* row = row_of(format)) row->read(input, sink, jobs);
 }
 
-unsigned default_jobs() {
-    return evtx::default_jobs();
+unsigned default_jobs(std::optional<std::uint64_t> size) {
+    return evtx::default_jobs(size);
 }
 
 // The one place where a file is opened by its name.

@@ -67,9 +67,7 @@ std::string unknown_source_note(std::string_view source, std::uint64_t count) {
 }
 
 Run::Run(RunOptions options, RunObserver& observer)
-    : options_(std::move(options)), observer_(observer) {
-    if (options_.jobs == 0) options_.jobs = default_jobs();
-}
+    : options_(std::move(options)), observer_(observer) {}
 
 void Run::begin_input(std::string_view name, LogFormat format) {
     input_ = name;
@@ -155,7 +153,7 @@ void Run::read(ByteSource& input) {
                      (what.empty() ? "" : ": it looks like " + std::string(what)));
         return;
     }
-    read_log(format_, input, *this, options_.jobs);
+    read_log(format_, input, *this, options_.jobs ? options_.jobs : default_jobs(input.size()));
 }
 
 bool Run::decode_hex(std::string_view hex, std::string_view origin, const LogEvent& fields) {

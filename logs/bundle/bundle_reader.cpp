@@ -1,7 +1,6 @@
 #include "logs/bundle/bundle_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "logs/bundle/archive_library.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +15,7 @@ constexpr std::size_t kBlock = 64 * 1024;
 
 // The bundle's own bytes, as libarchive asks for them.
 struct Feed {
+    const ArchiveCalls& calls;
     ByteSource& input;
     std::uint64_t taken = 0;
     std::vector<std::uint8_t> block = std::vector<std::uint8_t>(kBlock);
@@ -25,7 +25,7 @@ la_ssize_t feed_read(archive* bundle, void* context, const void** block) {
     Feed& feed = *static_cast<Feed*>(context);
     const std::size_t got = feed.input.read_at(feed.taken, feed.block);
     if (got == 0 && !feed.input.error().empty()) {
-        archive_set_error(bundle, EIO, "%s", feed.input.error().c_str());
+        feed.calls.set_error(bundle, EIO, "%s", feed.input.error().c_str());
         return -1;
     }
     feed.taken += got;
@@ -33,12 +33,8 @@ la_ssize_t feed_read(archive* bundle, void* context, const void** block) {
     return static_cast<la_ssize_t>(got);
 }
 
-struct ArchiveFree {
-    void operator()(archive* bundle) const { archive_read_free(bundle); }
-};
-
-std::string error_text(archive* bundle) {
-    const char* text = archive_error_string(bundle);
+std::string error_text(const ArchiveCalls& calls, archive* bundle) {
+    const char* text = calls.error_string(bundle);
     return text ? text : "unknown error";
 }
 
@@ -55,37 +51,39 @@ std::string gzip_member_name(std::string_view name) {
 
 class BundleReader {
   public:
-    BundleReader(BundleVisitor& visitor, const BundleLimits& limits)
-        : visitor_(visitor), limits_(limits) {}
+    BundleReader(const ArchiveCalls& calls, BundleVisitor& visitor, const BundleLimits& limits)
+        : calls_(calls), visitor_(visitor), limits_(limits) {}
 
     void read(std::string_view name, ByteSource& input, int depth) {
-        const std::unique_ptr<archive, ArchiveFree> bundle(archive_read_new());
+        const std::unique_ptr<archive, decltype(calls_.read_free)> bundle(calls_.read_new(),
+                                                                          calls_.read_free);
         if (!bundle) {
             visitor_.problem(name, "cannot open the bundle: out of memory");
             return;
         }
-        archive_read_support_filter_gzip(bundle.get());
-        archive_read_support_format_tar(bundle.get());
-        archive_read_support_format_zip(bundle.get());
-        archive_read_support_format_raw(bundle.get());
-        Feed feed{input};
-        if (archive_read_open(bundle.get(), &feed, nullptr, feed_read, nullptr) != ARCHIVE_OK) {
-            visitor_.problem(name, "cannot open the bundle: " + error_text(bundle.get()));
+        calls_.support_filter_gzip(bundle.get());
+        calls_.support_format_tar(bundle.get());
+        calls_.support_format_zip(bundle.get());
+        calls_.support_format_raw(bundle.get());
+        Feed feed{calls_, input};
+        if (calls_.read_open(bundle.get(), &feed, nullptr, feed_read, nullptr) != ARCHIVE_OK) {
+            visitor_.problem(name, "cannot open the bundle: " + error_text(calls_, bundle.get()));
             return;
         }
         archive_entry* entry = nullptr;
         std::uint64_t members = 0;
         while (!refused_) {
-            const int status = archive_read_next_header(bundle.get(), &entry);
+            const int status = calls_.read_next_header(bundle.get(), &entry);
             if (status == ARCHIVE_EOF) break;
             if (status < ARCHIVE_WARN) {
-                visitor_.problem(name, "the bundle is damaged: " + error_text(bundle.get()) +
-                                           "; its members after this one are not read");
+                visitor_.problem(name,
+                                 "the bundle is damaged: " + error_text(calls_, bundle.get()) +
+                                     "; its members after this one are not read");
                 break;
             }
-            if (archive_entry_filetype(entry) != AE_IFREG) continue;
-            const bool raw = archive_format(bundle.get()) == ARCHIVE_FORMAT_RAW;
-            const char* path = archive_entry_pathname(entry);
+            if (calls_.entry_filetype(entry) != AE_IFREG) continue;
+            const bool raw = calls_.format(bundle.get()) == ARCHIVE_FORMAT_RAW;
+            const char* path = calls_.entry_pathname(entry);
             const std::string member_name =
                 std::string(name) + ":" + (raw || !path ? gzip_member_name(name) : path);
             ++members;
@@ -100,9 +98,9 @@ class BundleReader {
         std::uint64_t given = 0;
         StreamSource member([&](std::span<std::uint8_t> out, std::string& error) -> std::size_t {
             if (refused_) return 0;
-            const la_ssize_t got = archive_read_data(bundle, out.data(), out.size());
+            const la_ssize_t got = calls_.read_data(bundle, out.data(), out.size());
             if (got < 0) {
-                error = "the bundle is damaged: " + error_text(bundle);
+                error = "the bundle is damaged: " + error_text(calls_, bundle);
                 return 0;
             }
             const auto count = static_cast<std::uint64_t>(got);
@@ -144,6 +142,7 @@ class BundleReader {
                "is a real log";
     }
 
+    const ArchiveCalls& calls_;
     BundleVisitor& visitor_;
     const BundleLimits& limits_;
     std::uint64_t output_ = 0;
@@ -158,7 +157,13 @@ bool bundles_supported() {
 
 void read_bundle(std::string_view name, ByteSource& input, BundleVisitor& visitor,
                  const BundleLimits& limits) {
-    BundleReader(visitor, limits).read(name, input, 0);
+    std::string_view why;
+    const ArchiveCalls* calls = archive_calls(why);
+    if (!calls) {
+        visitor.problem(name, "cannot open the bundle: " + std::string(why));
+        return;
+    }
+    BundleReader(*calls, visitor, limits).read(name, input, 0);
 }
 
 }  // namespace zivirozo::logs

@@ -26,6 +26,10 @@ namespace zivirozo::logs::evtx {
 namespace {
 
 constexpr std::uint64_t kSmallLogChunks = 8;
+// The chunks (2 MiB) a thread is worth starting for, by default: on 15 cores,
+// of the System logs zivirozo-mklog writes, one of 25 chunks was read fastest
+// on one thread, one of 97 on three or four, one of 243 on four to seven.
+constexpr std::uint64_t kChunksPerThread = 32;
 
 // Between the chunks and the caller's sink: passes live records on, keeps
 // recovered ones for the end, and counts records past the header's last.
@@ -465,12 +469,15 @@ class FileReader {
 
 }  // namespace
 
-unsigned default_jobs() {
+unsigned default_jobs(std::optional<std::uint64_t> size) {
 #if ZIVIROZO_EVTX_THREADS
-    return std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 #else
-    return 1;
+    const unsigned cores = 1;
 #endif
+    if (!size) return cores;
+    const std::uint64_t shares = *size / (kChunksPerThread * kChunkSize);
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(shares, 1, cores));
 }
 
 static_assert(FileWalk::kStepOverhang == kChunkSize);

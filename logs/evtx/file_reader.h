@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/record_sink.h"
@@ -56,7 +57,9 @@ class FileWalk {
 };
 
 // The threads worth reading on: the cores available, or 1 where the
-// toolchain has no threads.
-unsigned default_jobs();
+// toolchain has no threads; for a file of `size` bytes, no more than one for
+// each 32 chunks (2 MiB) of it, so that a small log is not read on threads
+// that cost more to start than they save.
+unsigned default_jobs(std::optional<std::uint64_t> size = std::nullopt);
 
 }  // namespace zivirozo::logs::evtx

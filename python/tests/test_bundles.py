@@ -3,8 +3,11 @@ named after the bundle, from a path or a file object."""
 
 import gzip
 import io
+import os
+import subprocess
 import tarfile
 import zipfile
+from pathlib import Path
 
 import pytest
 
@@ -59,3 +62,34 @@ def test_a_bundle_read_from_a_file_object_is_read_as_a_stream(bundles):
     for event in expected:
         event["file"] = event["file"].replace(str(bundles["tar.gz"]), "case.tar.gz")
     assert events == expected
+
+
+def test_a_bundle_is_refused_with_what_is_missing_where_libarchive_cannot_be_loaded(bundles, generated, tmp_path):
+    # libarchive is loaded at the first bundle: here the loader finds a file
+    # of its name that is no library first. Plain logs are read as ever.
+    folder = tmp_path / "no-archive"
+    folder.mkdir()
+    (folder / "libarchive.so.13").write_bytes(b"not a library")
+    code = """
+import sys, zivirozo
+bundle, log = sys.argv[1:]
+problems = []
+print(len(list(zivirozo.read(bundle, on_problem=problems.append))), len(problems))
+print(problems[0].kind, problems[0].what)
+print(len(list(zivirozo.read(log))))
+"""
+    package = Path(zivirozo.__file__).parents[1]
+    result = subprocess.run(
+        ["/usr/bin/python3", "-c", code, str(bundles["zip"]), str(generated["evtx"])],
+        capture_output=True,
+        text=True,
+        timeout=60,
+        env=dict(os.environ, PYTHONPATH=str(package), LD_LIBRARY_PATH=str(folder)),
+    )
+    assert result.returncode == 0, result.stderr
+    counts, problem, events = result.stdout.splitlines()
+    assert counts == "0 1"
+    assert problem.startswith(f"unreadable cannot open the bundle: libarchive.so.13, which opens bundles, "
+                              f"cannot be loaded ({folder}/libarchive.so.13: ")
+    assert problem.endswith("install Debian's libarchive13, or unpack the bundle and give its logs")
+    assert int(events) == len(list(zivirozo.read(generated["evtx"]))) > 100

@@ -104,7 +104,8 @@ def read(
     family     only events of this family ("halvoren" or "tessvik", any case)
     keep_duplicates  also yield a decoded event that the log holds twice (left
                out by default, and counted in counts["duplicates"])
-    jobs       threads that read an .evtx file's chunks (0: one per core)
+    jobs       threads that read an .evtx file's chunks (0: one per core, but
+               no more than one for each 2 MiB of the file)
     name       the input's name in events and problems (default: the path as
                given, or the file object's name)
     on_problem called with each zivirozo.Problem as it is met; without it,

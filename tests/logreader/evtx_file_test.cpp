@@ -243,4 +243,21 @@ TEST(EvtxFile, GivesTheSameSequenceFromStreamsAndFromAnyNumberOfThreads) {
 }
 
 }  // namespace
+// By default a log is read on no more threads than it has 32 chunks (2 MiB)
+// for: a small one on the calling thread alone, a stream on every core.
+TEST(EvtxFile, ReadsASmallLogOnOneThreadByDefault) {
+    const unsigned cores = evtx::default_jobs();
+    EXPECT_GE(cores, 1u);
+    constexpr std::uint64_t kMiB = 1 << 20;
+    const std::pair<std::uint64_t, unsigned> cases[] = {
+        {0, 1},
+        {kHeader + 17 * kChunk, 1},  // a 1 MiB log
+        {4 * kMiB - 1, 1},
+        {4 * kMiB, std::min(2u, cores)},
+        {63 * kMiB, std::min(31u, cores)},
+        {std::uint64_t{1} << 40, cores},
+    };
+    for (const auto& [size, jobs] : cases) EXPECT_EQ(evtx::default_jobs(size), jobs) << size;
+}
+
 }  // namespace zivirozo::logs::testing

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package of a build: cpack -G DEB, then what the .deb holds,
-# unpacked with dpkg-deb -x: Depends derived from what the binaries link, the
+# unpacked with dpkg-deb -x: Depends derived from what the binaries link, and
+# Recommends libarchive13 where bundles load it, the
 # library with its soname, the ldconfig trigger, a pkg-config file for /usr,
 # Debian's copyright and changelog, a man page with every option of --help,
 # and a tool that decodes the sample log as the build's tool does; with the
@@ -34,6 +35,13 @@ deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q "libc6 (>= " <<<"$depends" || fail "Depends ('$depends') was not derived from the binaries"
+# libarchive, where the build opens bundles with it, is loaded for them and
+# not linked: the package names it itself.
+if grep -q '^LibArchive_INCLUDE_DIR:PATH=/' "$build/CMakeCache.txt"; then
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    grep -qw "libarchive13" <<<"$recommends" || fail "Recommends ('$recommends') does not name libarchive13"
+    ! grep -qw "libarchive13" <<<"$depends" || fail "Depends ('$depends') names libarchive13: is it linked again?"
+fi
 grep -qx "activate-noawait ldconfig" <(dpkg-deb -I "$deb" triggers) || fail "no ldconfig trigger"
 
 root=$work/root

@@ -4,10 +4,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "logs/bundle/archive_library.h"
 #include "logs/bundle/bundle_reader.h"
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
@@ -162,6 +164,38 @@ TEST_F(BundleTest, SaysWhatStopsABundle) {
               std::string::npos)
         << nested.err;
     EXPECT_NE(nested.exit_code, 0);
+}
+
+// Where libarchive cannot be loaded (here the loader finds a file of its
+// name that is no library first), a bundle is refused with what is missing,
+// and the logs given beside it are read as ever.
+TEST_F(BundleTest, RefusesABundleWhereLibarchiveCannotBeLoaded) {
+    const std::string library(kArchiveLibraryName);
+    std::filesystem::create_directory(path("no-archive"));
+    write_file(path("no-archive/" + library), "not a library");
+    const std::vector<std::string> environment = {"LD_LIBRARY_PATH=" + path("no-archive")};
+    write_file(path("case.tar.gz"), pack(Packing::kTarGzip, {{"System.evtx", evtx_}}));
+    write_file(path("System.evtx"), evtx_);
+
+    const ToolRun alone = run({path("System.evtx")});
+    ASSERT_EQ(alone.exit_code, 0) << alone.err;
+    EXPECT_EQ(run({path("System.evtx")}, {}, {}, environment).out, alone.out);
+
+    const ToolRun both = run({path("case.tar.gz"), path("System.evtx")}, {}, {}, environment);
+    EXPECT_EQ(both.exit_code, 1) << both.err;
+    EXPECT_NE(
+        both.err.find("zivirozo: " + path("case.tar.gz") + ": cannot open the bundle: " + library +
+                      ", which opens bundles, cannot be loaded (" + path("no-archive/" + library)),
+        std::string::npos)
+        << both.err;
+    EXPECT_NE(both.err.find("install Debian's libarchive13, or unpack the bundle"),
+              std::string::npos)
+        << both.err;
+    EXPECT_TRUE(both.out.ends_with(alone.out)) << both.out;
+
+    // The same bundle opens where the loader finds libarchive.
+    const ToolRun opened = run({"-q", path("case.tar.gz")});
+    EXPECT_EQ(opened.exit_code, 0) << opened.err;
 }
 
 // A bundle that unpacks far beyond its size is refused once past the limits,

@@ -130,11 +130,18 @@ WrittenLog ToolTest::write_log(const std::string& name, LogKind kind,
 }
 
 ToolRun ToolTest::run(const std::vector<std::string>& args, const std::string& input,
-                      const std::string& output) const {
+                      const std::string& output,
+                      const std::vector<std::string>& environment) const {
     const std::string in = path("stdin"), err = path("stderr");
     const std::string out = output.empty() ? path("stdout") : output;
     write_file(in, input);
-    std::string command = quoted(ZIVIROZO_TOOL);
+    std::string command;
+    if (!environment.empty()) {
+        command = "env";
+        for (const std::string& variable : environment) command += " " + quoted(variable);
+        command += " ";
+    }
+    command += quoted(ZIVIROZO_TOOL);
     for (const std::string& arg : args) command += " " + quoted(arg);
     command += " <" + quoted(in) + " >" + quoted(out) + " 2>" + quoted(err);
     const int status = std::system(command.c_str());

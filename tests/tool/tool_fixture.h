@@ -50,8 +50,10 @@ class ToolTest : public ::testing::Test {
                          const std::vector<LogEvent>& events) const;
     // Runs the program with `args`, `input` on its standard input; its
     // standard output goes to `output` when given (and `out` stays empty).
+    // `environment` ("NAME=value") is added to the program's environment.
     ToolRun run(const std::vector<std::string>& args, const std::string& input = {},
-                const std::string& output = {}) const;
+                const std::string& output = {},
+                const std::vector<std::string>& environment = {}) const;
 
   private:
     std::filesystem::path directory_;

@@ -27,7 +27,9 @@ struct Options {
     bool all = false;
     bool crlf = false;
     bool quiet = false;
-    unsigned jobs = 0;  // threads that read an .evtx file; 0: the cores available
+    // Threads that read an .evtx file; 0: the cores available, but no more
+    // than one for each 2 MiB of the file.
+    unsigned jobs = 0;
     std::vector<logs::Alias> aliases;
     bool keep_duplicates = false;  // list and count again an event read before
     bool summary = false;          // the overview per input and over all inputs

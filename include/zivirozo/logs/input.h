@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,8 +70,10 @@ std::string_view format_key(LogFormat format);
 void read_log(LogFormat format, ByteSource& input, RecordSink& sink, unsigned jobs = 1);
 
 // The threads worth reading an .evtx file on: the cores available, or 1
-// where the toolchain has no threads.
-unsigned default_jobs();
+// where the toolchain has no threads; for a file of `size` bytes, no more
+// than one for each 2 MiB of it (a thread costs more to start than it saves
+// on less).
+unsigned default_jobs(std::optional<std::uint64_t> size = std::nullopt);
 
 // Opens a file, or standard input for "-": read at any offset when it is a
 // regular file, front to back otherwise (standard input, a pipe, a device).

@@ -42,7 +42,9 @@ struct RunOptions {
     // Hand on and count again a decoded event read before (in this input or
     // an earlier one); by default it is left out and counted as a duplicate.
     bool keep_duplicates = false;
-    unsigned jobs = 1;  // threads that read an .evtx file's chunks; 0: default_jobs()
+    // Threads that read an .evtx file's chunks; 0: default_jobs() of each
+    // input's size.
+    unsigned jobs = 1;
 };
 
 // What a run's answer is worth, worst last: every input read with nothing
