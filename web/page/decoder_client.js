@@ -6,8 +6,10 @@
 
 export class DecoderClient {
   // handlers: onReady(formats), onBatch(id, batch), onFinished(id), onFailed(id, message)
-  constructor(handlers) {
+  // warmUp: whether the worker warms its module up before it says it is ready
+  constructor(handlers, { warmUp = true } = {}) {
     this.handlers = handlers;
+    this.warmUp = warmUp;
     this.url = URL.createObjectURL(new Blob([ZIVIROZO_WORKER_SOURCE], { type: 'text/javascript' }));
     this.nextId = 1;
     this.text = new TextDecoder();
@@ -19,6 +21,7 @@ export class DecoderClient {
   start() {
     const worker = new Worker(this.url);
     this.worker = worker;
+    if (!this.warmUp) worker.postMessage({ type: 'no-warm-up' });
     this.worker.onmessage = ({ data: message }) => {
       if (message.type === 'ready') this.handlers.onReady(message.formats);
       else if (message.type === 'slice-wanted') this.sendSlice(worker, message);

@@ -85,6 +85,11 @@ const client = new DecoderClient({
     requests.delete(id);
     finishOne();
   },
+}, {
+  // zivirozo.html?warm-up=no is ready as soon as its module has loaded, and
+  // its first reads run on the browser's quickly made code: for programs
+  // that open the page many times, its tests among them.
+  warmUp: new URLSearchParams(window.location.search).get('warm-up') !== 'no',
 });
 
 function finishOne() {

@@ -6,8 +6,8 @@
 //             WebDriver server, WebKitWebDriver, on a virtual X server (xvfb-run)
 // Only Debian's browsers are run; nothing is downloaded.
 //
-// launch(name) gives { open(options), quit() }; open({ workerPrelude }) opens
-// the page from disk and gives a session:
+// launch(name, pageUrl) gives { open(options), quit() }; open({ workerPrelude, url })
+// opens the page from disk (at `url`, pageUrl by default) and gives a session:
 //   evaluate(fn, arg)  runs fn(arg) in the page (fn stands alone), awaits its result
 //   waitFor(fn, arg)   until fn(arg) in the page is true
 //   inject(source)     runs a script in the page, past its policy (a test's tool)
@@ -116,7 +116,7 @@ async function launchChromium(pageUrl) {
   await context.newPage();
   return {
     preludes: true,
-    async open({ workerPrelude = null } = {}) {
+    async open({ workerPrelude = null, url = pageUrl } = {}) {
       const page = await context.newPage();
       if (workerPrelude !== null) await page.addInitScript(PRELUDE, workerPrelude);
       const requests = [];
@@ -128,7 +128,7 @@ async function launchChromium(pageUrl) {
       });
       page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
       page.on('pageerror', (error) => errors.push(error.message));
-      await page.goto(pageUrl);
+      await page.goto(url);
       return session((fn, arg) => page.evaluate(fn, arg), {
         inject: (source) => page.evaluate(source),
         choose: (paths) => page.setInputFiles('#file-picker', paths),
@@ -154,7 +154,7 @@ async function launchFirefox(pageUrl) {
   });
   return {
     preludes: true,
-    async open({ workerPrelude = null } = {}) {
+    async open({ workerPrelude = null, url = pageUrl } = {}) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
       await page.setViewport({ width: 1280, height: 900 });
@@ -168,7 +168,7 @@ async function launchFirefox(pageUrl) {
       });
       page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
       page.on('pageerror', (error) => errors.push(error.message));
-      await page.goto(pageUrl);
+      await page.goto(url);
       const evaluate = (fn, arg) => page.evaluate(fn, arg);
       return session(evaluate, {
         // Firefox reports a request that the page's policy then stops: one
@@ -235,10 +235,10 @@ async function launchWebKit(pageUrl) {
   await command('POST', '/window/rect', { width: 1280, height: 900 });
   return {
     preludes: false,
-    async open({ workerPrelude = null } = {}) {
+    async open({ workerPrelude = null, url = pageUrl } = {}) {
       if (workerPrelude !== null) throw new Error('WebDriver runs no script before the page\'s own');
       await command('POST', '/url', { url: 'about:blank' });
-      await command('POST', '/url', { url: pageUrl });
+      await command('POST', '/url', { url });
       const evaluate = async (fn, arg) => command('POST', '/execute/sync', {
         script: `return (${fn}).apply(null, arguments)`, args: arg === undefined ? [] : [arg],
       });

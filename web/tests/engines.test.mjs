@@ -15,7 +15,7 @@ import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ENGINES, launch } from './engines.mjs';
 import {
-  assertSameEvents, mklog, mkrecords, OUTCOME_OF_EXIT, pageUrl, root, runTool, toolJsonHead, toolOverview, toolProblems,
+  assertSameEvents, mklog, mkrecords, OUTCOME_OF_EXIT, pageUrl, quickPageUrl, root, runTool, toolJsonHead, toolOverview, toolProblems,
   writeDamagedLog, writeDirtyLog,
 } from './tool.mjs';
 
@@ -78,12 +78,13 @@ for (const engine of engines) {
     // A fresh page, ready; check() asserts that nothing but the page itself
     // and its worker's blob was requested, and that nothing reached the
     // console as an error (but what `expectedErrors` matches).
-    async function openPage({ expectedErrors = null, workerPrelude = null } = {}) {
-      const page = await browser.open({ workerPrelude });
+    // The page opens without its warm-up (quickPageUrl) where `warmUp` is not asked for.
+    async function openPage({ expectedErrors = null, workerPrelude = null, warmUp = false } = {}) {
+      const page = await browser.open({ workerPrelude, url: warmUp ? pageUrl : quickPageUrl });
       await page.waitFor(isIdle, undefined, 60_000);
       page.check = async () => {
         // data: URLs are in the browser already (Firefox loads a font of its own as one).
-        const foreign = (await page.requests()).filter((url) => url !== pageUrl && !/^(blob|data):/.test(url));
+        const foreign = (await page.requests()).filter((url) => url !== pageUrl && url !== quickPageUrl && !/^(blob|data):/.test(url));
         assert.deepEqual(foreign, [], 'requests that left the page');
         assert.deepEqual((await page.errors()).filter((text) => !expectedErrors?.test(text)), [], 'console errors');
         await page.close();
@@ -118,8 +119,8 @@ for (const engine of engines) {
       return page;
     }
 
-    test('the page reads .evtx, .evt, ANSI event records and XML exports', async () => {
-      const page = await openPage();
+    test('the page reads .evtx, .evt, ANSI event records and XML exports, once warmed up', async () => {
+      const page = await openPage({ warmUp: true });
       assert.deepEqual((await page.evaluate(() => document.body.dataset.formats)).split(' ').sort(), ['evt', 'evtx', 'records', 'xml']);
       await page.check();
     });

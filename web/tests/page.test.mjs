@@ -15,7 +15,7 @@ import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import {
-  assertSameEvents, mklog, mkrecords, OUTCOME_OF_EXIT, pageUrl, root, runTool, toolJson, toolJsonHead, toolOverview,
+  assertSameEvents, mklog, mkrecords, OUTCOME_OF_EXIT, pageUrl, quickPageUrl, root, runTool, toolJson, toolJsonHead, toolOverview,
   toolProblems, webBuild, writeDamagedLog,
 } from './tool.mjs';
 
@@ -32,7 +32,7 @@ const file = (name) => join(directory, name);
 // `ready: false` does not wait for the page to say it is ready;
 // `countBatches`: window.batchesFromWorkers counts the batches of events that
 // any worker of the page sends it.
-async function openPage({ expectedErrors = null, workerPrelude = null, ready = true, countBatches = false } = {}) {
+async function openPage({ expectedErrors = null, workerPrelude = null, ready = true, countBatches = false, warmUp = false } = {}) {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   if (countBatches) {
@@ -64,13 +64,13 @@ async function openPage({ expectedErrors = null, workerPrelude = null, ready = t
     if (message.type() === 'error' && !expectedErrors?.test(message.text())) errors.push(message.text());
   });
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(pageUrl);
+  await page.goto(warmUp ? pageUrl : quickPageUrl);
   if (ready) await page.waitForFunction(() => document.body.dataset.state === 'idle');
   return {
     page,
     async check() {
       const foreign = requests.filter((request) => !blocked.has(request)).map((request) => request.url())
-        .filter((url) => url !== pageUrl && !url.startsWith('blob:'));
+        .filter((url) => url !== pageUrl && url !== quickPageUrl && !url.startsWith('blob:'));
       assert.deepEqual(foreign, [], 'requests that left the page');
       assert.deepEqual(errors, [], 'console errors');
       await context.close();
@@ -197,7 +197,7 @@ describe('logs decode as the native tool decodes them', () => {
   // file chosen meanwhile waits for the module, then has it to itself.
   test('a file chosen as the page opens', async () => {
     const path = join(root, 'examples', 'system-sample.evtx');
-    const { page, check } = await openPage({ ready: false });
+    const { page, check } = await openPage({ ready: false, warmUp: true });
     await pick(page, [path]);
     assertSameEvents(await exportedJson(page), toolJson([path]));
     await check();

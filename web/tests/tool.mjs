@@ -14,6 +14,10 @@ const tool = join(devBuild, 'tools/zivirozo/zivirozo');
 export const mklog = join(devBuild, 'tools/logwriter/zivirozo-mklog');
 export const mkrecords = join(devBuild, 'tests/web/zivirozo-mkrecords');
 export const pageUrl = pathToFileURL(join(webBuild, 'zivirozo.html')).href;
+// The page ready as soon as its module has loaded, without the worker's
+// warm-up (seconds of processor time at every page opened): what the tests
+// open but where the warm-up is what they look at.
+export const quickPageUrl = `${pageUrl}?warm-up=no`;
 
 export function runTool(args) {
   const run = spawnSync(tool, args, { encoding: 'utf8', maxBuffer: 1 << 30 });

@@ -27,6 +27,7 @@ let module = null; // the module, once it is ready
 let current = null; // the request being handled
 let reading = null; // the file being read: a StreamedFile or FileSlices
 let readFile = null; // the module's file-reading export, returning a promise where it may wait
+let warmUpWanted = true; // until the page says it wants the module as soon as it has loaded
 const pending = [];
 const wasmBinary = base64Bytes(ZIVIROZO_WASM_BASE64);
 
@@ -87,7 +88,7 @@ function nextTask() {
 
 async function warmUp() {
   const pace = new WarmUpPace(performance.now());
-  for (let now = performance.now(); pending.length === 0 && !pace.done(now); ) {
+  for (let now = performance.now(); warmUpWanted && pending.length === 0 && !pace.done(now); ) {
     module._zivirozo_web_warm_up(WARM_UP_RECORDS);
     const ended = performance.now();
     pace.round(ended, ended - now);
@@ -231,6 +232,10 @@ onmessage = (message) => {
   }
   if (message.data.type === 'slice') {
     answered(message.data);
+    return;
+  }
+  if (message.data.type === 'no-warm-up') {
+    warmUpWanted = false;
     return;
   }
   pending.push(message.data);
