@@ -177,7 +177,7 @@ void PageRun::event(const logs::RunEvent& decoded) {
     out.key("adapter");
     decoded.adapter&&* decoded.adapter ? out.string(**decoded.adapter) : out.null();
     out.key("kind");
-    out.string(logs::cp1252_to_utf8(logs::event_kind(decoded.text)));
+    out.string(logs::cp1252_to_utf8(logs::event_kind(decoded.text, logs::event_word(event))));
     out.key("detail_at");
     out.number(std::uint64_t{detail_at});
     out.key("detail_size");
