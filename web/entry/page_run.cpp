@@ -243,6 +243,9 @@ void PageRun::flush(std::uint64_t done, std::uint64_t total, std::string_view fo
             batch_.number(value);
         }
         batch_.end_object();
+        // The counts as the tool says them, where duplicates were read before too.
+        batch_.key("counts_text");
+        batch_.string(logs::counts_text(counts, false, run_.duplicates_origin(), 0));
     }
     batch_.end_object();
     batch_.text() += '\n';
