@@ -164,8 +164,18 @@ constexpr ExportLayout kViewerLayouts[] = {
     {0, 8, kClassicRow},
 };
 
-// The separators Event Viewer's exports use: CSV (with a comma, or where
-// the comma is the decimal mark, a semicolon) and tab-delimited text.
+// Each column a layout looks at is among the fields its rows must have.
+constexpr bool columns_within_rows(std::span<const ExportLayout> layouts) {
+    for (const ExportLayout& layout : layouts)
+        for (const ColumnShape& shape : layout.shapes)
+            if (shape.column >= layout.row_fields) return false;
+    return true;
+}
+static_assert(columns_within_rows(kViewerLayouts));
+
+// The separators of the exports: CSV with commas, or with semicolons (as a
+// spreadsheet of a language whose decimal mark is the comma saves it again),
+// and tab-delimited text.
 constexpr char kSeparators[] = {',', ';', '\t'};
 
 bool row_fits(const std::vector<std::string_view>& fields, const ExportLayout& layout) {
