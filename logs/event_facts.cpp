@@ -1,6 +1,7 @@
 #include "zivirozo/logs/event_facts.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "common/little_endian.h"
@@ -74,6 +75,21 @@ constexpr CodedKind kCodedKinds[] = {
     {"Doorbell Command Error", "Code: "},  // "Command: 02000000, Code: 0003", its meaning below
 };
 
+// First lines that several event codes write alike: the kind names the event
+// code after them, as the text does not ("IOC Error F002: 0043, ...").
+constexpr std::string_view kSharedFirstLines[] = {
+    "IOC Error",           // Tessvik's 0xF001 and 0xF002
+    "Unknown Event Code",  // any code neither family knows
+};
+
+// First lines that go on with what one event alone holds (a count, register
+// values): the kind is the name before it, so that events of one code are
+// one kind whatever the count ("Event Buffer Overflow, 3 Events Lost").
+constexpr std::string_view kDetailedFirstLines[] = {
+    "Event Buffer Overflow, ",       // the events lost
+    "RISC detected parity error, ",  // the instruction pointer and status register
+};
+
 // The first line of `text` and the rest after its line end.
 std::pair<std::string_view, std::string_view> split_line(std::string_view text) {
     const std::size_t end = text.find("\r\n");
@@ -90,27 +106,36 @@ std::string_view trimmed(std::string_view line) {
 
 }  // namespace
 
-std::string event_kind(std::string_view text) {
+std::string event_kind(std::string_view text, std::optional<std::uint32_t> word) {
     // The adapter's name comes first when the event has one; the kind is the
     // line after it, without its lead-in arrow and closing punctuation.
     if (text.starts_with("Adapter:   ")) text = split_line(text).second;
     while (text.starts_with("\r\n")) text.remove_prefix(2);
     const auto [first, after] = split_line(text);
-    const std::string_view kind = trimmed(first);
+    std::string_view kind = trimmed(first);
+    for (const std::string_view name : kDetailedFirstLines)
+        if (kind.starts_with(name)) kind = trimmed(name);
+    std::string named(kind);
+    if (word && std::find(std::begin(kSharedFirstLines), std::end(kSharedFirstLines), kind) !=
+                    std::end(kSharedFirstLines)) {
+        char code[6];
+        std::snprintf(code, sizeof code, " %04X", static_cast<unsigned>(*word >> 16));
+        named += code;
+    }
     const auto coded = std::find_if(std::begin(kCodedKinds), std::end(kCodedKinds),
                                     [&](const CodedKind& row) { return row.kind == kind; });
-    if (coded == std::end(kCodedKinds)) return std::string(kind);
+    if (coded == std::end(kCodedKinds)) return named;
     const auto [line, below] = split_line(after);
     const std::size_t at = line.find(coded->label);
-    if (at == std::string_view::npos) return std::string(kind);
+    if (at == std::string_view::npos) return named;
     std::string_view rest = line.substr(at + coded->label.size());
     const std::string_view code = rest.substr(0, rest.find_first_not_of("0123456789ABCDEFabcdef"));
-    if (code.empty()) return std::string(kind);
+    if (code.empty()) return named;
     rest.remove_prefix(code.size());
     // What the code means follows it on its line, or is the next line.
     const std::string_view meaning =
         rest.starts_with(", ") ? trimmed(rest.substr(2)) : trimmed(split_line(below).first);
-    std::string named = std::string(kind) + ": " + std::string(code);
+    named += ": " + std::string(code);
     if (!meaning.empty()) named += ", " + std::string(meaning);
     return named;
 }

@@ -191,7 +191,7 @@ class JsonRenderer : public Renderer {
         const std::optional<std::string> adapter =
             record.adapter ? *record.adapter : adapter_name(record.event);
         object["adapter"] = adapter ? nlohmann::json(*adapter) : nlohmann::json();
-        object["kind"] = cp1252_to_utf8(event_kind(text));
+        object["kind"] = cp1252_to_utf8(event_kind(text, event_word(record.event)));
         // JSON is UTF-8 whatever is asked; --crlf keeps the CRLF line ends.
         object["text"] = exact_ ? cp1252_to_utf8(text) : readable(text, false, true);
         write(object);

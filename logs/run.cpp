@@ -300,7 +300,8 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
     observer_.event({view, true, text_, family, view.adapter});
     // An event given by hand has no time to be first or last seen at.
     if (options_.summary && !by_hand)
-        summary_.add(event.computer, family, adapter_, event_kind(text_), event.time_generated);
+        summary_.add(event.computer, family, adapter_, event_kind(text_, event_word(event)),
+                     event.time_generated);
     return true;
 }
 

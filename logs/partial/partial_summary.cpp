@@ -129,8 +129,8 @@ class PieceObserver final : public RunObserver {
         fact.ordinal = ordinal_++;
         fact.kept = options_.run.filters.keeps(log_event.time_generated, log_event.computer,
                                                event.family, adapter);
-        fact.group = state_.group(
-            {log_event.computer, std::string(event.family), adapter, event_kind(event.text)});
+        fact.group = state_.group({log_event.computer, std::string(event.family), adapter,
+                                   event_kind(event.text, event_word(log_event))});
         state_.add(fact);
         if (options_.event_lines && fact.kept && piece_ != kRecoveredPiece) {
             line_.text().clear();

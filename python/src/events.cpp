@@ -67,7 +67,8 @@ class Event {
 
     py::object kind() const {
         if (!event_.decoded) return py::none();
-        return utf8_str(logs::cp1252_to_utf8(logs::event_kind(event_.text)));
+        return utf8_str(
+            logs::cp1252_to_utf8(logs::event_kind(event_.text, logs::event_word(event_.event))));
     }
 
     std::string json() const {
@@ -91,7 +92,8 @@ class Event {
         if (event_.decoded) {
             text += ", " + event_.family;
             if (event_.adapter) text += " " + *event_.adapter;
-            text += ": " + logs::cp1252_to_utf8(logs::event_kind(event_.text));
+            text += ": " + logs::cp1252_to_utf8(
+                               logs::event_kind(event_.text, logs::event_word(event_.event)));
         } else {
             text += ", not decoded";
         }

@@ -178,6 +178,23 @@ TEST_F(CommandLineTest, AnswersEachCommandLineWithItsExitCodeAndMessage) {
 }
 
 // `zivirozo big.evtx | head -1` in a script run with `set -o pipefail`.
+// A bare name given to --live is a log's name, even where a file of that name
+// is in the current folder; a path to that file is the file.
+TEST_F(CommandLineTest, TakesABareNameGivenToLiveForTheLogsName) {
+    write_file(path("System"), "not read");
+    const ToolRun bare = run_in(path(""), {"--live", "System"});
+    EXPECT_EQ(bare.exit_code, 2) << bare.err;
+    EXPECT_NE(bare.err.find("--live: reads the Windows event log, on Windows only"),
+              std::string::npos)
+        << bare.err;
+    EXPECT_EQ(bare.err.find("to read the file"), std::string::npos) << bare.err;
+    const ToolRun pathed = run_in(path(""), {"--live", "./System"});
+    EXPECT_EQ(pathed.exit_code, 2) << pathed.err;
+    EXPECT_NE(pathed.err.find("to read the file ./System, give it without --live"),
+              std::string::npos)
+        << pathed.err;
+}
+
 TEST_F(CommandLineTest, EndsQuietlyWhenTheReaderOfTheOutputGoesAway) {
     EventMix mix(3);
     std::vector<LogEvent> events;

@@ -143,6 +143,7 @@ TEST(SummaryKind, IsTheFirstLineAfterTheAdapterWithoutItsArrowAndClosingMarkAndN
     const struct {
         const char* text;
         const char* kind;
+        std::uint32_t word = 0x40050000;  // the event word; a code none of these share
     } cases[] = {
         {"Adapter:   \\Device\\RaidPort0\r\n\r\n----->Loop Down.\r\n      more\r\n", "Loop Down"},
         {"\r\n----->Mailbox Cmd Err: 4005, Error occurred during cmd exec\r\n",
@@ -159,7 +160,21 @@ TEST(SummaryKind, IsTheFirstLineAfterTheAdapterWithoutItsArrowAndClosingMarkAndN
          "Asynchronous Event: 0002, State Change"},
         {"\r\n----->IOC Error:\r\n      IOC Status:  0047, SCSI Protocol Error\r\n      PathId: "
          "00, TargetId: 05, LUN: 01\r\n",
-         "IOC Error: 0047, SCSI Protocol Error"},
+         "IOC Error F001: 0047, SCSI Protocol Error", 0xF0010047},
+        // A first line two event codes write alike is told apart by the code.
+        {"\r\n----->IOC Error:\r\n      IOC Status:  0047, SCSI Protocol Error\r\n      PathId: "
+         "00, TargetId: 05, LUN: 01\r\n",
+         "IOC Error F002: 0047, SCSI Protocol Error", 0xF0020047},
+        {"\r\n----->Unknown Event Code\r\nData:\r\n 00 \r\n", "Unknown Event Code 3FFF",
+         0x3FFF0000},
+        // What one event alone holds on the first line stays out of its kind.
+        {"\r\n----->Event Buffer Overflow, 5 Events Lost.\r\n", "Event Buffer Overflow",
+         0xF1000000},
+        {"Adapter:   x\r\n\r\n----->Event Buffer Overflow, -1 Events Lost.\r\n",
+         "Event Buffer Overflow", 0xF1000000},
+        {"\r\n----->RISC detected parity error, IP = 1234, PSR = 0042\r\n      HCCR = 0001: "
+         "RISC Parity.\r\n",
+         "RISC detected parity error", 0xF00D0001},
         {"\r\n----->Error Reply from Command Buffer Post, \r\n      IOC Status 0004, Internal "
          "Error\r\n      Priority/Reason 01\r\n",
          "Error Reply from Command Buffer Post: 0004, Internal Error"},
@@ -168,7 +183,7 @@ TEST(SummaryKind, IsTheFirstLineAfterTheAdapterWithoutItsArrowAndClosingMarkAndN
          "Doorbell Command Error: 0003, Timeout waiting for drbl to strt"},
         // Without the line its code is on, the first line alone.
         {"\r\n----->Asynchronous Event.\r\n", "Asynchronous Event"},
-        {"\r\n----->IOC Error:\r\n      PathId: 00\r\n", "IOC Error"},
+        {"\r\n----->IOC Error:\r\n      PathId: 00\r\n", "IOC Error F001", 0xF0010000},
         // A first line of its own code stays as it is.
         {"\r\n----->Asynchronous Event: 8011, Firmware State Loop Up\r\n      Mailbox0 8011\r\n",
          "Asynchronous Event: 8011, Firmware State Loop Up"},
@@ -176,7 +191,9 @@ TEST(SummaryKind, IsTheFirstLineAfterTheAdapterWithoutItsArrowAndClosingMarkAndN
          "**\r\n",
          "Log info requested"},
     };
-    for (const auto& c : cases) EXPECT_EQ(event_kind(c.text), c.kind) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(event_kind(c.text, c.word), c.kind) << c.text;
+    // Without an event word, as for a data section too short to hold one.
+    EXPECT_EQ(event_kind("\r\n----->IOC Error:\r\n", std::nullopt), "IOC Error");
 }
 
 TEST(SummaryAdapter, IsTheOnlyInsertionStringAsWindows1252HoldsIt) {

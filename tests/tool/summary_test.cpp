@@ -12,6 +12,7 @@
 
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
+#include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/filters.h"
 #include "zivirozo/logs/render.h"
 #include "zivirozo/logs/text_encoding.h"
@@ -41,10 +42,16 @@ const std::pair<std::string, std::regex> kCodedKinds[] = {
      std::regex(R"( +Command: [0-9A-F]{8}, Code: ([0-9A-F]{4})\n +(.*))")},
 };
 
+// First lines two or more event codes write alike, which the event code
+// joins, and those whose end is one event's own (a count, registers).
+const std::regex kSharedLines(R"(IOC Error|Unknown Event Code)");
+const std::regex kOwnEnds(R"((Event Buffer Overflow|RISC detected parity error), .*)");
+
 // The line that names what happened: the first after the adapter's, without
-// the arrow before it and the colon, comma or full stop after it; for the lines that
-// many codes share, the code and its meaning from below.
-std::string kind_of(const std::string& text) {
+// the arrow before it and the colon, comma or full stop after it, and without
+// what one event alone holds; for the lines that many codes share, the code
+// and its meaning from below.
+std::string kind_of(const std::string& text, std::uint32_t event_word) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -54,11 +61,17 @@ std::string kind_of(const std::string& text) {
         while (!line.empty() && (line.back() == ':' || line.back() == '.' || line.back() == ',' ||
                                  line.back() == ' '))
             line.pop_back();
+        line = std::regex_replace(line, kOwnEnds, "$1");
+        if (std::regex_match(line, kSharedLines)) {
+            char code[6];
+            std::snprintf(code, sizeof code, " %04X", event_word >> 16);
+            line += code;
+        }
         std::string below((std::istreambuf_iterator<char>(lines)), {});
         std::erase(below, '\r');
         std::smatch code;
         for (const auto& [kind, where] : kCodedKinds)
-            if (line == kind &&
+            if ((line == kind || line.starts_with(kind + " ")) &&
                 std::regex_search(below, code, where, std::regex_constants::match_continuous))
                 line += ": " + code[1].str() + ", " + code[2].str();
         return cp1252_to_utf8(line);
@@ -76,7 +89,7 @@ Tallies expected_tallies(const std::vector<LogEvent>& events, const std::string&
         if (!family_only.empty() && family != family_only) continue;
         std::optional<std::string> adapter;
         if (event.strings.size() == 1) adapter = event.strings[0];
-        Seen& seen = tallies[{adapter, family, kind_of(text)}];
+        Seen& seen = tallies[{adapter, family, kind_of(text, *event_word(event))}];
         const auto time = static_cast<std::uint32_t>(event.time_generated);
         seen.first = seen.count == 0 ? time : std::min(seen.first, time);
         seen.last = seen.count == 0 ? time : std::max(seen.last, time);
@@ -298,8 +311,9 @@ TEST_F(SummaryTest, FilesEachTessvikCodeUnderAKindOfItsOwn) {
     } cases[] = {
         {0xF0180006, 1, "Asynchronous Event: 0006, Bus Rescan Needed"},
         {0xF0180004, 1, "Asynchronous Event: 0004, Bus Reset Invoked"},
-        {0xF0010047, 0, "IOC Error: 0047, SCSI Protocol Error"},
-        {0xF0020043, 0, "IOC Error: 0043, SCSI Device Not There"},
+        {0xF0010047, 0, "IOC Error F001: 0047, SCSI Protocol Error"},
+        {0xF0020047, 0, "IOC Error F002: 0047, SCSI Protocol Error"},
+        {0xF0020043, 0, "IOC Error F002: 0043, SCSI Device Not There"},
         {0xF0190004, 0, "Error Reply from Command Buffer Post: 0004, Internal Error"},
         {0xF0140003, 0x02000000, "Doorbell Command Error: 0003, Timeout waiting for drbl to strt"},
         {0xF0140007, 0, "Doorbell Command Error: 0007, Timeout waiting for completion"},
@@ -324,9 +338,48 @@ TEST_F(SummaryTest, FilesEachTessvikCodeUnderAKindOfItsOwn) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(counts[cases[i].kind], 2u) << cases[i].kind;
         EXPECT_EQ(listed_kinds[2 * i], cases[i].kind);
-        EXPECT_EQ(kind_of(library_text(events[2 * i])), cases[i].kind);
+        EXPECT_EQ(kind_of(library_text(events[2 * i]), cases[i].event_word), cases[i].kind);
     }
     EXPECT_EQ(counts.size(), std::size(cases)) << summary.out;
+}
+
+// A kind is what the event is, never what one event alone holds: overflows
+// of any count are one row, their counts added, and each keeps its count in
+// its text.
+TEST_F(SummaryTest, FilesOverflowsOfEveryCountUnderOneKind) {
+    const std::uint32_t lost[] = {1, 3, 250, 0xFFFFFFFF};
+    std::vector<LogEvent> events;
+    for (const std::uint32_t count : lost)
+        events.push_back(adapter_event("Halvoren", 0xF1000000, count));
+    events.push_back(adapter_event("Halvoren", 0xF00D1234, 0x00420007));
+    events.push_back(adapter_event("Halvoren", 0xF00D0001, 0x99990001));
+    const WrittenLog log = write_log("overflows.evtx", LogKind::kEvtx, numbered(events));
+
+    const ToolRun summary = run({"--summary", "--format", "json", log.path});
+    ASSERT_EQ(summary.exit_code, 0) << summary.err;
+    const std::vector<Row> rows = json_rows(summary.out);
+    ASSERT_EQ(rows.size(), 2u) << summary.out;
+    EXPECT_EQ(std::get<2>(rows[0].key), "Event Buffer Overflow");
+    EXPECT_EQ(rows[0].seen.count, std::size(lost));
+    EXPECT_EQ(std::get<2>(rows[1].key), "RISC detected parity error");
+    EXPECT_EQ(rows[1].seen.count, 2u);
+
+    const ToolRun text = run({"--summary", log.path});
+    EXPECT_NE(text.out.find("\n         4  "), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("Events Lost"), std::string::npos) << text.out;
+
+    const ToolRun listed = run({"--format", "json", log.path});
+    std::istringstream lines(listed.out);
+    std::size_t i = 0;
+    for (std::string line; std::getline(lines, line) && i < std::size(lost); ++i) {
+        const auto object = nlohmann::json::parse(line);
+        EXPECT_EQ(object["kind"], "Event Buffer Overflow");
+        EXPECT_NE(object["text"].get<std::string>().find(
+                      ", " + std::to_string(static_cast<std::int32_t>(lost[i])) + " Events Lost."),
+                  std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(i, std::size(lost)) << listed.err;
 }
 
 }  // namespace

@@ -132,16 +132,25 @@ WrittenLog ToolTest::write_log(const std::string& name, LogKind kind,
 ToolRun ToolTest::run(const std::vector<std::string>& args, const std::string& input,
                       const std::string& output,
                       const std::vector<std::string>& environment) const {
+    std::string before;
+    if (!environment.empty()) {
+        before = "env";
+        for (const std::string& variable : environment) before += " " + quoted(variable);
+        before += " ";
+    }
+    return run_command(before, args, input, output);
+}
+
+ToolRun ToolTest::run_in(const std::string& folder, const std::vector<std::string>& args) const {
+    return run_command("cd " + quoted(folder) + " && ", args, {}, {});
+}
+
+ToolRun ToolTest::run_command(const std::string& before, const std::vector<std::string>& args,
+                              const std::string& input, const std::string& output) const {
     const std::string in = path("stdin"), err = path("stderr");
     const std::string out = output.empty() ? path("stdout") : output;
     write_file(in, input);
-    std::string command;
-    if (!environment.empty()) {
-        command = "env";
-        for (const std::string& variable : environment) command += " " + quoted(variable);
-        command += " ";
-    }
-    command += quoted(ZIVIROZO_TOOL);
+    std::string command = before + quoted(ZIVIROZO_TOOL);
     for (const std::string& arg : args) command += " " + quoted(arg);
     command += " <" + quoted(in) + " >" + quoted(out) + " 2>" + quoted(err);
     const int status = std::system(command.c_str());

@@ -54,8 +54,13 @@ class ToolTest : public ::testing::Test {
     ToolRun run(const std::vector<std::string>& args, const std::string& input = {},
                 const std::string& output = {},
                 const std::vector<std::string>& environment = {}) const;
+    // The same, run in `folder` as its current folder.
+    ToolRun run_in(const std::string& folder, const std::vector<std::string>& args) const;
 
   private:
+    ToolRun run_command(const std::string& before, const std::vector<std::string>& args,
+                        const std::string& input, const std::string& output) const;
+
     std::filesystem::path directory_;
 };
 

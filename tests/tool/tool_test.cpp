@@ -303,11 +303,17 @@ TEST_F(ToolRunTest, WritesOneJsonObjectPerRecord) {
                                                  ? nlohmann::json(event.strings[0])
                                                  : nlohmann::json())
                     << index;
-                const std::string kind = object["kind"];
-                EXPECT_FALSE(kind.empty()) << index;
-                EXPECT_NE(text.find("----->" + kind), std::string::npos) << index << kind;
                 char code[8];
                 std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(word >> 16));
+                // The kind is the text's name for the event, with the event
+                // code after it where the text leaves the code out.
+                const std::string kind = object["kind"];
+                EXPECT_FALSE(kind.empty()) << index;
+                std::string named = kind;
+                if (const std::size_t at = named.find(std::string(" ") + code);
+                    at != std::string::npos && text.find("----->" + kind) == std::string::npos)
+                    named.erase(at, 5);
+                EXPECT_NE(text.find("----->" + named), std::string::npos) << index << kind;
                 EXPECT_EQ(object["event_code_hex"], code) << index;
             } else {
                 EXPECT_FALSE(object.contains("kind")) << index;

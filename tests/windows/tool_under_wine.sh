@@ -145,4 +145,35 @@ else
     echo "ok: --live: $(head -n 1 "$work/wine-live.out.err")"
 fi
 
+# A file named System in the current folder leaves --live system the log's
+# name: the log is read, not refused as a file given to --live. The name is
+# in lower case so that the runner, which gives Wine the full path of any
+# argument that is a file here, leaves it alone; Windows finds both the file
+# and the log whatever the case.
+mkdir -p "$work/folder-with-System"
+echo "not read" >"$work/folder-with-System/System"
+pushd "$work/folder-with-System" >/dev/null || fail "cannot enter $work/folder-with-System"
+wine_tool "$work/wine-live-named.out" --live system --summary
+popd >/dev/null || true
+if [ "$status" -ne 0 ] || ! grep -qi "^Summary of System event log" "$work/wine-live-named.out"; then
+    fail "zivirozo.exe --live system beside a file named System: exit $status: $(cat "$work/wine-live-named.out.err")"
+else
+    echo "ok: --live system beside a file named System reads the log"
+fi
+
+# The help says what this build does: it refuses bundles and reads the live
+# log, and offers no bundle as an input.
+wine_tool "$work/wine-help.out" --help
+help=$(tr -d '\r' <"$work/wine-help.out")
+if [ "$status" -ne 0 ]; then
+    fail "zivirozo.exe --help exited with $status"
+elif grep -q "also inside gzip\|event logs or bundles" <<<"$help"; then
+    fail "zivirozo.exe --help offers the bundles this build refuses: $(grep -i bundle <<<"$help")"
+elif ! grep -q "bundles are refused by this build" <<<"$help" ||
+    ! grep -q "With --live, reads this machine's event log" <<<"$help"; then
+    fail "zivirozo.exe --help does not say what this build does: $(head -n 8 <<<"$help")"
+else
+    echo "ok: --help: $(grep "refused by this build" <<<"$help")"
+fi
+
 [ "$failures" -eq 0 ] || exit 1

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "live_log.h"
+#include "logs/bundle/bundle_reader.h"
 #include "platform.h"
 #include "zivirozo/logs/event_facts.h"
 
@@ -16,14 +17,30 @@
 namespace zivirozo::cli {
 namespace {
 
-constexpr const char* kDescription =
-    "Decodes the controller errors that Halvoren and Tessvik Fibre Channel adapter drivers\n"
-    "write to the Windows event log. Reads Windows XML event logs (.evtx), legacy event logs\n"
-    "(.evt), files of ANSI event log records and XML event exports (Event Viewer's Save As\n"
-    "XML, a query tool's <Event> stream), told apart by content, also inside gzip,\n"
-    "zip and tar bundles (each file of a bundle read as an input: case.zip:System.evtx);\n"
-    "prints each adapter event with a header line (record, time generated in UTC, source,\n"
-    "event ID) and skips the rest.\n";
+// What the tool does, said for the build that prints it: a build with no
+// bundle reader (the Windows tool) refuses bundles, and only the Windows tool
+// reads the live event log.
+std::string description() {
+    std::string text =
+        "Decodes the controller errors that Halvoren and Tessvik Fibre Channel adapter drivers\n"
+        "write to the Windows event log. Reads Windows XML event logs (.evtx), legacy event logs\n"
+        "(.evt), files of ANSI event log records and XML event exports (Event Viewer's Save As\n"
+        "XML, a query tool's <Event> stream), told apart by content";
+    text += logs::bundles_supported() ? ", also inside gzip,\n"
+                                        "zip and tar bundles (each file of a bundle read as an "
+                                        "input: case.zip:System.evtx);\n"
+                                      : ";\n"
+                                        "gzip, zip and tar bundles are refused by this build: "
+                                        "unpack them and give their logs;\n";
+    text +=
+        "prints each adapter event with a header line (record, time generated in UTC, source,\n"
+        "event ID) and skips the rest.\n";
+    if (can_read_live_log())
+        text +=
+            "With --live, reads this machine's event log (System, or the LOG named) as it is "
+            "now.\n";
+    return text;
+}
 
 constexpr const char* kFooter =
     "Exit codes:\n"
@@ -70,12 +87,14 @@ std::optional<std::uint32_t> parse_event_id(std::string text) {
 }
 
 // Whether a name given to --live is a log's file rather than a log's name:
-// one that exists, or one named as the log files are.
+// one named as the log files are, or a path to a file that exists. A bare
+// name is a log's name, whatever files the current folder holds.
 bool names_log_file(const std::string& name) {
     std::string lower = name;
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower.ends_with(".evt") || lower.ends_with(".evtx") || is_existing_file(name);
+    return lower.ends_with(".evt") || lower.ends_with(".evtx") ||
+           (name.find_first_of("/\\:") != std::string::npos && is_existing_file(name));
 }
 
 // Help with one line per option: its names ("-q, --quiet", as man pages made
@@ -162,7 +181,7 @@ int usage_error(const CLI::App& app, const CLI::ParseError& error) {
 }  // namespace
 
 std::variant<Options, int> parse_options(int argc, char** argv) {
-    CLI::App app{kDescription, "zivirozo"};
+    CLI::App app{description(), "zivirozo"};
     app.formatter(std::make_shared<OneLineFormatter>());
     app.footer(kFooter);
     app.set_version_flag("--version", "zivirozo " ZIVIROZO_VERSION, "the version");
@@ -174,7 +193,9 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     constexpr const char* kFilters = "Filters (decoded events, JSON and summary alike)";
     constexpr const char* kOverview = "Overview";
 
-    app.add_option("FILE", options.inputs, "event logs or bundles; '-' is standard input")
+    app.add_option("FILE", options.inputs,
+                   logs::bundles_supported() ? "event logs or bundles; '-' is standard input"
+                                             : "event logs; '-' is standard input")
         ->type_name("")
         ->group(kInput);
     std::vector<std::string> aliases;
@@ -184,7 +205,10 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
         ->allow_extra_args(false)
         ->group(kInput);
     bool live_log = false;
-    app.add_flag("--live", live_log, "read the Windows event log FILE (System) now")->group(kInput);
+    app.add_flag("--live", live_log,
+                 can_read_live_log() ? "read this machine's event log named FILE (System) now"
+                                     : "zivirozo.exe only: read a Windows event log by its name")
+        ->group(kInput);
     app.add_option("--data", options.data, "decode one data section in hex ('-': stdin)")
         ->type_name("HEX")
         ->group(kInput);

@@ -177,7 +177,7 @@ void PageRun::event(const logs::RunEvent& decoded) {
     out.key("adapter");
     decoded.adapter&&* decoded.adapter ? out.string(**decoded.adapter) : out.null();
     out.key("kind");
-    out.string(logs::cp1252_to_utf8(logs::event_kind(decoded.text)));
+    out.string(logs::cp1252_to_utf8(logs::event_kind(decoded.text, logs::event_word(event))));
     out.key("detail_at");
     out.number(std::uint64_t{detail_at});
     out.key("detail_size");
@@ -243,6 +243,9 @@ void PageRun::flush(std::uint64_t done, std::uint64_t total, std::string_view fo
             batch_.number(value);
         }
         batch_.end_object();
+        // The counts as the tool says them, where duplicates were read before too.
+        batch_.key("counts_text");
+        batch_.string(logs::counts_text(counts, false, run_.duplicates_origin(), 0));
     }
     batch_.end_object();
     batch_.text() += '\n';

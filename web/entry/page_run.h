@@ -10,7 +10,9 @@
 // are a JSON array [source, computer, [strings...], "data in hex", text],
 // which the page reads only for an event it shows, searches or exports. The
 // last batch also has "counts" (read, recovered, decoded, skipped,
-// unreadable) and "format" (the input's, empty for a pasted data section).
+// unreadable, not_read, duplicates), "counts_text" (those counts as the tool
+// says them, with where the duplicates were read before) and "format" (the
+// input's, empty for a pasted data section).
 //
 // The page's exports come from the tool's own renderers: the page hands its
 // shown events back (export_events), and they are decoded and rendered again

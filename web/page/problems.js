@@ -1,16 +1,6 @@
 // What each input gave, and every place that could not be read, named as
-// the tool names them: "FILE: WHERE: WHAT".
-import { countText } from './format.js';
-
-function countsLine(counts) {
-  const recovered = counts.recovered > 0 ? ` (${countText(counts.recovered)} recovered)` : '';
-  const duplicates = counts.duplicates > 0
-    ? `, ${countText(counts.duplicates)} ${counts.duplicates === 1 ? 'duplicate' : 'duplicates'} skipped` : '';
-  return `${countText(counts.read)} ${counts.read === 1 ? 'record' : 'records'} read${recovered}, ` +
-    `${countText(counts.decoded)} decoded, ${countText(counts.skipped)} skipped, ` +
-    `${countText(counts.unreadable)} unreadable${duplicates}`;
-}
-
+// the tool names them: "FILE: WHERE: WHAT". An input's counts are the line
+// the module gives, the tool's own words.
 // What the answer is worth, as the tool's exit codes 0, 3 and 1 say it:
 // every input read with nothing lost, read with damage, or some input not
 // read at all (missing, no log, a bundle that would not open).
@@ -46,7 +36,7 @@ export function renderProblems(container, store) {
     if (input.counts && input.format && !(input.counts.not_read > 0)) {
       const item = document.createElement('li');
       item.className = 'counts';
-      item.textContent = `${input.name}: ${input.format}: ${countsLine(input.counts)}`;
+      item.textContent = `${input.name}: ${input.format}: ${input.countsText}`;
       items.push(item);
     }
     for (const problem of input.problems) {

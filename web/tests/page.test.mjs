@@ -338,9 +338,15 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as bundle:
     assert.equal(expected.length, toolJson([paths[0]]).length);
     assertSameEvents(await exportedJson(page), expected);
     assert.deepEqual(await overviewTables(page), toolOverview(paths));
+    // Each input's counts in the tool's words, where its duplicates were read
+    // before too: the page names its inputs by their file names.
     const counts = await page.$$eval('#problems li.counts', (items) => items.map((item) => item.textContent));
-    assert.match(counts[1], /, 29 duplicates skipped$/);
-    assert.match(counts[2], /, 29 duplicates skipped$/);
+    const countsOf = (line) => line.match(/\d+ records? read.*/)[0];
+    const toolCounts = runTool(paths).stderr.split('\n')
+      .filter((line) => / records? read/.test(line) && !line.startsWith('zivirozo: all inputs'))
+      .map((line) => paths.reduce((text, path) => text.replaceAll(path, basename(path)), countsOf(line)));
+    assert.deepEqual(counts.map(countsOf), toolCounts);
+    assert.match(counts[2], /, 29 duplicates skipped \(read before from system-sample\.evtx\)$/);
     await check();
   });
 

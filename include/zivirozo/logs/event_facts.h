@@ -44,10 +44,14 @@ std::optional<std::uint32_t> event_word(const LogEvent& event);
 // none for any other event.
 std::optional<std::string> adapter_name(const LogEvent& event);
 
-// The kind of event the library decoded: the first line of its text after the
-// adapter's name ("Mailbox Cmd Err: 4005, Error occurred during cmd exec").
-// Where many codes share that line, the code and its meaning from the lines
-// below join it: "Asynchronous Event: 0006, Bus Rescan Needed".
-std::string event_kind(std::string_view text);
+// The kind of event the library decoded, what people group its events by: the
+// first line of its text after the adapter's name ("Mailbox Cmd Err: 4005,
+// Error occurred during cmd exec"), without what one event alone holds there
+// ("Event Buffer Overflow", not its count of events lost). Where many codes
+// share that line, the code and its meaning from the lines below join it:
+// "Asynchronous Event: 0006, Bus Rescan Needed"; where several event codes
+// write it alike, the event code of `word` (the event word) names which:
+// "IOC Error F002: 0043, SCSI Device Not There", "Unknown Event Code 3FFF".
+std::string event_kind(std::string_view text, std::optional<std::uint32_t> word);
 
 }  // namespace zivirozo::logs
