@@ -204,21 +204,29 @@ class JsonRenderer : public Renderer {
                                         : !record.decoded_as.empty()
                                             ? record.decoded_as
                                             : family_named(record.event.source);
-        std::optional<std::string> found;
-        const std::optional<std::string>* adapter = record.adapter;
-        if (adapter == nullptr) {
-            found = adapter_name(record.event);
-            adapter = &found;
+        // The run names the adapter when it files events by it; otherwise it
+        // is named here, into buffers kept from line to line.
+        bool has_adapter = false;
+        std::string_view adapter;
+        if (record.adapter != nullptr) {
+            has_adapter = record.adapter->has_value();
+            if (has_adapter) adapter = **record.adapter;
+        } else {
+            adapter_.clear();
+            has_adapter = append_adapter_name(record.event, adapter_, scratch_);
+            adapter = adapter_;
         }
+        scratch_.clear();
+        append_event_kind(text, scratch_);
         kind_.clear();
-        append_cp1252_as_utf8(event_kind(text), kind_);
+        append_cp1252_as_utf8(scratch_, kind_);
         // JSON is UTF-8 whatever is asked; --crlf keeps the CRLF line ends.
         text_.clear();
         if (exact_)
             append_cp1252_as_utf8(text, text_);
         else
             append_readable_utf8(text);
-        const Decoded decoded{*adapter, family, kind_, text_};
+        const Decoded decoded{has_adapter, adapter, family, kind_, text_};
         write_event(record, true, &decoded);
     }
 
@@ -255,8 +263,8 @@ class JsonRenderer : public Renderer {
   private:
     // What a decoded event adds to the members every event has.
     struct Decoded {
-        const std::optional<std::string>& adapter;
-        std::string_view family, kind, text;
+        bool has_adapter;
+        std::string_view adapter, family, kind, text;
     };
 
     static void append_quoted_time(std::string& out, std::int64_t seconds) {
@@ -288,8 +296,8 @@ class JsonRenderer : public Renderer {
         line_.clear();
         JsonObjectWriter object(line_);
         if (decoded != nullptr) {
-            if (decoded->adapter)
-                object.string("adapter", *decoded->adapter);
+            if (decoded->has_adapter)
+                object.string("adapter", decoded->adapter);
             else
                 object.null("adapter");
         }
@@ -358,7 +366,7 @@ class JsonRenderer : public Renderer {
     bool exact_;
     TextSink& stream_;
     // Kept from line to line, so that their room is reused.
-    std::string line_, kind_, text_;
+    std::string line_, adapter_, kind_, text_, scratch_;
 };
 
 }  // namespace

@@ -43,11 +43,16 @@ std::optional<std::uint32_t> event_word(const LogEvent& event);
 // event that has exactly one, up to a NUL, as Windows-1252 holds it (UTF-8);
 // none for any other event.
 std::optional<std::string> adapter_name(const LogEvent& event);
+// The same appended to `out`, `scratch` holding the Windows-1252 step, for a
+// caller that names every event in buffers it keeps; false, with nothing
+// appended, for an event without one.
+bool append_adapter_name(const LogEvent& event, std::string& out, std::string& scratch);
 
 // The kind of event the library decoded: the first line of its text after the
 // adapter's name ("Mailbox Cmd Err: 4005, Error occurred during cmd exec").
 // Where many codes share that line, the code and its meaning from the lines
 // below join it: "Asynchronous Event: 0006, Bus Rescan Needed".
 std::string event_kind(std::string_view text);
+void append_event_kind(std::string_view text, std::string& out);
 
 }  // namespace zivirozo::logs
