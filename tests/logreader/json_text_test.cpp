@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "logs/json_text.h"
+#include "zivirozo/logs/render.h"
 
 namespace zivirozo::logs {
 namespace {
@@ -88,6 +89,32 @@ TEST(JsonText, ObjectsAsTheTreeDumpedThem) {
     tree["time"] = "2024-03-01T08:09:13Z";
     tree["zero"] = 0u;
     EXPECT_EQ(line, dumped(tree));
+}
+
+// The renderer writes times digit by digit: they read as format_time() gives
+// them, at the FILETIME epoch, the ends of four-digit years and past them.
+TEST(JsonText, TimesAsFormatTimeGivesThem) {
+    const std::int64_t kSeconds[] = {
+        -11644473600,  // 1601-01-01, an .evtx time of zero
+        -62135596800,  // 0001-01-01
+        -1,           0, 1709280553,
+        253402300799,  // 9999-12-31T23:59:59
+        253402300800,  // 10000-01-01
+    };
+    for (const std::int64_t seconds : kSeconds) {
+        LogEvent event;
+        event.time_generated = seconds;
+        event.time_written = seconds + 61;
+        StringSink sink;
+        make_renderer(OutputFormat::kJson, false, sink)
+            ->not_decoded({"log.evtx", event, false, {}, {}, nullptr});
+        EXPECT_NE(sink.text().find("\"time\":\"" + format_time(seconds, true) + "\""),
+                  std::string::npos)
+            << sink.text();
+        EXPECT_NE(sink.text().find("\"time_written\":\"" + format_time(seconds + 61, true) + "\""),
+                  std::string::npos)
+            << sink.text();
+    }
 }
 
 }  // namespace
