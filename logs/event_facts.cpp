@@ -53,10 +53,19 @@ std::optional<std::uint32_t> event_word(const LogEvent& event) {
     return get_le<std::uint32_t>(event.data, 52);
 }
 
+bool append_adapter_name(const LogEvent& event, std::string& out, std::string& scratch) {
+    if (event.strings.size() != 1) return false;
+    const std::string_view text = event.strings.front();
+    scratch.clear();
+    append_utf8_as_cp1252(text.substr(0, text.find('\0')), scratch);
+    append_cp1252_as_utf8(scratch, out);
+    return true;
+}
+
 std::optional<std::string> adapter_name(const LogEvent& event) {
-    if (event.strings.size() != 1) return std::nullopt;
-    const std::string& text = event.strings.front();
-    return cp1252_to_utf8(utf8_to_cp1252(text.substr(0, text.find('\0'))));
+    std::string name, scratch;
+    if (!append_adapter_name(event, name, scratch)) return std::nullopt;
+    return name;
 }
 
 namespace {
@@ -106,7 +115,7 @@ std::string_view trimmed(std::string_view line) {
 
 }  // namespace
 
-std::string event_kind(std::string_view text, std::optional<std::uint32_t> word) {
+void append_event_kind(std::string_view text, std::optional<std::uint32_t> word, std::string& out) {
     // The adapter's name comes first when the event has one; the kind is the
     // line after it, without its lead-in arrow and closing punctuation.
     if (text.starts_with("Adapter:   ")) text = split_line(text).second;
@@ -115,29 +124,37 @@ std::string event_kind(std::string_view text, std::optional<std::uint32_t> word)
     std::string_view kind = trimmed(first);
     for (const std::string_view name : kDetailedFirstLines)
         if (kind.starts_with(name)) kind = trimmed(name);
-    std::string named(kind);
+    out += kind;
     if (word && std::find(std::begin(kSharedFirstLines), std::end(kSharedFirstLines), kind) !=
                     std::end(kSharedFirstLines)) {
         char code[6];
         std::snprintf(code, sizeof code, " %04X", static_cast<unsigned>(*word >> 16));
-        named += code;
+        out += code;
     }
     const auto coded = std::find_if(std::begin(kCodedKinds), std::end(kCodedKinds),
                                     [&](const CodedKind& row) { return row.kind == kind; });
-    if (coded == std::end(kCodedKinds)) return named;
+    if (coded == std::end(kCodedKinds)) return;
     const auto [line, below] = split_line(after);
     const std::size_t at = line.find(coded->label);
-    if (at == std::string_view::npos) return named;
+    if (at == std::string_view::npos) return;
     std::string_view rest = line.substr(at + coded->label.size());
     const std::string_view code = rest.substr(0, rest.find_first_not_of("0123456789ABCDEFabcdef"));
-    if (code.empty()) return named;
+    if (code.empty()) return;
     rest.remove_prefix(code.size());
     // What the code means follows it on its line, or is the next line.
     const std::string_view meaning =
         rest.starts_with(", ") ? trimmed(rest.substr(2)) : trimmed(split_line(below).first);
-    named += ": " + std::string(code);
-    if (!meaning.empty()) named += ", " + std::string(meaning);
-    return named;
+    out += ": ";
+    out += code;
+    if (meaning.empty()) return;
+    out += ", ";
+    out += meaning;
+}
+
+std::string event_kind(std::string_view text, std::optional<std::uint32_t> word) {
+    std::string kind;
+    append_event_kind(text, word, kind);
+    return kind;
 }
 
 }  // namespace zivirozo::logs

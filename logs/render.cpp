@@ -1,9 +1,9 @@
 #include "zivirozo/logs/render.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 #include "common/calendar.h"
+#include "json_text.h"
 #include "zivirozo/logs/control_escapes.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/text_encoding.h"
@@ -18,8 +18,8 @@ constexpr std::string_view kLineEnd = "\n";
 #endif
 
 // The library's text as the user reads it: UTF-8 with the platform's line
-// ends, control characters escaped for a terminal unless `json`.
-std::string readable(std::string_view text, bool exact, bool json = false) {
+// ends, control characters escaped for a terminal.
+std::string readable(std::string_view text, bool exact) {
     if (exact) return std::string(text);
     std::string out;
     out.reserve(text.size());
@@ -31,30 +31,13 @@ std::string readable(std::string_view text, bool exact, bool json = false) {
         out += kLineEnd;
         at = end + 2;
     }
-    return json ? out : escape_controls(out);
+    return escape_controls(out);
 }
 
 std::string hex32(std::uint32_t value) {
     char text[12];
     std::snprintf(text, sizeof text, "0x%08X", value);
     return text;
-}
-
-std::string hex16(std::uint32_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
-    return text;
-}
-
-std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const std::uint8_t byte : bytes) {
-        out += kDigits[byte >> 4];
-        out += kDigits[byte & 0xF];
-    }
-    return out;
 }
 
 // "2024-03-01 08:09:13", the column being headed "(UTC)".
@@ -175,6 +158,40 @@ class TextRenderer : public Renderer {
     TextSink& stream_;
 };
 
+// "2024-03-01T08:09:13Z" appended to `out`, as format_time(seconds, true)
+// gives it, without a string of its own for the years of four digits.
+void append_iso_time(std::string& out, std::int64_t seconds) {
+    const CivilTime time = civil_from_seconds(seconds);
+    if (time.year < 0 || time.year > 9999) {
+        out += format_time(seconds, true);
+        return;
+    }
+    const auto year = static_cast<unsigned>(time.year);
+    const char text[] = {static_cast<char>('0' + year / 1000),
+                         static_cast<char>('0' + year / 100 % 10),
+                         static_cast<char>('0' + year / 10 % 10),
+                         static_cast<char>('0' + year % 10),
+                         '-',
+                         static_cast<char>('0' + time.month / 10),
+                         static_cast<char>('0' + time.month % 10),
+                         '-',
+                         static_cast<char>('0' + time.day / 10),
+                         static_cast<char>('0' + time.day % 10),
+                         'T',
+                         static_cast<char>('0' + time.hour / 10),
+                         static_cast<char>('0' + time.hour % 10),
+                         ':',
+                         static_cast<char>('0' + time.minute / 10),
+                         static_cast<char>('0' + time.minute % 10),
+                         ':',
+                         static_cast<char>('0' + time.second / 10),
+                         static_cast<char>('0' + time.second % 10),
+                         'Z'};
+    out.append(text, sizeof text);
+}
+
+// Each event and summary row is written member by member into one line
+// buffer that lives as long as the renderer, and leaves in one write.
 class JsonRenderer : public Renderer {
   public:
     JsonRenderer(bool exact, TextSink& stream) : exact_(exact), stream_(stream) {}
@@ -182,82 +199,174 @@ class JsonRenderer : public Renderer {
     void begin_input(std::string_view) override {}
 
     void decoded(const RecordView& record, std::string_view text) override {
-        nlohmann::json object = fields(record);
-        object["decoded"] = true;
         // What the summary files the event under, for scripts that select by it.
-        object["family"] = !record.family.empty()       ? record.family
-                           : !record.decoded_as.empty() ? record.decoded_as
-                                                        : family_named(record.event.source);
-        const std::optional<std::string> adapter =
-            record.adapter ? *record.adapter : adapter_name(record.event);
-        object["adapter"] = adapter ? nlohmann::json(*adapter) : nlohmann::json();
-        object["kind"] = cp1252_to_utf8(event_kind(text, event_word(record.event)));
+        const std::string_view family = !record.family.empty() ? record.family
+                                        : !record.decoded_as.empty()
+                                            ? record.decoded_as
+                                            : family_named(record.event.source);
+        // The run names the adapter when it files events by it; otherwise it
+        // is named here, into buffers kept from line to line.
+        bool has_adapter = false;
+        std::string_view adapter;
+        if (record.adapter != nullptr) {
+            has_adapter = record.adapter->has_value();
+            if (has_adapter) adapter = **record.adapter;
+        } else {
+            adapter_.clear();
+            has_adapter = append_adapter_name(record.event, adapter_, scratch_);
+            adapter = adapter_;
+        }
+        scratch_.clear();
+        append_event_kind(text, event_word(record.event), scratch_);
+        kind_.clear();
+        append_cp1252_as_utf8(scratch_, kind_);
         // JSON is UTF-8 whatever is asked; --crlf keeps the CRLF line ends.
-        object["text"] = exact_ ? cp1252_to_utf8(text) : readable(text, false, true);
-        write(object);
+        text_.clear();
+        if (exact_)
+            append_cp1252_as_utf8(text, text_);
+        else
+            append_readable_utf8(text);
+        const Decoded decoded{has_adapter, adapter, family, kind_, text_};
+        write_event(record, true, &decoded);
     }
 
     void not_decoded(const RecordView& record) override {
-        nlohmann::json object = fields(record, !record.decoded_as.empty());
-        object["decoded"] = false;
-        write(object);
+        write_event(record, !record.decoded_as.empty(), nullptr);
     }
 
     void summary(std::string_view input, const std::vector<SummaryRow>& rows,
                  SummaryScope scope) override {
         for (const SummaryRow& row : rows) {
-            nlohmann::json object;
-            object["summary_of"] = input;
+            line_.clear();
+            JsonObjectWriter object(line_);
+            if (row.adapter)
+                object.string("adapter", *row.adapter);
+            else
+                object.null("adapter");
+            object.string("computer", row.computer);
+            object.number("count", row.count);
+            kind_.clear();
+            append_cp1252_as_utf8(row.kind, kind_);
+            object.string("event", kind_);
+            object.string("family", row.family);
+            append_quoted_time(object.raw("first_seen"), row.first_seen);
+            append_quoted_time(object.raw("last_seen"), row.last_seen);
             // Scripts pick the rows over everything read without counting inputs.
-            object["scope"] = scope == SummaryScope::kAllInputs ? "all" : "input";
-            object["computer"] = row.computer;
-            object["family"] = row.family;
-            object["adapter"] = row.adapter ? nlohmann::json(*row.adapter) : nlohmann::json();
-            object["event"] = cp1252_to_utf8(row.kind);
-            object["count"] = row.count;
-            object["first_seen"] = format_time(row.first_seen, true);
-            object["last_seen"] = format_time(row.last_seen, true);
-            write(object);
+            object.string("scope", scope == SummaryScope::kAllInputs ? "all" : "input");
+            object.string("summary_of", input);
+            object.end();
+            line_ += '\n';
+            stream_.write(line_);
         }
     }
 
   private:
-    // `taken`: the library took the record (decoded it, or an alias made it
-    // one of its sources), so that its event word means something.
-    static nlohmann::json fields(const RecordView& record, bool taken = true) {
-        const LogEvent& event = record.event;
-        nlohmann::json object;
-        const bool from_log = !record.file.empty();
-        object["file"] = from_log ? nlohmann::json(record.file) : nlohmann::json();
-        object["record"] = from_log ? nlohmann::json(event.record_number) : nlohmann::json();
-        object["recovered"] = record.recovered;
-        object["time"] =
-            from_log ? nlohmann::json(format_time(event.time_generated, true)) : nlohmann::json();
-        object["time_written"] =
-            from_log ? nlohmann::json(format_time(event.time_written, true)) : nlohmann::json();
-        object["source"] = event.source;
-        if (!record.decoded_as.empty()) object["decoded_as"] = record.decoded_as;
-        object["computer"] = event.computer;
-        object["event_id"] = event.event_id;
-        if (taken) {
-            const std::optional<std::uint32_t> word = event_word(event);
-            object["event_code"] = word ? nlohmann::json(*word >> 16) : nlohmann::json();
-            // As the text shows it: "4005".
-            object["event_code_hex"] = word ? nlohmann::json(hex16(*word >> 16)) : nlohmann::json();
-            object["event_parameter"] = word ? nlohmann::json(*word & 0xFFFF) : nlohmann::json();
-        }
-        object["strings"] = event.strings;
-        object["data"] = hex_bytes(event.data);
-        return object;
+    // What a decoded event adds to the members every event has.
+    struct Decoded {
+        bool has_adapter;
+        std::string_view adapter, family, kind, text;
+    };
+
+    static void append_quoted_time(std::string& out, std::int64_t seconds) {
+        out += '"';
+        append_iso_time(out, seconds);
+        out += '"';
     }
 
-    void write(const nlohmann::json& object) {
-        stream_.write(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        stream_.write("\n");
+    // The library's text in UTF-8 with the platform's line ends, into text_.
+    void append_readable_utf8(std::string_view text) {
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = text.find("\r\n", at);
+            append_cp1252_as_utf8(text.substr(at, end - at), text_);
+            if (end == std::string_view::npos) break;
+            text_ += kLineEnd;
+            at = end + 2;
+        }
+    }
+
+    // The members in the byte order of their names. `taken`: the library took
+    // the record (decoded it, or an alias made it one of its sources), so that
+    // its event word means something.
+    void write_event(const RecordView& record, bool taken, const Decoded* decoded) {
+        constexpr char kDigits[] = "0123456789abcdef";
+        constexpr char kUpperDigits[] = "0123456789ABCDEF";
+        const LogEvent& event = record.event;
+        const bool from_log = !record.file.empty();
+        line_.clear();
+        JsonObjectWriter object(line_);
+        if (decoded != nullptr) {
+            if (decoded->has_adapter)
+                object.string("adapter", decoded->adapter);
+            else
+                object.null("adapter");
+        }
+        object.string("computer", event.computer);
+        std::string& data = object.raw("data");
+        data += '"';
+        for (const std::uint8_t byte : event.data) {
+            data += kDigits[byte >> 4];
+            data += kDigits[byte & 0xF];
+        }
+        data += '"';
+        object.boolean("decoded", decoded != nullptr);
+        if (!record.decoded_as.empty()) object.string("decoded_as", record.decoded_as);
+        const std::optional<std::uint32_t> word =
+            taken ? event_word(event) : std::optional<std::uint32_t>();
+        if (taken) {
+            if (word) {
+                const std::uint32_t code = *word >> 16;
+                object.number("event_code", code);
+                // As the text shows it: "4005".
+                const char hex[] = {'"',
+                                    kUpperDigits[code >> 12 & 0xF],
+                                    kUpperDigits[code >> 8 & 0xF],
+                                    kUpperDigits[code >> 4 & 0xF],
+                                    kUpperDigits[code & 0xF],
+                                    '"'};
+                object.raw("event_code_hex").append(hex, sizeof hex);
+            } else {
+                object.null("event_code");
+                object.null("event_code_hex");
+            }
+        }
+        object.number("event_id", event.event_id);
+        if (taken) {
+            if (word)
+                object.number("event_parameter", *word & 0xFFFF);
+            else
+                object.null("event_parameter");
+        }
+        if (decoded != nullptr) object.string("family", decoded->family);
+        if (from_log)
+            object.string("file", record.file);
+        else
+            object.null("file");
+        if (decoded != nullptr) object.string("kind", decoded->kind);
+        if (from_log)
+            object.number("record", event.record_number);
+        else
+            object.null("record");
+        object.boolean("recovered", record.recovered);
+        object.string("source", event.source);
+        object.strings("strings", event.strings);
+        if (decoded != nullptr) object.string("text", decoded->text);
+        if (from_log) {
+            append_quoted_time(object.raw("time"), event.time_generated);
+            append_quoted_time(object.raw("time_written"), event.time_written);
+        } else {
+            object.null("time");
+            object.null("time_written");
+        }
+        object.end();
+        line_ += '\n';
+        stream_.write(line_);
     }
 
     bool exact_;
     TextSink& stream_;
+    // Kept from line to line, so that their room is reused.
+    std::string line_, adapter_, kind_, text_, scratch_;
 };
 
 }  // namespace

@@ -6,8 +6,10 @@
 # minutes), and the Python package against the tool and python-evtx
 # (bench/python_speed.py), and the fleet path on one and two Dask workers
 # (bench/fleet_speed.py), and XML exports and the JSON Lines filter
-# (bench/export_speed.sh), and the tool's start against /bin/true
-# (bench/start_up.sh). Extra arguments go to the benchmark program, e.g.
+# (bench/export_speed.sh), and the tool's processor time on one core for each
+# way of reading every record (bench/core_speed.py), and the tool's start
+# against /bin/true (bench/start_up.sh). Extra arguments go to the benchmark
+# program, e.g.
 #   scripts/bench.sh --benchmark_filter=decode_log
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,4 +27,5 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 /usr/bin/python3 "$root/bench/python_speed.py" "$build"
 /usr/bin/python3 "$root/bench/fleet_speed.py" "$build"
 "$root/bench/export_speed.sh" "$build"
+/usr/bin/python3 "$root/bench/core_speed.py" "$build"
 "$root/bench/start_up.sh" -b "$build"

@@ -43,6 +43,10 @@ std::optional<std::uint32_t> event_word(const LogEvent& event);
 // event that has exactly one, up to a NUL, as Windows-1252 holds it (UTF-8);
 // none for any other event.
 std::optional<std::string> adapter_name(const LogEvent& event);
+// The same appended to `out`, `scratch` holding the Windows-1252 step, for a
+// caller that names every event in buffers it keeps; false, with nothing
+// appended, for an event without one.
+bool append_adapter_name(const LogEvent& event, std::string& out, std::string& scratch);
 
 // The kind of event the library decoded, what people group its events by: the
 // first line of its text after the adapter's name ("Mailbox Cmd Err: 4005,
@@ -53,5 +57,8 @@ std::optional<std::string> adapter_name(const LogEvent& event);
 // write it alike, the event code of `word` (the event word) names which:
 // "IOC Error F002: 0043, SCSI Device Not There", "Unknown Event Code 3FFF".
 std::string event_kind(std::string_view text, std::optional<std::uint32_t> word);
+// The same appended to `out`, for a caller that names every event in buffers
+// it keeps.
+void append_event_kind(std::string_view text, std::optional<std::uint32_t> word, std::string& out);
 
 }  // namespace zivirozo::logs

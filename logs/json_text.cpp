@@ -1,0 +1,118 @@
+#include "json_text.h"
+
+#include <array>
+#include <charconv>
+
+namespace zivirozo::logs {
+namespace {
+
+// What a byte below 0x80 becomes inside a JSON string: itself (0), a short
+// escape ('n' for "\n"), or 'u' for \u00XX.
+constexpr std::array<char, 128> make_escapes() {
+    std::array<char, 128> escapes{};
+    for (std::size_t c = 0; c < 0x20; ++c) escapes[c] = 'u';
+    escapes['\b'] = 'b';
+    escapes['\t'] = 't';
+    escapes['\n'] = 'n';
+    escapes['\f'] = 'f';
+    escapes['\r'] = 'r';
+    escapes['"'] = '"';
+    escapes['\\'] = '\\';
+    return escapes;
+}
+constexpr std::array<char, 128> kEscapes = make_escapes();
+
+// The bytes a second byte may take after each lead byte (the first row whose
+// range holds the lead), so that overlong forms, surrogates and values past
+// U+10FFFF are malformed; every later byte takes 0x80..0xBF.
+struct LeadRule {
+    std::uint8_t first_lead, last_lead;
+    std::uint8_t length;
+    std::uint8_t second_low, second_high;
+};
+constexpr LeadRule kLeadRules[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
+// The bytes of the well-formed sequence at `at` (a lead byte of 0x80 or more),
+// or, negated, how many bytes make the longest start of one that is there:
+// those bytes become one U+FFFD, and the byte that broke it is read again.
+int utf8_sequence(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<std::uint8_t>(text[at]);
+    for (const LeadRule& rule : kLeadRules) {
+        if (lead < rule.first_lead || lead > rule.last_lead) continue;
+        std::size_t taken = 1;
+        for (; taken < rule.length && at + taken < text.size(); ++taken) {
+            const auto next = static_cast<std::uint8_t>(text[at + taken]);
+            const std::uint8_t low = taken == 1 ? rule.second_low : 0x80;
+            const std::uint8_t high = taken == 1 ? rule.second_high : 0xBF;
+            if (next < low || next > high) break;
+        }
+        const int bytes = static_cast<int>(taken);
+        return taken == rule.length ? bytes : -bytes;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    out += '"';
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // The run of bytes that stay as they are.
+        std::size_t end = at;
+        while (end < text.size()) {
+            const auto c = static_cast<std::uint8_t>(text[end]);
+            if (c >= 0x80 || kEscapes[c] != 0) break;
+            ++end;
+        }
+        out.append(text.data() + at, end - at);
+        at = end;
+        if (at == text.size()) break;
+        const auto c = static_cast<std::uint8_t>(text[at]);
+        if (c < 0x80) {
+            const char escape = kEscapes[c];
+            out += '\\';
+            out += escape;
+            if (escape == 'u') {
+                out += "00";
+                out += kDigits[c >> 4];
+                out += kDigits[c & 0xF];
+            }
+            ++at;
+            continue;
+        }
+        const int sequence = utf8_sequence(text, at);
+        if (sequence > 0) {
+            out.append(text.data() + at, static_cast<std::size_t>(sequence));
+            at += static_cast<std::size_t>(sequence);
+        } else {
+            out += "\xEF\xBF\xBD";
+            at += static_cast<std::size_t>(-sequence);
+        }
+    }
+    out += '"';
+}
+
+void JsonObjectWriter::number(std::string_view name, std::uint64_t value) {
+    member(name);
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out_.append(digits, end.ptr);
+}
+
+void JsonObjectWriter::strings(std::string_view name, std::span<const std::string> values) {
+    member(name);
+    out_ += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out_ += ',';
+        append_json_string(out_, values[i]);
+    }
+    out_ += ']';
+}
+
+}  // namespace zivirozo::logs

@@ -1,0 +1,121 @@
+// The JSON Lines the renderer writes member by member: the same text as
+// nlohmann-json's dump() of the same values (the renderer built trees once,
+// and scripts read its lines), malformed UTF-8 and escapes included.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "logs/json_text.h"
+#include "zivirozo/logs/render.h"
+
+namespace zivirozo::logs {
+namespace {
+
+std::string dumped(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string written(std::string_view text) {
+    std::string out;
+    append_json_string(out, text);
+    return out;
+}
+
+// Every escape, the UTF-8 forms at their edges, and the malformed ones: a
+// stray continuation, overlong forms, surrogates, past U+10FFFF, sequences cut
+// short in the middle and at the end.
+const std::string_view kStrings[] = {
+    "",
+    "plain ASCII with \x7f",
+    "\"quoted\" \\back\\slash/",
+    std::string_view("\x00\x01\x08\x09\x0a\x0b\x0c\x0d\x1f\x20", 10),
+    "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbf \xf4\x8f\xbf\xbf",
+    "\x80 stray continuation",
+    "\xc0\xaf \xc1\xbf \xe0\x80\xaf \xe0\x9f\xbf \xf0\x80\x80\xaf overlong",
+    "\xed\xa0\x80 \xed\xbf\xbf surrogates",
+    "\xf4\x90\x80\x80 \xf5\x80\x80\x80 \xff\xfe past U+10FFFF",
+    "\xe2\x82 cut \xf0\x9f\x98 cut \xc3",
+    "\xe2\x28\xa1 \xf0\x28\x8c\x28 broken inside",
+    "ends cut \xf0\x9f",
+};
+
+TEST(JsonText, StringsAsTheTreeDumpedThem) {
+    for (const std::string_view text : kStrings)
+        EXPECT_EQ(written(text), dumped(std::string(text))) << "over \"" << text << "\"";
+}
+
+// Random strings drawn mostly from the bytes that matter: controls, quote,
+// backslash, and every byte from 0x7F up.
+TEST(JsonText, RandomStringsAsTheTreeDumpedThem) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> length(0, 24);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const char kOften[] = {'"', '\\', 'a', '\n', '\x01', '\x7f'};
+    std::uniform_int_distribution<std::size_t> often(0, sizeof kOften - 1);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text(static_cast<std::size_t>(length(random)), '\0');
+        for (char& c : text) {
+            const int b = byte(random);
+            c = b < 64 ? kOften[often(random)] : static_cast<char>(b < 128 ? b + 64 : b);
+        }
+        ASSERT_EQ(written(text), dumped(text)) << "case " << i;
+    }
+}
+
+TEST(JsonText, ObjectsAsTheTreeDumpedThem) {
+    std::string line;
+    {
+        JsonObjectWriter object(line);
+        object.null("adapter");
+        object.number("count", 18446744073709551615u);
+        object.boolean("decoded", false);
+        object.strings("none", std::vector<std::string>{});
+        object.boolean("recovered", true);
+        object.strings("strings", std::vector<std::string>{"a\tb", "\xff"});
+        object.raw("time") += "\"2024-03-01T08:09:13Z\"";
+        object.number("zero", 0);
+        object.end();
+    }
+    nlohmann::json tree;
+    tree["adapter"] = nullptr;
+    tree["count"] = 18446744073709551615u;
+    tree["decoded"] = false;
+    tree["none"] = nlohmann::json::array();
+    tree["recovered"] = true;
+    tree["strings"] = std::vector<std::string>{"a\tb", "\xff"};
+    tree["time"] = "2024-03-01T08:09:13Z";
+    tree["zero"] = 0u;
+    EXPECT_EQ(line, dumped(tree));
+}
+
+// The renderer writes times digit by digit: they read as format_time() gives
+// them, at the FILETIME epoch, the ends of four-digit years and past them.
+TEST(JsonText, TimesAsFormatTimeGivesThem) {
+    const std::int64_t kSeconds[] = {
+        -11644473600,  // 1601-01-01, an .evtx time of zero
+        -62135596800,  // 0001-01-01
+        -1,           0, 1709280553,
+        253402300799,  // 9999-12-31T23:59:59
+        253402300800,  // 10000-01-01
+    };
+    for (const std::int64_t seconds : kSeconds) {
+        LogEvent event;
+        event.time_generated = seconds;
+        event.time_written = seconds + 61;
+        StringSink sink;
+        make_renderer(OutputFormat::kJson, false, sink)
+            ->not_decoded({"log.evtx", event, false, {}, {}, nullptr});
+        EXPECT_NE(sink.text().find("\"time\":\"" + format_time(seconds, true) + "\""),
+                  std::string::npos)
+            << sink.text();
+        EXPECT_NE(sink.text().find("\"time_written\":\"" + format_time(seconds + 61, true) + "\""),
+                  std::string::npos)
+            << sink.text();
+    }
+}
+
+}  // namespace
+}  // namespace zivirozo::logs
