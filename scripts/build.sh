@@ -17,13 +17,21 @@ targets=("${@:2}")
 build="$root/build/$name"
 . "$root/scripts/lib/compiler-cache.sh"
 common=(-G Ninja -DZIVIROZO_WARNINGS_AS_ERRORS=ON)
+# The sanitizer and fuzz builds keep line tables alone of the debug
+# information: their reports name each frame's file and line, and they compile
+# in two thirds of the time.
+lines_only_debug=("-DCMAKE_C_FLAGS_DEBUG=-g1" "-DCMAKE_CXX_FLAGS_DEBUG=-g1")
+lines_only_optimised=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+                      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 case $name in
   dev) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-  asan) options=(-DCMAKE_BUILD_TYPE=Debug -DZIVIROZO_SANITIZE=address,undefined -DZIVIROZO_WINDOWS_TESTS=OFF
+  asan) options=(-DCMAKE_BUILD_TYPE=Debug "${lines_only_debug[@]}"
+                 -DZIVIROZO_SANITIZE=address,undefined -DZIVIROZO_WINDOWS_TESTS=OFF
                  -DZIVIROZO_BUILD_EXAMPLES=OFF) ;;
-  tsan) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIVIROZO_SANITIZE=thread -DZIVIROZO_WINDOWS_TESTS=OFF
+  tsan) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "${lines_only_optimised[@]}"
+                 -DZIVIROZO_SANITIZE=thread -DZIVIROZO_WINDOWS_TESTS=OFF
                  -DZIVIROZO_BUILD_EXAMPLES=OFF) ;;
-  fuzz) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang
+  fuzz) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "${lines_only_optimised[@]}" -DCMAKE_C_COMPILER=clang
                  -DCMAKE_CXX_COMPILER=clang++ -DZIVIROZO_BUILD_FUZZERS=ON
                  -DZIVIROZO_SANITIZE=address,undefined -DZIVIROZO_BUILD_TESTS=OFF
                  -DZIVIROZO_BUILD_EXAMPLES=OFF -DZIVIROZO_BUILD_BENCHMARKS=OFF) ;;
