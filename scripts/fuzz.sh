@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each for a bounded time on its corpus:
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (default 25 s, every target)
+# The targets run side by side, as many at once as there are cores
+# (ZIVIROZO_FUZZ_JOBS to choose).
 # The corpus of each target lives in build/fuzz/corpus/TARGET and grows from
 # run to run; it starts from generated seeds (records of every family and
 # code, logs written by zivirozo-mklog, the example logs) and
@@ -24,8 +26,7 @@ mkdir -p "$build/artifacts"
 [ $# -eq 0 ] || targets=($(printf '%s\n' "${targets[@]}" | grep -E "^($(IFS='|'; echo "$*")):"))
 
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer-suppressions.txt"
-# Each target is one process on one core: as many run at once as there are
-# cores (ZIVIROZO_FUZZ_JOBS to choose), each for its whole time.
+# Each target is one process on one core.
 parallel=${ZIVIROZO_FUZZ_JOBS:-$(nproc)}
 
 # Runs one target; its log is build/fuzz/TARGET.log.
