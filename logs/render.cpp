@@ -311,11 +311,20 @@ class JsonRenderer : public Renderer {
         data += '"';
         object.boolean("decoded", decoded != nullptr);
         if (!record.decoded_as.empty()) object.string("decoded_as", record.decoded_as);
-        const std::optional<std::uint32_t> word =
-            taken ? event_word(event) : std::optional<std::uint32_t>();
+        // The event word as a plain value and a flag: GCC's thread-sanitizer
+        // build takes an optional held across these lines for one that may be
+        // read unset.
+        std::uint32_t word = 0;
+        bool has_word = false;
         if (taken) {
-            if (word) {
-                const std::uint32_t code = *word >> 16;
+            if (const std::optional<std::uint32_t> found = event_word(event)) {
+                word = *found;
+                has_word = true;
+            }
+        }
+        if (taken) {
+            if (has_word) {
+                const std::uint32_t code = word >> 16;
                 object.number("event_code", code);
                 // As the text shows it: "4005".
                 const char hex[] = {'"',
@@ -332,8 +341,8 @@ class JsonRenderer : public Renderer {
         }
         object.number("event_id", event.event_id);
         if (taken) {
-            if (word)
-                object.number("event_parameter", *word & 0xFFFF);
+            if (has_word)
+                object.number("event_parameter", word & 0xFFFF);
             else
                 object.null("event_parameter");
         }
