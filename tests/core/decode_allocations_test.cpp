@@ -29,28 +29,11 @@ int ZIVIROZO_CALL tally_piece(void* context, const char*, size_t length) {
     return 1;
 }
 
-// Keeps the compiler from dropping an allocation whose block is never used.
-void escape(void* block) {
-    asm volatile("" : : "g"(block) : "memory");
-}
-
 TEST(DecodeAllocationTest, MixedLogDecodesWithoutAllocating) {
     // The count sees both kinds of allocation, so a zero below means something.
-    std::size_t probe_new = 0;
-    std::size_t probe_c = 0;
-    {
-        const AllocationCount probe;
-        void* object = ::operator new(32);
-        escape(object);
-        ::operator delete(object);
-        void* block = std::malloc(32);
-        escape(block);
-        std::free(block);
-        probe_new = probe.operator_new_calls();
-        probe_c = probe.c_library_calls();
-    }
-    ASSERT_EQ(probe_new, 1u);
-    ASSERT_EQ(probe_c, 1u);
+    const ProbeCounts probe = count_one_allocation_of_each_kind();
+    ASSERT_EQ(probe.operator_new_calls, 1u);
+    ASSERT_EQ(probe.c_library_calls, 1u);
 
     const SampleLog log = sample_log(LogMix::mixed, 2000);
     const int null_fd = open("/dev/null", O_WRONLY);

@@ -14,17 +14,14 @@ namespace zivirozo::logs {
 namespace {
 
 using testing::AllocationCount;
+using testing::count_one_allocation_of_each_kind;
+using testing::ProbeCounts;
 
 class CountingSink final : public TextSink {
   public:
     void write(std::string_view text) override { bytes += text.size(); }
     std::size_t bytes = 0;
 };
-
-// Keeps the compiler from dropping an allocation whose block is never used.
-void escape(void* block) {
-    asm volatile("" : : "g"(block) : "memory");
-}
 
 // Every member longer than a string keeps in place, and a kind that takes in
 // its code from the line below.
@@ -48,15 +45,9 @@ constexpr std::string_view kText =
 TEST(JsonLinesAllocations, EventsRenderWithoutAllocatingOnceWarm) {
     // The count sees both kinds of allocation, so a zero below means something.
     {
-        const AllocationCount probe;
-        void* object = ::operator new(32);
-        escape(object);
-        ::operator delete(object);
-        void* block = std::malloc(32);
-        escape(block);
-        std::free(block);
-        ASSERT_EQ(probe.operator_new_calls(), 1u);
-        ASSERT_EQ(probe.c_library_calls(), 1u);
+        const ProbeCounts probe = count_one_allocation_of_each_kind();
+        ASSERT_EQ(probe.operator_new_calls, 1u);
+        ASSERT_EQ(probe.c_library_calls, 1u);
     }
 
     const LogEvent event = adapter_event();

@@ -36,6 +36,22 @@ std::size_t AllocationCount::c_library_calls() const {
     return c_calls.load();
 }
 
+// Keeps the compiler from dropping an allocation whose block is never used.
+static void escape(void* block) {
+    asm volatile("" : : "g"(block) : "memory");
+}
+
+ProbeCounts count_one_allocation_of_each_kind() {
+    const AllocationCount probe;
+    void* object = ::operator new(32);
+    escape(object);
+    ::operator delete(object);
+    void* block = std::malloc(32);
+    escape(block);
+    std::free(block);
+    return {probe.operator_new_calls(), probe.c_library_calls()};
+}
+
 }  // namespace zivirozo::testing
 
 // glibc lets a program replace its allocator; these count and hand on to

@@ -21,4 +21,13 @@ class AllocationCount {
     std::size_t c_library_calls() const;
 };
 
+// What a count saw of one allocation through operator new and one through
+// malloc: a test checks both are 1 before it takes a count of zero to mean
+// that nothing allocated.
+struct ProbeCounts {
+    std::size_t operator_new_calls;
+    std::size_t c_library_calls;
+};
+ProbeCounts count_one_allocation_of_each_kind();
+
 }  // namespace zivirozo::testing
