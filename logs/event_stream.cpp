@@ -50,7 +50,7 @@ class EventStream::Reader final : public RunObserver {
         copy.decoded = event.decoded;
         copy.text = event.text;
         copy.family = event.family;
-        if (event.adapter)
+        if (event.adapter_named)
             copy.adapter = *event.adapter;
         else if (event.decoded)
             copy.adapter = adapter_name(event.record.event);

@@ -175,7 +175,7 @@ void PageRun::event(const logs::RunEvent& decoded) {
     out.key("family");
     out.string(decoded.family);
     out.key("adapter");
-    decoded.adapter&&* decoded.adapter ? out.string(**decoded.adapter) : out.null();
+    *decoded.adapter ? out.string(**decoded.adapter) : out.null();
     out.key("kind");
     out.string(logs::cp1252_to_utf8(logs::event_kind(decoded.text, logs::event_word(event))));
     out.key("detail_at");
