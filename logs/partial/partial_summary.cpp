@@ -15,7 +15,7 @@
 namespace zivirozo::logs {
 namespace {
 
-constexpr std::string_view kMagic = "zivirozo partial summary 1";
+constexpr std::string_view kMagic = "zivirozo partial summary 2";
 
 // What a row of the overview is kept under.
 struct Group {
