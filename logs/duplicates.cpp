@@ -43,8 +43,10 @@ DuplicateKey duplicate_key(const LogEvent& event) {
     hash.add(event.computer);
     hash.add(event.source);
     hash.add(event.data);
-    return {hash.value(), event.time_generated, event.time_written, event.record_number,
-            event.event_id};
+    // The low word of the number alone: an .evt copy of an .evtx log keeps
+    // no more of an identifier past 32 bits.
+    return {hash.value(), event.time_generated, event.time_written,
+            static_cast<std::uint32_t>(event.record_number), event.event_id};
 }
 
 std::optional<std::uint32_t> DuplicateIndex::seen_before(const LogEvent& event) {

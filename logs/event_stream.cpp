@@ -1,5 +1,8 @@
 #include "zivirozo/logs/event_stream.h"
 
+#include <exception>
+#include <utility>
+
 #include "zivirozo/logs/event_facts.h"
 
 namespace zivirozo::logs {
@@ -16,12 +19,21 @@ class EventStream::Reader final : public RunObserver {
           name_(std::move(name)),
           read_(std::move(read)) {}
 
+    // An exception from the caller's code (the source's read function, the
+    // read function given) ends the reading here rather than the process:
+    // it is kept for the caller's thread, which gets it from next().
     void read() {
-        if (read_)
-            read_(run_, name_, *input_);
-        else
-            run_.read_input(name_, *input_);
+        std::exception_ptr failure;
+        try {
+            if (read_)
+                read_(run_, name_, *input_);
+            else
+                run_.read_input(name_, *input_);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         const std::lock_guard lock(stream_.mutex_);
+        failure_ = std::move(failure);
         stream_.counts_ = run_.total_counts();
         stream_.format_ = run_.input_format();
         stream_.summary_ = run_.total_summary();
@@ -38,7 +50,7 @@ class EventStream::Reader final : public RunObserver {
         copy.decoded = event.decoded;
         copy.text = event.text;
         copy.family = event.family;
-        if (event.adapter)
+        if (event.adapter_named)
             copy.adapter = *event.adapter;
         else if (event.decoded)
             copy.adapter = adapter_name(event.record.event);
@@ -57,12 +69,19 @@ class EventStream::Reader final : public RunObserver {
         return stream_.cancelled_;
     }
 
+    // Once the reading has ended and what it queued has been taken: rethrows
+    // the exception it ended with, once. Called with the stream's mutex held.
+    void rethrow_failure() {
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
   private:
     EventStream& stream_;
     Run run_;
     std::unique_ptr<ByteSource> input_;
     std::string name_;
     ReadInput read_;
+    std::exception_ptr failure_;  // guarded by the stream's mutex
 };
 
 EventStream::EventStream(RunOptions options, std::unique_ptr<ByteSource> input, std::string name,
@@ -93,7 +112,10 @@ void EventStream::push(Item item) {
 std::optional<std::variant<StreamEvent, StreamProblem>> EventStream::next() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !queue_.empty() || ended_; });
-    if (queue_.empty()) return std::nullopt;
+    if (queue_.empty()) {
+        reader_->rethrow_failure();
+        return std::nullopt;
+    }
     Item item = std::move(queue_.front());
     queue_.pop_front();
     if (queue_.size() <= ahead_ / 2) changed_.notify_all();
@@ -109,6 +131,7 @@ std::size_t EventStream::next_batch(std::vector<std::variant<StreamEvent, Stream
         out.push_back(std::move(queue_.front()));
         queue_.pop_front();
     }
+    if (moved == 0) reader_->rethrow_failure();
     if (moved > 0 && queue_.size() <= ahead_ / 2) changed_.notify_all();
     return moved;
 }

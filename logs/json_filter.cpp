@@ -236,7 +236,7 @@ struct JsonEventFilter::State {
                                      : static_cast<std::uint32_t>((qualifiers & 0xFFFF) << 16 | id);
         bytes_of_hex_text(text_of(lookup(object, fields.data)), event.data);
         strings_of(lookup(object, fields.strings), data_key, event.strings);
-        event.record_number = static_cast<std::uint32_t>(number_of(lookup(object, fields.record)));
+        event.record_number = number_of(lookup(object, fields.record));
         event.computer = text_of(lookup(object, fields.computer));
         event.time_generated = event.time_written =
             seconds_of_system_time(text_of(lookup(object, fields.time)));

@@ -275,7 +275,7 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
         // Only the time and the computer tell of a record that no family took.
         if (options_.all && filters.adapter.empty() && filters.family.empty() &&
             (by_hand || filters.keeps_undecoded(event.time_generated, event.computer)))
-            observer_.event({view, false, {}, {}, nullptr});
+            observer_.event({view, false, {}, {}, &kNoAdapter, false});
         return false;
     }
     if (!by_hand && !options_.keep_duplicates) {
@@ -297,7 +297,7 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
     }
     view.family = family;
     view.adapter = named ? &adapter_ : nullptr;
-    observer_.event({view, true, text_, family, view.adapter});
+    observer_.event({view, true, text_, family, named ? &adapter_ : &kNoAdapter, named});
     // An event given by hand has no time to be first or last seen at.
     if (options_.summary && !by_hand)
         summary_.add(event.computer, family, adapter_, event_kind(text_, event_word(event)),

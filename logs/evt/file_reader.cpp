@@ -289,7 +289,8 @@ std::string FileWalk::State::where(std::uint64_t at) const {
 void FileWalk::State::hand_on(std::uint64_t at, std::span<const std::uint8_t> record,
                               bool recovered, bool in_chain) {
     read_fixed_part(record, event_);
-    const std::uint32_t number = event_.record_number;
+    // Read from the record's 32-bit field.
+    const auto number = static_cast<std::uint32_t>(event_.record_number);
     if (!in_chain) {
         // The free space keeps overwritten copies of records the log still
         // holds; a stream meets the oldest of them only later.

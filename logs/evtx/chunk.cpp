@@ -75,8 +75,7 @@ std::string chunk_name(const ChunkPlace& place) {
 
 bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t at, std::size_t size,
                               RecordSink& sink, std::string& why) {
-    event_.record_number =
-        static_cast<std::uint32_t>(load_le(chunk.data() + at + record_field::kNumber, 8));
+    event_.record_number = load_le(chunk.data() + at + record_field::kNumber, 8);
     event_.time_written =
         unix_seconds_of_filetime(load_le(chunk.data() + at + record_field::kTimeWritten, 8));
     try {

@@ -15,7 +15,7 @@
 namespace zivirozo::logs {
 namespace {
 
-constexpr std::string_view kMagic = "zivirozo partial summary 1";
+constexpr std::string_view kMagic = "zivirozo partial summary 2";
 
 // What a row of the overview is kept under.
 struct Group {
@@ -119,8 +119,7 @@ class PieceObserver final : public RunObserver {
     void event(const RunEvent& event) override {
         if (!event.decoded) return;
         const LogEvent& log_event = event.record.event;
-        const std::optional<std::string> none;
-        const std::optional<std::string>& adapter = event.adapter ? *event.adapter : none;
+        const std::optional<std::string>& adapter = *event.adapter;  // the options name it
         Fact fact;
         fact.key = duplicate_key(log_event);
         fact.time = log_event.time_generated;

@@ -3,7 +3,7 @@
 namespace zivirozo::logs::wire {
 
 void Writer::event(const LogEvent& event) {
-    u32(event.record_number);
+    u64(event.record_number);
     i64(event.time_generated);
     i64(event.time_written);
     u32(event.event_id);
@@ -18,7 +18,7 @@ void Writer::event(const LogEvent& event) {
 
 LogEvent Reader::event() {
     LogEvent event;
-    event.record_number = u32();
+    event.record_number = u64();
     event.time_generated = i64();
     event.time_written = i64();
     event.event_id = u32();

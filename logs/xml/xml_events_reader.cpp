@@ -297,7 +297,7 @@ class EventsParser {
                 event_.event_type = event_type_of_level(number_of_text(text_));
                 break;
             case Field::kRecordId:
-                event_.record_number = static_cast<std::uint32_t>(number_of_text(text_));
+                event_.record_number = number_of_text(text_);
                 break;
             case Field::kComputer:
                 event_.computer = text_;

@@ -266,7 +266,8 @@ A record the library decoded, or with ``all=True`` one it did not take.
             "The input's name: the path as given, or the file object's name.")
         .def_property_readonly(
             "record", [](const Event& e) { return e.log_event().record_number; },
-            "The record number.")
+            "The record number: an .evtx record's 64-bit identifier, an .evt record's 32-bit "
+            "number.")
         .def_property_readonly(
             "recovered", [](const Event& e) { return e.stream_event().recovered; },
             "Whether the reader's recovery scan found it (in free space or after damage).")

@@ -83,9 +83,14 @@ def tool_json(*args):
     return tool_output(*args)[0]
 
 
-def make_log(path, records, seed):
-    """A System log written by zivirozo-mklog (its format by the name's extension)."""
-    subprocess.run([str(_built(MKLOG)), "-n", str(records), "-s", str(seed), str(path)], check=True)
+def make_log(path, records, seed, first_record=1):
+    """A System log written by zivirozo-mklog (its format by the name's extension),
+    its records numbered from `first_record`."""
+    subprocess.run(
+        [str(_built(MKLOG)), "-n", str(records), "-s", str(seed),
+         "--first-record", str(first_record), str(path)],
+        check=True,
+    )
     return path
 
 

@@ -11,7 +11,7 @@ from collections import Counter
 import pytest
 
 import zivirozo
-from conftest import EXAMPLES, REAL_LOGS, run_tool, tool_json, tool_outcome, tool_output
+from conftest import EXAMPLES, REAL_LOGS, make_log, run_tool, tool_json, tool_outcome, tool_output
 
 UTC = datetime.timezone.utc
 LOGS = [EXAMPLES / "system-sample.evtx", EXAMPLES / "system-sample.evt", *REAL_LOGS]
@@ -43,6 +43,15 @@ def test_events_of_generated_logs_are_the_tools_json_lines(generated, kind, all)
     assert [event.as_json() for event in events] == expected
     assert events.format == kind
     assert sum(line["decoded"] for line in expected) > 100
+
+
+@pytest.mark.parametrize("name", ["numbered.evtx", "numbered.xml"])
+def test_a_record_identifier_past_32_bits_is_kept_whole(tmp_path, name):
+    first = 2**32 + 10
+    log = make_log(tmp_path / name, 300, 7, first_record=first)
+    events = list(zivirozo.read(log, all=True))
+    assert [event.record for event in events] == list(range(first, first + 300))
+    assert [event.as_json() for event in events] == tool_json("--all", log)
 
 
 @pytest.mark.parametrize("kind", ["evtx", "evt", "records"])

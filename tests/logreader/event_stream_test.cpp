@@ -1,8 +1,13 @@
 // Events pulled from an EventStream must be those a pushing Run hands on, in
 // the same order, however far behind the caller falls; a cancel or an early
-// end must stop the reading thread, not hang it.
+// end must stop the reading thread, not hang it; an exception from the
+// caller's code must reach the caller, pushed or pulled, never end the process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -132,6 +137,117 @@ TEST(EventStream, StopsReadingWhenCancelledOrLeftEarly) {
         EventStream stream(options, std::make_unique<MemorySource>(log), "log", 8);
         ASSERT_TRUE(stream.next().has_value());
         ASSERT_TRUE(stream.next().has_value());
+    }
+}
+
+// A stream over `log` whose read function throws once `limit` bytes are given,
+// unless `limit` takes in the whole log.
+std::unique_ptr<StreamSource> throwing_stream(const Bytes& log, std::size_t limit) {
+    return std::make_unique<StreamSource>(
+        [&log, limit, given = std::size_t{0}](std::span<std::uint8_t> out,
+                                              std::string&) mutable -> std::size_t {
+            if (given >= limit && limit < log.size()) throw std::runtime_error("the source broke");
+            const std::size_t step = std::min(out.size(), std::min(limit, log.size()) - given);
+            std::memcpy(out.data(), log.data() + given, step);
+            given += step;
+            return step;
+        });
+}
+
+// The message of the std::runtime_error that `call` throws; "nothing thrown" otherwise.
+std::string thrown(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "nothing thrown";
+}
+
+// Throws from its `throw_at`-th event.
+class ThrowingObserver final : public RunObserver {
+  public:
+    explicit ThrowingObserver(std::size_t throw_at) : throw_at_(throw_at) {}
+    std::size_t events = 0;
+    void event(const RunEvent&) override {
+        if (++events == throw_at_) throw std::runtime_error("the observer broke");
+    }
+    void problem(const Problem&) override {}
+    void progress(std::uint64_t, std::uint64_t) override {}
+    bool stopped() const override { return false; }
+
+  private:
+    std::size_t throw_at_;
+};
+
+TEST(EventStream, HandsAnExceptionFromTheCallersCodeToTheCaller) {
+    const Bytes log = written_log<EvtxWriter>(3000);
+    RunOptions options;
+    options.all = true;
+    const std::size_t all_events = pushed(options, log).size();
+    const EventStream::ReadInput reads_then_throws = [](logs::Run& run, std::string_view name,
+                                                        ByteSource& input) {
+        run.read_input(name, input);
+        throw std::runtime_error("the read function broke");
+    };
+    struct Case {
+        const char* name;
+        std::size_t source_limit;  // bytes the source gives before it throws
+        EventStream::ReadInput read;
+        std::string message;
+        bool events_before;  // whether events are queued before the exception
+    };
+    const Case cases[] = {
+        {"the source throws at once", 0, {}, "the source broke", false},
+        {"the source throws after some chunks", 5 * 65536 + 4096, {}, "the source broke", true},
+        {"the read function throws at the end", log.size(), reads_then_throws,
+         "the read function broke", true},
+    };
+    for (const Case& c : cases) {
+        for (const bool batches : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (batches ? ", in batches" : ", one at a time"));
+            EventStream stream(options, throwing_stream(log, c.source_limit), "log", 16, c.read);
+            std::size_t events = 0;
+            std::vector<std::variant<StreamEvent, StreamProblem>> items;
+            EXPECT_EQ(thrown([&] {
+                          if (batches)
+                              while (stream.next_batch(items, 7) > 0) {
+                              }
+                          else
+                              while (auto item = stream.next())
+                                  if (std::holds_alternative<StreamEvent>(*item)) ++events;
+                      }),
+                      c.message);
+            for (const auto& item : items)
+                if (std::holds_alternative<StreamEvent>(item)) ++events;
+            EXPECT_EQ(events > 0, c.events_before);
+            EXPECT_LE(events, all_events);
+            EXPECT_FALSE(stream.next().has_value()) << "thrown once, then the end";
+            EXPECT_EQ(stream.next_batch(items, 7), 0u);
+        }
+    }
+    // Never taken: the exception goes with the stream.
+    EventStream left(options, throwing_stream(log, 65536), "log", 4);
+    EXPECT_TRUE(left.wait_for(std::chrono::seconds(30)));
+}
+
+TEST(RunExceptions, ReachTheCallerOfAPushingRun) {
+    const Bytes log = written_log<EvtxWriter>(3000);
+    RunOptions options;
+    options.all = true;
+    for (const unsigned jobs : {1u, 4u}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        options.jobs = jobs;
+        ThrowingObserver observer(100);
+        logs::Run run(options, observer);
+        MemorySource source(log);
+        EXPECT_EQ(thrown([&] { run.read_input("log", source); }), "the observer broke");
+        EXPECT_EQ(observer.events, 100u) << "nothing is handed on after the exception";
+
+        ThrowingObserver quiet(0);
+        logs::Run streamed(options, quiet);
+        const auto stream = throwing_stream(log, 3 * 65536);
+        EXPECT_EQ(thrown([&] { streamed.read_input("log", *stream); }), "the source broke");
     }
 }
 

@@ -126,11 +126,13 @@ class EvtReader {
     bool read(libevt_record_t* record, std::string& why) {
         LogEvent& event = event_;
         Error error;
-        if (libevt_record_get_identifier(record, &event.record_number, error.out()) != 1 ||
+        std::uint32_t number = 0;
+        if (libevt_record_get_identifier(record, &number, error.out()) != 1 ||
             libevt_record_get_event_identifier(record, &event.event_id, error.out()) != 1) {
             why = error.message();
             return false;
         }
+        event.record_number = number;
         std::uint32_t generated = 0;
         std::uint32_t written = 0;
         if (libevt_record_get_creation_time(record, &generated, nullptr) != 1) generated = 0;

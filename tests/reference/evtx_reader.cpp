@@ -148,7 +148,7 @@ class EvtxReader {
             return false;
         }
         identifier_ = identifier;
-        event.record_number = static_cast<std::uint32_t>(identifier);
+        event.record_number = identifier;
         uint64_t written = 0;
         libevtx_record_get_written_time(record, &written, nullptr);
         event.time_generated = event.time_written = unix_seconds(written);

@@ -616,6 +616,30 @@ TEST_F(ToolRunTest, ShowsTheGeneratedTimeAndGivesTheWrittenOneInJson) {
     EXPECT_EQ(object["time_written"], "2024-03-01T08:01:01Z");
 }
 
+// An .evtx record identifier is 64-bit: the header line and the JSON give it
+// whole, past 32 bits and past the 53 a double holds.
+TEST_F(ToolRunTest, GivesAnEvtxRecordIdentifierWhole) {
+    auto events = numbered(
+        {adapter_event("Halvoren", 0xF0000000, 0x12240570), adapter_event("Tessvik", 0xF0070000)});
+    events[0].record_number = (std::uint64_t{1} << 32) + 7;
+    events[1].record_number = (std::uint64_t{1} << 63) + 9;
+    const WrittenLog log = write_log("log.evtx", LogKind::kEvtx, events);
+
+    const ToolRun text = run({log.path});
+    EXPECT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_EQ(text.out, printed(events, {0, 1}));
+    EXPECT_EQ(text.out.rfind("Record 4294967303, ", 0), 0u) << text.out;
+    EXPECT_NE(text.out.find("Record 9223372036854775817, "), std::string::npos) << text.out;
+
+    const ToolRun json = run({"--format", "json", log.path});
+    std::istringstream lines(json.out);
+    std::vector<std::uint64_t> records;
+    for (std::string line; std::getline(lines, line);)
+        records.push_back(nlohmann::json::parse(line)["record"].get<std::uint64_t>());
+    EXPECT_EQ(records,
+              (std::vector<std::uint64_t>{events[0].record_number, events[1].record_number}));
+}
+
 // An .evtx time is a FILETIME: zero is 1601-01-01, not the Unix epoch, and a
 // time past 2106 does not fit 32 bits. Both are shown as the log holds them,
 // in the header, the JSON and the summary.

@@ -47,7 +47,8 @@ inline std::uint32_t record_time(std::int64_t seconds) {
 inline void start_event_record(const LogEvent& event, Bytes& out) {
     out.assign(kRecordFixedPart, 0);
     put_le(out, record_field::kSignature, kRecordSignature);
-    put_le(out, record_field::kRecordNumber, event.record_number);
+    // The field is 32-bit: an .evtx identifier past it keeps its low word.
+    put_le(out, record_field::kRecordNumber, static_cast<std::uint32_t>(event.record_number));
     put_le(out, record_field::kTimeGenerated, record_time(event.time_generated));
     put_le(out, record_field::kTimeWritten, record_time(event.time_written));
     put_le(out, record_field::kEventId, event.event_id);

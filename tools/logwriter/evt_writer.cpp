@@ -41,8 +41,10 @@ std::uint64_t EvtWriter::add(const LogEvent& event) {
     const Bytes record = evt_record(event);
     if (end_ + record.size() > UINT32_MAX - kBlock)
         throw std::length_error("an .evt file cannot exceed 4 GiB");
-    if (oldest_record_ == 0) oldest_record_ = event.record_number;
-    next_record_ = event.record_number + 1;
+    // An .evt record number is 32-bit: an .evtx identifier past it keeps its low word.
+    const auto number = static_cast<std::uint32_t>(event.record_number);
+    if (oldest_record_ == 0) oldest_record_ = number;
+    next_record_ = number + 1;
     const std::uint64_t at = end_;
     out_.append(record);
     end_ += record.size();

@@ -1,6 +1,7 @@
 // zivirozo-mklog: writes an event log of N records with a realistic mix of
 // adapter events among ordinary system events, for examples and benchmarks.
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 
@@ -13,11 +14,16 @@
 namespace {
 
 template <typename Writer, typename... Options>
-void write_log(std::ostream& out, std::uint32_t records, std::uint32_t seed, Options... options) {
+void write_log(std::ostream& out, std::uint32_t records, std::uint32_t seed,
+               std::uint64_t first_record, Options... options) {
     zivirozo::logs::StreamOutput output(out);
     Writer writer(output, options...);
     zivirozo::logs::EventMix mix(seed);
-    for (std::uint32_t i = 0; i < records; ++i) writer.add(mix.next());
+    for (std::uint32_t i = 0; i < records; ++i) {
+        zivirozo::logs::LogEvent event = mix.next();
+        event.record_number = first_record + i;
+        writer.add(event);
+    }
     writer.finish();
 }
 
@@ -31,6 +37,7 @@ int main(int argc, char** argv) {
     std::string format;
     std::uint32_t records = 1000;
     std::uint32_t seed = 1;
+    std::uint64_t first_record = 1;
     std::string path;
     zivirozo::logs::XmlStyle xml;
     bool stream = false;
@@ -44,6 +51,10 @@ int main(int argc, char** argv) {
     app.add_option("-n,--records", records, "number of records")->capture_default_str();
     app.add_option("-s,--seed", seed, "seed of the mix; the same seed writes the same log")
         ->capture_default_str();
+    app.add_option("--first-record", first_record,
+                   "the first record's number; .evtx and .xml keep 64 bits of it, .evt 32")
+        ->capture_default_str()
+        ->check(CLI::Range(std::uint64_t{1}, UINT64_MAX - UINT32_MAX));
     app.add_option("FILE", path, "the log to write")->required();
     CLI11_PARSE(app, argc, argv);
 
@@ -62,11 +73,11 @@ int main(int argc, char** argv) {
     }
     xml.rooted = !stream;
     if (CLI::detail::to_lower(format) == "xml")
-        write_log<zivirozo::logs::XmlWriter>(out, records, seed, xml);
+        write_log<zivirozo::logs::XmlWriter>(out, records, seed, first_record, xml);
     else if (CLI::detail::to_lower(format) == "evtx")
-        write_log<zivirozo::logs::EvtxWriter>(out, records, seed);
+        write_log<zivirozo::logs::EvtxWriter>(out, records, seed, first_record);
     else
-        write_log<zivirozo::logs::EvtWriter>(out, records, seed);
+        write_log<zivirozo::logs::EvtWriter>(out, records, seed, first_record);
     out.close();
     if (!out) {
         std::cerr << "zivirozo-mklog: cannot write " << path << '\n';

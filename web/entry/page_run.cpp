@@ -158,6 +158,8 @@ void PageRun::event(const logs::RunEvent& decoded) {
     out.begin_object();
     // A pasted event has no file, record number or time.
     const bool pasted = decoded.record.file.empty();
+    // All 64 bits of an .evtx identifier; the page's numbers hold it exactly
+    // up to 2^53.
     out.key("record");
     pasted ? out.null() : out.number(event.record_number);
     out.key("recovered");
@@ -175,7 +177,7 @@ void PageRun::event(const logs::RunEvent& decoded) {
     out.key("family");
     out.string(decoded.family);
     out.key("adapter");
-    decoded.adapter&&* decoded.adapter ? out.string(**decoded.adapter) : out.null();
+    *decoded.adapter ? out.string(**decoded.adapter) : out.null();
     out.key("kind");
     out.string(logs::cp1252_to_utf8(logs::event_kind(decoded.text, logs::event_word(event))));
     out.key("detail_at");
@@ -279,7 +281,7 @@ std::optional<logs::LogEvent> event_of(const nlohmann::json& row, std::size_t& i
     logs::LogEvent event;
     input = row[0].get<std::size_t>();
     pasted = row[1].is_null();
-    if (!pasted) event.record_number = row[1].get<std::uint32_t>();
+    if (!pasted) event.record_number = row[1].get<std::uint64_t>();
     recovered = row[2].get<bool>();
     if (!row[3].is_null()) event.time_generated = row[3].get<std::int64_t>();
     if (!row[4].is_null()) event.time_written = row[4].get<std::int64_t>();

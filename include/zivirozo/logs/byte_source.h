@@ -63,7 +63,9 @@ class StreamSource final : public ByteSource {
   public:
     // Fills `out` with at most out.size() bytes and returns how many it gave:
     // fewer when no more are ready yet, 0 at the end of the stream, or 0 with
-    // `error` set when reading failed.
+    // `error` set when reading failed. An exception it throws ends the
+    // reading and reaches the caller: out of Run::read_input, or out of
+    // EventStream::next on the caller's thread.
     using ReadFunction =
         std::function<std::size_t(std::span<std::uint8_t> out, std::string& error)>;
 

@@ -22,7 +22,7 @@ struct DuplicateKey {
     std::uint64_t hash = 0;
     std::int64_t time_generated = 0;
     std::int64_t time_written = 0;
-    std::uint32_t record_number = 0;
+    std::uint32_t record_number = 0;  // its low word: what an .evt copy keeps
     std::uint32_t event_id = 0;
     bool operator==(const DuplicateKey&) const = default;
 };

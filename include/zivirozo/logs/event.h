@@ -21,7 +21,9 @@ inline constexpr std::uint16_t kAuditFailure = 0x0010;
 }  // namespace event_type
 
 struct LogEvent {
-    std::uint32_t record_number = 0;
+    // An .evtx record's identifier is 64-bit; an .evt record's number, and
+    // the number in the record laid out for the library, 32-bit.
+    std::uint64_t record_number = 0;
     // Seconds since 1970-01-01 UTC; negative before it: an .evtx time of zero
     // is 1601-01-01, the FILETIME epoch.
     std::int64_t time_generated = 0;

@@ -57,19 +57,26 @@ class EventStream {
     // Starts reading `input`, named `name`, at once.
     EventStream(RunOptions options, std::unique_ptr<ByteSource> input, std::string name,
                 std::size_t ahead = 1024, ReadInput read = {});
-    // Stops the reading (see cancel) and waits for its thread.
+    // Stops the reading (see cancel) and waits for its thread; an exception
+    // the reading ended with and next() did not throw is dropped.
     ~EventStream();
     EventStream(const EventStream&) = delete;
     EventStream& operator=(const EventStream&) = delete;
 
     // The next event or problem, in the order the run met them; waits for
     // it. Nothing once the input has been read to its end (or cancelled).
+    // When the caller's code threw on the reading thread (the input's
+    // read_at, a StreamSource's read function, the ReadInput given), the
+    // reading ends there: next() gives what was queued before, then throws
+    // that exception, once, and then gives nothing; counts() holds what was
+    // read before it.
     std::optional<std::variant<StreamEvent, StreamProblem>> next();
 
     // Moves the events and problems queued, at most `most` of them, to the
     // end of `out`, in order; waits as next() does for the first. Returns how
     // many it moved: 0 once the input has been read to its end (or
-    // cancelled). For callers that take events faster than one at a time
+    // cancelled). An exception the reading ended with is thrown as next()
+    // throws it, in place of returning 0. For callers that take events faster than one at a time
     // (the Python iterator): the reading thread and the caller then meet once
     // a batch, not once an event.
     std::size_t next_batch(std::vector<std::variant<StreamEvent, StreamProblem>>& out,

@@ -94,6 +94,9 @@ using UnknownSources = std::vector<std::pair<std::string, std::uint64_t>>;
 // The note on them, told once per input: the family is never guessed.
 std::string unknown_source_note(std::string_view source, std::uint64_t count);
 
+// What RunEvent::adapter points at when the run did not name an adapter.
+inline const std::optional<std::string> kNoAdapter;
+
 // A record the run hands on: one the library decoded and the filters kept,
 // or, with `all`, one no family took.
 struct RunEvent {
@@ -101,9 +104,14 @@ struct RunEvent {
     bool decoded = false;
     std::string_view text;    // the library's text (Windows-1252, CRLF); empty unless decoded
     std::string_view family;  // the family that decoded it; empty unless decoded
-    // The adapter the event names (adapter_name()), when the options ask for
-    // adapters, a summary or an adapter filter.
-    const std::optional<std::string>* adapter = nullptr;
+    // The adapter the event names (adapter_name()); never null. The run names
+    // it only when the options ask for adapters, a summary or an adapter
+    // filter: then `adapter_named` is true and an empty optional means the
+    // event names no adapter. Otherwise, and for a record not decoded, it
+    // points at kNoAdapter, which tells nothing of the event:
+    // adapter_name(record.event) names it.
+    const std::optional<std::string>* adapter = &kNoAdapter;
+    bool adapter_named = false;
 };
 
 struct Problem {
