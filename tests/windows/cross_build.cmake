@@ -8,6 +8,11 @@ if(NOT cached_tools STREQUAL "ZIVIROZO_BUILD_TOOLS:BOOL=${TOOLS}")
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G ${GENERATOR}
                           -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
                           -DCMAKE_BUILD_TYPE=RelWithDebInfo
+                          # Line tables alone: Wine's backtraces still name
+                          # files and lines, and the builds compile faster
+                          # (scripts/package.sh makes the zip's own, stripped).
+                          "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+                          "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
                           -DZIVIROZO_WARNINGS_AS_ERRORS=${WARNINGS_AS_ERRORS}
                           -DZIVIROZO_BUILD_TOOLS=${TOOLS}
                   RESULT_VARIABLE result)
