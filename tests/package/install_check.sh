@@ -56,6 +56,17 @@ $libdir/pkgconfig/zivirozo-logs.pc
 $libdir/pkgconfig/zivirozo.pc
 share/doc/zivirozo/LICENSE
 share/doc/zivirozo/README.md
+share/doc/zivirozo/docs/architecture.md
+share/doc/zivirozo/docs/cluster.md
+share/doc/zivirozo/docs/install.md
+share/doc/zivirozo/docs/library.md
+share/doc/zivirozo/docs/page.md
+share/doc/zivirozo/docs/python.md
+share/doc/zivirozo/docs/speed.md
+share/doc/zivirozo/docs/testing.md
+share/doc/zivirozo/docs/tool.md
+share/doc/zivirozo/docs/web-overview-and-timeline.png
+share/doc/zivirozo/docs/windows.md
 share/man/man1/zivirozo-mklog.1
 share/man/man1/zivirozo.1
 $(if [ "$python_site" != - ]; then
