@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "logwriter/event_mix.h"
-#include "logwriter/evtx_writer.h"
-#include "logwriter/log_output.h"
+#include "evtx_fixture.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/run.h"
 
@@ -46,16 +44,6 @@ LogEvent controller_error(std::vector<std::string> strings) {
     return event;
 }
 
-Bytes written_evtx(std::uint32_t records) {
-    Bytes bytes;
-    BytesOutput out(bytes);
-    EvtxWriter writer(out);
-    EventMix mix(3);
-    for (std::uint32_t i = 0; i < records; ++i) writer.add(mix.next());
-    writer.finish();
-    return bytes;
-}
-
 TEST(RunEventAdapter, CanBeFollowedWhateverTheOptionsAndSaysWhetherItWasNamed) {
     struct Case {
         const char* name;
@@ -76,7 +64,7 @@ TEST(RunEventAdapter, CanBeFollowedWhateverTheOptionsAndSaysWhetherItWasNamed) {
         {"a summary", summary, true},
         {"an adapter filter", adapter_filter, true},
     };
-    const Bytes log = written_evtx(400);
+    const std::vector<std::uint8_t> log = testing::written_log(400, 3).bytes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AdapterObserver observer;
