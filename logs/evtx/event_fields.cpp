@@ -27,16 +27,23 @@ struct Scope {
     const Element& element(const Piece& piece) const { return document.elements[piece.index]; }
 };
 
-std::string text_of(const Scope& scope, const Pieces& pieces) {
-    std::string out;
+// The text of the pieces, appended to `out`: fields are built in the
+// event's own strings, whose room is kept from record to record.
+void append_text_of(const Scope& scope, const Pieces& pieces, std::string& out) {
     for (const Piece& piece : pieces) {
         if (piece.kind == Piece::kText) {
             out += scope.document.texts[piece.index];
         } else if (piece.kind == Piece::kSubstitution) {
             const Value* v = scope.value(piece);
-            if (v && v->type != value_type::kBinaryXml) out += value_text(v->type, scope.bytes(*v));
+            if (v && v->type != value_type::kBinaryXml)
+                append_value_text(v->type, scope.bytes(*v), out);
         }
     }
+}
+
+std::string text_of(const Scope& scope, const Pieces& pieces) {
+    std::string out;
+    append_text_of(scope, pieces, out);
     return out;
 }
 
@@ -201,9 +208,9 @@ void read_identity(const RecordScope& record, LogEvent& event) {
     const Scope scope = scope_of(record);
     const FieldPlan& plan = *record.fragment.plan;
     event.source.clear();
-    if (plan.event_source_name) event.source = text_of(scope, *plan.event_source_name);
+    if (plan.event_source_name) append_text_of(scope, *plan.event_source_name, event.source);
     if (event.source.empty() && plan.provider_name)
-        event.source = text_of(scope, *plan.provider_name);
+        append_text_of(scope, *plan.provider_name, event.source);
     const auto low = static_cast<std::uint32_t>(number_of(scope, plan.event_id) & 0xFFFF);
     const auto qualifiers = static_cast<std::uint32_t>(number_of(scope, plan.qualifiers) & 0xFFFF);
     event.event_id = qualifiers << 16 | low;
@@ -215,8 +222,8 @@ void read_details(const RecordScope& record, LogEvent& event) {
     const FieldPlan& plan = *record.fragment.plan;
     clear_details(event);
     event.event_type = event_type_of_level(number_of(scope, plan.level));
-    if (plan.computer) event.computer = text_of(scope, *plan.computer);
-    if (plan.user_id) event.user_sid = text_of(scope, *plan.user_id);
+    if (plan.computer) append_text_of(scope, *plan.computer, event.computer);
+    if (plan.user_id) append_text_of(scope, *plan.user_id, event.user_sid);
     DetailsWalk(record, event).run(scope, plan);
 }
 

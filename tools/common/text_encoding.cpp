@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "utf16_paths.h"
+
 namespace zivirozo::logs {
 namespace {
 
@@ -102,26 +104,19 @@ std::string utf8_to_utf16le(std::string_view utf8) {
 }
 
 std::string utf16le_to_utf8(std::string_view utf16le) {
-    const auto unit_at = [&](std::size_t i) {
-        return static_cast<char32_t>(static_cast<unsigned char>(utf16le[2 * i]) |
-                                     static_cast<unsigned char>(utf16le[2 * i + 1]) << 8);
-    };
-    const std::size_t units = utf16le.size() / 2;
-    // A unit gives at most 3 bytes, a surrogate pair 4.
-    std::string out(units * 3, '\0');
-    char* end = out.data();
-    for (std::size_t i = 0; i < units; ++i) {
-        char32_t c = unit_at(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unit_at(i + 1) >= 0xDC00 &&
-            unit_at(i + 1) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unit_at(++i) - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = kReplacement;
-        }
-        end = put_utf8(c, end);
-    }
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    std::string out;
+    append_utf16le_as_utf8(utf16le, out);
     return out;
+}
+
+void append_utf16le_as_utf8(std::string_view utf16le, std::string& out) {
+    const std::size_t units = utf16le.size() / 2;
+    const std::size_t start = out.size();
+    // A unit gives at most 3 bytes, a surrogate pair 4.
+    out.resize(start + units * 3);
+    char* end = utf16_to_utf8(reinterpret_cast<const std::uint8_t*>(utf16le.data()), units,
+                              out.data() + start);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {
