@@ -1,5 +1,6 @@
 #include "zivirozo/logs/render.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -50,38 +51,72 @@ std::string table_time(std::int64_t seconds) {
     return text.substr(0, text.size() - 4);
 }
 
-// "2024-03-01T08:09:13Z" (iso) or "2024-03-01 08:09:13 UTC" appended to
-// `out`, as format_time(seconds, iso) gives it, without a string of its own
-// for the years of four digits.
-void append_time(std::string& out, std::int64_t seconds, bool iso) {
-    const CivilTime time = civil_from_seconds(seconds);
-    if (time.year < 0 || time.year > 9999) {
-        out += format_time(seconds, iso);
-        return;
+// "2024-03-01T08:09:13Z" (iso) or "2024-03-01 08:09:13 UTC" appended to a
+// line, as format_time(seconds, iso) gives it. The date is worked out once a
+// day of the log: a log's records come in the order of their times.
+class TimeText {
+  public:
+    void append(std::string& out, std::int64_t seconds, bool iso) {
+        constexpr std::int64_t kDay = 86400;
+        // Far past the years of four digits, and away from the ends of the
+        // type, where the division below could overflow.
+        constexpr std::int64_t kFar = std::int64_t{1} << 50;
+        if (seconds < -kFar || seconds > kFar) {
+            out += format_time(seconds, iso);
+            return;
+        }
+        const std::int64_t day = seconds >= 0 ? seconds / kDay : -((kDay - 1 - seconds) / kDay);
+        if (!known_ || day != day_) learn(day * kDay, day);
+        if (!four_digits_) {
+            out += format_time(seconds, iso);
+            return;
+        }
+        const auto in_day = static_cast<unsigned>(seconds - day * kDay);
+        const unsigned hour = in_day / 3600, minute = in_day / 60 % 60, second = in_day % 60;
+        const char text[] = {date_[0],
+                             date_[1],
+                             date_[2],
+                             date_[3],
+                             '-',
+                             date_[4],
+                             date_[5],
+                             '-',
+                             date_[6],
+                             date_[7],
+                             iso ? 'T' : ' ',
+                             static_cast<char>('0' + hour / 10),
+                             static_cast<char>('0' + hour % 10),
+                             ':',
+                             static_cast<char>('0' + minute / 10),
+                             static_cast<char>('0' + minute % 10),
+                             ':',
+                             static_cast<char>('0' + second / 10),
+                             static_cast<char>('0' + second % 10)};
+        out.append(text, sizeof text);
+        out += iso ? std::string_view("Z") : std::string_view(" UTC");
     }
-    const auto year = static_cast<unsigned>(time.year);
-    const char text[] = {static_cast<char>('0' + year / 1000),
-                         static_cast<char>('0' + year / 100 % 10),
-                         static_cast<char>('0' + year / 10 % 10),
-                         static_cast<char>('0' + year % 10),
-                         '-',
-                         static_cast<char>('0' + time.month / 10),
-                         static_cast<char>('0' + time.month % 10),
-                         '-',
-                         static_cast<char>('0' + time.day / 10),
-                         static_cast<char>('0' + time.day % 10),
-                         iso ? 'T' : ' ',
-                         static_cast<char>('0' + time.hour / 10),
-                         static_cast<char>('0' + time.hour % 10),
-                         ':',
-                         static_cast<char>('0' + time.minute / 10),
-                         static_cast<char>('0' + time.minute % 10),
-                         ':',
-                         static_cast<char>('0' + time.second / 10),
-                         static_cast<char>('0' + time.second % 10)};
-    out.append(text, sizeof text);
-    out += iso ? std::string_view("Z") : std::string_view(" UTC");
-}
+
+  private:
+    void learn(std::int64_t midnight, std::int64_t day) {
+        const CivilTime time = civil_from_seconds(midnight);
+        known_ = true;
+        day_ = day;
+        four_digits_ = time.year >= 0 && time.year <= 9999;
+        if (!four_digits_) return;
+        const auto year = static_cast<unsigned>(time.year);
+        const char date[] = {
+            static_cast<char>('0' + year / 1000),     static_cast<char>('0' + year / 100 % 10),
+            static_cast<char>('0' + year / 10 % 10),  static_cast<char>('0' + year % 10),
+            static_cast<char>('0' + time.month / 10), static_cast<char>('0' + time.month % 10),
+            static_cast<char>('0' + time.day / 10),   static_cast<char>('0' + time.day % 10)};
+        std::copy(std::begin(date), std::end(date), date_);
+    }
+
+    bool known_ = false;
+    std::int64_t day_ = 0;
+    bool four_digits_ = false;
+    char date_[8] = {};
+};
 
 void append_decimal(std::string& out, std::uint64_t value) {
     char digits[24];
@@ -213,7 +248,7 @@ class TextRenderer : public Renderer {
             line_ += "Record ";
             append_decimal(line_, event.record_number);
             line_ += ", ";
-            append_time(line_, event.time_generated, false);
+            times_.append(line_, event.time_generated, false);
         }
         line_ += ", ";
         append_shown(event.source);
@@ -234,6 +269,7 @@ class TextRenderer : public Renderer {
     TextSink& stream_;
     // Kept from record to record, so that their room is reused.
     std::string line_, scratch_;
+    TimeText times_;
 };
 
 // Each event and summary row is written member by member into one line
@@ -313,9 +349,9 @@ class JsonRenderer : public Renderer {
         std::string_view adapter, family, kind, text;
     };
 
-    static void append_quoted_time(std::string& out, std::int64_t seconds) {
+    void append_quoted_time(std::string& out, std::int64_t seconds) {
         out += '"';
-        append_time(out, seconds, true);
+        times_.append(out, seconds, true);
         out += '"';
     }
 
@@ -349,12 +385,15 @@ class JsonRenderer : public Renderer {
         }
         object.string("computer", event.computer);
         std::string& data = object.raw("data");
-        data += '"';
+        const std::size_t start = data.size();
+        data.resize(start + 2 * event.data.size() + 2);
+        char* digit = data.data() + start;
+        *digit++ = '"';
         for (const std::uint8_t byte : event.data) {
-            data += kDigits[byte >> 4];
-            data += kDigits[byte & 0xF];
+            *digit++ = kDigits[byte >> 4];
+            *digit++ = kDigits[byte & 0xF];
         }
-        data += '"';
+        *digit = '"';
         object.boolean("decoded", decoded != nullptr);
         if (!record.decoded_as.empty()) object.string("decoded_as", record.decoded_as);
         // The event word as a plain value and a flag: GCC's thread-sanitizer
@@ -422,6 +461,7 @@ class JsonRenderer : public Renderer {
     TextSink& stream_;
     // Kept from line to line, so that their room is reused.
     std::string line_, adapter_, kind_, text_, scratch_;
+    TimeText times_;
 };
 
 }  // namespace

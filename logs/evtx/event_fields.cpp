@@ -90,21 +90,32 @@ void binary_of(const Scope& scope, const Element& element, std::vector<std::uint
     bytes_of_hex_text(text_of(scope, element.content), out);
 }
 
-// The insertion strings of one element: one per item of an array value.
-void push_strings(const Scope& scope, const Element& element, std::vector<std::string>& out) {
-    if (const Value* v = single_value(scope, element.content);
-        v && (v->type & value_type::kArray)) {
-        value_texts(v->type, scope.bytes(*v), out);
-        return;
-    }
-    out.push_back(text_of(scope, element.content));
-}
-
 constexpr int kMaxNesting = 8;
 
 class DetailsWalk {
   public:
     DetailsWalk(const RecordScope& record, LogEvent& event) : record_(record), event_(event) {}
+
+    // The insertion strings of one element: one per item of an array value.
+    void push_strings(const Scope& scope, const Element& element) {
+        if (const Value* v = single_value(scope, element.content);
+            v && (v->type & value_type::kArray)) {
+            event_.strings.resize(strings_);
+            value_texts(v->type, scope.bytes(*v), event_.strings);
+            strings_ = event_.strings.size();
+            return;
+        }
+        append_text_of(scope, element.content, next_string());
+    }
+
+    // The event's next insertion string, empty: the strings of the record
+    // before are reused, their room kept.
+    std::string& next_string() {
+        if (strings_ == event_.strings.size()) event_.strings.emplace_back();
+        std::string& next = event_.strings[strings_++];
+        next.clear();
+        return next;
+    }
 
     // Each binary XML value among `pieces` as a scope of its own.
     template <typename Each>
@@ -139,7 +150,7 @@ class DetailsWalk {
         if (element.name == "Binary") {
             binary_of(scope, element, event_.data);
         } else if (!left_out(scope, element)) {
-            push_strings(scope, element, event_.strings);
+            push_strings(scope, element);
         }
     }
 
@@ -151,7 +162,7 @@ class DetailsWalk {
         if (&element != user_data_root_) {
             for (const Attribute& attribute : element.attributes) {
                 if (attribute.name.rfind("xmlns", 0) == 0) continue;
-                event_.strings.push_back(text_of(scope, attribute.value));
+                append_text_of(scope, attribute.value, next_string());
                 attributes = true;
             }
         }
@@ -169,10 +180,16 @@ class DetailsWalk {
         });
         if (leaf && !nested_found && &element != user_data_root_ && !left_out(scope, element) &&
             !(attributes && element.content.empty()))
-            push_strings(scope, element, event_.strings);
+            push_strings(scope, element);
     }
 
     void run(const Scope& scope, const FieldPlan& plan) {
+        walk(scope, plan);
+        event_.strings.resize(strings_);
+    }
+
+  private:
+    void walk(const Scope& scope, const FieldPlan& plan) {
         if (plan.event_data) {
             event_data(scope, *plan.event_data, 0);
         } else if (plan.user_data) {
@@ -192,10 +209,10 @@ class DetailsWalk {
         }
     }
 
-  private:
     const RecordScope& record_;
     LogEvent& event_;
     const Element* user_data_root_ = nullptr;
+    std::size_t strings_ = 0;  // the insertion strings written
 };
 
 Scope scope_of(const RecordScope& record) {
@@ -220,7 +237,12 @@ void read_identity(const RecordScope& record, LogEvent& event) {
 void read_details(const RecordScope& record, LogEvent& event) {
     const Scope scope = scope_of(record);
     const FieldPlan& plan = *record.fragment.plan;
-    clear_details(event);
+    // What clear_details empties, but the insertion strings: the walk
+    // reuses them.
+    event.event_category = 0;
+    event.computer.clear();
+    event.user_sid.clear();
+    event.data.clear();
     event.event_type = event_type_of_level(number_of(scope, plan.level));
     if (plan.computer) append_text_of(scope, *plan.computer, event.computer);
     if (plan.user_id) append_text_of(scope, *plan.user_id, event.user_sid);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/calendar.h"
+#include "common/utf16_paths.h"
 #include "logs/evtx/cursor.h"
 #include "zivirozo/logs/text_encoding.h"
 
@@ -139,9 +140,7 @@ void render_sid(Bytes b, std::string& out) {
 }
 
 void render_string(Bytes bytes, std::string& out) {
-    std::size_t units = bytes.size() / 2;
-    for (std::size_t i = 0; i < units; ++i)
-        if (bytes[2 * i] == 0 && bytes[2 * i + 1] == 0) units = i;
+    const std::size_t units = utf16_units_before_nul(bytes.data(), bytes.size() / 2);
     append_utf16le_as_utf8(as_chars(bytes.first(2 * units)), out);
 }
 

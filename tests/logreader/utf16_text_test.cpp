@@ -107,6 +107,20 @@ TEST(Utf16Text, EveryPathGivesThePlainDecodersBytesForMixedText) {
     }
 }
 
+TEST(Utf16Text, FindsTheFirstNulUnitAtEveryOffset) {
+    for (std::size_t units = 0; units <= 40; ++units) {
+        for (std::size_t nul = 0; nul <= units; ++nul) {
+            // A NUL byte that is half of another unit does not end the string.
+            std::vector<char16_t> text(units, u'\x0100');
+            if (nul < units) text[nul] = 0;
+            if (nul + 1 < units) text[nul + 1] = 0;  // a second NUL after the first
+            const std::vector<std::uint8_t> bytes = le_bytes(text);
+            EXPECT_EQ(utf16_units_before_nul(bytes.data(), units), nul)
+                << units << " units, NUL at " << nul;
+        }
+    }
+}
+
 TEST(Utf16Text, AppendsToWhatTheStringHolds) {
     std::string out = "x=";
     append_utf16le_as_utf8(std::string("c\0a\0f\0\xE9\0", 8), out);

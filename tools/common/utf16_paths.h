@@ -24,4 +24,9 @@ Utf16ToUtf8Function utf16_to_utf8_by_vectors();
 // The path the library uses: the vector path where there is one.
 char* utf16_to_utf8(const std::uint8_t* in, std::size_t units, char* out);
 
+// The units before the first NUL unit among `units` at `in` (all of them
+// without one): strings of event records end at their first NUL. Eight units
+// at a time where the target has SSE2.
+std::size_t utf16_units_before_nul(const std::uint8_t* in, std::size_t units);
+
 }  // namespace zivirozo::logs

@@ -101,4 +101,19 @@ char* utf16_to_utf8(const std::uint8_t* in, std::size_t units, char* out) {
 #endif
 }
 
+std::size_t utf16_units_before_nul(const std::uint8_t* in, std::size_t units) {
+    std::size_t i = 0;
+#if ZIVIROZO_UTF16_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= units; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)));
+        if (nul != 0) return i + static_cast<std::size_t>(std::countr_zero(nul)) / 2;
+    }
+#endif
+    for (; i < units; ++i)
+        if (in[2 * i] == 0 && in[2 * i + 1] == 0) break;
+    return i;
+}
+
 }  // namespace zivirozo::logs
