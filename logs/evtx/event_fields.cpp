@@ -221,13 +221,18 @@ Scope scope_of(const RecordScope& record) {
 
 }  // namespace
 
-void read_identity(const RecordScope& record, LogEvent& event) {
+void read_source(const RecordScope& record, LogEvent& event) {
     const Scope scope = scope_of(record);
     const FieldPlan& plan = *record.fragment.plan;
     event.source.clear();
     if (plan.event_source_name) append_text_of(scope, *plan.event_source_name, event.source);
     if (event.source.empty() && plan.provider_name)
         append_text_of(scope, *plan.provider_name, event.source);
+}
+
+void read_identity(const RecordScope& record, LogEvent& event) {
+    const Scope scope = scope_of(record);
+    const FieldPlan& plan = *record.fragment.plan;
     const auto low = static_cast<std::uint32_t>(number_of(scope, plan.event_id) & 0xFFFF);
     const auto qualifiers = static_cast<std::uint32_t>(number_of(scope, plan.qualifiers) & 0xFFFF);
     event.event_id = qualifiers << 16 | low;

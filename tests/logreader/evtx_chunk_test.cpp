@@ -71,12 +71,14 @@ TEST(EvtxChunk, ReusesATemplateDefinedByAnEarlierRecord) {
     classic_record(chunk, 1, event_values(strings({"a"}), "First"));
     classic_record(chunk, 2, event_values(strings({"b"}), "Tessvik", 12));
     classic_record(chunk, 3, event_values(strings({"c", "d"}), "Other"));
+    classic_record(chunk, 4, event_values(strings({"e"}), "Other"));  // fewer than before
     const CollectingSink sink = read_alone(chunk.finish());
-    ASSERT_EQ(sink.records.size(), 3u) << sink.all_problems();
+    ASSERT_EQ(sink.records.size(), 4u) << sink.all_problems();
     EXPECT_EQ(sink.records[1].event.source, "Tessvik");
     EXPECT_EQ(sink.records[1].event.event_id, 0xC004000Cu);
     EXPECT_EQ(sink.records[1].event.strings, std::vector<std::string>{"b"});
     EXPECT_EQ(sink.records[2].event.strings, (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(sink.records[3].event.strings, std::vector<std::string>{"e"});
 }
 
 TEST(EvtxChunk, LeavesTheDetailsUnreadWhenTheSinkDoesNotWantThem) {
@@ -90,6 +92,40 @@ TEST(EvtxChunk, LeavesTheDetailsUnreadWhenTheSinkDoesNotWantThem) {
     EXPECT_TRUE(event.strings.empty());
     EXPECT_TRUE(event.data.empty());
     EXPECT_TRUE(event.computer.empty());
+}
+
+// A sink that only counts some records is handed them with their number,
+// times and event ID, but no source and no details, and is not asked for the
+// details; the records around them are read whole.
+TEST(EvtxChunk, LeavesTheSourceAndDetailsUnreadWhenTheSinkDoesNotWantTheSource) {
+    ChunkBuilder chunk;
+    classic_record(chunk, 1, event_values(strings({"a"}), "Halvoren", 11, {9}));
+    classic_record(chunk, 2, event_values(strings({"b"}), "Service Control Manager", 7036, {8}));
+    classic_record(chunk, 3, event_values(strings({"c"}), "Tessvik", 11, {7}));
+    CollectingSink sink;
+    std::vector<std::uint32_t> asked_for_details;
+    sink.wants_source_of = [](const LogEvent& event) { return (event.event_id & 0xFFFF) == 11; };
+    sink.wants = [&](const LogEvent& event) {
+        asked_for_details.push_back(event.record_number);
+        return true;
+    };
+    evtx::read_chunk(chunk.finish(), kPlace, sink);
+    ASSERT_EQ(sink.records.size(), 3u) << sink.all_problems();
+    EXPECT_EQ(asked_for_details, (std::vector<std::uint32_t>{1, 3}));
+    const LogEvent& skipped = sink.records[1].event;
+    EXPECT_EQ(skipped.record_number, 2u);
+    EXPECT_EQ(skipped.event_id & 0xFFFF, 7036u);
+    EXPECT_EQ(skipped.time_generated, 1655526400u);
+    EXPECT_TRUE(skipped.source.empty());
+    EXPECT_TRUE(skipped.strings.empty());
+    EXPECT_TRUE(skipped.data.empty());
+    EXPECT_TRUE(skipped.computer.empty());
+    for (const std::size_t i : {0u, 2u}) {
+        const LogEvent& whole = sink.records[i].event;
+        EXPECT_EQ(whole.source, i == 0 ? "Halvoren" : "Tessvik");
+        EXPECT_EQ(whole.strings, std::vector<std::string>{i == 0 ? "a" : "c"});
+        EXPECT_EQ(whole.computer, "SRV-STOR01");
+    }
 }
 
 // A record whose tree is its own, with text in place of substitutions.

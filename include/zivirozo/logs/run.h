@@ -197,6 +197,7 @@ class Run final : private RecordSink {
     void note(std::string_view what) override;
     void progress(std::uint64_t done, std::uint64_t total) override;
     bool wants_details(const LogEvent& event) const override;
+    bool wants_source(const LogEvent& event) const override;
     bool stopped() const override;
 
     void read(ByteSource& input);
