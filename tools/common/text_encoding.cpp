@@ -1,7 +1,9 @@
 #include "zivirozo/logs/text_encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "utf16_paths.h"
 
@@ -82,6 +84,17 @@ char cp1252_byte(char32_t c) {
     return '?';
 }
 
+// Whether the eight bytes at `at` are all there and all ASCII, the same in
+// every encoding the library converts between: the converters copy such
+// words whole.
+constexpr std::size_t kWord = 8;
+bool ascii_word(std::string_view text, std::size_t at) {
+    if (text.size() - at < kWord) return false;
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, kWord);
+    return (word & 0x8080808080808080u) == 0;
+}
+
 }  // namespace
 
 std::string utf8_to_utf16le(std::string_view utf8) {
@@ -124,6 +137,11 @@ void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {
     out.resize(start + utf8.size());  // a byte for each character, which takes one or more
     char* end = out.data() + start;
     for (std::size_t at = 0; at < utf8.size();) {
+        if (ascii_word(utf8, at)) {
+            end = std::copy_n(utf8.data() + at, kWord, end);
+            at += kWord;
+            continue;
+        }
         const char32_t c = next_code_point(utf8, at);
         *end++ = c == kMalformed ? '?' : cp1252_byte(c);
     }
@@ -141,7 +159,13 @@ void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
     const std::size_t start = out.size();
     out.resize(start + cp1252.size() * 3);  // at most 3 bytes a character
     char* end = out.data() + start;
-    for (const char byte : cp1252) {
+    for (std::size_t at = 0; at < cp1252.size(); ++at) {
+        if (ascii_word(cp1252, at)) {
+            end = std::copy_n(cp1252.data() + at, kWord, end);
+            at += kWord - 1;
+            continue;
+        }
+        const char byte = cp1252[at];
         const auto b = static_cast<unsigned char>(byte);
         if (b < 0x80)
             *end++ = byte;
