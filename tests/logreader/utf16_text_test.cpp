@@ -127,6 +127,15 @@ TEST(Utf16Text, AppendsToWhatTheStringHolds) {
     EXPECT_EQ(out, "x=caf\xC3\xA9");
     append_utf16le_as_utf8(std::string("\x3D\xD8\x00\xDE!", 5), out);  // an odd byte is dropped
     EXPECT_EQ(out, "x=caf\xC3\xA9\xF0\x9F\x98\x80");
+    // Texts short and long are converted in different room: both end the same.
+    for (const std::size_t units : {85u, 86u, 300u}) {
+        std::vector<char16_t> text(units, u'\x20AC');
+        const std::vector<std::uint8_t> bytes = le_bytes(text);
+        std::string appended = "x=";
+        append_utf16le_as_utf8(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), appended);
+        EXPECT_EQ(appended, "x=" + plain_utf8(text)) << units << " units";
+    }
 }
 
 }  // namespace

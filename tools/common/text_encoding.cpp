@@ -122,13 +122,22 @@ std::string utf16le_to_utf8(std::string_view utf16le) {
     return out;
 }
 
+// A short text is converted on the stack and appended once: the string is
+// not first grown to the most the text could take, and cut back.
+constexpr std::size_t kStackText = 256;
+
 void append_utf16le_as_utf8(std::string_view utf16le, std::string& out) {
     const std::size_t units = utf16le.size() / 2;
-    const std::size_t start = out.size();
+    const auto* in = reinterpret_cast<const std::uint8_t*>(utf16le.data());
     // A unit gives at most 3 bytes, a surrogate pair 4.
+    if (units * 3 <= kStackText) {
+        char text[kStackText];
+        out.append(text, static_cast<std::size_t>(utf16_to_utf8(in, units, text) - text));
+        return;
+    }
+    const std::size_t start = out.size();
     out.resize(start + units * 3);
-    char* end = utf16_to_utf8(reinterpret_cast<const std::uint8_t*>(utf16le.data()), units,
-                              out.data() + start);
+    char* end = utf16_to_utf8(in, units, out.data() + start);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
@@ -155,10 +164,11 @@ std::string utf8_to_cp1252(std::string_view utf8) {
     return out;
 }
 
-void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
-    const std::size_t start = out.size();
-    out.resize(start + cp1252.size() * 3);  // at most 3 bytes a character
-    char* end = out.data() + start;
+namespace {
+
+// Writes the UTF-8 of `cp1252` at `out` (room for 3 bytes a character) and
+// returns the end.
+char* cp1252_to_utf8_at(std::string_view cp1252, char* end) {
     for (std::size_t at = 0; at < cp1252.size(); ++at) {
         if (ascii_word(cp1252, at)) {
             end = std::copy_n(cp1252.data() + at, kWord, end);
@@ -172,6 +182,20 @@ void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
         else
             end = put_utf8(b < 0xA0 ? kCp1252High[b - 0x80] : b, end);
     }
+    return end;
+}
+
+}  // namespace
+
+void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
+    if (cp1252.size() * 3 <= kStackText) {
+        char text[kStackText];
+        out.append(text, static_cast<std::size_t>(cp1252_to_utf8_at(cp1252, text) - text));
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + cp1252.size() * 3);  // at most 3 bytes a character
+    char* end = cp1252_to_utf8_at(cp1252, out.data() + start);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
