@@ -90,7 +90,7 @@ bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t a
         else
             event_.source.clear();
         if (source && sink.wants_details(event_))
-            read_details(scope, event_);
+            read_details(scope, event_, sink.wants_details_text(event_));
         else
             clear_details(event_);
     } catch (const Malformed& error) {

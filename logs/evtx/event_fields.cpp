@@ -94,10 +94,12 @@ constexpr int kMaxNesting = 8;
 
 class DetailsWalk {
   public:
-    DetailsWalk(const RecordScope& record, LogEvent& event) : record_(record), event_(event) {}
+    DetailsWalk(const RecordScope& record, LogEvent& event, bool text)
+        : record_(record), event_(event), text_(text) {}
 
     // The insertion strings of one element: one per item of an array value.
     void push_strings(const Scope& scope, const Element& element) {
+        if (!text_) return;
         if (const Value* v = single_value(scope, element.content);
             v && (v->type & value_type::kArray)) {
             event_.strings.resize(strings_);
@@ -148,7 +150,7 @@ class DetailsWalk {
 
     void event_data_child(const Scope& scope, const Element& element) {
         if (element.name == "Binary") {
-            binary_of(scope, element, event_.data);
+            if (text_) binary_of(scope, element, event_.data);
         } else if (!left_out(scope, element)) {
             push_strings(scope, element);
         }
@@ -162,7 +164,7 @@ class DetailsWalk {
         if (&element != user_data_root_) {
             for (const Attribute& attribute : element.attributes) {
                 if (attribute.name.rfind("xmlns", 0) == 0) continue;
-                append_text_of(scope, attribute.value, next_string());
+                if (text_) append_text_of(scope, attribute.value, next_string());
                 attributes = true;
             }
         }
@@ -212,6 +214,7 @@ class DetailsWalk {
     const RecordScope& record_;
     LogEvent& event_;
     const Element* user_data_root_ = nullptr;
+    bool text_;                // false: the walk only checks what it passes
     std::size_t strings_ = 0;  // the insertion strings written
 };
 
@@ -239,7 +242,7 @@ void read_identity(const RecordScope& record, LogEvent& event) {
     event.time_generated = time_of(scope, plan.time_created);
 }
 
-void read_details(const RecordScope& record, LogEvent& event) {
+void read_details(const RecordScope& record, LogEvent& event, bool text) {
     const Scope scope = scope_of(record);
     const FieldPlan& plan = *record.fragment.plan;
     // What clear_details empties, but the insertion strings: the walk
@@ -249,9 +252,9 @@ void read_details(const RecordScope& record, LogEvent& event) {
     event.user_sid.clear();
     event.data.clear();
     event.event_type = event_type_of_level(number_of(scope, plan.level));
-    if (plan.computer) append_text_of(scope, *plan.computer, event.computer);
-    if (plan.user_id) append_text_of(scope, *plan.user_id, event.user_sid);
-    DetailsWalk(record, event).run(scope, plan);
+    if (text && plan.computer) append_text_of(scope, *plan.computer, event.computer);
+    if (text && plan.user_id) append_text_of(scope, *plan.user_id, event.user_sid);
+    DetailsWalk(record, event, text).run(scope, plan);
 }
 
 void clear_details(LogEvent& event) {

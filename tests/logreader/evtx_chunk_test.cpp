@@ -234,6 +234,62 @@ TEST(EvtxChunk, ReadsEventDataNestedInABinaryXmlValue) {
     }
 }
 
+// A sink that wants the details checked but not their text (a header line
+// shows the record) gets them empty, the level aside, and hears of a nested
+// value that cannot be read as a sink that wants the text does; a sink that
+// wants no details hears nothing of it.
+TEST(EvtxChunk, ChecksTheDetailsWithoutTheirTextWhenTheSinkWantsNoText) {
+    ChunkBuilder chunk;
+    classic_record(chunk, 1, event_values(strings({"a", "b"}), "Halvoren", 11, {9}));
+    chunk.add(2, [](XmlBuilder& x) {
+        x.instance(
+            7,
+            [](XmlBuilder& t) {
+                t.open("Event", false);
+                t.close_start();
+                t.open("System", false);
+                t.close_start();
+                t.open("Provider", true);
+                t.attribute("Name");
+                t.substitution(0, 0x01);
+                t.close_empty();
+                t.leaf("EventID", 1, 0x06);
+                t.end();
+                t.substitution(2, 0x21);
+                t.end();
+            },
+            // A fragment header, then a token no element starts with.
+            {{0x01, utf16("Nest")}, {0x06, le(std::uint16_t{5})}, {0x21, {0x0F, 1, 1, 0, 0x77}}});
+    });
+    const Bytes bytes = chunk.finish();
+    const struct {
+        bool details, text;
+        std::size_t problems;
+    } kSinks[] = {{true, true, 1}, {true, false, 1}, {false, false, 0}};
+    std::string told;
+    for (const auto& row : kSinks) {
+        SCOPED_TRACE(std::string(row.details ? "details" : "no details") +
+                     (row.text ? ", text" : ", no text"));
+        CollectingSink sink;
+        sink.wants = [&](const LogEvent&) { return row.details; };
+        sink.wants_text_of = [&](const LogEvent&) { return row.text; };
+        evtx::read_chunk(bytes, kPlace, sink);
+        ASSERT_EQ(sink.problems.size(), row.problems) << sink.all_problems();
+        if (row.problems > 0) {
+            if (told.empty()) told = sink.problems[0];
+            EXPECT_EQ(sink.problems[0], told);
+        }
+        ASSERT_GE(sink.records.size(), 1u);
+        const LogEvent& event = sink.records[0].event;
+        EXPECT_EQ(event.source, "Halvoren");
+        EXPECT_EQ(event.strings.size(), row.text ? 2u : 0u);
+        EXPECT_EQ(event.data.size(), row.text ? 1u : 0u);
+        EXPECT_EQ(event.computer.empty(), !row.text);
+        EXPECT_EQ(event.event_type, row.details ? event_type::kError : event_type::kInformation);
+    }
+    EXPECT_NE(told.find("its event cannot be read"), std::string::npos) << told;
+}
+
 TEST(EvtxChunk, ExpandsStringArraysAndDropsOptionalElementsWithoutValue) {
     ChunkBuilder chunk;
     chunk.add(1, [](XmlBuilder& x) {
