@@ -1,7 +1,16 @@
 #include "json_text.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ZIVIROZO_JSON_SSE2 1
+#else
+#define ZIVIROZO_JSON_SSE2 0
+#endif
 
 namespace zivirozo::logs {
 namespace {
@@ -58,30 +67,54 @@ int utf8_sequence(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+namespace {
+
+// The length of the run at the start of `text` that is copied as it is: no
+// control character, quote, backslash or byte of 0x80 or more. Sixteen bytes
+// at a time where the target has SSE2: a signed compare with 0x20 finds the
+// controls and the bytes from 0x80 up alike.
+std::size_t plain_run(std::string_view text) {
+    std::size_t at = 0;
+#if ZIVIROZO_JSON_SSE2
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i stops = _mm_or_si128(
+            _mm_cmplt_epi8(block, space),
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        const auto c = static_cast<std::uint8_t>(text[at]);
+        if (c >= 0x80 || kEscapes[c] != 0) break;
+    }
+    return at;
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view text) {
     constexpr char kDigits[] = "0123456789abcdef";
     out += '"';
     std::size_t at = 0;
     while (at < text.size()) {
-        // The run of bytes that stay as they are.
-        std::size_t end = at;
-        while (end < text.size()) {
-            const auto c = static_cast<std::uint8_t>(text[end]);
-            if (c >= 0x80 || kEscapes[c] != 0) break;
-            ++end;
-        }
-        out.append(text.data() + at, end - at);
-        at = end;
+        const std::size_t run = plain_run(text.substr(at));
+        out.append(text.data() + at, run);
+        at += run;
         if (at == text.size()) break;
         const auto c = static_cast<std::uint8_t>(text[at]);
         if (c < 0x80) {
             const char escape = kEscapes[c];
-            out += '\\';
-            out += escape;
             if (escape == 'u') {
-                out += "00";
-                out += kDigits[c >> 4];
-                out += kDigits[c & 0xF];
+                const char sequence[] = {'\\', 'u', '0', '0', kDigits[c >> 4], kDigits[c & 0xF]};
+                out.append(sequence, sizeof sequence);
+            } else {
+                const char sequence[] = {'\\', escape};
+                out.append(sequence, sizeof sequence);
             }
             ++at;
             continue;

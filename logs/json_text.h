@@ -47,11 +47,18 @@ class JsonObjectWriter {
     void end() { out_ += '}'; }
 
   private:
+    // The separator, the quoted name and its colon, in one append.
     void member(std::string_view name) {
-        if (out_.back() != '{') out_ += ',';
-        out_ += '"';
-        out_ += name;
-        out_ += "\":";
+        const bool first = out_.back() == '{';
+        const std::size_t start = out_.size();
+        out_.resize(start + (first ? 0 : 1) + name.size() + 3);
+        char* at = out_.data() + start;
+        if (!first) *at++ = ',';
+        *at++ = '"';
+        name.copy(at, name.size());
+        at += name.size();
+        at[0] = '"';
+        at[1] = ':';
     }
 
     std::string& out_;

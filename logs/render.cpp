@@ -1,5 +1,7 @@
 #include "zivirozo/logs/render.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "common/calendar.h"
@@ -17,33 +19,117 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kLineEnd = "\n";
 #endif
 
-// The library's text as the user reads it: UTF-8 with the platform's line
-// ends, control characters escaped for a terminal.
-std::string readable(std::string_view text, bool exact) {
-    if (exact) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
+// The library's text as the user reads it, appended to `out`: UTF-8 with the
+// platform's line ends, control characters escaped for a terminal. `scratch`
+// holds the UTF-8 before its escapes.
+void append_readable(std::string_view text, bool exact, std::string& scratch, std::string& out) {
+    if (exact) {
+        out += text;
+        return;
+    }
+    scratch.clear();
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t end = text.find("\r\n", at);
-        append_cp1252_as_utf8(text.substr(at, end - at), out);
+        append_cp1252_as_utf8(text.substr(at, end - at), scratch);
         if (end == std::string_view::npos) break;
-        out += kLineEnd;
+        scratch += kLineEnd;
         at = end + 2;
     }
-    return escape_controls(out);
+    append_escaped_controls(scratch, out);
 }
 
-std::string hex32(std::uint32_t value) {
-    char text[12];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
+std::string readable(std::string_view text, bool exact) {
+    std::string out, scratch;
+    append_readable(text, exact, scratch, out);
+    return out;
 }
 
 // "2024-03-01 08:09:13", the column being headed "(UTC)".
 std::string table_time(std::int64_t seconds) {
     std::string text = format_time(seconds, false);
     return text.substr(0, text.size() - 4);
+}
+
+// "2024-03-01T08:09:13Z" (iso) or "2024-03-01 08:09:13 UTC" appended to a
+// line, as format_time(seconds, iso) gives it. The date is worked out once a
+// day of the log: a log's records come in the order of their times.
+class TimeText {
+  public:
+    void append(std::string& out, std::int64_t seconds, bool iso) {
+        constexpr std::int64_t kDay = 86400;
+        // Far past the years of four digits, and away from the ends of the
+        // type, where the division below could overflow.
+        constexpr std::int64_t kFar = std::int64_t{1} << 50;
+        if (seconds < -kFar || seconds > kFar) {
+            out += format_time(seconds, iso);
+            return;
+        }
+        const std::int64_t day = seconds >= 0 ? seconds / kDay : -((kDay - 1 - seconds) / kDay);
+        if (!known_ || day != day_) learn(day * kDay, day);
+        if (!four_digits_) {
+            out += format_time(seconds, iso);
+            return;
+        }
+        const auto in_day = static_cast<unsigned>(seconds - day * kDay);
+        const unsigned hour = in_day / 3600, minute = in_day / 60 % 60, second = in_day % 60;
+        const char text[] = {date_[0],
+                             date_[1],
+                             date_[2],
+                             date_[3],
+                             '-',
+                             date_[4],
+                             date_[5],
+                             '-',
+                             date_[6],
+                             date_[7],
+                             iso ? 'T' : ' ',
+                             static_cast<char>('0' + hour / 10),
+                             static_cast<char>('0' + hour % 10),
+                             ':',
+                             static_cast<char>('0' + minute / 10),
+                             static_cast<char>('0' + minute % 10),
+                             ':',
+                             static_cast<char>('0' + second / 10),
+                             static_cast<char>('0' + second % 10)};
+        out.append(text, sizeof text);
+        out += iso ? std::string_view("Z") : std::string_view(" UTC");
+    }
+
+  private:
+    void learn(std::int64_t midnight, std::int64_t day) {
+        const CivilTime time = civil_from_seconds(midnight);
+        known_ = true;
+        day_ = day;
+        four_digits_ = time.year >= 0 && time.year <= 9999;
+        if (!four_digits_) return;
+        const auto year = static_cast<unsigned>(time.year);
+        const char date[] = {
+            static_cast<char>('0' + year / 1000),     static_cast<char>('0' + year / 100 % 10),
+            static_cast<char>('0' + year / 10 % 10),  static_cast<char>('0' + year % 10),
+            static_cast<char>('0' + time.month / 10), static_cast<char>('0' + time.month % 10),
+            static_cast<char>('0' + time.day / 10),   static_cast<char>('0' + time.day % 10)};
+        std::copy(std::begin(date), std::end(date), date_);
+    }
+
+    bool known_ = false;
+    std::int64_t day_ = 0;
+    bool four_digits_ = false;
+    char date_[8] = {};
+};
+
+void append_decimal(std::string& out, std::uint64_t value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end.ptr);
+}
+
+// "0x0004000B": the event ID as the header shows it.
+void append_hex32(std::string& out, std::uint32_t value) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    char text[10] = {'0', 'x'};
+    for (int i = 0; i < 8; ++i) text[2 + i] = kDigits[value >> (28 - 4 * i) & 0xF];
+    out.append(text, sizeof text);
 }
 
 class TextRenderer : public Renderer {
@@ -57,17 +143,21 @@ class TextRenderer : public Renderer {
         stream_.write(line_end());
     }
 
+    // Each record is written into one buffer that lives as long as the
+    // renderer, and leaves in one write.
     void decoded(const RecordView& record, std::string_view text) override {
         header(record);
-        stream_.write(line_end());
-        stream_.write(readable(text, exact_));
-        stream_.write(line_end());
+        line_ += line_end();
+        append_readable(text, exact_, scratch_, line_);
+        line_ += line_end();
+        stream_.write(line_);
     }
 
     void not_decoded(const RecordView& record) override {
         header(record);
-        stream_.write(": not an adapter event");
-        stream_.write(line_end());
+        line_ += ": not an adapter event";
+        line_ += line_end();
+        stream_.write(line_);
     }
 
     // A section per computer, in it one block per adapter of a family, its
@@ -140,55 +230,47 @@ class TextRenderer : public Renderer {
         return exact_ ? utf8_to_cp1252(utf8) : escape_controls(utf8);
     }
 
+    // Text of the log (UTF-8) as shown() gives it, appended to line_.
+    void append_shown(std::string_view utf8) {
+        if (exact_)
+            append_utf8_as_cp1252(utf8, line_);
+        else
+            append_escaped_controls(utf8, line_);
+    }
+
+    // The record's header line, into line_.
     void header(const RecordView& record) {
         const LogEvent& event = record.event;
-        std::string line = record.file.empty()
-                               ? "Event data"
-                               : "Record " + std::to_string(event.record_number) + ", " +
-                                     format_time(event.time_generated, false);
-        line += ", " + shown(event.source);
-        if (!record.decoded_as.empty()) line += " (as " + std::string(record.decoded_as) + ")";
-        line += ", event " + std::to_string(event.event_id & 0xFFFF) + " (" +
-                hex32(event.event_id) + ")";
-        if (record.recovered) line += ", recovered";
-        stream_.write(line);
+        line_.clear();
+        if (record.file.empty()) {
+            line_ += "Event data";
+        } else {
+            line_ += "Record ";
+            append_decimal(line_, event.record_number);
+            line_ += ", ";
+            times_.append(line_, event.time_generated, false);
+        }
+        line_ += ", ";
+        append_shown(event.source);
+        if (!record.decoded_as.empty()) {
+            line_ += " (as ";
+            line_ += record.decoded_as;
+            line_ += ')';
+        }
+        line_ += ", event ";
+        append_decimal(line_, event.event_id & 0xFFFF);
+        line_ += " (";
+        append_hex32(line_, event.event_id);
+        line_ += ')';
+        if (record.recovered) line_ += ", recovered";
     }
 
     bool exact_;
     TextSink& stream_;
+    // Kept from record to record, so that their room is reused.
+    std::string line_, scratch_;
+    TimeText times_;
 };
-
-// "2024-03-01T08:09:13Z" appended to `out`, as format_time(seconds, true)
-// gives it, without a string of its own for the years of four digits.
-void append_iso_time(std::string& out, std::int64_t seconds) {
-    const CivilTime time = civil_from_seconds(seconds);
-    if (time.year < 0 || time.year > 9999) {
-        out += format_time(seconds, true);
-        return;
-    }
-    const auto year = static_cast<unsigned>(time.year);
-    const char text[] = {static_cast<char>('0' + year / 1000),
-                         static_cast<char>('0' + year / 100 % 10),
-                         static_cast<char>('0' + year / 10 % 10),
-                         static_cast<char>('0' + year % 10),
-                         '-',
-                         static_cast<char>('0' + time.month / 10),
-                         static_cast<char>('0' + time.month % 10),
-                         '-',
-                         static_cast<char>('0' + time.day / 10),
-                         static_cast<char>('0' + time.day % 10),
-                         'T',
-                         static_cast<char>('0' + time.hour / 10),
-                         static_cast<char>('0' + time.hour % 10),
-                         ':',
-                         static_cast<char>('0' + time.minute / 10),
-                         static_cast<char>('0' + time.minute % 10),
-                         ':',
-                         static_cast<char>('0' + time.second / 10),
-                         static_cast<char>('0' + time.second % 10),
-                         'Z'};
-    out.append(text, sizeof text);
-}
 
 // Each event and summary row is written member by member into one line
 // buffer that lives as long as the renderer, and leaves in one write.
@@ -267,9 +349,9 @@ class JsonRenderer : public Renderer {
         std::string_view adapter, family, kind, text;
     };
 
-    static void append_quoted_time(std::string& out, std::int64_t seconds) {
+    void append_quoted_time(std::string& out, std::int64_t seconds) {
         out += '"';
-        append_iso_time(out, seconds);
+        times_.append(out, seconds, true);
         out += '"';
     }
 
@@ -303,12 +385,15 @@ class JsonRenderer : public Renderer {
         }
         object.string("computer", event.computer);
         std::string& data = object.raw("data");
-        data += '"';
+        const std::size_t start = data.size();
+        data.resize(start + 2 * event.data.size() + 2);
+        char* digit = data.data() + start;
+        *digit++ = '"';
         for (const std::uint8_t byte : event.data) {
-            data += kDigits[byte >> 4];
-            data += kDigits[byte & 0xF];
+            *digit++ = kDigits[byte >> 4];
+            *digit++ = kDigits[byte & 0xF];
         }
-        data += '"';
+        *digit = '"';
         object.boolean("decoded", decoded != nullptr);
         if (!record.decoded_as.empty()) object.string("decoded_as", record.decoded_as);
         // The event word as a plain value and a flag: GCC's thread-sanitizer
@@ -376,6 +461,7 @@ class JsonRenderer : public Renderer {
     TextSink& stream_;
     // Kept from line to line, so that their room is reused.
     std::string line_, adapter_, kind_, text_, scratch_;
+    TimeText times_;
 };
 
 }  // namespace

@@ -230,6 +230,17 @@ bool Run::wants_details(const LogEvent& event) const {
     return options_.all || is_controller_error(event);
 }
 
+bool Run::wants_details_text(const LogEvent& event) const {
+    return is_controller_error(event) || options_.undecoded_details ||
+           !options_.filters.computer.empty();
+}
+
+// A record that is not a controller error is only counted (skipped) unless
+// every record is handed on: nothing of it but its number is looked at.
+bool Run::wants_source(const LogEvent& event) const {
+    return options_.all || is_controller_error(event);
+}
+
 void Run::count_unknown_source(std::string_view source) {
     for (auto& [known, count] : unknown_sources_)
         if (same_source(known, source)) {

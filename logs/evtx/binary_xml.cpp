@@ -220,11 +220,8 @@ const Template& instantiated_template(std::span<const std::uint8_t> chunk, Curso
         // still carries its definition in place: the same template, skipped.
         c.skip(kTemplateHeaderSize + size);
     }
-    auto& templates = definitions.templates();
-    const auto known = templates.find(at);
-    if (known != templates.end()) return *known->second;
-    auto parsed = parse_tree(chunk, body, body + size, definitions);
-    return *templates.emplace(at, std::move(parsed)).first->second;
+    if (const Template* known = definitions.template_at(at)) return *known;
+    return definitions.add_template(at, parse_tree(chunk, body, body + size, definitions));
 }
 
 }  // namespace
@@ -239,13 +236,29 @@ const std::string& ChunkDefinitions::name_at(std::span<const std::uint8_t> chunk
     return names_.emplace(offset, utf16_text(c.bytes(2 * count))).first->second;
 }
 
+const Template* ChunkDefinitions::template_at(std::uint32_t offset) {
+    Recent& recent = recent_[recent_slot(offset)];
+    if (recent.found != nullptr && recent.offset == offset) return recent.found;
+    const auto known = templates_.find(offset);
+    if (known == templates_.end()) return nullptr;
+    recent = {offset, known->second.get()};
+    return recent.found;
+}
+
+const Template& ChunkDefinitions::add_template(std::uint32_t offset,
+                                               std::unique_ptr<Template> parsed) {
+    const Template& added = *templates_.emplace(offset, std::move(parsed)).first->second;
+    recent_[recent_slot(offset)] = {offset, &added};
+    return added;
+}
+
 void parse_fragment(std::span<const std::uint8_t> chunk, std::size_t at, std::size_t end,
                     ChunkDefinitions& definitions, Fragment& out) {
-    out.values.clear();
     out.own.reset();
     Cursor c(chunk, at, end);
     if (c.peek() == token::kFragmentHeader) c.skip(4);
     if (c.peek() != token::kTemplateInstance) {
+        out.values.clear();
         std::size_t tree_end = 0;
         out.own = parse_tree(chunk, c.at(), end, definitions, &tree_end);
         out.document = &out.own->document;
@@ -258,13 +271,17 @@ void parse_fragment(std::span<const std::uint8_t> chunk, std::size_t at, std::si
     out.plan = &instantiated.plan;
     const std::size_t count = c.u32();
     if (count > c.left() / 4) throw Malformed("more substitution values than the record holds");
+    // Every value is written below: the vector keeps its room, and what it
+    // held from the record before is overwritten rather than cleared.
     out.values.resize(count);
-    for (Value& value : out.values) {
-        value.size = c.u16();
-        value.type = c.u8();
-        c.u8();
-    }
-    for (Value& value : out.values) {
+    // The table of sizes and types lies within the record (the count was
+    // checked against it); the values follow it, each skipped with a check.
+    const std::uint8_t* table = chunk.data() + c.at();
+    c.skip(4 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Value& value = out.values[i];
+        value.size = static_cast<std::uint16_t>(table[4 * i] | table[4 * i + 1] << 8);
+        value.type = table[4 * i + 2];
         value.offset = static_cast<std::uint32_t>(c.at());
         c.skip(value.size);
     }

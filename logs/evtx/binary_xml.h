@@ -4,6 +4,7 @@
 // then only lists where its substitution values lie.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -37,13 +38,31 @@ class ChunkDefinitions {
     void clear() {
         names_.clear();
         templates_.clear();
+        recent_.fill({});
     }
     const std::string& name_at(std::span<const std::uint8_t> chunk, std::uint32_t offset);
-    std::unordered_map<std::uint32_t, std::unique_ptr<Template>>& templates() { return templates_; }
+    // The template parsed at `offset`, or nullptr; add_template keeps one.
+    const Template* template_at(std::uint32_t offset);
+    const Template& add_template(std::uint32_t offset, std::unique_ptr<Template> parsed);
+    const std::unordered_map<std::uint32_t, std::unique_ptr<Template>>& templates() const {
+        return templates_;
+    }
 
   private:
+    // The templates last found, by a hash of their offsets: every record
+    // looks its template up, and a chunk's records use a few templates.
+    struct Recent {
+        std::uint32_t offset = 0;
+        const Template* found = nullptr;
+    };
+    static std::size_t recent_slot(std::uint32_t offset) {
+        return (offset * 0x9E3779B1u) >> (32 - kRecentBits);
+    }
+    static constexpr unsigned kRecentBits = 5;
+
     std::unordered_map<std::uint32_t, std::string> names_;
     std::unordered_map<std::uint32_t, std::unique_ptr<Template>> templates_;
+    std::array<Recent, std::size_t{1} << kRecentBits> recent_{};
 };
 
 // Parses the fragment (fragment header, then a template instance or an

@@ -82,8 +82,14 @@ bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t a
         const RecordScope scope{chunk, definitions_, fragment_};
         parse_fragment(chunk, at + kRecordHeader, at + size - 4, definitions_, fragment_);
         read_identity(scope, event_);
-        if (sink.wants_details(event_))
-            read_details(scope, event_);
+        // A record the sink will only count is handed on without its text.
+        const bool source = sink.wants_source(event_);
+        if (source)
+            read_source(scope, event_);
+        else
+            event_.source.clear();
+        if (source && sink.wants_details(event_))
+            read_details(scope, event_, sink.wants_details_text(event_));
         else
             clear_details(event_);
     } catch (const Malformed& error) {

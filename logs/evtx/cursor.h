@@ -2,7 +2,9 @@
 // are chunk-relative, as the names, templates and values of binary XML are.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -16,7 +18,27 @@ class Malformed : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The fields of every record pass through here: on a little-endian host a
+// field of 2, 4 or 8 bytes is one load (the size is a constant where this is
+// inlined, and the other cases fold away).
 inline std::uint64_t load_le(const std::uint8_t* at, std::size_t size) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (size == 2) {
+            std::uint16_t value;
+            std::memcpy(&value, at, 2);
+            return value;
+        }
+        if (size == 4) {
+            std::uint32_t value;
+            std::memcpy(&value, at, 4);
+            return value;
+        }
+        if (size == 8) {
+            std::uint64_t value;
+            std::memcpy(&value, at, 8);
+            return value;
+        }
+    }
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < size; ++i) value |= std::uint64_t{at[i]} << (8 * i);
     return value;

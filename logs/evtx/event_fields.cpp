@@ -27,16 +27,23 @@ struct Scope {
     const Element& element(const Piece& piece) const { return document.elements[piece.index]; }
 };
 
-std::string text_of(const Scope& scope, const Pieces& pieces) {
-    std::string out;
+// The text of the pieces, appended to `out`: fields are built in the
+// event's own strings, whose room is kept from record to record.
+void append_text_of(const Scope& scope, const Pieces& pieces, std::string& out) {
     for (const Piece& piece : pieces) {
         if (piece.kind == Piece::kText) {
             out += scope.document.texts[piece.index];
         } else if (piece.kind == Piece::kSubstitution) {
             const Value* v = scope.value(piece);
-            if (v && v->type != value_type::kBinaryXml) out += value_text(v->type, scope.bytes(*v));
+            if (v && v->type != value_type::kBinaryXml)
+                append_value_text(v->type, scope.bytes(*v), out);
         }
     }
+}
+
+std::string text_of(const Scope& scope, const Pieces& pieces) {
+    std::string out;
+    append_text_of(scope, pieces, out);
     return out;
 }
 
@@ -83,21 +90,34 @@ void binary_of(const Scope& scope, const Element& element, std::vector<std::uint
     bytes_of_hex_text(text_of(scope, element.content), out);
 }
 
-// The insertion strings of one element: one per item of an array value.
-void push_strings(const Scope& scope, const Element& element, std::vector<std::string>& out) {
-    if (const Value* v = single_value(scope, element.content);
-        v && (v->type & value_type::kArray)) {
-        value_texts(v->type, scope.bytes(*v), out);
-        return;
-    }
-    out.push_back(text_of(scope, element.content));
-}
-
 constexpr int kMaxNesting = 8;
 
 class DetailsWalk {
   public:
-    DetailsWalk(const RecordScope& record, LogEvent& event) : record_(record), event_(event) {}
+    DetailsWalk(const RecordScope& record, LogEvent& event, bool text)
+        : record_(record), event_(event), text_(text) {}
+
+    // The insertion strings of one element: one per item of an array value.
+    void push_strings(const Scope& scope, const Element& element) {
+        if (!text_) return;
+        if (const Value* v = single_value(scope, element.content);
+            v && (v->type & value_type::kArray)) {
+            event_.strings.resize(strings_);
+            value_texts(v->type, scope.bytes(*v), event_.strings);
+            strings_ = event_.strings.size();
+            return;
+        }
+        append_text_of(scope, element.content, next_string());
+    }
+
+    // The event's next insertion string, empty: the strings of the record
+    // before are reused, their room kept.
+    std::string& next_string() {
+        if (strings_ == event_.strings.size()) event_.strings.emplace_back();
+        std::string& next = event_.strings[strings_++];
+        next.clear();
+        return next;
+    }
 
     // Each binary XML value among `pieces` as a scope of its own.
     template <typename Each>
@@ -130,9 +150,9 @@ class DetailsWalk {
 
     void event_data_child(const Scope& scope, const Element& element) {
         if (element.name == "Binary") {
-            binary_of(scope, element, event_.data);
+            if (text_) binary_of(scope, element, event_.data);
         } else if (!left_out(scope, element)) {
-            push_strings(scope, element, event_.strings);
+            push_strings(scope, element);
         }
     }
 
@@ -144,7 +164,7 @@ class DetailsWalk {
         if (&element != user_data_root_) {
             for (const Attribute& attribute : element.attributes) {
                 if (attribute.name.rfind("xmlns", 0) == 0) continue;
-                event_.strings.push_back(text_of(scope, attribute.value));
+                if (text_) append_text_of(scope, attribute.value, next_string());
                 attributes = true;
             }
         }
@@ -162,10 +182,16 @@ class DetailsWalk {
         });
         if (leaf && !nested_found && &element != user_data_root_ && !left_out(scope, element) &&
             !(attributes && element.content.empty()))
-            push_strings(scope, element, event_.strings);
+            push_strings(scope, element);
     }
 
     void run(const Scope& scope, const FieldPlan& plan) {
+        walk(scope, plan);
+        event_.strings.resize(strings_);
+    }
+
+  private:
+    void walk(const Scope& scope, const FieldPlan& plan) {
         if (plan.event_data) {
             event_data(scope, *plan.event_data, 0);
         } else if (plan.user_data) {
@@ -185,10 +211,11 @@ class DetailsWalk {
         }
     }
 
-  private:
     const RecordScope& record_;
     LogEvent& event_;
     const Element* user_data_root_ = nullptr;
+    bool text_;                // false: the walk only checks what it passes
+    std::size_t strings_ = 0;  // the insertion strings written
 };
 
 Scope scope_of(const RecordScope& record) {
@@ -197,27 +224,37 @@ Scope scope_of(const RecordScope& record) {
 
 }  // namespace
 
-void read_identity(const RecordScope& record, LogEvent& event) {
+void read_source(const RecordScope& record, LogEvent& event) {
     const Scope scope = scope_of(record);
     const FieldPlan& plan = *record.fragment.plan;
     event.source.clear();
-    if (plan.event_source_name) event.source = text_of(scope, *plan.event_source_name);
+    if (plan.event_source_name) append_text_of(scope, *plan.event_source_name, event.source);
     if (event.source.empty() && plan.provider_name)
-        event.source = text_of(scope, *plan.provider_name);
+        append_text_of(scope, *plan.provider_name, event.source);
+}
+
+void read_identity(const RecordScope& record, LogEvent& event) {
+    const Scope scope = scope_of(record);
+    const FieldPlan& plan = *record.fragment.plan;
     const auto low = static_cast<std::uint32_t>(number_of(scope, plan.event_id) & 0xFFFF);
     const auto qualifiers = static_cast<std::uint32_t>(number_of(scope, plan.qualifiers) & 0xFFFF);
     event.event_id = qualifiers << 16 | low;
     event.time_generated = time_of(scope, plan.time_created);
 }
 
-void read_details(const RecordScope& record, LogEvent& event) {
+void read_details(const RecordScope& record, LogEvent& event, bool text) {
     const Scope scope = scope_of(record);
     const FieldPlan& plan = *record.fragment.plan;
-    clear_details(event);
+    // What clear_details empties, but the insertion strings: the walk
+    // reuses them.
+    event.event_category = 0;
+    event.computer.clear();
+    event.user_sid.clear();
+    event.data.clear();
     event.event_type = event_type_of_level(number_of(scope, plan.level));
-    if (plan.computer) event.computer = text_of(scope, *plan.computer);
-    if (plan.user_id) event.user_sid = text_of(scope, *plan.user_id);
-    DetailsWalk(record, event).run(scope, plan);
+    if (text && plan.computer) append_text_of(scope, *plan.computer, event.computer);
+    if (text && plan.user_id) append_text_of(scope, *plan.user_id, event.user_sid);
+    DetailsWalk(record, event, text).run(scope, plan);
 }
 
 void clear_details(LogEvent& event) {

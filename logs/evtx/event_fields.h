@@ -16,11 +16,14 @@ struct RecordScope {
     const Fragment& fragment;
 };
 
-// Fills source, event_id and time_generated.
+// Fills event_id and time_generated; then read_source fills the source.
 void read_identity(const RecordScope& record, LogEvent& event);
+void read_source(const RecordScope& record, LogEvent& event);
 
-// Fills event_type, event_category, computer, user_sid, strings and data.
-void read_details(const RecordScope& record, LogEvent& event);
+// Fills event_type, event_category, computer, user_sid, strings and data;
+// with `text` false, only event_type, the rest left empty, though read as far
+// as it takes to find what cannot be read (nested binary XML).
+void read_details(const RecordScope& record, LogEvent& event, bool text = true);
 
 // Empties what read_details fills.
 void clear_details(LogEvent& event);

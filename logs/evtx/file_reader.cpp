@@ -83,6 +83,10 @@ class ChunkRecording final : public RecordSink {
     }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool wants_details(const LogEvent& event) const override { return sink_.wants_details(event); }
+    bool wants_source(const LogEvent& event) const override { return sink_.wants_source(event); }
+    bool wants_details_text(const LogEvent& event) const override {
+        return sink_.wants_details_text(event);
+    }
     bool stopped() const override { return false; }
 
     void replay(RecordSink& sink) {

@@ -16,7 +16,8 @@ namespace zivirozo::logs::evtx {
 
 // With `jobs` > 1, chunks are read on that many threads and their records
 // handed to the sink in chunk order on the calling thread, the same sequence
-// one thread gives; the sink's wants_details is then called from the threads.
+// one thread gives; the sink's wants_source and wants_details are then called
+// from the threads.
 // Recovered records follow the others, each kept only when the log holds no
 // record of its number.
 void read(ByteSource& input, RecordSink& sink, unsigned jobs = 1);

@@ -1,5 +1,6 @@
 #include "logs/evtx/value_types.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "common/calendar.h"
+#include "common/utf16_paths.h"
 #include "logs/evtx/cursor.h"
 #include "zivirozo/logs/text_encoding.h"
 
@@ -138,10 +140,8 @@ void render_sid(Bytes b, std::string& out) {
 }
 
 void render_string(Bytes bytes, std::string& out) {
-    std::size_t units = bytes.size() / 2;
-    for (std::size_t i = 0; i < units; ++i)
-        if (bytes[2 * i] == 0 && bytes[2 * i + 1] == 0) units = i;
-    out += utf16le_to_utf8(as_chars(bytes.first(2 * units)));
+    const std::size_t units = utf16_units_before_nul(bytes.data(), bytes.size() / 2);
+    append_utf16le_as_utf8(as_chars(bytes.first(2 * units)), out);
 }
 
 void render_ansi(Bytes bytes, std::string& out) {
@@ -179,10 +179,20 @@ constexpr TypeRow kTypes[] = {
     {value_type::kHexInt64, 8, render_hex},
 };
 
+// Each type's row in kTypes by the type's value (kNoRow for none): the
+// type of every value a record holds is looked up.
+constexpr std::uint8_t kNoRow = 0xFF;
+constexpr std::array<std::uint8_t, 256> make_rows() {
+    std::array<std::uint8_t, 256> rows{};
+    rows.fill(kNoRow);
+    for (std::size_t i = std::size(kTypes); i-- > 0;)  // the first row of a type counts
+        rows[kTypes[i].type] = static_cast<std::uint8_t>(i);
+    return rows;
+}
+constexpr std::array<std::uint8_t, 256> kRows = make_rows();
+
 const TypeRow* row_of(std::uint8_t type) {
-    for (const TypeRow& row : kTypes)
-        if (row.type == type) return &row;
-    return nullptr;
+    return kRows[type] == kNoRow ? nullptr : &kTypes[kRows[type]];
 }
 
 // One item of a fixed-size type, or a value of any length; what does not
@@ -243,19 +253,22 @@ void value_texts(std::uint8_t type, std::span<const std::uint8_t> bytes,
     if (type != value_type::kNull) render_item(type, bytes, out.back());
 }
 
-std::string value_text(std::uint8_t type, std::span<const std::uint8_t> bytes) {
+void append_value_text(std::uint8_t type, std::span<const std::uint8_t> bytes, std::string& out) {
     if (!(type & value_type::kArray)) {
-        std::string out;
         if (type != value_type::kNull) render_item(type, bytes, out);
-        return out;
+        return;
     }
-    std::vector<std::string> items;
-    value_texts(type, bytes, items);
+    const auto item_type = static_cast<std::uint8_t>(type & ~value_type::kArray);
+    const std::size_t start = out.size();
+    for_each_item(item_type, bytes, [&](Bytes item) {
+        if (out.size() != start) out += ", ";
+        render_item(item_type, item, out);
+    });
+}
+
+std::string value_text(std::uint8_t type, std::span<const std::uint8_t> bytes) {
     std::string out;
-    for (const std::string& item : items) {
-        if (!out.empty()) out += ", ";
-        out += item;
-    }
+    append_value_text(type, bytes, out);
     return out;
 }
 

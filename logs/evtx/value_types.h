@@ -20,8 +20,10 @@ namespace value_type = binary_xml::value_type;
 void value_texts(std::uint8_t type, std::span<const std::uint8_t> bytes,
                  std::vector<std::string>& out);
 
-// One value as one text; the items of an array joined with ", ".
+// One value as one text; the items of an array joined with ", ". Appended
+// to `out`, the readers build a field's text in the event's own string.
 std::string value_text(std::uint8_t type, std::span<const std::uint8_t> bytes);
+void append_value_text(std::uint8_t type, std::span<const std::uint8_t> bytes, std::string& out);
 
 // The value as an unsigned number, for integer types of any width.
 std::optional<std::uint64_t> value_number(std::uint8_t type, std::span<const std::uint8_t> bytes);

@@ -23,6 +23,8 @@ class CollectingSink : public RecordSink {
     // Every call in order, as text: what a reader must repeat exactly.
     std::vector<std::string> calls;
     std::function<bool(const LogEvent&)> wants = [](const LogEvent&) { return true; };
+    std::function<bool(const LogEvent&)> wants_source_of = [](const LogEvent&) { return true; };
+    std::function<bool(const LogEvent&)> wants_text_of = [](const LogEvent&) { return true; };
 
     void record(const InputRecord& r) override {
         records.push_back({r.event, r.recovered});
@@ -40,6 +42,8 @@ class CollectingSink : public RecordSink {
     }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool wants_details(const LogEvent& event) const override { return wants(event); }
+    bool wants_source(const LogEvent& event) const override { return wants_source_of(event); }
+    bool wants_details_text(const LogEvent& event) const override { return wants_text_of(event); }
     bool stopped() const override { return false; }
 
     std::string all_problems() const {

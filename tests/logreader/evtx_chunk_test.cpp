@@ -71,12 +71,14 @@ TEST(EvtxChunk, ReusesATemplateDefinedByAnEarlierRecord) {
     classic_record(chunk, 1, event_values(strings({"a"}), "First"));
     classic_record(chunk, 2, event_values(strings({"b"}), "Tessvik", 12));
     classic_record(chunk, 3, event_values(strings({"c", "d"}), "Other"));
+    classic_record(chunk, 4, event_values(strings({"e"}), "Other"));  // fewer than before
     const CollectingSink sink = read_alone(chunk.finish());
-    ASSERT_EQ(sink.records.size(), 3u) << sink.all_problems();
+    ASSERT_EQ(sink.records.size(), 4u) << sink.all_problems();
     EXPECT_EQ(sink.records[1].event.source, "Tessvik");
     EXPECT_EQ(sink.records[1].event.event_id, 0xC004000Cu);
     EXPECT_EQ(sink.records[1].event.strings, std::vector<std::string>{"b"});
     EXPECT_EQ(sink.records[2].event.strings, (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(sink.records[3].event.strings, std::vector<std::string>{"e"});
 }
 
 TEST(EvtxChunk, LeavesTheDetailsUnreadWhenTheSinkDoesNotWantThem) {
@@ -90,6 +92,40 @@ TEST(EvtxChunk, LeavesTheDetailsUnreadWhenTheSinkDoesNotWantThem) {
     EXPECT_TRUE(event.strings.empty());
     EXPECT_TRUE(event.data.empty());
     EXPECT_TRUE(event.computer.empty());
+}
+
+// A sink that only counts some records is handed them with their number,
+// times and event ID, but no source and no details, and is not asked for the
+// details; the records around them are read whole.
+TEST(EvtxChunk, LeavesTheSourceAndDetailsUnreadWhenTheSinkDoesNotWantTheSource) {
+    ChunkBuilder chunk;
+    classic_record(chunk, 1, event_values(strings({"a"}), "Halvoren", 11, {9}));
+    classic_record(chunk, 2, event_values(strings({"b"}), "Service Control Manager", 7036, {8}));
+    classic_record(chunk, 3, event_values(strings({"c"}), "Tessvik", 11, {7}));
+    CollectingSink sink;
+    std::vector<std::uint32_t> asked_for_details;
+    sink.wants_source_of = [](const LogEvent& event) { return (event.event_id & 0xFFFF) == 11; };
+    sink.wants = [&](const LogEvent& event) {
+        asked_for_details.push_back(event.record_number);
+        return true;
+    };
+    evtx::read_chunk(chunk.finish(), kPlace, sink);
+    ASSERT_EQ(sink.records.size(), 3u) << sink.all_problems();
+    EXPECT_EQ(asked_for_details, (std::vector<std::uint32_t>{1, 3}));
+    const LogEvent& skipped = sink.records[1].event;
+    EXPECT_EQ(skipped.record_number, 2u);
+    EXPECT_EQ(skipped.event_id & 0xFFFF, 7036u);
+    EXPECT_EQ(skipped.time_generated, 1655526400u);
+    EXPECT_TRUE(skipped.source.empty());
+    EXPECT_TRUE(skipped.strings.empty());
+    EXPECT_TRUE(skipped.data.empty());
+    EXPECT_TRUE(skipped.computer.empty());
+    for (const std::size_t i : {0u, 2u}) {
+        const LogEvent& whole = sink.records[i].event;
+        EXPECT_EQ(whole.source, i == 0 ? "Halvoren" : "Tessvik");
+        EXPECT_EQ(whole.strings, std::vector<std::string>{i == 0 ? "a" : "c"});
+        EXPECT_EQ(whole.computer, "SRV-STOR01");
+    }
 }
 
 // A record whose tree is its own, with text in place of substitutions.
@@ -196,6 +232,62 @@ TEST(EvtxChunk, ReadsEventDataNestedInABinaryXmlValue) {
                                                           : std::vector<std::string>{"bare"};
         EXPECT_EQ(sink.records[0].event.strings, want);
     }
+}
+
+// A sink that wants the details checked but not their text (a header line
+// shows the record) gets them empty, the level aside, and hears of a nested
+// value that cannot be read as a sink that wants the text does; a sink that
+// wants no details hears nothing of it.
+TEST(EvtxChunk, ChecksTheDetailsWithoutTheirTextWhenTheSinkWantsNoText) {
+    ChunkBuilder chunk;
+    classic_record(chunk, 1, event_values(strings({"a", "b"}), "Halvoren", 11, {9}));
+    chunk.add(2, [](XmlBuilder& x) {
+        x.instance(
+            7,
+            [](XmlBuilder& t) {
+                t.open("Event", false);
+                t.close_start();
+                t.open("System", false);
+                t.close_start();
+                t.open("Provider", true);
+                t.attribute("Name");
+                t.substitution(0, 0x01);
+                t.close_empty();
+                t.leaf("EventID", 1, 0x06);
+                t.end();
+                t.substitution(2, 0x21);
+                t.end();
+            },
+            // A fragment header, then a token no element starts with.
+            {{0x01, utf16("Nest")}, {0x06, le(std::uint16_t{5})}, {0x21, {0x0F, 1, 1, 0, 0x77}}});
+    });
+    const Bytes bytes = chunk.finish();
+    const struct {
+        bool details, text;
+        std::size_t problems;
+    } kSinks[] = {{true, true, 1}, {true, false, 1}, {false, false, 0}};
+    std::string told;
+    for (const auto& row : kSinks) {
+        SCOPED_TRACE(std::string(row.details ? "details" : "no details") +
+                     (row.text ? ", text" : ", no text"));
+        CollectingSink sink;
+        sink.wants = [&](const LogEvent&) { return row.details; };
+        sink.wants_text_of = [&](const LogEvent&) { return row.text; };
+        evtx::read_chunk(bytes, kPlace, sink);
+        ASSERT_EQ(sink.problems.size(), row.problems) << sink.all_problems();
+        if (row.problems > 0) {
+            if (told.empty()) told = sink.problems[0];
+            EXPECT_EQ(sink.problems[0], told);
+        }
+        ASSERT_GE(sink.records.size(), 1u);
+        const LogEvent& event = sink.records[0].event;
+        EXPECT_EQ(event.source, "Halvoren");
+        EXPECT_EQ(event.strings.size(), row.text ? 2u : 0u);
+        EXPECT_EQ(event.data.size(), row.text ? 1u : 0u);
+        EXPECT_EQ(event.computer.empty(), !row.text);
+        EXPECT_EQ(event.event_type, row.details ? event_type::kError : event_type::kInformation);
+    }
+    EXPECT_NE(told.find("its event cannot be read"), std::string::npos) << told;
 }
 
 TEST(EvtxChunk, ExpandsStringArraysAndDropsOptionalElementsWithoutValue) {

@@ -47,6 +47,21 @@ TEST(JsonText, StringsAsTheTreeDumpedThem) {
         EXPECT_EQ(written(text), dumped(std::string(text))) << "over \"" << text << "\"";
 }
 
+// Runs of plain bytes are copied sixteen at a time where the target has
+// SSE2: each byte that stops a run, at every offset of a string longer than
+// two blocks.
+TEST(JsonText, StopsAtEveryByteThatMattersAtEveryOffset) {
+    const std::string_view kStops[] = {
+        "\"", "\\", std::string_view("\0", 1), "\x1f", "\n", "\x7f", "\xc3\xa9", "\xff", "\x80"};
+    for (const std::string_view stop : kStops) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            std::string text(40, 'a');
+            text.insert(at, stop);
+            EXPECT_EQ(written(text), dumped(text)) << "byte " << int(stop[0]) << " at " << at;
+        }
+    }
+}
+
 // Random strings drawn mostly from the bytes that matter: controls, quote,
 // backslash, and every byte from 0x7F up.
 TEST(JsonText, RandomStringsAsTheTreeDumpedThem) {
@@ -91,29 +106,42 @@ TEST(JsonText, ObjectsAsTheTreeDumpedThem) {
     EXPECT_EQ(line, dumped(tree));
 }
 
-// The renderer writes times digit by digit: they read as format_time() gives
-// them, at the FILETIME epoch, the ends of four-digit years and past them.
+// The renderers write times digit by digit, the date worked out once a day:
+// they read as format_time() gives them, at the FILETIME epoch, the ends of
+// four-digit years and past them, on each side of midnight, and in a log
+// whose times go back as well as forward (one renderer for them all).
 TEST(JsonText, TimesAsFormatTimeGivesThem) {
     const std::int64_t kSeconds[] = {
         -11644473600,  // 1601-01-01, an .evtx time of zero
         -62135596800,  // 0001-01-01
-        -1,           0, 1709280553,
+        -1,           0,
+        1709280553,   1709251199,
+        1709251200,   86399,
+        86400,        -86400,
+        -86401,
         253402300799,  // 9999-12-31T23:59:59
         253402300800,  // 10000-01-01
+        1709280553,   -62135596801,
     };
+    StringSink json, text;
+    const auto json_renderer = make_renderer(OutputFormat::kJson, false, json);
+    const auto text_renderer = make_renderer(OutputFormat::kText, false, text);
     for (const std::int64_t seconds : kSeconds) {
         LogEvent event;
         event.time_generated = seconds;
         event.time_written = seconds + 61;
-        StringSink sink;
-        make_renderer(OutputFormat::kJson, false, sink)
-            ->not_decoded({"log.evtx", event, false, {}, {}, nullptr});
-        EXPECT_NE(sink.text().find("\"time\":\"" + format_time(seconds, true) + "\""),
+        json.text().clear();
+        text.text().clear();
+        json_renderer->not_decoded({"log.evtx", event, false, {}, {}, nullptr});
+        text_renderer->not_decoded({"log.evtx", event, false, {}, {}, nullptr});
+        EXPECT_NE(json.text().find("\"time\":\"" + format_time(seconds, true) + "\""),
                   std::string::npos)
-            << sink.text();
-        EXPECT_NE(sink.text().find("\"time_written\":\"" + format_time(seconds + 61, true) + "\""),
+            << json.text();
+        EXPECT_NE(json.text().find("\"time_written\":\"" + format_time(seconds + 61, true) + "\""),
                   std::string::npos)
-            << sink.text();
+            << json.text();
+        EXPECT_EQ(text.text().rfind("Record 0, " + format_time(seconds, false) + ", ", 0), 0u)
+            << text.text();
     }
 }
 

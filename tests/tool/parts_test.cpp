@@ -41,6 +41,33 @@ TEST(TextEncoding, ReadsEveryWindows1252ByteBackUnchanged) {
     EXPECT_EQ(utf8_to_cp1252(cp1252_to_utf8(all)), all);
 }
 
+// The converters copy eight ASCII bytes at a time: each case above, and each
+// Windows-1252 byte, within ASCII at every offset of a word and past it.
+TEST(TextEncoding, ConvertsTheSameWithinAsciiAtEveryOffset) {
+    const std::string_view kCases[][2] = {
+        {"\u00e9", "\xE9"}, {"\u20ac\u0178", "\x80\x9F"}, {"\U0001F600", "?"},
+        {"\xC3", "?"},      {"\xC0\xAF", "??"},           {"\u0081", "\x81"},
+    };
+    for (const auto& c : kCases) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            for (const std::size_t after : {0u, 3u, 9u}) {
+                const std::string head(before, 'a'), tail(after, 'z');
+                EXPECT_EQ(utf8_to_cp1252(head + std::string(c[0]) + tail),
+                          head + std::string(c[1]) + tail)
+                    << before << " before, " << after << " after";
+            }
+        }
+    }
+    for (int b = 0x80; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        for (std::size_t before = 0; before <= 17; ++before) {
+            const std::string head(before, 'a');
+            EXPECT_EQ(cp1252_to_utf8(head + one + head), head + cp1252_to_utf8(one) + head)
+                << "byte " << b << " after " << before;
+        }
+    }
+}
+
 TEST(TextEncoding, RoundTripsUtf16WithSurrogatePairs) {
     const std::string text = "a\u20ac\U0001F600";
     EXPECT_EQ(utf8_to_utf16le(text), std::string("a\0\xAC\x20\x3D\xD8\x00\xDE", 8));

@@ -1,7 +1,11 @@
 #include "zivirozo/logs/text_encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#include "utf16_paths.h"
 
 namespace zivirozo::logs {
 namespace {
@@ -80,6 +84,17 @@ char cp1252_byte(char32_t c) {
     return '?';
 }
 
+// Whether the eight bytes at `at` are all there and all ASCII, the same in
+// every encoding the library converts between: the converters copy such
+// words whole.
+constexpr std::size_t kWord = 8;
+bool ascii_word(std::string_view text, std::size_t at) {
+    if (text.size() - at < kWord) return false;
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, kWord);
+    return (word & 0x8080808080808080u) == 0;
+}
+
 }  // namespace
 
 std::string utf8_to_utf16le(std::string_view utf8) {
@@ -102,26 +117,28 @@ std::string utf8_to_utf16le(std::string_view utf8) {
 }
 
 std::string utf16le_to_utf8(std::string_view utf16le) {
-    const auto unit_at = [&](std::size_t i) {
-        return static_cast<char32_t>(static_cast<unsigned char>(utf16le[2 * i]) |
-                                     static_cast<unsigned char>(utf16le[2 * i + 1]) << 8);
-    };
-    const std::size_t units = utf16le.size() / 2;
-    // A unit gives at most 3 bytes, a surrogate pair 4.
-    std::string out(units * 3, '\0');
-    char* end = out.data();
-    for (std::size_t i = 0; i < units; ++i) {
-        char32_t c = unit_at(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unit_at(i + 1) >= 0xDC00 &&
-            unit_at(i + 1) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unit_at(++i) - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = kReplacement;
-        }
-        end = put_utf8(c, end);
-    }
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    std::string out;
+    append_utf16le_as_utf8(utf16le, out);
     return out;
+}
+
+// A short text is converted on the stack and appended once: the string is
+// not first grown to the most the text could take, and cut back.
+constexpr std::size_t kStackText = 256;
+
+void append_utf16le_as_utf8(std::string_view utf16le, std::string& out) {
+    const std::size_t units = utf16le.size() / 2;
+    const auto* in = reinterpret_cast<const std::uint8_t*>(utf16le.data());
+    // A unit gives at most 3 bytes, a surrogate pair 4.
+    if (units * 3 <= kStackText) {
+        char text[kStackText];
+        out.append(text, static_cast<std::size_t>(utf16_to_utf8(in, units, text) - text));
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + units * 3);
+    char* end = utf16_to_utf8(in, units, out.data() + start);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {
@@ -129,6 +146,11 @@ void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {
     out.resize(start + utf8.size());  // a byte for each character, which takes one or more
     char* end = out.data() + start;
     for (std::size_t at = 0; at < utf8.size();) {
+        if (ascii_word(utf8, at)) {
+            end = std::copy_n(utf8.data() + at, kWord, end);
+            at += kWord;
+            continue;
+        }
         const char32_t c = next_code_point(utf8, at);
         *end++ = c == kMalformed ? '?' : cp1252_byte(c);
     }
@@ -142,17 +164,38 @@ std::string utf8_to_cp1252(std::string_view utf8) {
     return out;
 }
 
-void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
-    const std::size_t start = out.size();
-    out.resize(start + cp1252.size() * 3);  // at most 3 bytes a character
-    char* end = out.data() + start;
-    for (const char byte : cp1252) {
+namespace {
+
+// Writes the UTF-8 of `cp1252` at `out` (room for 3 bytes a character) and
+// returns the end.
+char* cp1252_to_utf8_at(std::string_view cp1252, char* end) {
+    for (std::size_t at = 0; at < cp1252.size(); ++at) {
+        if (ascii_word(cp1252, at)) {
+            end = std::copy_n(cp1252.data() + at, kWord, end);
+            at += kWord - 1;
+            continue;
+        }
+        const char byte = cp1252[at];
         const auto b = static_cast<unsigned char>(byte);
         if (b < 0x80)
             *end++ = byte;
         else
             end = put_utf8(b < 0xA0 ? kCp1252High[b - 0x80] : b, end);
     }
+    return end;
+}
+
+}  // namespace
+
+void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
+    if (cp1252.size() * 3 <= kStackText) {
+        char text[kStackText];
+        out.append(text, static_cast<std::size_t>(cp1252_to_utf8_at(cp1252, text) - text));
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + cp1252.size() * 3);  // at most 3 bytes a character
+    char* end = cp1252_to_utf8_at(cp1252, out.data() + start);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 

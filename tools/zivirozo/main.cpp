@@ -27,6 +27,8 @@ logs::RunOptions run_options(const Options& options) {
     run.filters = options.filters;
     run.summary = options.summary;
     run.keep_duplicates = options.keep_duplicates;
+    // The text shows a record no family takes by its header line.
+    run.undecoded_details = options.format == logs::OutputFormat::kJson;
     run.jobs = options.jobs;
     return run;
 }

@@ -11,5 +11,6 @@ namespace zivirozo::logs {
 // `utf8` with every C0 and C1 control character (and DEL) but tab, CR and LF
 // written as "\xHH", the character's value in hex.
 std::string escape_controls(std::string_view utf8);
+void append_escaped_controls(std::string_view utf8, std::string& out);
 
 }  // namespace zivirozo::logs

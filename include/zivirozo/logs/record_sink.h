@@ -34,6 +34,16 @@ class RecordSink {
     // the same time: it must be safe to call concurrently (read only state
     // that does not change while a reader runs).
     virtual bool wants_details(const LogEvent& event) const = 0;
+    // Whether the record's source is needed, asked once its number, times
+    // and event ID are read (before wants_details, under the same rules): a
+    // sink that only counts the records it will not show lets a reader for
+    // which the source costs much leave it empty, and the rest with it.
+    virtual bool wants_source(const LogEvent&) const { return true; }
+    // Whether the details' text is needed, asked once wants_details said
+    // yes (under the same rules): a sink that shows the record by its header
+    // alone lets a reader check the details as it reads them, so that what
+    // cannot be read is said as ever, without building their strings.
+    virtual bool wants_details_text(const LogEvent&) const { return true; }
     // True once the output has failed: readers stop early.
     virtual bool stopped() const = 0;
 };
@@ -50,6 +60,10 @@ class ForwardingSink : public RecordSink {
     void note(std::string_view what) override { sink_.note(what); }
     void progress(std::uint64_t done, std::uint64_t total) override { sink_.progress(done, total); }
     bool wants_details(const LogEvent& event) const override { return sink_.wants_details(event); }
+    bool wants_source(const LogEvent& event) const override { return sink_.wants_source(event); }
+    bool wants_details_text(const LogEvent& event) const override {
+        return sink_.wants_details_text(event);
+    }
     bool stopped() const override { return sink_.stopped(); }
 
   protected:

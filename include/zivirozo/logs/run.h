@@ -42,6 +42,11 @@ struct RunOptions {
     // Hand on and count again a decoded event read before (in this input or
     // an earlier one); by default it is left out and counted as a duplicate.
     bool keep_duplicates = false;
+    // With `all`: the records no family takes come with the text of their
+    // details (computer, user, insertion strings, data). A front that shows
+    // them by their header line alone sets it false; a --computer filter
+    // still gets the computer.
+    bool undecoded_details = true;
     // Threads that read an .evtx file's chunks; 0: default_jobs() of each
     // input's size.
     unsigned jobs = 1;
@@ -205,6 +210,8 @@ class Run final : private RecordSink {
     void note(std::string_view what) override;
     void progress(std::uint64_t done, std::uint64_t total) override;
     bool wants_details(const LogEvent& event) const override;
+    bool wants_source(const LogEvent& event) const override;
+    bool wants_details_text(const LogEvent& event) const override;
     bool stopped() const override;
 
     void read(ByteSource& input);

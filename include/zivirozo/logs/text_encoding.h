@@ -12,6 +12,7 @@ std::string utf8_to_utf16le(std::string_view utf8);
 
 // UTF-16LE bytes to UTF-8. An unpaired surrogate becomes U+FFFD.
 std::string utf16le_to_utf8(std::string_view utf16le);
+void append_utf16le_as_utf8(std::string_view utf16le, std::string& out);
 
 // UTF-8 to Windows-1252. A character the code page cannot hold, and each
 // malformed UTF-8 sequence, becomes '?', as the ANSI API does.

@@ -1,5 +1,6 @@
-// The JSON renderer allocates nothing per event once its line buffers have
-// grown to the longest line: every event of a log goes through it with --all.
+// The renderers allocate nothing per event once their line buffers have
+// grown to the longest line: every event of a log goes through them with
+// --all, as JSON Lines or as text.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,7 +43,7 @@ constexpr std::string_view kText =
     "Adapter:   \\Device\\RaidPort0\r\n\r\n----->Asynchronous Event:\r\n"
     "      Event Code 0006, Bus Rescan Needed\r\n";
 
-TEST(JsonLinesAllocations, EventsRenderWithoutAllocatingOnceWarm) {
+TEST(RenderAllocations, EventsRenderWithoutAllocatingOnceWarm) {
     // The count sees both kinds of allocation, so a zero below means something.
     {
         const ProbeCounts probe = count_one_allocation_of_each_kind();
@@ -70,27 +71,37 @@ TEST(JsonLinesAllocations, EventsRenderWithoutAllocatingOnceWarm) {
         EXPECT_NE(shown.text().find("\"adapter\":\"\\\\Device\\\\RaidPort0 \\\"quoted\\\" caf"),
                   std::string::npos);
 
-        CountingSink sink;
-        const auto renderer = make_renderer(OutputFormat::kJson, exact, sink);
-        renderer->decoded(named, kText);
-        renderer->decoded(unnamed, kText);
-        renderer->not_decoded(named);
-        const std::size_t warm = sink.bytes;
-        std::size_t new_calls = 0, c_calls = 0;
-        {
-            const AllocationCount count;
-            for (int i = 0; i < 100; ++i) {
-                renderer->decoded(named, kText);
-                renderer->decoded(unnamed, kText);
-                renderer->not_decoded(unnamed);
-                renderer->not_decoded(named);
+        // The text's header line, with the alias's family and the flag.
+        StringSink text;
+        make_renderer(OutputFormat::kText, exact, text)->decoded(unnamed, kText);
+        EXPECT_EQ(text.text().substr(0, text.text().find(exact ? '\r' : '\n')),
+                  "Record 4242, 2024-03-01 08:09:13 UTC, HalvorenMiniportDriver (as Halvoren), "
+                  "event 11 (0xC004000B), recovered");
+
+        for (const OutputFormat format : {OutputFormat::kJson, OutputFormat::kText}) {
+            const char* what = format == OutputFormat::kJson ? "JSON" : "text";
+            CountingSink sink;
+            const auto renderer = make_renderer(format, exact, sink);
+            renderer->decoded(named, kText);
+            renderer->decoded(unnamed, kText);
+            renderer->not_decoded(named);
+            const std::size_t warm = sink.bytes;
+            std::size_t new_calls = 0, c_calls = 0;
+            {
+                const AllocationCount count;
+                for (int i = 0; i < 100; ++i) {
+                    renderer->decoded(named, kText);
+                    renderer->decoded(unnamed, kText);
+                    renderer->not_decoded(unnamed);
+                    renderer->not_decoded(named);
+                }
+                new_calls = count.operator_new_calls();
+                c_calls = count.c_library_calls();
             }
-            new_calls = count.operator_new_calls();
-            c_calls = count.c_library_calls();
+            EXPECT_EQ(new_calls, 0u) << what << (exact ? ", --crlf" : ", UTF-8");
+            EXPECT_EQ(c_calls, 0u) << what << (exact ? ", --crlf" : ", UTF-8");
+            EXPECT_GT(sink.bytes, warm * 100);
         }
-        EXPECT_EQ(new_calls, 0u) << (exact ? "--crlf" : "UTF-8");
-        EXPECT_EQ(c_calls, 0u) << (exact ? "--crlf" : "UTF-8");
-        EXPECT_GT(sink.bytes, warm * 100);
     }
 }
 

@@ -1,0 +1,61 @@
+// What a run asks the readers for, record by record: a record it will only
+// count needs neither its source nor its details; a record it shows by its
+// header line alone needs its details checked but not their text, unless a
+// filter looks at its computer.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "zivirozo/logs/run.h"
+
+namespace zivirozo::logs {
+namespace {
+
+class Quiet final : public RunObserver {
+  public:
+    void event(const RunEvent&) override {}
+    void problem(const Problem&) override {}
+    void progress(std::uint64_t, std::uint64_t) override {}
+    bool stopped() const override { return false; }
+};
+
+TEST(RunWants, TheSourceAndTheDetailsOnlyOfRecordsItShows) {
+    constexpr std::uint32_t kControllerError = 0xC004000B, kOther = 0x40001B58;
+    const struct {
+        bool all, undecoded_details;
+        const char* computer_filter;
+        std::uint32_t event_id;
+        bool source, details, text;
+    } kCases[] = {
+        {false, true, "", kControllerError, true, true, true},
+        {false, true, "", kOther, false, false, true},
+        {false, false, "", kControllerError, true, true, true},
+        {true, true, "", kOther, true, true, true},
+        {true, false, "", kOther, true, true, false},
+        {true, false, "SRV-*", kOther, true, true, true},
+        {true, false, "", kControllerError, true, true, true},
+    };
+    for (const auto& row : kCases) {
+        RunOptions options;
+        options.all = row.all;
+        options.undecoded_details = row.undecoded_details;
+        options.filters.computer = row.computer_filter;
+        Quiet quiet;
+        logs::Run run(options, quiet);
+        LogEvent event;
+        event.event_id = row.event_id;
+        const RecordSink& sink = run.sink();
+        SCOPED_TRACE(testing::Message()
+                     << "all " << row.all << ", undecoded details " << row.undecoded_details
+                     << ", computer filter '" << row.computer_filter << "', event " << std::hex
+                     << row.event_id);
+        EXPECT_EQ(sink.wants_source(event), row.source);
+        EXPECT_EQ(sink.wants_details(event), row.details);
+        if (row.details) {
+            EXPECT_EQ(sink.wants_details_text(event), row.text);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zivirozo::logs

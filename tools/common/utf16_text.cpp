@@ -1,0 +1,119 @@
+#include "utf16_paths.h"
+
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ZIVIROZO_UTF16_SSE2 1
+#else
+#define ZIVIROZO_UTF16_SSE2 0
+#endif
+
+namespace zivirozo::logs {
+namespace {
+
+char32_t unit_at(const std::uint8_t* in, std::size_t i) {
+    return static_cast<char32_t>(in[2 * i] | in[2 * i + 1] << 8);
+}
+
+// The code point at unit `i` (a surrogate pair takes two units, `i` is left
+// on the second) written as UTF-8 at `out`; returns the end.
+char* put_code_point(const std::uint8_t* in, std::size_t units, std::size_t& i, char* out) {
+    char32_t c = unit_at(in, i);
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+        return out;
+    }
+    if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        return out;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) {
+        if (c <= 0xDBFF && i + 1 < units && unit_at(in, i + 1) >= 0xDC00 &&
+            unit_at(in, i + 1) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit_at(in, ++i) - 0xDC00);
+            *out++ = static_cast<char>(0xF0 | (c >> 18));
+            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            return out;
+        }
+        c = 0xFFFD;  // an unpaired surrogate
+    }
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    return out;
+}
+
+#if ZIVIROZO_UTF16_SSE2
+// Eight units at a time: a block of ASCII is narrowed and stored whole; in
+// a block that is not, the ASCII before the first other unit is kept from the
+// same store and that unit is written by put_code_point. Stores of 8 bytes
+// stay within the room: 8 units left have 24 bytes of it.
+char* by_vectors(const std::uint8_t* in, std::size_t units, char* out) {
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    while (i + 8 <= units) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const auto ascii = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, high), zero)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(block, block));
+        if (ascii == 0xFFFF) {
+            out += 8;
+            i += 8;
+            continue;
+        }
+        // Two mask bits a unit: the count of ASCII units before the first other.
+        const auto leading = static_cast<std::size_t>(std::countr_zero(~ascii)) / 2;
+        out += leading;
+        i += leading;
+        out = put_code_point(in, units, i, out);
+        ++i;
+    }
+    for (; i < units; ++i) out = put_code_point(in, units, i, out);
+    return out;
+}
+#endif
+
+}  // namespace
+
+char* utf16_to_utf8_by_units(const std::uint8_t* in, std::size_t units, char* out) {
+    for (std::size_t i = 0; i < units; ++i) out = put_code_point(in, units, i, out);
+    return out;
+}
+
+Utf16ToUtf8Function utf16_to_utf8_by_vectors() {
+#if ZIVIROZO_UTF16_SSE2
+    return &by_vectors;
+#else
+    return nullptr;
+#endif
+}
+
+char* utf16_to_utf8(const std::uint8_t* in, std::size_t units, char* out) {
+#if ZIVIROZO_UTF16_SSE2
+    return by_vectors(in, units, out);
+#else
+    return utf16_to_utf8_by_units(in, units, out);
+#endif
+}
+
+std::size_t utf16_units_before_nul(const std::uint8_t* in, std::size_t units) {
+    std::size_t i = 0;
+#if ZIVIROZO_UTF16_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= units; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)));
+        if (nul != 0) return i + static_cast<std::size_t>(std::countr_zero(nul)) / 2;
+    }
+#endif
+    for (; i < units; ++i)
+        if (in[2 * i] == 0 && in[2 * i + 1] == 0) break;
+    return i;
+}
+
+}  // namespace zivirozo::logs
