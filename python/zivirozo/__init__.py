@@ -10,7 +10,7 @@ reading different logs run in parallel.
     for event in zivirozo.read("System.evtx"):
         print(event.record, event.time, event.adapter, event.kind)
 
-read()       the events of one log, as a stream (a path or a binary file object)
+read()       the events of one log, as a stream (a path, a binary file object or bytes)
 summary()    the overview per adapter, family and kind, as ``zivirozo --summary``
 to_pandas()  the events of one or more logs as a pandas DataFrame
 decode()     one ANSI event log record (EVENTLOGRECORD) to the library's text
@@ -82,9 +82,11 @@ def read(
 ):
     """Reads one event log and returns an iterator of its events (zivirozo.Reader).
 
-    source     a path (str, bytes, os.PathLike) or a readable binary file object
-               (a file, io.BytesIO, a socket's or a pipe's file, an fsspec file),
-               read front to back as a stream, never whole in memory. The
+    source     a path (str, os.PathLike), a readable binary file object (a
+               file, io.BytesIO, a socket's or a pipe's file, an fsspec file),
+               read front to back as a stream, never whole in memory, or a
+               log's contents (bytes, bytearray, memoryview), read as a file's
+               bytes are and named "(bytes)" unless name is given. The
                format (.evtx, .evt, ANSI records) is told by content; a bundle
                (gzip, zip, tar) gives the events of each of its members, whose
                file is "bundle.zip:path/in/bundle.evtx"
@@ -107,7 +109,7 @@ def read(
     jobs       threads that read an .evtx file's chunks (0: one per core, but
                no more than one for each 2 MiB of the file)
     name       the input's name in events and problems (default: the path as
-               given, or the file object's name)
+               given, the file object's name, or "(bytes)")
     on_problem called with each zivirozo.Problem as it is met; without it,
                unreadable parts are issued as ProblemWarning
 
@@ -383,13 +385,20 @@ def to_pandas(
     return frame
 
 
+# A log's contents given whole: read as a file object's bytes are.
+_CONTENTS = (bytes, bytearray, memoryview)
+
+
 def _is_one_source(source):
-    return isinstance(source, (str, bytes, _os.PathLike)) or hasattr(source, "read")
+    return isinstance(source, (str, _os.PathLike, *_CONTENTS)) or hasattr(source, "read")
 
 
 def _input(source, name):
     """(file object or None, path as bytes or None, name as UTF-8 bytes)."""
-    if isinstance(source, (str, bytes, _os.PathLike)):
+    if isinstance(source, _CONTENTS):
+        shown = name if name is not None else "(bytes)"
+        return _io.BytesIO(source), None, shown.encode("utf-8", "surrogateescape")
+    if isinstance(source, (str, _os.PathLike)):
         path = _os.fspath(source)
         shown = name if name is not None else _os.fsdecode(path)
         path = _os.fsencode(path)

@@ -27,8 +27,9 @@ class Problem(NamedTuple):
     where: Optional[str]
     what: str
 
-PathSource = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
-Source = Union[PathSource, BinaryIO, Any]
+PathSource = Union[str, os.PathLike[str], os.PathLike[bytes]]
+Contents = Union[bytes, bytearray, memoryview]
+Source = Union[PathSource, Contents, BinaryIO, Any]
 Time = Union[datetime.datetime, str]
 Aliases = Union[Mapping[str, str], Iterable[tuple[str, str]]]
 
