@@ -33,6 +33,7 @@ import datetime as _datetime
 import io as _io
 import json as _json
 import os as _os
+import sys as _sys
 import weakref as _weakref
 
 from . import _zivirozo
@@ -94,10 +95,13 @@ def read(
     aliases    {source name: "Halvoren" or "Tessvik"}: decode the records of that
                source as if logged under that family
     since, until  only events generated at or after, at or before this time: an
-               aware datetime, or ISO 8601 text as the tool takes it (UTC unless
-               an offset is given; until a day or a minute takes all of it);
-               fractions of a second are dropped; since after until is a
-               ValueError
+               aware datetime (a naive one is a ValueError: it names no time
+               zone); a date, a day in UTC (until takes all of it); a
+               numpy.datetime64, taken as UTC as numpy's times are timezone-
+               less (until a day or a minute takes all of it); or ISO 8601 text
+               as the tool takes it (UTC unless an offset is given; until a
+               day or a minute takes all of it); fractions of a second are
+               dropped; since after until is a ValueError
     adapter    only events of this adapter: its whole name ("\\Device\\RaidPort1")
                or, with no backslash, the name's last part ("RaidPort1"); ASCII
                letters in any case, "*" and "?" as wildcards ("RaidPort*")
@@ -429,7 +433,12 @@ def _family(name, what):
     raise ValueError(f"{what} is 'Halvoren' or 'Tessvik' (any case), not {name!r}")
 
 
+# The units of a numpy.datetime64 that name a span: "until" takes all of it.
+_NUMPY_SPANS = ("Y", "M", "W", "D", "h", "m")
+
+
 def _time(value, what, end=False):
+    """Seconds since 1970 UTC of a since (end: until) value, or None."""
     if value is None:
         return None
     if isinstance(value, str):
@@ -440,10 +449,30 @@ def _time(value, what, end=False):
         return seconds
     if isinstance(value, _datetime.datetime):
         if value.tzinfo is None or value.utcoffset() is None:
-            raise ValueError(f"{what} must be timezone-aware (for UTC: tzinfo=datetime.timezone.utc)")
+            raise ValueError(
+                f"{what} is a naive datetime ({value}): it names no time zone, so the moment"
+                " it means is unknown; give it tzinfo, e.g. datetime.timezone.utc"
+            )
         delta = value - _EPOCH
         return delta.days * 86400 + delta.seconds
-    raise TypeError(f"{what} is an aware datetime or ISO 8601 text, not {type(value).__name__}")
+    if isinstance(value, _datetime.date):
+        # A day in UTC: since from its start, until to its end.
+        seconds = (value - _EPOCH.date()).days * 86400
+        return seconds + 86399 if end else seconds
+    # numpy is imported by whoever made a datetime64: only looked up here.
+    numpy = _sys.modules.get("numpy")
+    if numpy is not None and isinstance(value, numpy.datetime64):
+        if numpy.isnat(value):
+            raise ValueError(f"{what} is NaT, no time")
+        unit, _ = numpy.datetime_data(value.dtype)
+        if end and unit in _NUMPY_SPANS:
+            next_span = value.astype(f"datetime64[{unit}]") + numpy.timedelta64(1, unit)
+            return int(next_span.astype("datetime64[s]").astype("int64")) - 1
+        return int(value.astype("datetime64[s]").astype("int64"))
+    raise TypeError(
+        f"{what} is an aware datetime, a date, a numpy.datetime64 or ISO 8601 text,"
+        f" not {type(value).__name__}"
+    )
 
 
 def _options(all, aliases, since, until, adapter, computer, family, keep_duplicates, jobs):

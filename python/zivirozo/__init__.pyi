@@ -30,7 +30,7 @@ class Problem(NamedTuple):
 PathSource = Union[str, os.PathLike[str], os.PathLike[bytes]]
 Contents = Union[bytes, bytearray, memoryview]
 Source = Union[PathSource, Contents, BinaryIO, Any]
-Time = Union[datetime.datetime, str]
+Time = Union[datetime.datetime, datetime.date, str, Any]  # Any: numpy.datetime64
 Aliases = Union[Mapping[str, str], Iterable[tuple[str, str]]]
 
 class Event:
