@@ -155,6 +155,9 @@ Event unpickled_event(const py::tuple& state) {
     return Event(std::move(stream));
 }
 
+// Reader.format of a gzip, zip or tar file, beside the formats' own keys.
+constexpr std::string_view kBundle = "bundle";
+
 // The iterator zivirozo.read() returns.
 class Reader {
     using Item = std::variant<logs::StreamEvent, logs::StreamProblem>;
@@ -245,7 +248,7 @@ class Reader {
     }
 
     const std::string& name() const { return name_; }
-    std::string_view format() const { return bundle_ ? "bundle" : logs::format_key(format_); }
+    std::string_view format() const { return bundle_ ? kBundle : logs::format_key(format_); }
     const py::list& problems() const { return problems_; }
 
     py::object counts() const {
@@ -439,8 +442,9 @@ reading early.)")
         .def_property_readonly("name", &Reader::name, "The input's name, as events' file gives it.")
         .def_property_readonly(
             "format", &Reader::format,
-            "The input's format: 'evtx', 'evt' or 'records'; 'bundle' for a gzip, zip "
-            "or tar file, whose members are read as inputs of their own.")
+            "The input's format: 'evtx', 'evt', 'records' or 'xml' (an XML event export); "
+            "'bundle' for a gzip, zip or tar file, whose members are read as inputs of their "
+            "own.")
         .def_property_readonly("problems", &Reader::problems,
                                "The problems met so far: a list of zivirozo.Problem.")
         .def_property_readonly(
@@ -453,6 +457,16 @@ reading early.)")
             "(a log not closed cleanly, or recovered records, are that), 'damaged' when some "
             "records or chunks could not be read (see problems); None before. An input that "
             "cannot be read at all raises ReadError or FormatError instead.");
+    module.def(
+        "reader_formats",
+        [] {
+            std::vector<std::string_view> keys;
+            for (const logs::LogFormat format : logs::kLogFormats)
+                keys.push_back(logs::format_key(format));
+            keys.push_back(kBundle);
+            return keys;
+        },
+        "Every value Reader.format can have.");
 }
 
 }  // namespace zivirozo::python

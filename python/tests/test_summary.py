@@ -6,7 +6,7 @@ import io
 import pytest
 
 import zivirozo
-from conftest import EXAMPLES, tool_json
+from conftest import EXAMPLES, summary_rows, tool_json
 
 CASES = [
     ({}, []),
@@ -22,7 +22,7 @@ CASES = [
 @pytest.mark.parametrize("inputs", [["evtx"], ["evt", "records", "evtx"]], ids=["one", "three"])
 def test_summary_is_the_tools(generated, inputs, options, arguments):
     paths = [generated[kind] for kind in inputs]
-    expected = tool_json("--summary", *arguments, *paths)
+    expected = summary_rows(tool_json("--summary", *arguments, *paths))
     assert zivirozo.summary(paths if len(paths) > 1 else paths[0], **options) == expected
     scopes = {(row["summary_of"], row["scope"]) for row in expected}
     if len(paths) == 1:
@@ -36,7 +36,7 @@ def test_summary_is_the_tools(generated, inputs, options, arguments):
 def test_summary_of_a_file_object_and_a_path(generated):
     log = generated["evt"]
     rows = zivirozo.summary([io.BytesIO(log.read_bytes()), EXAMPLES / "system-sample.evtx"])
-    expected = tool_json("--summary", log, EXAMPLES / "system-sample.evtx")
+    expected = summary_rows(tool_json("--summary", log, EXAMPLES / "system-sample.evtx"))
     for row in expected:
         if row["summary_of"] == str(log):
             row["summary_of"] = "(stream)"

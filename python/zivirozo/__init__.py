@@ -157,14 +157,17 @@ def summary(
 ):
     """What ``zivirozo --summary --format json`` prints for the sources, as a list of dicts.
 
-    sources is one source (as read() takes) or a list of them. For each adapter
-    of each family, each kind of event: summary_of (the input, or "(all inputs)"),
-    family, adapter (None when the event names none), event, count, first_seen
-    and last_seen (ISO 8601 UTC text, as the tool prints them). With several
-    sources, each input's rows come first, then those over all inputs. The
-    options are read()'s; every source is opened and checked before any is read.
-    The list is a zivirozo.Summary: its ``outcome`` and ``problems`` tell what
-    the reading met.
+    sources is one source (as read() takes) or a list of them. For each computer,
+    each adapter of each family, each kind of event: summary_of (the input, or
+    "(all inputs)"), scope ("input" or "all"), computer, family, adapter (None
+    when the event names none), kind (the kind of event, as Event.kind and
+    to_pandas() name it), count, first_seen and last_seen (ISO 8601 UTC text, as
+    the tool prints them). The kind is also under "event", the name the tool's
+    JSON gives it, kept for code written against that. With several sources,
+    each input's rows come first, then those over all inputs. The options are
+    read()'s; every source is opened and checked before any is read. The list
+    is a zivirozo.Summary: its ``outcome`` and ``problems`` tell what the
+    reading met.
     """
     items = [sources] if _is_one_source(sources) else list(sources)
     inputs = [_input(source, None) for source in items]
@@ -176,10 +179,13 @@ def summary(
 class Summary(list):
     """The rows summary() returns, a list of dicts, with what the reading met:
     ``outcome`` is "complete" when nothing of the inputs was lost, "damaged"
-    when some records or chunks could not be read; ``problems`` lists them."""
+    when some records or chunks could not be read; ``problems`` lists them.
+    A row's kind of event is its "kind", as everywhere in the package, and
+    also its "event", as the tool's JSON names it."""
 
     def __init__(self, rows, outcome, problems):
-        super().__init__(rows)
+        # The tool's JSON rows, the kind of event under the package's name too.
+        super().__init__(dict(row, kind=row["event"]) for row in rows)
         self.outcome = outcome
         self.problems = problems
 
