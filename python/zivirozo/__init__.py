@@ -22,10 +22,11 @@ Problems inside a log (a damaged chunk, a cut record) do not stop the reading:
 they go to the ``on_problem`` callback when one is given, otherwise each
 unreadable part is issued as a ProblemWarning; the reader's ``problems`` lists
 them all, and its ``outcome`` (as summary()'s) says "damaged" when something
-was lost, "complete" when nothing was (a log not closed cleanly included). An
-input that cannot be opened raises ReadError, one that is no event log
-FormatError, both before any event: the three answers of the tool's exit codes
-0, 3 and 1.
+was lost, "complete" when nothing was (a log not closed cleanly included). To
+read(), an input that cannot be opened raises ReadError, one that is no event
+log FormatError, both before any event: the three answers of the tool's exit
+codes 0, 3 and 1. summary() reports such an input as a problem of its own and
+reads any others, as the tool does: its outcome is then "not read".
 """
 
 import atexit as _atexit
@@ -165,9 +166,12 @@ def summary(
     the tool prints them). The kind is also under "event", the name the tool's
     JSON gives it, kept for code written against that. With several sources,
     each input's rows come first, then those over all inputs. The options are
-    read()'s; every source is opened and checked before any is read. The list
-    is a zivirozo.Summary: its ``outcome`` and ``problems`` tell what the
-    reading met.
+    read()'s. The list is a zivirozo.Summary: its ``outcome`` and ``problems``
+    tell what the reading met. An input that cannot be opened, is empty or is
+    no event log is, as for the tool, a problem of that input ("unreadable",
+    in the tool's words), and the others are read; the outcome is then "not
+    read", the tool's exit code 1. A file object's own exception is raised as
+    ReadError (its cause) once all are read.
     """
     items = [sources] if _is_one_source(sources) else list(sources)
     inputs = [_input(source, None) for source in items]
@@ -179,7 +183,9 @@ def summary(
 class Summary(list):
     """The rows summary() returns, a list of dicts, with what the reading met:
     ``outcome`` is "complete" when nothing of the inputs was lost, "damaged"
-    when some records or chunks could not be read; ``problems`` lists them.
+    when some records or chunks could not be read, "not read" when some input
+    could not be read at all (the tool's exit codes 0, 3 and 1); ``problems``
+    lists them.
     A row's kind of event is its "kind", as everywhere in the package, and
     also its "event", as the tool's JSON names it."""
 

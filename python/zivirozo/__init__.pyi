@@ -105,7 +105,7 @@ class Reader(Iterator[Event]):
     def outcome(self) -> Optional[Literal["complete", "damaged"]]: ...
 
 class Summary(list[dict[str, Any]]):
-    outcome: Literal["complete", "damaged"]
+    outcome: Literal["complete", "damaged", "not read"]
     problems: list[Problem]
 
 def read(
