@@ -60,6 +60,36 @@ class FirstProblem final : public logs::RunObserver {
     std::optional<logs::StreamProblem> first;
 };
 
+// An input that could not be opened: its reads fail with the reason, so that
+// a run says it as it says any input it cannot read.
+class NotOpened final : public logs::ByteSource {
+  public:
+    explicit NotOpened(std::string why) : why_(std::move(why)) {}
+    std::optional<std::uint64_t> size() const override { return std::nullopt; }
+    bool seekable() const override { return false; }
+    std::size_t read_at(std::uint64_t, std::span<std::uint8_t>) override { return 0; }
+    const std::string& error() const override { return why_; }
+
+  private:
+    std::string why_;
+};
+
+// Opens the file at `path`, or else makes a stream of `file`: false, with
+// why and errno, when the file cannot be opened.
+bool open_source(const py::object& file, const std::optional<std::string>& path, OpenedInput& input,
+                 std::string& why, int& error_number) {
+    if (!path) {
+        input.file = std::make_unique<FileObject>(file);
+        input.source = std::make_unique<logs::StreamSource>(input.file->read_function());
+        return true;
+    }
+    const py::gil_scoped_release released;
+    errno = 0;
+    input.source = logs::open_input(*path, why);
+    error_number = errno;
+    return input.source != nullptr;
+}
+
 std::string problem_message(const logs::StreamProblem& problem) {
     std::string message = problem.input + ": ";
     if (!problem.where.empty()) message += problem.where + ": ";
@@ -177,23 +207,11 @@ OpenedInput open_checked(const py::object& file, const std::optional<std::string
                          std::string name) {
     OpenedInput input;
     input.name = std::move(name);
-    if (path) {
-        std::string why;
-        int error_number = 0;
-        {
-            const py::gil_scoped_release released;
-            errno = 0;
-            input.source = logs::open_input(*path, why);
-            error_number = errno;
-        }
-        if (!input.source) {
-            const py::object type = package_type("ReadError");
-            raise_instance(type, type(error_number, utf8_str(why), utf8_str(input.name)),
-                           py::none());
-        }
-    } else {
-        input.file = std::make_unique<FileObject>(file);
-        input.source = std::make_unique<logs::StreamSource>(input.file->read_function());
+    std::string why;
+    int error_number = 0;
+    if (!open_source(file, path, input, why, error_number)) {
+        const py::object type = package_type("ReadError");
+        raise_instance(type, type(error_number, utf8_str(why), utf8_str(input.name)), py::none());
     }
 
     // Enough to tell a log, a bundle, or what else it is.
@@ -223,6 +241,21 @@ OpenedInput open_checked(const py::object& file, const std::optional<std::string
             problems.first ? problem_message(*problems.first) : input.name + ": not an event log",
             cause);
     }
+    return input;
+}
+
+OpenedInput open_for_run(const py::object& file, const std::optional<std::string>& path,
+                         std::string name) {
+    OpenedInput input;
+    input.name = std::move(name);
+    std::string why;
+    int error_number = 0;
+    if (!open_source(file, path, input, why, error_number)) {
+        input.source = std::make_unique<NotOpened>(why);
+        return input;
+    }
+    const py::gil_scoped_release released;
+    input.bundle = logs::peek_bundle(*input.source) != logs::BundleKind::kNone;
     return input;
 }
 

@@ -60,7 +60,7 @@ class FileObject {
     std::atomic<bool> cancelled_ = false;
 };
 
-// One input, opened and found to hold an event log.
+// One input, opened; found to hold an event log when open_checked() opened it.
 struct OpenedInput {
     std::string name;
     std::unique_ptr<FileObject> file;  // when read from a Python file object
@@ -74,6 +74,13 @@ struct OpenedInput {
 // cannot be opened or read, FormatError when it is empty or no event log, in
 // the words the run uses for its problems.
 OpenedInput open_checked(const py::object& file, const std::optional<std::string>& path,
+                         std::string name);
+
+// Opens the input as open_checked() does, but raises nothing for the input
+// itself: what cannot be opened, is empty or is no event log is left for the
+// run to report as a problem of that input (not read), as the tool does;
+// `bundle` tells a gzip, zip or tar file.
+OpenedInput open_for_run(const py::object& file, const std::optional<std::string>& path,
                          std::string name);
 
 // The run's options from the dict zivirozo.read() makes of its keywords:

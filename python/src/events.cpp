@@ -104,6 +104,60 @@ class Event {
     logs::StreamEvent event_;
 };
 
+// What an Event pickles to: every field of the stream's event, text as the
+// bytes the library holds, so that the copy a process pool or a file gets back
+// is the same event. The first item is the layout's version.
+constexpr int kPickledEvent = 1;
+
+py::bytes raw(std::string_view text) {
+    return {text.data(), text.size()};
+}
+
+py::tuple pickled_event(const Event& e) {
+    const logs::StreamEvent& stream = e.stream_event();
+    const logs::LogEvent& event = stream.event;
+    py::list strings;
+    for (const std::string& text : event.strings) strings.append(raw(text));
+    return py::make_tuple(
+        kPickledEvent, raw(stream.file), event.record_number, event.time_generated,
+        event.time_written, event.event_id, event.event_type, event.event_category,
+        raw(event.source), raw(event.computer), raw(event.user_sid), strings,
+        raw(std::string_view(reinterpret_cast<const char*>(event.data.data()), event.data.size())),
+        stream.recovered, raw(stream.decoded_as), stream.decoded, raw(stream.text),
+        raw(stream.family),
+        stream.adapter ? py::object(raw(*stream.adapter)) : py::object(py::none()));
+}
+
+Event unpickled_event(const py::tuple& state) {
+    if (state.size() != 19 || state[0].cast<int>() != kPickledEvent)
+        throw py::value_error("not a pickled zivirozo.Event of this version");
+    logs::StreamEvent stream;
+    logs::LogEvent& event = stream.event;
+    stream.file = state[1].cast<std::string>();
+    event.record_number = state[2].cast<std::uint64_t>();
+    event.time_generated = state[3].cast<std::int64_t>();
+    event.time_written = state[4].cast<std::int64_t>();
+    event.event_id = state[5].cast<std::uint32_t>();
+    event.event_type = state[6].cast<std::uint16_t>();
+    event.event_category = state[7].cast<std::uint16_t>();
+    event.source = state[8].cast<std::string>();
+    event.computer = state[9].cast<std::string>();
+    event.user_sid = state[10].cast<std::string>();
+    event.strings = state[11].cast<std::vector<std::string>>();
+    const auto data = state[12].cast<std::string>();
+    event.data.assign(data.begin(), data.end());
+    stream.recovered = state[13].cast<bool>();
+    stream.decoded_as = state[14].cast<std::string>();
+    stream.decoded = state[15].cast<bool>();
+    stream.text = state[16].cast<std::string>();
+    stream.family = state[17].cast<std::string>();
+    stream.adapter = state[18].cast<std::optional<std::string>>();
+    return Event(std::move(stream));
+}
+
+// Reader.format of a gzip, zip or tar file, beside the formats' own keys.
+constexpr std::string_view kBundle = "bundle";
+
 // The iterator zivirozo.read() returns.
 class Reader {
     using Item = std::variant<logs::StreamEvent, logs::StreamProblem>;
@@ -194,7 +248,7 @@ class Reader {
     }
 
     const std::string& name() const { return name_; }
-    std::string_view format() const { return bundle_ ? "bundle" : logs::format_key(format_); }
+    std::string_view format() const { return bundle_ ? kBundle : logs::format_key(format_); }
     const py::list& problems() const { return problems_; }
 
     py::object counts() const {
@@ -260,7 +314,9 @@ void bind_events(py::module_& module) {
     py::class_<Event>(module, "Event", R"(One event of a log, as zivirozo.read() yields it.
 
 A record the library decoded, or with ``all=True`` one it did not take.
-``as_json()`` is the object ``zivirozo --format json`` prints for it.)")
+``as_json()`` is the object ``zivirozo --format json`` prints for it. An
+event pickles (to a process pool, a file): the copy is the same in every
+attribute.)")
         .def_property_readonly(
             "file", [](const Event& e) { return utf8_str(e.stream_event().file); },
             "The input's name: the path as given, or the file object's name.")
@@ -362,7 +418,8 @@ A record the library decoded, or with ``all=True`` one it did not take.
                 return py::module_::import("json").attr("loads")(utf8_str(line));
             },
             "The object `zivirozo --format json` prints for this event, as a dict.")
-        .def("__repr__", [](const Event& e) { return utf8_str(e.repr()); });
+        .def("__repr__", [](const Event& e) { return utf8_str(e.repr()); })
+        .def(py::pickle(&pickled_event, &unpickled_event));
 
     py::class_<Reader>(module, "Reader",
                        R"(The events of one log, read as a stream: see zivirozo.read().
@@ -385,8 +442,9 @@ reading early.)")
         .def_property_readonly("name", &Reader::name, "The input's name, as events' file gives it.")
         .def_property_readonly(
             "format", &Reader::format,
-            "The input's format: 'evtx', 'evt' or 'records'; 'bundle' for a gzip, zip "
-            "or tar file, whose members are read as inputs of their own.")
+            "The input's format: 'evtx', 'evt', 'records' or 'xml' (an XML event export); "
+            "'bundle' for a gzip, zip or tar file, whose members are read as inputs of their "
+            "own.")
         .def_property_readonly("problems", &Reader::problems,
                                "The problems met so far: a list of zivirozo.Problem.")
         .def_property_readonly(
@@ -399,6 +457,16 @@ reading early.)")
             "(a log not closed cleanly, or recovered records, are that), 'damaged' when some "
             "records or chunks could not be read (see problems); None before. An input that "
             "cannot be read at all raises ReadError or FormatError instead.");
+    module.def(
+        "reader_formats",
+        [] {
+            std::vector<std::string_view> keys;
+            for (const logs::LogFormat format : logs::kLogFormats)
+                keys.push_back(logs::format_key(format));
+            keys.push_back(kBundle);
+            return keys;
+        },
+        "Every value Reader.format can have.");
 }
 
 }  // namespace zivirozo::python

@@ -128,7 +128,7 @@ py::tuple summary(const std::vector<py::tuple>& inputs, const py::dict& options,
     run_with.summary = true;
     std::vector<OpenedInput> opened;
     for (const py::tuple& input : inputs)
-        opened.push_back(open_checked(input[0], input[1].cast<std::optional<std::string>>(),
+        opened.push_back(open_for_run(input[0], input[1].cast<std::optional<std::string>>(),
                                       input[2].cast<std::string>()));
     ProblemList problems;
     logs::StringSink sink;

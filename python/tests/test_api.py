@@ -2,11 +2,13 @@
 documents every public function, class and attribute."""
 
 import ast
+import gzip
 import inspect
 import pydoc
 from pathlib import Path
 
 import zivirozo
+from conftest import make_log
 
 
 def stub():
@@ -37,6 +39,29 @@ def test_the_stubs_name_the_package_and_its_classes():
             [node] = [n for n in tree.body if isinstance(n, ast.FunctionDef) and n.name == name]
             stubbed = [a.arg for a in node.args.args + node.args.kwonlyargs]
             assert stubbed == list(inspect.signature(function).parameters), name
+
+
+def literal_of(function):
+    """The values of the Literal a stubbed function or property returns."""
+    annotation = function.returns
+    assert isinstance(annotation, ast.Subscript) and ast.unparse(annotation.value) == "Literal"
+    return [ast.literal_eval(value) for value in annotation.slice.elts]
+
+
+def test_the_stubbed_formats_are_those_a_reader_reports(generated, tmp_path):
+    [reader] = [n for n in stub().body if isinstance(n, ast.ClassDef) and n.name == "Reader"]
+    [format_stub] = [n for n in reader.body if isinstance(n, ast.FunctionDef) and n.name == "format"]
+    stubbed = literal_of(format_stub)
+    assert sorted(stubbed) == sorted(zivirozo._zivirozo.reader_formats())
+    inputs = [generated["evtx"], generated["evt"], generated["records"], make_log(tmp_path / "export.xml", 50, 3)]
+    bundle = tmp_path / "log.evtx.gz"
+    bundle.write_bytes(gzip.compress(generated["evtx"].read_bytes()))
+    inputs.append(bundle)
+    reported = []
+    for path in inputs:
+        with zivirozo.read(path) as reader:
+            reported.append(reader.format)
+    assert sorted(reported) == sorted(stubbed)
 
 
 def test_help_documents_every_public_name():

@@ -8,6 +8,7 @@ import threading
 import zlib
 from collections import Counter
 
+import numpy
 import pytest
 
 import zivirozo
@@ -100,6 +101,9 @@ def test_adapters_and_kinds_count_up_to_the_tools_summary(generated, kind):
         key = (row["family"], row["adapter"], row["event"])
         assert seen[key] == (json_time(row["first_seen"]), json_time(row["last_seen"]))
     assert (None in {adapter for _, adapter, _ in tally}) == (kind == "records")
+    # The package's summary names the kind as events do.
+    rows = zivirozo.summary(log)
+    assert tally == {(row["family"], row["adapter"], row["kind"]): row["count"] for row in rows}
 
 
 # Options as read() takes them, and the same as the tool's command line.
@@ -123,6 +127,20 @@ OPTION_CASES = [
     ),
     # A day as until is the whole day.
     ({"since": "2024-03-01", "until": "2024-03-01"}, ["--since", "2024-03-01", "--until", "2024-03-01"]),
+    (
+        {"since": datetime.date(2024, 3, 1), "until": datetime.date(2024, 3, 1)},
+        ["--since", "2024-03-01", "--until", "2024-03-01"],
+    ),
+    # numpy's times are UTC, their fractions dropped; until a day or a minute
+    # takes all of it (the logs have events at 10:02:26 and 12:29:23).
+    (
+        {"since": numpy.datetime64("2024-03-01T10:02:26.900"), "until": numpy.datetime64("2024-03-01T12:29")},
+        ["--since", "2024-03-01T10:02:26", "--until", "2024-03-01T12:29"],
+    ),
+    (
+        {"since": numpy.datetime64("2024-03-01T09:00:30", "ns"), "until": numpy.datetime64("2024-03-01")},
+        ["--since", "2024-03-01T09:00:30", "--until", "2024-03-01"],
+    ),
     ({"aliases": {"DISK": "tessvik"}}, ["--alias", "DISK=tessvik"]),
     (
         {"aliases": [("disk", "Halvoren")], "family": "halvoren", "all": True},
@@ -226,6 +244,7 @@ def test_reading_is_the_same_on_threads_at_once(generated):
         ({"aliases": {"disk": "scsi"}}, ValueError),
         ({"aliases": [("disk", "Halvoren"), ("DISK", "Tessvik")]}, ValueError),
         ({"since": datetime.datetime(2024, 3, 1)}, ValueError),
+        ({"until": numpy.datetime64("NaT")}, ValueError),
         ({"until": "yesterday"}, ValueError),
         ({"since": "2024-03-02", "until": "2024-03-01"}, ValueError),
         ({"since": 1709280000}, TypeError),
@@ -235,6 +254,11 @@ def test_reading_is_the_same_on_threads_at_once(generated):
 def test_options_the_tool_would_refuse_are_refused(options, error):
     with pytest.raises(error):
         zivirozo.read(EXAMPLES / "system-sample.evtx", **options)
+
+
+def test_a_naive_datetime_is_refused_saying_why():
+    with pytest.raises(ValueError, match="until is a naive datetime .*names no time zone.*timezone.utc"):
+        zivirozo.summary(EXAMPLES / "system-sample.evtx", until=datetime.datetime(2024, 3, 1, 12))
 
 
 def test_a_missing_file_raises_read_error_naming_it(tmp_path):

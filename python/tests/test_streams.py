@@ -71,6 +71,34 @@ def test_an_open_file_is_named_by_its_name_and_read_as_a_stream(generated):
     assert zivirozo.read(io.BytesIO(log.read_bytes())).name == "(stream)"
 
 
+CONTENTS = [bytes, bytearray, memoryview]
+
+
+@pytest.mark.parametrize("contents", CONTENTS, ids=lambda kind: kind.__name__)
+@pytest.mark.parametrize("log", ["sample.evtx", "evt", "records"])
+def test_a_logs_bytes_are_read_as_its_contents_not_as_a_path(generated, log, contents):
+    path = EXAMPLES / f"system-{log}" if log.startswith("sample") else generated[log]
+    data = contents(path.read_bytes())
+    events = zivirozo.read(data, all=True)
+    assert events.name == "(bytes)"
+    assert [event.as_json() for event in events] == events_of(path, all=True, name="(bytes)")
+    assert events_of(data, all=True, name=str(path)) == events_of(path, all=True)
+    expected = zivirozo.summary(path)
+    for row in expected:
+        row["summary_of"] = "(bytes)"
+    assert zivirozo.summary([data]) == expected
+
+
+@pytest.mark.parametrize("contents", CONTENTS, ids=lambda kind: kind.__name__)
+def test_bytes_that_hold_no_log_are_refused_in_a_short_message(contents):
+    # Even bytes that spell a log's path are contents, not that path.
+    for data in [b"examples/system-sample.evtx", bytes(20000)]:
+        with pytest.raises(zivirozo.FormatError) as raised:
+            zivirozo.read(contents(data))
+        assert str(raised.value).startswith("(bytes): offset 0x0: not an event log")
+        assert len(str(raised.value)) < 200
+
+
 @pytest.mark.parametrize("kind", ["evtx", "evt"])
 def test_a_pipe_fed_by_a_thread_gives_the_events_of_the_file(generated, kind):
     """The writer thread runs Python while the reader waits for bytes: the

@@ -6,7 +6,7 @@ import io
 import pytest
 
 import zivirozo
-from conftest import EXAMPLES, tool_json
+from conftest import EXAMPLES, summary_rows, tool_json, tool_outcome, tool_output
 
 CASES = [
     ({}, []),
@@ -22,7 +22,7 @@ CASES = [
 @pytest.mark.parametrize("inputs", [["evtx"], ["evt", "records", "evtx"]], ids=["one", "three"])
 def test_summary_is_the_tools(generated, inputs, options, arguments):
     paths = [generated[kind] for kind in inputs]
-    expected = tool_json("--summary", *arguments, *paths)
+    expected = summary_rows(tool_json("--summary", *arguments, *paths))
     assert zivirozo.summary(paths if len(paths) > 1 else paths[0], **options) == expected
     scopes = {(row["summary_of"], row["scope"]) for row in expected}
     if len(paths) == 1:
@@ -36,26 +36,50 @@ def test_summary_is_the_tools(generated, inputs, options, arguments):
 def test_summary_of_a_file_object_and_a_path(generated):
     log = generated["evt"]
     rows = zivirozo.summary([io.BytesIO(log.read_bytes()), EXAMPLES / "system-sample.evtx"])
-    expected = tool_json("--summary", log, EXAMPLES / "system-sample.evtx")
+    expected = summary_rows(tool_json("--summary", log, EXAMPLES / "system-sample.evtx"))
     for row in expected:
         if row["summary_of"] == str(log):
             row["summary_of"] = "(stream)"
     assert rows == expected
 
 
-def test_an_input_that_cannot_be_read_is_raised_before_the_others_are_read(generated, tmp_path):
-    class Counted(io.BytesIO):
-        taken = 0
+# Inputs the tool reports as not read, and goes on: (name, contents or None).
+NOT_READ = {
+    "missing": ("missing.evtx", None),
+    "empty": ("empty.evtx", b""),
+    "foreign": ("notes.txt", b"some notes, not a log"),
+    "a document": ("report.evtx", b"%PDF-1.7\n" + bytes(600)),
+}
 
-        def readinto(self, buffer):
-            got = super().readinto(buffer)
-            self.taken += got
-            return got
 
-    (tmp_path / "notes.txt").write_bytes(b"some notes, not a log")
-    first = Counted(generated["evtx"].read_bytes())
-    with pytest.raises(zivirozo.FormatError, match="notes.txt: offset 0x0: not an event log"):
-        zivirozo.summary([first, tmp_path / "notes.txt"])
-    assert first.taken <= 64, "only the first bytes, which tell the format"
-    with pytest.raises(zivirozo.ReadError):
-        zivirozo.summary([generated["evtx"], tmp_path / "missing.evtx"])
+@pytest.mark.parametrize(
+    "bad", [["missing"], ["empty", "foreign"], ["missing", "empty", "foreign", "a document"]],
+    ids=" ".join,
+)
+@pytest.mark.parametrize("with_log", [True, False], ids=["with a log", "alone"])
+def test_inputs_not_read_are_problems_of_their_own_as_the_tools(generated, tmp_path, bad, with_log):
+    paths = []
+    for name, contents in (NOT_READ[kind] for kind in bad):
+        paths.append(tmp_path / name)
+        if contents is not None:
+            paths[-1].write_bytes(contents)
+    if with_log:
+        paths[1:1] = [generated["evt"], EXAMPLES / "system-sample.evtx"]
+    met = []
+    rows = zivirozo.summary(paths, on_problem=met.append)
+    expected, problems = tool_output("--summary", *paths)
+    assert rows == summary_rows(expected)
+    assert [f"zivirozo: {problem}" for problem in met] == problems == [
+        f"zivirozo: {problem}" for problem in rows.problems
+    ]
+    assert len(met) == len(bad)
+    assert rows.outcome == tool_outcome("--summary", *paths) == "not read"
+    assert bool(rows) == with_log
+
+
+def test_a_file_object_that_holds_no_log_is_a_problem_of_its_own(generated, tmp_path):
+    rows = zivirozo.summary([io.BytesIO(b""), generated["evt"]], on_problem=lambda problem: None)
+    assert rows.problems == [zivirozo.Problem("unreadable", "(stream)", None, "empty file")]
+    assert rows.outcome == "not read"
+    (tmp_path / "empty.evtx").write_bytes(b"")
+    assert rows == summary_rows(tool_json("--summary", tmp_path / "empty.evtx", generated["evt"]))

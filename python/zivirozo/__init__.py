@@ -10,7 +10,7 @@ reading different logs run in parallel.
     for event in zivirozo.read("System.evtx"):
         print(event.record, event.time, event.adapter, event.kind)
 
-read()       the events of one log, as a stream (a path or a binary file object)
+read()       the events of one log, as a stream (a path, a binary file object or bytes)
 summary()    the overview per adapter, family and kind, as ``zivirozo --summary``
 to_pandas()  the events of one or more logs as a pandas DataFrame
 decode()     one ANSI event log record (EVENTLOGRECORD) to the library's text
@@ -22,10 +22,11 @@ Problems inside a log (a damaged chunk, a cut record) do not stop the reading:
 they go to the ``on_problem`` callback when one is given, otherwise each
 unreadable part is issued as a ProblemWarning; the reader's ``problems`` lists
 them all, and its ``outcome`` (as summary()'s) says "damaged" when something
-was lost, "complete" when nothing was (a log not closed cleanly included). An
-input that cannot be opened raises ReadError, one that is no event log
-FormatError, both before any event: the three answers of the tool's exit codes
-0, 3 and 1.
+was lost, "complete" when nothing was (a log not closed cleanly included). To
+read(), an input that cannot be opened raises ReadError, one that is no event
+log FormatError, both before any event: the three answers of the tool's exit
+codes 0, 3 and 1. summary() reports such an input as a problem of its own and
+reads any others, as the tool does: its outcome is then "not read".
 """
 
 import atexit as _atexit
@@ -33,6 +34,7 @@ import datetime as _datetime
 import io as _io
 import json as _json
 import os as _os
+import sys as _sys
 import weakref as _weakref
 
 from . import _zivirozo
@@ -82,9 +84,11 @@ def read(
 ):
     """Reads one event log and returns an iterator of its events (zivirozo.Reader).
 
-    source     a path (str, bytes, os.PathLike) or a readable binary file object
-               (a file, io.BytesIO, a socket's or a pipe's file, an fsspec file),
-               read front to back as a stream, never whole in memory. The
+    source     a path (str, os.PathLike), a readable binary file object (a
+               file, io.BytesIO, a socket's or a pipe's file, an fsspec file),
+               read front to back as a stream, never whole in memory, or a
+               log's contents (bytes, bytearray, memoryview), read as a file's
+               bytes are and named "(bytes)" unless name is given. The
                format (.evtx, .evt, ANSI records) is told by content; a bundle
                (gzip, zip, tar) gives the events of each of its members, whose
                file is "bundle.zip:path/in/bundle.evtx"
@@ -92,10 +96,13 @@ def read(
     aliases    {source name: "Halvoren" or "Tessvik"}: decode the records of that
                source as if logged under that family
     since, until  only events generated at or after, at or before this time: an
-               aware datetime, or ISO 8601 text as the tool takes it (UTC unless
-               an offset is given; until a day or a minute takes all of it);
-               fractions of a second are dropped; since after until is a
-               ValueError
+               aware datetime (a naive one is a ValueError: it names no time
+               zone); a date, a day in UTC (until takes all of it); a
+               numpy.datetime64, taken as UTC as numpy's times are timezone-
+               less (until a day or a minute takes all of it); or ISO 8601 text
+               as the tool takes it (UTC unless an offset is given; until a
+               day or a minute takes all of it); fractions of a second are
+               dropped; since after until is a ValueError
     adapter    only events of this adapter: its whole name ("\\Device\\RaidPort1")
                or, with no backslash, the name's last part ("RaidPort1"); ASCII
                letters in any case, "*" and "?" as wildcards ("RaidPort*")
@@ -107,7 +114,7 @@ def read(
     jobs       threads that read an .evtx file's chunks (0: one per core, but
                no more than one for each 2 MiB of the file)
     name       the input's name in events and problems (default: the path as
-               given, or the file object's name)
+               given, the file object's name, or "(bytes)")
     on_problem called with each zivirozo.Problem as it is met; without it,
                unreadable parts are issued as ProblemWarning
 
@@ -151,14 +158,20 @@ def summary(
 ):
     """What ``zivirozo --summary --format json`` prints for the sources, as a list of dicts.
 
-    sources is one source (as read() takes) or a list of them. For each adapter
-    of each family, each kind of event: summary_of (the input, or "(all inputs)"),
-    family, adapter (None when the event names none), event, count, first_seen
-    and last_seen (ISO 8601 UTC text, as the tool prints them). With several
-    sources, each input's rows come first, then those over all inputs. The
-    options are read()'s; every source is opened and checked before any is read.
-    The list is a zivirozo.Summary: its ``outcome`` and ``problems`` tell what
-    the reading met.
+    sources is one source (as read() takes) or a list of them. For each computer,
+    each adapter of each family, each kind of event: summary_of (the input, or
+    "(all inputs)"), scope ("input" or "all"), computer, family, adapter (None
+    when the event names none), kind (the kind of event, as Event.kind and
+    to_pandas() name it), count, first_seen and last_seen (ISO 8601 UTC text, as
+    the tool prints them). The kind is also under "event", the name the tool's
+    JSON gives it, kept for code written against that. With several sources,
+    each input's rows come first, then those over all inputs. The options are
+    read()'s. The list is a zivirozo.Summary: its ``outcome`` and ``problems``
+    tell what the reading met. An input that cannot be opened, is empty or is
+    no event log is, as for the tool, a problem of that input ("unreadable",
+    in the tool's words), and the others are read; the outcome is then "not
+    read", the tool's exit code 1. A file object's own exception is raised as
+    ReadError (its cause) once all are read.
     """
     items = [sources] if _is_one_source(sources) else list(sources)
     inputs = [_input(source, None) for source in items]
@@ -170,10 +183,15 @@ def summary(
 class Summary(list):
     """The rows summary() returns, a list of dicts, with what the reading met:
     ``outcome`` is "complete" when nothing of the inputs was lost, "damaged"
-    when some records or chunks could not be read; ``problems`` lists them."""
+    when some records or chunks could not be read, "not read" when some input
+    could not be read at all (the tool's exit codes 0, 3 and 1); ``problems``
+    lists them.
+    A row's kind of event is its "kind", as everywhere in the package, and
+    also its "event", as the tool's JSON names it."""
 
     def __init__(self, rows, outcome, problems):
-        super().__init__(rows)
+        # The tool's JSON rows, the kind of event under the package's name too.
+        super().__init__(dict(row, kind=row["event"]) for row in rows)
         self.outcome = outcome
         self.problems = problems
 
@@ -383,13 +401,20 @@ def to_pandas(
     return frame
 
 
+# A log's contents given whole: read as a file object's bytes are.
+_CONTENTS = (bytes, bytearray, memoryview)
+
+
 def _is_one_source(source):
-    return isinstance(source, (str, bytes, _os.PathLike)) or hasattr(source, "read")
+    return isinstance(source, (str, _os.PathLike, *_CONTENTS)) or hasattr(source, "read")
 
 
 def _input(source, name):
     """(file object or None, path as bytes or None, name as UTF-8 bytes)."""
-    if isinstance(source, (str, bytes, _os.PathLike)):
+    if isinstance(source, _CONTENTS):
+        shown = name if name is not None else "(bytes)"
+        return _io.BytesIO(source), None, shown.encode("utf-8", "surrogateescape")
+    if isinstance(source, (str, _os.PathLike)):
         path = _os.fspath(source)
         shown = name if name is not None else _os.fsdecode(path)
         path = _os.fsencode(path)
@@ -420,7 +445,12 @@ def _family(name, what):
     raise ValueError(f"{what} is 'Halvoren' or 'Tessvik' (any case), not {name!r}")
 
 
+# The units of a numpy.datetime64 that name a span: "until" takes all of it.
+_NUMPY_SPANS = ("Y", "M", "W", "D", "h", "m")
+
+
 def _time(value, what, end=False):
+    """Seconds since 1970 UTC of a since (end: until) value, or None."""
     if value is None:
         return None
     if isinstance(value, str):
@@ -431,10 +461,30 @@ def _time(value, what, end=False):
         return seconds
     if isinstance(value, _datetime.datetime):
         if value.tzinfo is None or value.utcoffset() is None:
-            raise ValueError(f"{what} must be timezone-aware (for UTC: tzinfo=datetime.timezone.utc)")
+            raise ValueError(
+                f"{what} is a naive datetime ({value}): it names no time zone, so the moment"
+                " it means is unknown; give it tzinfo, e.g. datetime.timezone.utc"
+            )
         delta = value - _EPOCH
         return delta.days * 86400 + delta.seconds
-    raise TypeError(f"{what} is an aware datetime or ISO 8601 text, not {type(value).__name__}")
+    if isinstance(value, _datetime.date):
+        # A day in UTC: since from its start, until to its end.
+        seconds = (value - _EPOCH.date()).days * 86400
+        return seconds + 86399 if end else seconds
+    # numpy is imported by whoever made a datetime64: only looked up here.
+    numpy = _sys.modules.get("numpy")
+    if numpy is not None and isinstance(value, numpy.datetime64):
+        if numpy.isnat(value):
+            raise ValueError(f"{what} is NaT, no time")
+        unit, _ = numpy.datetime_data(value.dtype)
+        if end and unit in _NUMPY_SPANS:
+            next_span = value.astype(f"datetime64[{unit}]") + numpy.timedelta64(1, unit)
+            return int(next_span.astype("datetime64[s]").astype("int64")) - 1
+        return int(value.astype("datetime64[s]").astype("int64"))
+    raise TypeError(
+        f"{what} is an aware datetime, a date, a numpy.datetime64 or ISO 8601 text,"
+        f" not {type(value).__name__}"
+    )
 
 
 def _options(all, aliases, since, until, adapter, computer, family, keep_duplicates, jobs):

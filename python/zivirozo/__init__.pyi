@@ -27,9 +27,10 @@ class Problem(NamedTuple):
     where: Optional[str]
     what: str
 
-PathSource = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
-Source = Union[PathSource, BinaryIO, Any]
-Time = Union[datetime.datetime, str]
+PathSource = Union[str, os.PathLike[str], os.PathLike[bytes]]
+Contents = Union[bytes, bytearray, memoryview]
+Source = Union[PathSource, Contents, BinaryIO, Any]
+Time = Union[datetime.datetime, datetime.date, str, Any]  # Any: numpy.datetime64
 Aliases = Union[Mapping[str, str], Iterable[tuple[str, str]]]
 
 class Event:
@@ -95,7 +96,7 @@ class Reader(Iterator[Event]):
     @property
     def name(self) -> str: ...
     @property
-    def format(self) -> Literal["evtx", "evt", "records", "bundle"]: ...
+    def format(self) -> Literal["evtx", "evt", "records", "xml", "bundle"]: ...
     @property
     def problems(self) -> list[Problem]: ...
     @property
@@ -104,7 +105,7 @@ class Reader(Iterator[Event]):
     def outcome(self) -> Optional[Literal["complete", "damaged"]]: ...
 
 class Summary(list[dict[str, Any]]):
-    outcome: Literal["complete", "damaged"]
+    outcome: Literal["complete", "damaged", "not read"]
     problems: list[Problem]
 
 def read(

@@ -307,7 +307,8 @@ def summary(
 ):
     """The overview of every input, as ``zivirozo --summary --format json`` gives
     it: a zivirozo.Summary, a list of dicts (each input's rows, then those over
-    all inputs), with ``outcome`` and ``problems`` (the tool's messages).
+    all inputs; the kind of event under "kind" and "event", as zivirozo.summary()
+    gives it), with ``outcome`` and ``problems`` (the tool's messages).
 
     inputs     a path, a glob pattern ("/cases/**/*.evtx"), an fsspec URL
                ("s3://bucket/logs/*.evtx"), or a list of them; every worker
