@@ -168,6 +168,23 @@ TEST(EvtxChunk, ReadsARecordWithoutATemplate) {
     EXPECT_EQ(sink.records[0].event.strings, std::vector<std::string>{"a&Bc"});
 }
 
+// A template of an event whose provider and event ID are substitutions 0 and
+// 1, and whose event data is substitution 2, a binary XML value of its own.
+void event_with_a_nested_value(XmlBuilder& t) {
+    t.open("Event", false);
+    t.close_start();
+    t.open("System", false);
+    t.close_start();
+    t.open("Provider", true);
+    t.attribute("Name");
+    t.substitution(0, 0x01);
+    t.close_empty();
+    t.leaf("EventID", 1, 0x06);
+    t.end();
+    t.substitution(2, 0x21);
+    t.end();
+}
+
 // EventData as a binary XML value of the record: a template instance of its
 // own, or a bare element without dependency identifiers.
 TEST(EvtxChunk, ReadsEventDataNestedInABinaryXmlValue) {
@@ -178,20 +195,7 @@ TEST(EvtxChunk, ReadsEventDataNestedInABinaryXmlValue) {
             // The nested value is written first, at its place among the values.
             std::map<std::string, std::uint32_t> no_names;
             std::map<int, std::uint32_t> no_templates;
-            const auto outer = [](XmlBuilder& t) {
-                t.open("Event", false);
-                t.close_start();
-                t.open("System", false);
-                t.close_start();
-                t.open("Provider", true);
-                t.attribute("Name");
-                t.substitution(0, 0x01);
-                t.close_empty();
-                t.leaf("EventID", 1, 0x06);
-                t.end();
-                t.substitution(2, 0x21);
-                t.end();
-            };
+            const auto outer = event_with_a_nested_value;
             // Lay out the instance by hand to know where the nested value starts.
             XmlBuilder probe(x.offset(), no_names, no_templates);
             probe.instance(1, outer,
@@ -243,21 +247,7 @@ TEST(EvtxChunk, ChecksTheDetailsWithoutTheirTextWhenTheSinkWantsNoText) {
     classic_record(chunk, 1, event_values(strings({"a", "b"}), "Halvoren", 11, {9}));
     chunk.add(2, [](XmlBuilder& x) {
         x.instance(
-            7,
-            [](XmlBuilder& t) {
-                t.open("Event", false);
-                t.close_start();
-                t.open("System", false);
-                t.close_start();
-                t.open("Provider", true);
-                t.attribute("Name");
-                t.substitution(0, 0x01);
-                t.close_empty();
-                t.leaf("EventID", 1, 0x06);
-                t.end();
-                t.substitution(2, 0x21);
-                t.end();
-            },
+            7, event_with_a_nested_value,
             // A fragment header, then a token no element starts with.
             {{0x01, utf16("Nest")}, {0x06, le(std::uint16_t{5})}, {0x21, {0x0F, 1, 1, 0, 0x77}}});
     });
