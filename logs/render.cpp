@@ -19,6 +19,19 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kLineEnd = "\n";
 #endif
 
+// The library's Windows-1252 text appended to `out` in UTF-8, with the
+// platform's line ends.
+void append_utf8_with_line_ends(std::string_view text, std::string& out) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find("\r\n", at);
+        append_cp1252_as_utf8(text.substr(at, end - at), out);
+        if (end == std::string_view::npos) break;
+        out += kLineEnd;
+        at = end + 2;
+    }
+}
+
 // The library's text as the user reads it, appended to `out`: UTF-8 with the
 // platform's line ends, control characters escaped for a terminal. `scratch`
 // holds the UTF-8 before its escapes.
@@ -28,14 +41,7 @@ void append_readable(std::string_view text, bool exact, std::string& scratch, st
         return;
     }
     scratch.clear();
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = text.find("\r\n", at);
-        append_cp1252_as_utf8(text.substr(at, end - at), scratch);
-        if (end == std::string_view::npos) break;
-        scratch += kLineEnd;
-        at = end + 2;
-    }
+    append_utf8_with_line_ends(text, scratch);
     append_escaped_controls(scratch, out);
 }
 
@@ -307,7 +313,7 @@ class JsonRenderer : public Renderer {
         if (exact_)
             append_cp1252_as_utf8(text, text_);
         else
-            append_readable_utf8(text);
+            append_utf8_with_line_ends(text, text_);
         const Decoded decoded{has_adapter, adapter, family, kind_, text_};
         write_event(record, true, &decoded);
     }
@@ -353,18 +359,6 @@ class JsonRenderer : public Renderer {
         out += '"';
         times_.append(out, seconds, true);
         out += '"';
-    }
-
-    // The library's text in UTF-8 with the platform's line ends, into text_.
-    void append_readable_utf8(std::string_view text) {
-        std::size_t at = 0;
-        while (at < text.size()) {
-            const std::size_t end = text.find("\r\n", at);
-            append_cp1252_as_utf8(text.substr(at, end - at), text_);
-            if (end == std::string_view::npos) break;
-            text_ += kLineEnd;
-            at = end + 2;
-        }
     }
 
     // The members in the byte order of their names. `taken`: the library took
