@@ -52,8 +52,21 @@ bool bundles_supported();
 void read_bundle(std::string_view name, ByteSource& input, BundleVisitor& visitor,
                  const BundleLimits& limits = {});
 
-// Reads `input` with `run`: a log as one input, a bundle as one input per
-// member; what stops a bundle is a problem of an input named by the bundle.
-void read_input_or_bundle(Run& run, std::string_view name, ByteSource& input);
+// The kind of a bundle's problem met after `members` members: a bundle that
+// gave none was not read; one cut short after some is damaged.
+ProblemKind bundle_problem_kind(std::uint64_t members);
+
+// Told as each member of a bundle is read.
+class MemberHooks {
+  public:
+    virtual ~MemberHooks() = default;
+    virtual void member_begins(std::string_view name) = 0;
+    virtual void member_ends() = 0;
+};
+
+// Reads each member of the bundle `input` with `run`, as an input of its own;
+// a problem of the bundle is one of an input named by it, of the kind its
+// place in the bundle makes it (see read_input_or_bundle in session.h).
+void read_members(Run& run, std::string_view name, ByteSource& input, MemberHooks* hooks);
 
 }  // namespace zivirozo::logs

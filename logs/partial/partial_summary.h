@@ -68,8 +68,8 @@ class PartialSummary {
                                      std::uint32_t position, ChunkSpan span, std::uint32_t index,
                                      std::uint32_t ranges, const PartialOptions& options);
     // An input that could not be opened at all.
-    static PartialSummary not_read(std::string_view name, std::uint32_t position,
-                                   std::string_view where, std::string_view what);
+    static PartialSummary not_read(std::string_view name, std::uint32_t position, ProblemKind kind,
+                                   const ProblemPlace& place, std::string_view what);
 
     // Joins `later`, whose inputs come after this one's (its event lines
     // stay with it: a joined summary holds none of its pieces'). Throws

@@ -19,10 +19,10 @@ class CollectingSink : public RecordSink {
     std::vector<std::string> problems;
 
     void record(const InputRecord& record) override { events.push_back(record.event); }
-    void unreadable(std::string_view where, std::string_view what) override {
-        problems.push_back(std::string(where) + ": " + std::string(what));
+    void unreadable(ProblemKind, const ProblemPlace& place, std::string_view what) override {
+        problems.push_back(place_text(place) + ": " + std::string(what));
     }
-    void note(std::string_view) override {}
+    void note(const ProblemPlace&, std::string_view) override {}
     void progress(std::uint64_t, std::uint64_t) override {}
     bool wants_details(const LogEvent&) const override { return true; }
     bool stopped() const override { return false; }

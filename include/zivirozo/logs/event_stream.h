@@ -40,14 +40,6 @@ struct StreamEvent {
     }
 };
 
-// One problem, holding its own copies.
-struct StreamProblem {
-    Problem::Kind kind = Problem::Kind::kNote;
-    std::string input;
-    std::string where;
-    std::string what;
-};
-
 class EventStream {
   public:
     // How the run reads the input; by default Run::read_input. A front may
@@ -70,7 +62,7 @@ class EventStream {
     // reading ends there: next() gives what was queued before, then throws
     // that exception, once, and then gives nothing; counts() holds what was
     // read before it.
-    std::optional<std::variant<StreamEvent, StreamProblem>> next();
+    std::optional<std::variant<StreamEvent, Problem>> next();
 
     // Moves the events and problems queued, at most `most` of them, to the
     // end of `out`, in order; waits as next() does for the first. Returns how
@@ -79,8 +71,7 @@ class EventStream {
     // throws it, in place of returning 0. For callers that take events faster than one at a time
     // (the Python iterator): the reading thread and the caller then meet once
     // a batch, not once an event.
-    std::size_t next_batch(std::vector<std::variant<StreamEvent, StreamProblem>>& out,
-                           std::size_t most);
+    std::size_t next_batch(std::vector<std::variant<StreamEvent, Problem>>& out, std::size_t most);
 
     // Waits at most `time` until next() would not wait (an event or problem is
     // queued, or the input has ended); whether it came. For callers that must
@@ -98,7 +89,7 @@ class EventStream {
 
   private:
     class Reader;
-    using Item = std::variant<StreamEvent, StreamProblem>;
+    using Item = std::variant<StreamEvent, Problem>;
 
     void push(Item item);
 

@@ -6,11 +6,12 @@
 #include <variant>
 
 #include "zivirozo/logs/event.h"
+#include "zivirozo/logs/problem.h"
 
 namespace zivirozo::logs {
 
 struct HexError {
-    std::string where;  // "line 3, column 7"
+    ProblemPlace place;  // its line and column: "line 3, column 7"
     std::string what;
 };
 

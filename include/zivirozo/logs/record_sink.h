@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "zivirozo/logs/event.h"
+#include "zivirozo/logs/problem.h"
 
 namespace zivirozo::logs {
 
@@ -22,10 +23,12 @@ class RecordSink {
   public:
     virtual ~RecordSink() = default;
     virtual void record(const InputRecord& record) = 0;
-    // Something could not be read; `where` names the record, chunk or offset.
-    virtual void unreadable(std::string_view where, std::string_view what) = 0;
-    // Worth telling, but nothing of the log was lost.
-    virtual void note(std::string_view what) = 0;
+    // Something could not be read: a problem of `kind` (a damage kind, or a
+    // not-read kind when the reader refused the input before any record) at
+    // `place`, and reading goes on.
+    virtual void unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) = 0;
+    // Worth telling, but nothing of the log was lost (a problem of kind kNote).
+    virtual void note(const ProblemPlace& place, std::string_view what) = 0;
     virtual void progress(std::uint64_t done, std::uint64_t total) = 0;
     // Whether the rest of the event (type, names, strings, data section) is
     // needed, asked once its number, times, source and event ID are read.
@@ -54,10 +57,12 @@ class ForwardingSink : public RecordSink {
   public:
     explicit ForwardingSink(RecordSink& sink) : sink_(sink) {}
     void record(const InputRecord& record) override { sink_.record(record); }
-    void unreadable(std::string_view where, std::string_view what) override {
-        sink_.unreadable(where, what);
+    void unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) override {
+        sink_.unreadable(kind, place, what);
     }
-    void note(std::string_view what) override { sink_.note(what); }
+    void note(const ProblemPlace& place, std::string_view what) override {
+        sink_.note(place, what);
+    }
     void progress(std::uint64_t done, std::uint64_t total) override { sink_.progress(done, total); }
     bool wants_details(const LogEvent& event) const override { return sink_.wants_details(event); }
     bool wants_source(const LogEvent& event) const override { return sink_.wants_source(event); }
