@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "binding.h"
-#include "logs/bundle/bundle_reader.h"
+#include "zivirozo/logs/session.h"
 
 namespace zivirozo::python {
 namespace {
@@ -160,7 +160,7 @@ constexpr std::string_view kBundle = "bundle";
 
 // The iterator zivirozo.read() returns.
 class Reader {
-    using Item = std::variant<logs::StreamEvent, logs::StreamProblem>;
+    using Item = std::variant<logs::StreamEvent, logs::Problem>;
 
   public:
     // How long next() waits for the stream before it looks at the signals.
@@ -184,6 +184,26 @@ class Reader {
                                                       input.name, 1024, logs::read_input_or_bundle);
     }
 
+    // The events of several inputs, read by one run as the tool reads them:
+    // an event read before in an earlier input is left out (unless kept),
+    // and an input that cannot be read is a problem of its own, not an
+    // exception. `inputs`: (file object, path, name).
+    Reader(const std::vector<py::tuple>& inputs, const py::dict& options, py::object on_problem)
+        : on_problem_(std::move(on_problem)) {
+        logs::RunOptions run = run_options(options);
+        for (const py::tuple& input : inputs)
+            inputs_.push_back(open_for_run(input[0], input[1].cast<std::optional<std::string>>(),
+                                           input[2].cast<std::string>()));
+        name_ = std::string(logs::kAllInputs);
+        std::vector<OpenedInput>* opened = &inputs_;
+        stream_ = std::make_unique<logs::EventStream>(
+            std::move(run), std::make_unique<logs::MemorySource>(std::span<const std::uint8_t>()),
+            name_, 1024, [opened](logs::Run& session, std::string_view, logs::ByteSource&) {
+                for (OpenedInput& input : *opened)
+                    logs::read_input_or_bundle(session, input.name, *input.source);
+            });
+    }
+
     ~Reader() { stop(); }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -197,7 +217,7 @@ class Reader {
                     taken_.clear();
                     taken_at_ = 0;
                 }
-                if (auto* problem = std::get_if<logs::StreamProblem>(&item)) {
+                if (auto* problem = std::get_if<logs::Problem>(&item)) {
                     problems_.append(report_problem(*problem, on_problem_));
                     continue;
                 }
@@ -240,7 +260,7 @@ class Reader {
         closed_ = true;
         if (busy_) {
             // Another thread waits in next(): it ends the stream when it wakes.
-            if (file_) file_->cancel();
+            cancel_files();
             stream_->cancel();
             return;
         }
@@ -281,6 +301,18 @@ class Reader {
             file_.reset();
             raise_error("ReadError", name_ + ": reading the file object failed", cause);
         }
+        for (OpenedInput& input : inputs_)
+            if (input.file && !input.file->exception().is_none()) {
+                const py::object cause = input.file->exception();
+                input.file.reset();
+                raise_error("ReadError", input.name + ": reading the file object failed", cause);
+            }
+    }
+
+    void cancel_files() {
+        if (file_) file_->cancel();
+        for (OpenedInput& input : inputs_)
+            if (input.file) input.file->cancel();
     }
 
     // Ends the stream's thread. The GIL is let go meanwhile: the thread may
@@ -289,7 +321,7 @@ class Reader {
         taken_.clear();
         taken_at_ = 0;
         if (!stream_) return;
-        if (file_) file_->cancel();
+        cancel_files();
         const py::gil_scoped_release released;
         stream_.reset();
     }
@@ -298,6 +330,7 @@ class Reader {
     logs::LogFormat format_ = logs::LogFormat::kUnknown;
     py::object on_problem_;
     std::unique_ptr<FileObject> file_;  // outlives the stream that reads it
+    std::vector<OpenedInput> inputs_;   // of a reader of several inputs; outlive the stream
     std::unique_ptr<logs::EventStream> stream_;
     py::list problems_;
     std::optional<logs::Counts> counts_;
@@ -432,6 +465,9 @@ reading early.)")
                       const py::dict&, py::object>(),
              py::arg("file"), py::arg("path"), py::arg("name"), py::arg("options"),
              py::arg("on_problem"), "Use zivirozo.read().")
+        .def(py::init<const std::vector<py::tuple>&, const py::dict&, py::object>(),
+             py::arg("inputs"), py::arg("options"), py::arg("on_problem"),
+             "Several inputs (file object, path, name) read as one run: see zivirozo.to_pandas().")
         .def("__iter__", [](py::object self) { return self; })
         .def("__next__", &Reader::next)
         .def("close", &Reader::close, "Stops the reading; the events not yet taken are dropped.")
@@ -455,8 +491,10 @@ reading early.)")
             "outcome", &Reader::outcome,
             "Once the input has been read to its end: 'complete' when nothing of it was lost "
             "(a log not closed cleanly, or recovered records, are that), 'damaged' when some "
-            "records or chunks could not be read (see problems); None before. An input that "
-            "cannot be read at all raises ReadError or FormatError instead.");
+            "records or chunks could not be read (see problems), 'not read' when some input "
+            "was not read at all (a bundle that gave no member; an input of several); None "
+            "before. The one input of read() that cannot be read at all raises ReadError or "
+            "FormatError instead.");
     module.def(
         "reader_formats",
         [] {

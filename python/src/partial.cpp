@@ -76,11 +76,11 @@ void bind_partial(py::module_& module) {
                     "One of the chunk ranges plan_ranges() gave for the .evtx at a path.")
         .def_static(
             "not_read",
-            [](const std::string& name, std::uint32_t position, const std::string& where,
-               const std::string& what) {
-                return PartialSummary::not_read(name, position, where, what);
+            [](const std::string& name, std::uint32_t position, const std::string& what) {
+                return PartialSummary::not_read(name, position, logs::ProblemKind::kCannotOpen, {},
+                                                what);
             },
-            py::arg("name"), py::arg("position"), py::arg("where"), py::arg("what"),
+            py::arg("name"), py::arg("position"), py::arg("what"),
             "An input that could not be opened.")
         .def(
             "merge",

@@ -267,7 +267,7 @@ def test_usage_errors_and_patterns_that_match_nothing(tmp_path):
 
 
 def test_a_damaged_partial_summary_is_refused_not_read():
-    piece = zivirozo._zivirozo.PartialSummary.not_read("a.evtx", 0, "cannot read", "gone")
+    piece = zivirozo._zivirozo.PartialSummary.not_read("a.evtx", 0, "cannot read: gone")
     state = piece.__getstate__()
     for cut in (0, 10, len(state) // 2, len(state) - 1):
         with pytest.raises(ValueError, match="not a partial summary"):

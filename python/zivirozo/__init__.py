@@ -343,49 +343,32 @@ def to_pandas(
     time_written as datetime64[ns, UTC] (NaT outside the years pandas holds,
     1677 to 2262: an .evtx time of zero is 1601); event_code and event_parameter
     as nullable Int64; strings (tuples), data (bytes) and text (str or None) as
-    objects. The problems met are in the frame's attrs["problems"], and
-    attrs["outcome"] is "damaged" when some records could not be read,
-    "complete" otherwise.
+    objects. The sources are read as the tool reads them, in one run: a
+    decoded event read before in an earlier source is left out (unless
+    keep_duplicates), and a source that cannot be opened, is empty or is no
+    event log is a problem of its own, not an exception. The problems met are
+    in the frame's attrs["problems"], and attrs["outcome"] is "not read" when
+    some source could not be read at all, "damaged" when some records could
+    not be, "complete" otherwise (the tool's exit codes 1, 3 and 0).
     """
     import pandas
 
-    options = dict(
-        all=all,
-        aliases=aliases,
-        since=since,
-        until=until,
-        adapter=adapter,
-        computer=computer,
-        family=family,
-        keep_duplicates=keep_duplicates,
-        jobs=jobs,
-        on_problem=on_problem,
-    )
     items = [sources] if _is_one_source(sources) else list(sources)
+    inputs = [_input(source, None) for source in items]
+    options = _options(all, aliases, since, until, adapter, computer, family, keep_duplicates, jobs)
     values = {column: [] for column in _COLUMNS}
     seconds = {"time": [], "time_written": []}
-    problems = []
-    outcome = "complete"
-    # A log given twice (or as .evt beside its .evtx) gives its events once,
-    # as the tool over the same inputs; each reader leaves out its own.
-    seen = set()
-    for source in items:
-        with read(source, **options) as events:
-            for event in events:
-                if len(items) > 1 and not keep_duplicates and event.decoded:
-                    key = (event.computer, event.record, event.time_seconds,
-                           event.time_written_seconds, event.source, event.event_id, event.data)
-                    if key in seen:
-                        continue
-                    seen.add(key)
-                for column in values:
-                    if column not in seconds:
-                        values[column].append(getattr(event, column))
-                seconds["time"].append(event.time_seconds)
-                seconds["time_written"].append(event.time_written_seconds)
-            problems.extend(events.problems)
-            if events.outcome == "damaged":
-                outcome = "damaged"
+    # One run over every source, as the tool's: a log given twice gives its
+    # events once, and a source that cannot be read is a problem of its own.
+    with Reader(inputs, options, on_problem) as events:
+        for event in events:
+            for column in values:
+                if column not in seconds:
+                    values[column].append(getattr(event, column))
+            seconds["time"].append(event.time_seconds)
+            seconds["time_written"].append(event.time_written_seconds)
+        problems = list(events.problems)
+        outcome = events.outcome
     for column, times in seconds.items():
         values[column] = pandas.to_datetime(
             pandas.Series(times, dtype="int64"), unit="s", utc=True, errors="coerce"

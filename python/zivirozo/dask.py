@@ -146,7 +146,9 @@ def _read_whole(item, piece, options, event_lines):
     try:
         opened = fsspec.open(item.url, "rb").open()
     except Exception as error:  # the input is reported, the job goes on
-        return _zivirozo.PartialSummary.not_read(item.name, item.position, "cannot read", str(error))
+        return _zivirozo.PartialSummary.not_read(
+            item.name, item.position, "cannot read: " + str(error)
+        )
     with opened:
         return _zivirozo.PartialSummary.read_file(
             item.name, opened, item.position, piece, options, event_lines
