@@ -71,7 +71,7 @@ const client = new DecoderClient({
   },
   onFailed(id, message) {
     const input = requests.get(id);
-    if (input !== undefined) store.inputs[input].problems.push({ kind: 'unreadable', where: '', what: message });
+    if (input !== undefined) store.inputs[input].problems.push({ kind: 'read_error', effect: 'not read', where: '', what: message });
   },
   onFinished(id) {
     if (id === overviewRequest) {
@@ -160,7 +160,7 @@ function readFiles(files) {
       for (const member of await inputsOf(file)) {
         const input = store.addInput(member.name);
         if (member.problem) {
-          store.inputs[input].problems.push({ kind: 'unreadable', where: '', what: member.problem });
+          store.inputs[input].problems.push({ kind: 'bundle_not_read', effect: 'not read', where: '', what: member.problem });
           continue;
         }
         reading += 1;
@@ -179,7 +179,7 @@ function cancel() {
     const input = requests.get(id);
     requests.delete(id);
     if (input !== undefined) {
-      store.inputs[input].problems.push({ kind: 'note', where: '', what: 'reading was cancelled; the events read so far are shown' });
+      store.inputs[input].problems.push({ kind: 'note', effect: 'note', where: '', what: 'reading was cancelled; the events read so far are shown' });
     }
   }
   reading = 0;
