@@ -456,9 +456,11 @@ PartialOutput PartialSummary::render(bool json, bool quiet, bool filters) const 
     Counts total;
     for (std::size_t i = 0; i < entries; ++i) {
         const Entry& entry = state.entries[i];
-        for (const Problem& message : entry.messages)
-            if (!(message.kind == ProblemKind::kNote && quiet))
-                result.messages.push_back(problem_text(message));
+        for (const Problem& message : entry.messages) {
+            if (message.kind == ProblemKind::kNote && quiet) continue;
+            result.messages.push_back(problem_text(message));
+            result.problems.push_back(message);
+        }
         counts[i].add(entry.counts);
         total.add(counts[i]);
         // A bundle's own problem is no input of its own: it has no counts line.
@@ -480,6 +482,7 @@ PartialOutput PartialSummary::render(bool json, bool quiet, bool filters) const 
     if (!quiet && end.counts_line) result.messages.push_back(end.name + ": " + *end.counts_line);
     result.output = std::move(out.text());
     result.exit_code = end.exit_code;
+    result.outcome = end.outcome;
     return result;
 }
 

@@ -43,6 +43,8 @@ struct PartialOutput {
     std::string output;                 // standard output: the summaries
     std::vector<std::string> messages;  // standard error: problems, notes and counts
     int exit_code = 0;  // as the tool's: 0 complete, 1 some input not read, 3 damaged
+    Outcome outcome = Outcome::kComplete;
+    std::vector<Problem> problems;  // the problems and notes, in the order of `messages`
 };
 
 class PartialSummary {

@@ -274,11 +274,10 @@ py::object number_or_none(const std::optional<std::uint64_t>& number) {
 
 }  // namespace
 
-py::object report_problem(const logs::Problem& problem, const py::object& on_problem) {
-    const bool unreadable = problem.effect() != logs::ProblemEffect::kNote;
+py::object package_problem(const logs::Problem& problem) {
     const std::string where = logs::place_text(problem.place);
     const logs::ProblemPlace& place = problem.place;
-    py::object reported = package_type("Problem")(
+    return package_type("Problem")(
         std::string(logs::problem_kind_name(problem.kind)), utf8_str(problem.input),
         where.empty() ? py::object(py::none()) : py::object(utf8_str(where)),
         utf8_str(problem.what),
@@ -286,6 +285,11 @@ py::object report_problem(const logs::Problem& problem, const py::object& on_pro
         number_or_none(place.offset ? place.offset : place.chunk_offset),
         number_or_none(place.chunk), number_or_none(place.record), number_or_none(place.line),
         number_or_none(place.column), std::string(logs::effect_name(problem.effect())));
+}
+
+py::object report_problem(const logs::Problem& problem, const py::object& on_problem) {
+    const bool unreadable = problem.effect() != logs::ProblemEffect::kNote;
+    py::object reported = package_problem(problem);
     if (!on_problem.is_none()) {
         on_problem(reported);
     } else if (unreadable) {

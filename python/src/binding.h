@@ -87,6 +87,9 @@ OpenedInput open_for_run(const py::object& file, const std::optional<std::string
 // family, jobs.
 logs::RunOptions run_options(const py::dict& options);
 
+// A problem as the package's Problem.
+py::object package_problem(const logs::Problem& problem);
+
 // A problem as the package's Problem, handed to `on_problem` when it is
 // callable; otherwise an unreadable one is issued as a ProblemWarning.
 py::object report_problem(const logs::Problem& problem, const py::object& on_problem);

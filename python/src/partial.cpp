@@ -111,6 +111,23 @@ void bind_partial(py::module_& module) {
             py::arg("json"), py::arg("quiet"), py::arg("filters"),
             "(standard output as bytes, the messages for standard error, the exit code) of "
             "`zivirozo --summary` over the inputs.")
+        .def(
+            "answer",
+            [](const PartialSummary& self, bool filters) {
+                logs::PartialOutput out;
+                {
+                    const py::gil_scoped_release released;
+                    out = self.render(true, false, filters);
+                }
+                py::list problems;
+                for (const logs::Problem& problem : out.problems)
+                    problems.append(package_problem(problem));
+                return py::make_tuple(py::bytes(out.output),
+                                      std::string(logs::outcome_name(out.outcome)), problems);
+            },
+            py::arg("filters"),
+            "(the JSON Lines of `zivirozo --summary --format json` as bytes, the outcome, the "
+            "problems as zivirozo.Problem) over the inputs.")
         .def("first_events", &PartialSummary::first_events, py::arg("piece"),
              "The ordinals of the piece's events that belong in the output.")
         .def(

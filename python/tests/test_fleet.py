@@ -17,7 +17,7 @@ import pytest
 
 import zivirozo
 import zivirozo.dask as fleet
-from conftest import make_log, run_tool, summary_rows
+from conftest import COUNTS, make_log, run_tool, summary_rows
 
 distributed = pytest.importorskip("distributed")
 
@@ -127,7 +127,13 @@ def test_filters_are_the_tools(logs, client, options, args):
     rows = fleet.summary(logs, range_chunks=RANGE_CHUNKS, **options)
     out, err, code = tool("--format", "json", *args, *logs)
     assert rows == summary_rows(json.loads(line) for line in out.splitlines())
-    assert as_tool_says(rows.problems) == err
+    # The problems are the library's, as zivirozo.summary() gives them: the
+    # tool's lines but the counts and what the filters left out.
+    assert [f"zivirozo: {problem}" for problem in rows.problems] == [
+        line for line in err if not COUNTS.match(line) and "the filters left out" not in line
+    ]
+    assert all(isinstance(problem, zivirozo.Problem) for problem in rows.problems)
+    assert rows.problems == zivirozo.summary(logs, on_problem=lambda problem: None, **options).problems
     assert rows.outcome == "not read" and code == 1
 
 

@@ -180,6 +180,10 @@ def _render(joined, json, quiet, filters):
     return joined.render(json, quiet, filters)
 
 
+def _answer(joined, filters):
+    return joined.answer(filters)
+
+
 def _plan_ranges(item, per_range):
     """The chunk ranges of a large local .evtx, told from its header; [] for the rest."""
     if item.path is None or item.size is None or item.size <= 4096 + per_range * CHUNK_BYTES:
@@ -310,7 +314,8 @@ def summary(
     """The overview of every input, as ``zivirozo --summary --format json`` gives
     it: a zivirozo.Summary, a list of dicts (each input's rows, then those over
     all inputs; the kind of event under "kind" and "event", as zivirozo.summary()
-    gives it), with ``outcome`` and ``problems`` (the tool's messages).
+    gives it), with ``outcome`` and ``problems`` (zivirozo.Problem, as
+    zivirozo.summary() gives them).
 
     inputs     a path, a glob pattern ("/cases/**/*.evtx"), an fsspec URL
                ("s3://bucket/logs/*.evtx"), or a list of them; every worker
@@ -330,24 +335,17 @@ def summary(
     client     the dask.distributed Client to run on (default: the current one,
                or Dask's default scheduler without one)
     """
-    output, messages, code = render(
-        inputs,
-        format="json",
-        aliases=aliases,
-        since=since,
-        until=until,
-        adapter=adapter,
-        computer=computer,
-        family=family,
-        jobs=jobs,
-        task_mb=task_mb,
-        range_chunks=range_chunks,
-        fan_in=fan_in,
-        client=client,
-    )
+    from dask import delayed
+
+    items = _check_inputs(inputs)
+    options = _run_options(aliases, since, until, adapter, computer, family, jobs)
+    client = _client(client)
+    filters = any(value for value in (since, until, adapter, computer, family))
+    joined = _summary_graph(items, options, task_bytes(items, _slots(client), task_mb), fan_in,
+                            range_chunks)
+    output, outcome, problems = _compute(delayed(_answer)(joined, filters), client, None)
     rows = [_json.loads(line) for line in output.decode("utf-8").splitlines() if line]
-    outcome = {0: "complete", 3: "damaged"}.get(code, "not read")
-    return Summary(rows, outcome, messages)
+    return Summary(rows, outcome, problems)
 
 
 def _client(client):
