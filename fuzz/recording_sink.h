@@ -22,10 +22,19 @@ class RecordingSink final : public logs::RecordSink {
         for (const std::string& s : e.strings) text += "|" + s;
         text += "\n";
     }
-    void unreadable(std::string_view where, std::string_view what) override {
-        text.append("unreadable ").append(where).append(": ").append(what).append("\n");
+    void unreadable(logs::ProblemKind kind, const logs::ProblemPlace& place,
+                    std::string_view what) override {
+        text.append("unreadable ")
+            .append(logs::problem_kind_name(kind))
+            .append(" ")
+            .append(logs::place_text(place))
+            .append(": ")
+            .append(what)
+            .append("\n");
     }
-    void note(std::string_view what) override { text.append("note ").append(what).append("\n"); }
+    void note(const logs::ProblemPlace&, std::string_view what) override {
+        text.append("note ").append(what).append("\n");
+    }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool wants_details(const logs::LogEvent&) const override { return true; }
     bool stopped() const override { return false; }
