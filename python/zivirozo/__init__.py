@@ -25,8 +25,11 @@ them all, and its ``outcome`` (as summary()'s) says "damaged" when something
 was lost, "complete" when nothing was (a log not closed cleanly included). To
 read(), an input that cannot be opened raises ReadError, one that is no event
 log FormatError, both before any event: the three answers of the tool's exit
-codes 0, 3 and 1. summary() reports such an input as a problem of its own and
-reads any others, as the tool does: its outcome is then "not read".
+codes 0, 3 and 1. summary() and to_pandas() report such an input as a
+problem of its own and read any others, as the tool does: their outcome is
+then "not read", as a reader's is for a bundle that gave no member. Each
+problem is a zivirozo.Problem: its kind, its effect on the answer, and its
+place as the tool prints it and as numbers.
 """
 
 import atexit as _atexit
@@ -168,8 +171,8 @@ def summary(
     each input's rows come first, then those over all inputs. The options are
     read()'s. The list is a zivirozo.Summary: its ``outcome`` and ``problems``
     tell what the reading met. An input that cannot be opened, is empty or is
-    no event log is, as for the tool, a problem of that input ("unreadable",
-    in the tool's words), and the others are read; the outcome is then "not
+    no event log is, as for the tool, a problem of that input (of the effect
+    "not read", in the tool's words), and the others are read; the outcome is then "not
     read", the tool's exit code 1. A file object's own exception is raised as
     ReadError (its cause) once all are read.
     """

@@ -64,6 +64,8 @@ class SessionTest : public ToolTest {
                    "Level,Date and Time,Source,Event ID,Task Category\r\n"
                    "Error,1/2/2024 3:04:05 AM,disk,11,None\r\n");
         write_file(path("empty.zip"), pack(Packing::kZip, {}));
+        // A gzip file cut inside its header gives no member.
+        write_file(path("cut.gz"), pack(Packing::kGzip, {{"", log_}}).substr(0, 12));
         const std::string inner = pack(Packing::kTar, {{"log.evtx", log_}});
         write_file(path("nested.tgz"), pack(Packing::kTarGzip, {{"inner.tar", inner}}));
         const std::string tar = pack(Packing::kTar, {{"a.evtx", log_}, {"b.evtx", log_}});
