@@ -136,12 +136,8 @@ class Front final : public logs::SessionObserver {
     }
 
     void problem(const logs::Problem& problem) override {
-        if (problem.kind == logs::ProblemKind::kNote) {
-            if (options_.quiet) return;
-            progress_.clear();
-        } else {
-            progress_.clear();
-        }
+        if (problem.kind == logs::ProblemKind::kNote && options_.quiet) return;
+        progress_.clear();
         logs::print_problem(stderr, problem);
     }
 
