@@ -100,7 +100,10 @@ def _run_keywords(*, leave_out=(), **defaults):
 
         @_functools.wraps(function)
         def with_keywords(*args, **kwargs):
-            bound = made.bind(*args, **kwargs)
+            try:
+                bound = made.bind(*args, **kwargs)
+            except TypeError as error:
+                raise TypeError(f"{function.__name__}() {error}") from None
             bound.apply_defaults()
             return function(**bound.arguments)
 

@@ -20,6 +20,7 @@ const PROGRESS_MS = 250;
 
 const store = new EventStore();
 const requests = new Map(); // request id -> input index
+const pasted = new Map(); // request id -> the name of a pasted event's input, until its first answer
 const exports = new Map(); // request id -> the download it makes
 let overviewRequest = null; // the request merging the inputs' overviews
 let overviewAsked = 0; // the batches read when it was sent
@@ -63,6 +64,7 @@ const client = new DecoderClient({
       download(wanted.name, wanted.type, batch.export);
       return;
     }
+    pastedInput(id, batch);
     const input = requests.get(id);
     if (input === undefined) return;
     store.addBatch(input, batch);
@@ -70,6 +72,7 @@ const client = new DecoderClient({
     scheduleRedraw();
   },
   onFailed(id, message) {
+    pastedInput(id, null);
     const input = requests.get(id);
     if (input !== undefined) store.inputs[input].problems.push({ kind: 'unreadable', where: '', what: message });
   },
@@ -176,6 +179,7 @@ function cancel() {
   overviewRequest = null;
   idleWhenMerged = false;
   for (const id of client.cancel()) {
+    pasted.delete(id);
     const input = requests.get(id);
     requests.delete(id);
     if (input !== undefined) {
@@ -189,25 +193,29 @@ function cancel() {
   redraw();
 }
 
-function parseEventId(text) {
-  const value = text.trim();
-  return /^0[xX]/.test(value) ? parseInt(value.slice(2), 16) : parseInt(value, 10);
-}
-
+// The event ID goes to the module as typed: it is checked there by the
+// tool's --event-id rule, and an input is made of the event once it is taken.
 function decodePasted(event) {
   event.preventDefault();
-  const eventId = parseEventId($('hex-event-id').value || '0xC004000B');
-  if (!Number.isFinite(eventId) || eventId < 0 || eventId > 0xffffffff) {
-    $('hex-event-id').setCustomValidity('An event ID from 0 to 0xFFFFFFFF');
+  const strings = $('hex-strings').value.split(/\r?\n/).filter((line, index, all) => line !== '' || index < all.length - 1);
+  document.body.dataset.state = 'reading';
+  reading += 1;
+  const eventId = $('hex-event-id').value.trim() || '0xC004000B';
+  pasted.set(client.decodeData($('hex-text').value, $('hex-source').value, strings, eventId), 'Event data');
+}
+
+// The input of a pasted event, made at its first answer unless the module
+// refused its event ID, which is then said at the box.
+function pastedInput(id, batch) {
+  const name = pasted.get(id);
+  if (name === undefined) return;
+  pasted.delete(id);
+  if (batch && batch.refused) {
+    $('hex-event-id').setCustomValidity(batch.refused.reason);
     $('hex-event-id').reportValidity();
     return;
   }
-  $('hex-event-id').setCustomValidity('');
-  const strings = $('hex-strings').value.split(/\r?\n/).filter((line, index, all) => line !== '' || index < all.length - 1);
-  const input = store.addInput('Event data');
-  document.body.dataset.state = 'reading';
-  reading += 1;
-  requests.set(client.decodeData($('hex-text').value, $('hex-source').value, strings, eventId), input);
+  requests.set(id, store.addInput(name));
 }
 
 // Times in the filter boxes are UTC.
@@ -314,6 +322,7 @@ document.addEventListener('drop', (event) => {
 });
 $('cancel').addEventListener('click', cancel);
 $('hex-form').addEventListener('submit', decodePasted);
+$('hex-event-id').addEventListener('input', () => $('hex-event-id').setCustomValidity(''));
 $('filters').addEventListener('input', applyFilters);
 $('filters').addEventListener('submit', (event) => event.preventDefault());
 $('filter-clear').addEventListener('click', clearFilters);

@@ -16,7 +16,7 @@ import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import {
   assertSameEvents, mklog, mkrecords, OUTCOME_OF_EXIT, pageUrl, quickPageUrl, root, runTool, toolJson, toolJsonHead, toolOverview,
-  toolProblems, webBuild, writeDamagedLog,
+  toolProblems, toolUsageError, webBuild, writeDamagedLog,
 } from './tool.mjs';
 
 let browser;
@@ -543,6 +543,27 @@ describe('a pasted data section decodes as the tool\'s --data', () => {
     { name: 'a source the library does not take', source: 'Disk', strings: ['x'], hex: tessvikBytes },
     { name: 'malformed hex', source: 'Tessvik', strings: [], hex: '0000: 00 0G' },
   ];
+  test('an event ID the tool refuses is refused at its box, in the tool\'s words', async () => {
+    const eventId = '0x1C004000B';
+    const refused = toolUsageError(['--data', tessvikBytes, '--source', 'Tessvik', '--event-id', eventId]);
+    const { page, check } = await openPage();
+    await page.click('#hex-paste summary');
+    await page.fill('#hex-text', tessvikBytes);
+    await page.fill('#hex-source', 'Tessvik');
+    await page.fill('#hex-event-id', eventId);
+    await page.click('#hex-form button[type=submit]');
+    await waitIdle(page);
+    const said = await page.$eval('#hex-event-id', (box) => box.validationMessage);
+    assert.equal(`zivirozo: --event-id: ${said}`, refused.split('\n')[0]);
+    assert.equal(await page.$eval('#events-section', (section) => section.hidden), true);
+    // Typing in the box takes the refusal back: the event ID the tool takes decodes.
+    await page.fill('#hex-event-id', '3221487627');
+    await page.click('#hex-form button[type=submit]');
+    await waitIdle(page);
+    await page.waitForSelector('#events-section:not([hidden])');
+    assertSameEvents(await exportedJson(page), toolJson(['--data', tessvikBytes, '--source', 'Tessvik', '--event-id', '3221487627']));
+    await check();
+  });
   for (const { name, hex, source, strings, eventId } of cases) {
     test(name, async () => {
       const args = ['--data', hex, '--source', source, ...strings.flatMap((text) => ['--string', text])];

@@ -210,7 +210,8 @@ const handlers = {
     withText(request.hex, (hex) =>
       withText(request.source, (source) =>
         withBytes(strings, (list) =>
-          module._zivirozo_web_decode_data(hex, source, list, strings.length, request.eventId >>> 0))));
+          withText(request.eventId, (eventId) =>
+            module._zivirozo_web_decode_data(hex, source, list, strings.length, eventId)))));
   },
 };
 
