@@ -187,6 +187,40 @@ EMSCRIPTEN_KEEPALIVE void zivirozo_web_decode_data(const char* hex, const char* 
     run.decode_pasted(pasted);
 }
 
+// The times typed in the page's From and To boxes, checked and read as the
+// tool's --since and --until (empty: none): delivers {"since": N or null,
+// "until": N or null} in seconds, or {"refused": {"option", "reason"}} with
+// the option as the page names it ("since", "until").
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_check_times(const char* since, const char* until) {
+    std::vector<zivirozo::logs::GivenOption> given;
+    for (const auto& [name, text] : {std::pair{"since", since}, std::pair{"until", until}})
+        if (*text != '\0') given.push_back({zivirozo::logs::find_option(name), text});
+    zivirozo::web::JsonWriter out;
+    out.begin_object();
+    try {
+        const zivirozo::logs::RunOptions run =
+            zivirozo::logs::run_options_from(given, zivirozo::logs::OptionSpelling::kKeywords);
+        for (const auto& [name, seconds] :
+             {std::pair{"since", run.filters.since}, std::pair{"until", run.filters.until}}) {
+            out.key(name);
+            if (seconds)
+                out.number(*seconds);
+            else
+                out.null();
+        }
+    } catch (const zivirozo::logs::OptionError& error) {
+        out.key("refused");
+        out.begin_object();
+        out.key("option");
+        out.string(error.option());
+        out.key("reason");
+        out.string(error.reason());
+        out.end_object();
+    }
+    out.end_object();
+    deliver(out.text());
+}
+
 // Merges the overview rows of several inputs, one JSON object a line.
 EMSCRIPTEN_KEEPALIVE void zivirozo_web_overview(const char* lines, std::size_t lines_size) {
     zivirozo::web::merge_overviews(std::string_view(lines, lines_size), deliver);

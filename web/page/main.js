@@ -37,10 +37,19 @@ const filesRead = []; // the names of the files given, in order
 
 const rowHeight = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row')) || 18;
 const list = new EventList($('event-list'), rowHeight, () => store.inputs.length > 1);
+// The time filter in seconds: the timeline's bar, or the From and To boxes'
+// text as the module read it by the tool's --since and --until rules (a
+// minute or a day in To: all of it).
+let times = { from: null, to: null };
+const timeRequests = new Set(); // requests reading the boxes' times
+let timesWanted = null; // the one whose answer counts
+
 const timeline = new Timeline($('timeline'), ({ adapter, from, to }) => {
   setSelect($('filter-adapter'), adapter);
   $('filter-from').value = toInputTime(from);
   $('filter-to').value = toInputTime(to);
+  timesWanted = null;
+  setTimes({ from, to });
   applyFilters();
 });
 
@@ -53,6 +62,10 @@ const client = new DecoderClient({
     if (document.body.dataset.state === 'starting') document.body.dataset.state = 'idle';
   },
   onBatch(id, batch) {
+    if (timeRequests.has(id)) {
+      if (id === timesWanted) timesRead(batch);
+      return;
+    }
     if (id === overviewRequest) {
       allRows = batch.overview;
       renderOverview($('overview'), store, allRows);
@@ -77,6 +90,7 @@ const client = new DecoderClient({
     if (input !== undefined) store.inputs[input].problems.push({ kind: 'unreadable', where: '', what: message });
   },
   onFinished(id) {
+    if (timeRequests.delete(id)) return;
     if (id === overviewRequest) {
       overviewRequest = null;
       // Inputs read on meanwhile are merged again.
@@ -180,6 +194,7 @@ function cancel() {
   idleWhenMerged = false;
   for (const id of client.cancel()) {
     pasted.delete(id);
+    timeRequests.delete(id);
     const input = requests.get(id);
     requests.delete(id);
     if (input !== undefined) {
@@ -223,10 +238,27 @@ function toInputTime(seconds) {
   return new Date(seconds * 1000).toISOString().slice(0, 19);
 }
 
-function fromInputTime(text) {
-  if (!text) return null;
-  const value = Date.parse(`${text.length === 16 ? `${text}:00` : text}Z`);
-  return Number.isNaN(value) ? null : Math.floor(value / 1000);
+// The boxes' text goes to the module; the list is filtered again when it answers.
+function readTimeBoxes() {
+  timesWanted = client.checkTimes($('filter-from').value, $('filter-to').value);
+  timeRequests.add(timesWanted);
+}
+
+function timesRead(batch) {
+  if (batch.refused) {
+    const box = batch.refused.option === 'until' ? $('filter-to') : $('filter-from');
+    setTimes({ from: times.from, to: times.to });
+    box.setCustomValidity(batch.refused.reason);
+    box.reportValidity();
+    return;
+  }
+  setTimes({ from: batch.since, to: batch.until });
+  applyFilters();
+}
+
+function setTimes(bounds) {
+  times = bounds;
+  for (const box of [$('filter-from'), $('filter-to')]) box.setCustomValidity('');
 }
 
 // Option values: "" for all, "=" and the value, "-" for the events that name
@@ -252,8 +284,8 @@ function selected(select) {
 
 function applyFilters() {
   shown = filterEvents(store.events, {
-    from: fromInputTime($('filter-from').value),
-    to: fromInputTime($('filter-to').value),
+    from: times.from,
+    to: times.to,
     adapter: selected($('filter-adapter')),
     family: selected($('filter-family')),
     kind: selected($('filter-kind')),
@@ -297,6 +329,8 @@ function scheduleRedraw() {
 
 function clearFilters() {
   $('filters').reset();
+  timesWanted = null;
+  setTimes({ from: null, to: null });
   for (const bar of $('timeline').querySelectorAll('.bar.selected')) bar.classList.remove('selected');
   applyFilters();
 }
@@ -323,7 +357,10 @@ document.addEventListener('drop', (event) => {
 $('cancel').addEventListener('click', cancel);
 $('hex-form').addEventListener('submit', decodePasted);
 $('hex-event-id').addEventListener('input', () => $('hex-event-id').setCustomValidity(''));
-$('filters').addEventListener('input', applyFilters);
+$('filters').addEventListener('input', (event) => {
+  if (event.target === $('filter-from') || event.target === $('filter-to')) readTimeBoxes();
+  else applyFilters();
+});
 $('filters').addEventListener('submit', (event) => event.preventDefault());
 $('filter-clear').addEventListener('click', clearFilters);
 // The module renders the shown events as the tool writes them.

@@ -277,6 +277,29 @@ describe('views', () => {
     await check();
   });
 
+  test('the From and To boxes take times as the tool\'s --since and --until do', async () => {
+    const path = file('records-2k.bin');
+    const toolEvents = toolJson([path]);
+    const minute = toolEvents[Math.floor(toolEvents.length / 2)].time.slice(0, 16);
+    const { page, check } = await openPage();
+    await pick(page, [path]);
+    // A minute in To is all of that minute, as --until takes it.
+    const inMinute = toolJson(['--since', minute, '--until', minute, path]);
+    assert.ok(inMinute.some((event) => !event.time.endsWith(':00Z')), 'events after the minute\'s first second');
+    await page.fill('#filter-from', minute);
+    await page.fill('#filter-to', minute);
+    await page.waitForFunction((count) => document.getElementById('shown-count').textContent.startsWith(`${count} of`), inMinute.length);
+    assertSameEvents(await exportedJson(page), inMinute);
+    // To before From is refused at the box, in the tool's words.
+    const later = toolEvents.find((event) => event.time.slice(0, 16) > minute).time.slice(0, 16);
+    const refused = toolUsageError(['--since', later, '--until', minute, path]).split('\n')[0];
+    await page.fill('#filter-from', later);
+    await page.waitForFunction(() => document.getElementById('filter-from').validationMessage !== '');
+    const said = await page.$eval('#filter-from', (box) => box.validationMessage);
+    assert.equal(`zivirozo: --since: ${said.replace(' until ', ' --until ')}`, refused);
+    await check();
+  });
+
   test('several inputs at once: each in the order given, under its own name', async () => {
     const paths = [file('records-2k.bin'), file('records-100k.bin')];
     const { page, check } = await openPage();
