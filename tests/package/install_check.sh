@@ -49,7 +49,7 @@ include/zivirozo/zivirozo.h
 $libdir/cmake/zivirozo/zivirozo-config-version.cmake
 $libdir/cmake/zivirozo/zivirozo-config.cmake
 $libdir/cmake/zivirozo/zivirozo-targets.cmake
-$libdir/libzivirozo-logs-common.a
+$libdir/libzivirozo-logs-base.a
 $libdir/libzivirozo-logs.a
 $libdir/libzivirozo.so
 $libdir/libzivirozo.so.$major
