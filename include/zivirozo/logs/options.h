@@ -43,20 +43,20 @@ enum class OptionKind {
 enum class OptionSpelling { kCommandLine, kKeywords };
 
 struct OptionRow {
-    std::string_view name;        // "--jobs", as the command line spells it
-    std::string_view short_name;  // "-j"; empty for none
-    std::string_view keyword;     // "jobs", as keyword arguments spell it; empty for none
-    std::string_view value_name;  // "N", as the help shows the value; empty for a flag
-    std::string_view help;        // the one line of help
-    std::string_view group;       // the help's heading it is listed under
-    OptionKind kind;
-    bool repeatable;                            // given more than once, each value counts
-    unsigned fronts;                            // option_front bits
-    std::span<const std::string_view> choices;  // a kChoice's values, in the help's case
+    std::string_view name = {};        // "--jobs", as the command line spells it
+    std::string_view short_name = {};  // "-j"; empty for none
+    std::string_view keyword = {};     // "jobs", as keyword arguments spell it; empty for none
+    std::string_view value_name = {};  // "N", as the help shows the value; empty for a flag
+    std::string_view help = {};        // the one line of help
+    std::string_view group = {};       // the help's heading it is listed under
+    OptionKind kind = OptionKind::kFlag;
+    bool repeatable = false;                         // given more than once, each value counts
+    unsigned fronts = option_front::kCommandLine;    // option_front bits
+    std::span<const std::string_view> choices = {};  // a kChoice's values, in the help's case
     // Sets a checked value into the run's options; null for an option of
     // the tool's own (its input, output and pipeline options), which sets
     // no RunOptions.
-    void (*apply)(RunOptions& run, std::string_view value);
+    void (*apply)(RunOptions& run, std::string_view value) = nullptr;
 };
 
 // Every option, in the order the tool's --help lists them.
@@ -73,9 +73,11 @@ std::string_view spelled(const OptionRow& row, OptionSpelling spelling);
 class OptionError : public std::invalid_argument {
   public:
     OptionError(std::string option, std::string reason);
+    // The option refused, as the front spells it: "--since", "since".
     const std::string& option() const { return option_; }
+    // Why: "not an ISO 8601 time (2024-03-01T08:00:00Z): yesterday". what()
+    // is the two as the tool says them: "--since: not an ISO 8601 ...".
     const std::string& reason() const { return reason_; }
-    // what(): "--since: not an ISO 8601 time (2024-03-01T08:00:00Z): yesterday"
 
   private:
     std::string option_;
