@@ -51,7 +51,7 @@ void alias_words(std::string_view option, const py::handle& value,
         if (pair.size() != 2) wrong_type(option, "a mapping or (source, family) pairs", item);
         for (const py::handle part : pair)
             if (!py::isinstance<py::str>(part))
-                wrong_type("an alias's source and family", "str", part);
+                wrong_type("each of an alias's source and family", "a str", part);
         words.push_back(py::cast<std::string>(pair[0]) + "=" + py::cast<std::string>(pair[1]));
     }
 }
