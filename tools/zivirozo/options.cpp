@@ -183,6 +183,7 @@ void add_table_options(CLI::App& app, std::vector<Given>& given) {
                                       ? std::string(row.name)
                                       : std::string(row.short_name) + "," + std::string(row.name);
         std::string help(row.help);
+        // Only the Windows tool reads the live log; elsewhere its line says so.
         if (row.name == "--live" && !can_read_live_log())
             help = "zivirozo.exe only: read a Windows event log by its name";
         CLI::Option* option = nullptr;
