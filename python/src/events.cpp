@@ -171,7 +171,7 @@ class Reader {
     static constexpr std::size_t kBatch = 256;
 
     Reader(const py::object& file, const std::optional<std::string>& path, const std::string& name,
-           const py::dict& options, py::object on_problem)
+           const py::object& options, py::object on_problem)
         : on_problem_(std::move(on_problem)) {
         logs::RunOptions run = run_options(options);
         OpenedInput input = open_checked(file, path, name);
@@ -188,7 +188,7 @@ class Reader {
     // an event read before in an earlier input is left out (unless kept),
     // and an input that cannot be read is a problem of its own, not an
     // exception. `inputs`: (file object, path, name).
-    Reader(const std::vector<py::tuple>& inputs, const py::dict& options, py::object on_problem)
+    Reader(const std::vector<py::tuple>& inputs, const py::object& options, py::object on_problem)
         : on_problem_(std::move(on_problem)) {
         logs::RunOptions run = run_options(options);
         for (const py::tuple& input : inputs)
@@ -462,10 +462,10 @@ its place, as it was met; ``counts`` and ``format`` tell about the input once
 the iteration has ended. ``close()`` (or leaving a ``with`` block) stops the
 reading early.)")
         .def(py::init<const py::object&, const std::optional<std::string>&, const std::string&,
-                      const py::dict&, py::object>(),
+                      const py::object&, py::object>(),
              py::arg("file"), py::arg("path"), py::arg("name"), py::arg("options"),
              py::arg("on_problem"), "Use zivirozo.read().")
-        .def(py::init<const std::vector<py::tuple>&, const py::dict&, py::object>(),
+        .def(py::init<const std::vector<py::tuple>&, const py::object&, py::object>(),
              py::arg("inputs"), py::arg("options"), py::arg("on_problem"),
              "Several inputs (file object, path, name) read as one run: see zivirozo.to_pandas().")
         .def("__iter__", [](py::object self) { return self; })

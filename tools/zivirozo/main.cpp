@@ -19,19 +19,6 @@
 namespace zivirozo::cli {
 namespace {
 
-logs::RunOptions run_options(const Options& options) {
-    logs::RunOptions run;
-    run.all = options.all;
-    run.aliases = options.aliases;
-    run.filters = options.filters;
-    run.summary = options.summary;
-    run.keep_duplicates = options.keep_duplicates;
-    // The text shows a record no family takes by its header line.
-    run.undecoded_details = options.format == logs::OutputFormat::kJson;
-    run.jobs = options.jobs;
-    return run;
-}
-
 // The command line's front of a session: the events rendered on standard
 // output, the problems, counts and progress on standard error.
 class Front final : public logs::SessionObserver {
@@ -41,7 +28,7 @@ class Front final : public logs::SessionObserver {
           stream_(stdout),
           renderer_(logs::make_renderer(options.format, options.crlf, stream_)),
           progress_(stderr, !options.quiet && stderr_is_terminal() && !stdout_is_stderr_terminal()),
-          session_(run_options(options), *this, options.inputs.size()) {
+          session_(options.run, *this, options.inputs.size()) {
         // Windows: a console on standard output gets the text as UTF-16.
         stream_.use_console(options.crlf && options.format == logs::OutputFormat::kText
                                 ? ConsoleEncoding::kCp1252
@@ -90,7 +77,7 @@ class Front final : public logs::SessionObserver {
 
     int finish() {
         const logs::SessionEnd end = session_.end();
-        if (options_.summary && !options_.data)
+        if (options_.run.summary && !options_.data)
             renderer_->summary(end.summary_name, session_.run().total_summary().rows(),
                                logs::SummaryScope::kAllInputs);
         // An empty answer must not pass for a log without adapter events,
@@ -124,7 +111,7 @@ class Front final : public logs::SessionObserver {
     void input_ends(const logs::InputReport& report) override {
         progress_.clear();
         if (report.counts_line) say(report.name, *report.counts_line);
-        if (report.summary && options_.summary)
+        if (report.summary && options_.run.summary)
             renderer_->summary(report.name, report.summary->rows(), logs::SummaryScope::kInput);
     }
 
