@@ -407,7 +407,7 @@ PartialOutput PartialSummary::render(bool json, bool quiet, bool filters) const 
     StringSink out;
     const auto renderer =
         make_renderer(json ? OutputFormat::kJson : OutputFormat::kText, false, out);
-    const bool several = state.inputs > 1 || state.bundles;
+    const bool several = several_inputs(state.inputs, state.bundles);
     const std::size_t entries = state.entries.size();
 
     // What the events tell of each input, once every input is known: tallied
