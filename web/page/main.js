@@ -177,7 +177,9 @@ function readFiles(files) {
       for (const member of await inputsOf(file)) {
         const input = store.addInput(member.name);
         if (member.problem) {
-          store.inputs[input].problems.push({ kind: 'bundle_not_read', effect: 'not read', where: '', what: member.problem });
+          // The bundle itself gave nothing, or this member could not be unpacked.
+          const kind = member.name === file.name ? 'bundle_not_read' : 'cannot_open';
+          store.inputs[input].problems.push({ kind, effect: 'not read', where: '', what: member.problem });
           continue;
         }
         reading += 1;
