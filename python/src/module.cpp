@@ -6,9 +6,6 @@
 
 #include <vector>
 
-#include <algorithm>
-#include <functional>
-
 #include "binding.h"
 #include "zivirozo/logs/session.h"
 #include "zivirozo/zivirozo.h"

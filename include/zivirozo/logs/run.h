@@ -156,7 +156,8 @@ class Run final : private RecordSink {
 
     // Reads one input named `name` (as the user knows it), from a file, or
     // standard input for "-" (named "(standard input)"). A file that cannot
-    // be opened, is empty, or is no event log is an unreadable problem.
+    // be opened, is empty, or is no event log is a problem of a not-read kind
+    // (kCannotOpen, kEmpty, kNotALog, kTextExport).
     const Counts& read_path(const std::string& path);
     // Reads one input from any byte source; `member`: its path in the bundle
     // it came from, when it is a bundle's member.
