@@ -17,7 +17,7 @@ import pytest
 
 import zivirozo
 import zivirozo.dask as fleet
-from conftest import make_log, run_tool, summary_rows
+from conftest import make_log, run_tool
 
 distributed = pytest.importorskip("distributed")
 
@@ -126,7 +126,7 @@ def test_the_cluster_gives_the_tools_summary_counts_and_problems(logs, client):
 def test_filters_are_the_tools(logs, client, options, args):
     rows = fleet.summary(logs, range_chunks=RANGE_CHUNKS, **options)
     out, err, code = tool("--format", "json", *args, *logs)
-    assert rows == summary_rows(json.loads(line) for line in out.splitlines())
+    assert rows == list(json.loads(line) for line in out.splitlines())
     assert as_tool_says(rows.problems) == err
     assert rows.outcome == "not read" and code == 1
 
