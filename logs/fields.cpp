@@ -32,10 +32,14 @@ static_assert(names_in_byte_order(), "the members are written in the byte order 
 
 bool EventValues::has(const EventFieldRow& row) const {
     switch (row.presence) {
-        case FieldPresence::kAlways: return true;
-        case FieldPresence::kDecoded: return decoded;
-        case FieldPresence::kTaken: return taken;
-        case FieldPresence::kAliased: return !record->decoded_as.empty();
+        case FieldPresence::kAlways:
+            return true;
+        case FieldPresence::kDecoded:
+            return decoded;
+        case FieldPresence::kTaken:
+            return taken;
+        case FieldPresence::kAliased:
+            return !record->decoded_as.empty();
     }
     return false;
 }

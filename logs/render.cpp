@@ -286,8 +286,8 @@ class JsonRenderer : public Renderer {
             line_.clear();
             JsonObjectWriter object(line_);
             for (const SummaryFieldRow& field : kSummaryFields)
-                (this->*kSummaryWriters[static_cast<std::size_t>(field.field)])(
-                    object, field.name, row, values);
+                (this->*kSummaryWriters[static_cast<std::size_t>(field.field)])(object, field.name,
+                                                                                row, values);
             object.end();
             line_ += '\n';
             stream_.write(line_);
@@ -400,15 +400,12 @@ class JsonRenderer : public Renderer {
         append_quoted_time(out.raw(name), v.record->event.time_written);
     }
     static constexpr EventWriter kEventWriters[] = {
-        &JsonRenderer::adapter,        &JsonRenderer::computer,
-        &JsonRenderer::data,           &JsonRenderer::decoded_flag,
-        &JsonRenderer::decoded_as,     &JsonRenderer::event_code,
-        &JsonRenderer::event_code_hex, &JsonRenderer::event_id,
-        &JsonRenderer::event_parameter, &JsonRenderer::family,
-        &JsonRenderer::file,           &JsonRenderer::kind,
-        &JsonRenderer::record,         &JsonRenderer::recovered,
-        &JsonRenderer::source,         &JsonRenderer::strings,
-        &JsonRenderer::text,           &JsonRenderer::time,
+        &JsonRenderer::adapter,        &JsonRenderer::computer,   &JsonRenderer::data,
+        &JsonRenderer::decoded_flag,   &JsonRenderer::decoded_as, &JsonRenderer::event_code,
+        &JsonRenderer::event_code_hex, &JsonRenderer::event_id,   &JsonRenderer::event_parameter,
+        &JsonRenderer::family,         &JsonRenderer::file,       &JsonRenderer::kind,
+        &JsonRenderer::record,         &JsonRenderer::recovered,  &JsonRenderer::source,
+        &JsonRenderer::strings,        &JsonRenderer::text,       &JsonRenderer::time,
         &JsonRenderer::time_written,
     };
     static_assert(std::size(kEventWriters) == kEventFieldCount);
@@ -457,11 +454,9 @@ class JsonRenderer : public Renderer {
         out.string(name, values.input);
     }
     static constexpr SummaryWriter kSummaryWriters[] = {
-        &JsonRenderer::row_adapter,    &JsonRenderer::row_computer,
-        &JsonRenderer::row_count,      &JsonRenderer::row_event,
-        &JsonRenderer::row_family,     &JsonRenderer::row_first_seen,
-        &JsonRenderer::row_last_seen,  &JsonRenderer::row_scope,
-        &JsonRenderer::row_summary_of,
+        &JsonRenderer::row_adapter,   &JsonRenderer::row_computer, &JsonRenderer::row_count,
+        &JsonRenderer::row_event,     &JsonRenderer::row_family,   &JsonRenderer::row_first_seen,
+        &JsonRenderer::row_last_seen, &JsonRenderer::row_scope,    &JsonRenderer::row_summary_of,
     };
     static_assert(std::size(kSummaryWriters) == std::size(kSummaryFields));
 

@@ -26,13 +26,17 @@ constexpr std::int64_t kLastSecond = std::numeric_limits<std::int64_t>::max() / 
 // A frame's dtype of each field: the package's documented column types.
 std::string_view dtype_of(const EventFieldRow& row) {
     switch (row.type) {
-        case FieldType::kText: return row.few_values ? "category" : "object";
+        case FieldType::kText:
+            return row.few_values ? "category" : "object";
         case FieldType::kInteger:
             return row.nulls == logs::FieldNulls::kSometimes ? "Int64" : "int64";
-        case FieldType::kBoolean: return "bool";
-        case FieldType::kTime: return "datetime64[ns, UTC]";
+        case FieldType::kBoolean:
+            return "bool";
+        case FieldType::kTime:
+            return "datetime64[ns, UTC]";
         case FieldType::kTextList:
-        case FieldType::kBytes: return "object";
+        case FieldType::kBytes:
+            return "object";
     }
     return "object";
 }
@@ -108,36 +112,56 @@ void EventColumns::row_of(const logs::EventValues& values) {
         Column& column = columns_[static_cast<std::size_t>(row.field)];
         const bool present = values.has(row) && !values.is_null(row);
         switch (row.field) {
-            case EventField::kAdapter: text(column, row, present, values.adapter); break;
-            case EventField::kComputer: text(column, row, present, event.computer); break;
+            case EventField::kAdapter:
+                text(column, row, present, values.adapter);
+                break;
+            case EventField::kComputer:
+                text(column, row, present, event.computer);
+                break;
             case EventField::kData:
                 column.bytes.append(reinterpret_cast<const char*>(event.data.data()),
                                     event.data.size());
                 column.ends.push_back(column.bytes.size());
                 break;
-            case EventField::kDecoded: column.flags.push_back(values.decoded); break;
+            case EventField::kDecoded:
+                column.flags.push_back(values.decoded);
+                break;
             case EventField::kDecodedAs:
                 text(column, row, present, values.record->decoded_as);
                 break;
-            case EventField::kEventCode: integer(column, present, values.word >> 16); break;
+            case EventField::kEventCode:
+                integer(column, present, values.word >> 16);
+                break;
             case EventField::kEventCodeHex: {
                 std::string hex;
                 if (present) logs::append_event_code_hex(values.word, hex);
                 text(column, row, present, hex);
                 break;
             }
-            case EventField::kEventId: integer(column, true, event.event_id); break;
+            case EventField::kEventId:
+                integer(column, true, event.event_id);
+                break;
             case EventField::kEventParameter:
                 integer(column, present, values.word & 0xFFFF);
                 break;
-            case EventField::kFamily: text(column, row, present, values.family); break;
-            case EventField::kFile: text(column, row, present, values.record->file); break;
-            case EventField::kKind: text(column, row, present, values.kind); break;
-            case EventField::kRecord: integer(column, present, event.record_number); break;
+            case EventField::kFamily:
+                text(column, row, present, values.family);
+                break;
+            case EventField::kFile:
+                text(column, row, present, values.record->file);
+                break;
+            case EventField::kKind:
+                text(column, row, present, values.kind);
+                break;
+            case EventField::kRecord:
+                integer(column, present, event.record_number);
+                break;
             case EventField::kRecovered:
                 column.flags.push_back(values.record->recovered);
                 break;
-            case EventField::kSource: text(column, row, present, event.source); break;
+            case EventField::kSource:
+                text(column, row, present, event.source);
+                break;
             case EventField::kStrings:
                 for (const std::string& item : event.strings) {
                     column.bytes += item;
@@ -145,9 +169,15 @@ void EventColumns::row_of(const logs::EventValues& values) {
                 }
                 column.items.push_back(static_cast<std::uint32_t>(event.strings.size()));
                 break;
-            case EventField::kText: text(column, row, present, values.text); break;
-            case EventField::kTime: time(column, present, event.time_generated); break;
-            case EventField::kTimeWritten: time(column, present, event.time_written); break;
+            case EventField::kText:
+                text(column, row, present, values.text);
+                break;
+            case EventField::kTime:
+                time(column, present, event.time_generated);
+                break;
+            case EventField::kTimeWritten:
+                time(column, present, event.time_written);
+                break;
         }
     }
     ++rows_;
@@ -232,9 +262,8 @@ py::dict EventColumns::take() {
                         names[static_cast<std::size_t>(code)] = &name;
                     std::vector<std::size_t> order(names.size());
                     std::iota(order.begin(), order.end(), std::size_t{0});
-                    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-                        return *names[a] < *names[b];
-                    });
+                    std::sort(order.begin(), order.end(),
+                              [&](std::size_t a, std::size_t b) { return *names[a] < *names[b]; });
                     std::vector<std::int32_t> recode(names.size());
                     py::list categories;
                     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -250,25 +279,26 @@ py::dict EventColumns::take() {
                     std::uint64_t start = 0;
                     for (std::size_t i = 0; i < column.ends.size(); ++i) {
                         const std::uint64_t end = column.ends[i];
-                        texts[i] = column.flags[i]
-                                       ? py::object(py::none())
-                                       : py::object(utf8_str(std::string_view(column.bytes).substr(
-                                             start, end - start)));
+                        texts[i] =
+                            column.flags[i]
+                                ? py::object(py::none())
+                                : py::object(utf8_str(
+                                      std::string_view(column.bytes).substr(start, end - start)));
                         start = end;
                     }
                     parts = py::make_tuple(dtype, texts);
                 }
                 break;
             case FieldType::kInteger:
-                parts = row.nulls == logs::FieldNulls::kSometimes
-                            ? py::make_tuple(dtype, numpy_array(std::move(column.numbers)),
-                                             numpy_array<std::uint8_t, bool>(
-                                                 std::move(column.flags)))
-                            : py::make_tuple(dtype, numpy_array(std::move(column.numbers)));
+                parts =
+                    row.nulls == logs::FieldNulls::kSometimes
+                        ? py::make_tuple(dtype, numpy_array(std::move(column.numbers)),
+                                         numpy_array<std::uint8_t, bool>(std::move(column.flags)))
+                        : py::make_tuple(dtype, numpy_array(std::move(column.numbers)));
                 break;
             case FieldType::kBoolean:
-                parts = py::make_tuple(dtype,
-                                       numpy_array<std::uint8_t, bool>(std::move(column.flags)));
+                parts =
+                    py::make_tuple(dtype, numpy_array<std::uint8_t, bool>(std::move(column.flags)));
                 break;
             case FieldType::kTime:
                 parts = py::make_tuple(dtype, numpy_array(std::move(column.numbers)));
@@ -297,7 +327,8 @@ py::dict EventColumns::take() {
                     const std::uint64_t first = start;
                     for (std::uint32_t j = 0; j < column.items[i]; ++j)
                         key += std::to_string(column.ends[item + j] - first) + ',';
-                    const std::uint64_t last = column.items[i] ? column.ends[item + column.items[i] - 1] : start;
+                    const std::uint64_t last =
+                        column.items[i] ? column.ends[item + column.items[i] - 1] : start;
                     key += std::string_view(column.bytes).substr(first, last - first);
                     auto [list, added] = lists.try_emplace(key);
                     if (added) {
@@ -348,8 +379,12 @@ py::dict event_json(const logs::RecordView& record, bool decoded, std::string_vi
         py::object value = py::none();
         if (!values.is_null(row)) {
             switch (row.field) {
-                case EventField::kAdapter: value = utf8_str(values.adapter); break;
-                case EventField::kComputer: value = utf8_str(log_event.computer); break;
+                case EventField::kAdapter:
+                    value = utf8_str(values.adapter);
+                    break;
+                case EventField::kComputer:
+                    value = utf8_str(log_event.computer);
+                    break;
                 case EventField::kData: {
                     constexpr char kDigits[] = "0123456789abcdef";
                     std::string hex;
@@ -361,23 +396,45 @@ py::dict event_json(const logs::RecordView& record, bool decoded, std::string_vi
                     value = py::str(hex);
                     break;
                 }
-                case EventField::kDecoded: value = py::bool_(values.decoded); break;
-                case EventField::kDecodedAs: value = utf8_str(record.decoded_as); break;
-                case EventField::kEventCode: value = py::int_(values.word >> 16); break;
+                case EventField::kDecoded:
+                    value = py::bool_(values.decoded);
+                    break;
+                case EventField::kDecodedAs:
+                    value = utf8_str(record.decoded_as);
+                    break;
+                case EventField::kEventCode:
+                    value = py::int_(values.word >> 16);
+                    break;
                 case EventField::kEventCodeHex: {
                     std::string hex;
                     logs::append_event_code_hex(values.word, hex);
                     value = py::str(hex);
                     break;
                 }
-                case EventField::kEventId: value = py::int_(log_event.event_id); break;
-                case EventField::kEventParameter: value = py::int_(values.word & 0xFFFF); break;
-                case EventField::kFamily: value = utf8_str(values.family); break;
-                case EventField::kFile: value = utf8_str(record.file); break;
-                case EventField::kKind: value = utf8_str(values.kind); break;
-                case EventField::kRecord: value = py::int_(log_event.record_number); break;
-                case EventField::kRecovered: value = py::bool_(record.recovered); break;
-                case EventField::kSource: value = utf8_str(log_event.source); break;
+                case EventField::kEventId:
+                    value = py::int_(log_event.event_id);
+                    break;
+                case EventField::kEventParameter:
+                    value = py::int_(values.word & 0xFFFF);
+                    break;
+                case EventField::kFamily:
+                    value = utf8_str(values.family);
+                    break;
+                case EventField::kFile:
+                    value = utf8_str(record.file);
+                    break;
+                case EventField::kKind:
+                    value = utf8_str(values.kind);
+                    break;
+                case EventField::kRecord:
+                    value = py::int_(log_event.record_number);
+                    break;
+                case EventField::kRecovered:
+                    value = py::bool_(record.recovered);
+                    break;
+                case EventField::kSource:
+                    value = utf8_str(log_event.source);
+                    break;
                 case EventField::kStrings: {
                     py::list strings(log_event.strings.size());
                     for (std::size_t i = 0; i < log_event.strings.size(); ++i)
@@ -385,7 +442,9 @@ py::dict event_json(const logs::RecordView& record, bool decoded, std::string_vi
                     value = strings;
                     break;
                 }
-                case EventField::kText: value = utf8_str(values.text); break;
+                case EventField::kText:
+                    value = utf8_str(values.text);
+                    break;
                 case EventField::kTime:
                     value = py::str(logs::format_time(log_event.time_generated, true));
                     break;
@@ -454,8 +513,7 @@ py::tuple read_columns(const py::object& file, const std::optional<std::string>&
     if (input.file && !input.file->exception().is_none())
         raise_error("ReadError", input.name + ": reading the file object failed",
                     input.file->exception());
-    return py::make_tuple(problems,
-                          std::string(logs::outcome_name(run.total_counts().outcome())));
+    return py::make_tuple(problems, std::string(logs::outcome_name(run.total_counts().outcome())));
 }
 
 }  // namespace

@@ -39,12 +39,12 @@ class EventColumns {
   private:
     // One column's values, in whichever of the buffers its type uses.
     struct Column {
-        std::vector<std::int64_t> numbers;  // integers, times (ns)
+        std::vector<std::int64_t> numbers;        // integers, times (ns)
         std::vector<std::int32_t> codes_of_rows;  // categories: each row's code, -1 for none
-        std::vector<std::uint8_t> flags;    // booleans; integers and texts: 1 where none
-        std::string bytes;                  // texts, byte strings, list items, run together
-        std::vector<std::uint64_t> ends;    // where each text or list item ends in `bytes`
-        std::vector<std::uint32_t> items;   // text lists: how many items each row has
+        std::vector<std::uint8_t> flags;          // booleans; integers and texts: 1 where none
+        std::string bytes;                        // texts, byte strings, list items, run together
+        std::vector<std::uint64_t> ends;          // where each text or list item ends in `bytes`
+        std::vector<std::uint32_t> items;         // text lists: how many items each row has
         std::unordered_map<std::string, std::int32_t> codes;  // categories: each value's code
     };
 

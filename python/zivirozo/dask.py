@@ -402,8 +402,9 @@ def read_events(
 ):
     """The decoded events of every input as a Dask DataFrame, one partition per
     input in the inputs' order: what ``zivirozo --format json`` prints for
-    them, one row per event, the columns of Event.as_json() (EVENT_COLUMNS;
-    a member an event lacks is None). An event read again (in the same or a
+    them, one row per event, with to_pandas()'s columns and dtypes
+    (EVENT_COLUMNS: the members of Event.as_json(); one an event lacks is
+    missing), made in C++ from the event lines. An event read again (in the same or a
     later input) is left out, as the tool leaves it out. The inputs and options
     are summary()'s; jobs (threads for an input's chunks) defaults to one per
     core, since each input is read by one task."""

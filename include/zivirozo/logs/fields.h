@@ -16,8 +16,8 @@ namespace zivirozo::logs {
 
 // What a field holds, and so how each front shows it.
 enum class FieldType : std::uint8_t {
-    kText,      // UTF-8
-    kInteger,   // unsigned, up to 64 bits
+    kText,     // UTF-8
+    kInteger,  // unsigned, up to 64 bits
     kBoolean,
     kTime,      // seconds since 1970 UTC; in JSON "2024-03-01T08:09:13Z"
     kTextList,  // UTF-8 texts (the insertion strings)
@@ -93,10 +93,10 @@ inline constexpr EventFieldRow kEventFields[] = {
      FieldNulls::kNever, false},
     {EventField::kEventParameter, "event_parameter", FieldType::kInteger, FieldPresence::kTaken,
      FieldNulls::kSometimes, false},
-    {EventField::kFamily, "family", FieldType::kText, FieldPresence::kDecoded,
-     FieldNulls::kNever, true},
-    {EventField::kFile, "file", FieldType::kText, FieldPresence::kAlways,
-     FieldNulls::kGivenByHand, true},
+    {EventField::kFamily, "family", FieldType::kText, FieldPresence::kDecoded, FieldNulls::kNever,
+     true},
+    {EventField::kFile, "file", FieldType::kText, FieldPresence::kAlways, FieldNulls::kGivenByHand,
+     true},
     {EventField::kKind, "kind", FieldType::kText, FieldPresence::kDecoded, FieldNulls::kNever,
      true},
     {EventField::kRecord, "record", FieldType::kInteger, FieldPresence::kAlways,
@@ -109,8 +109,8 @@ inline constexpr EventFieldRow kEventFields[] = {
      FieldNulls::kNever, false},
     {EventField::kText, "text", FieldType::kText, FieldPresence::kDecoded, FieldNulls::kNever,
      false},
-    {EventField::kTime, "time", FieldType::kTime, FieldPresence::kAlways,
-     FieldNulls::kGivenByHand, false},
+    {EventField::kTime, "time", FieldType::kTime, FieldPresence::kAlways, FieldNulls::kGivenByHand,
+     false},
     {EventField::kTimeWritten, "time_written", FieldType::kTime, FieldPresence::kAlways,
      FieldNulls::kGivenByHand, false},
 };
