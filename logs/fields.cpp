@@ -30,27 +30,6 @@ static_assert(names_in_byte_order(), "the members are written in the byte order 
 
 }  // namespace
 
-bool EventValues::has(const EventFieldRow& row) const {
-    switch (row.presence) {
-        case FieldPresence::kAlways:
-            return true;
-        case FieldPresence::kDecoded:
-            return decoded;
-        case FieldPresence::kTaken:
-            return taken;
-        case FieldPresence::kAliased:
-            return !record->decoded_as.empty();
-    }
-    return false;
-}
-
-bool EventValues::is_null(const EventFieldRow& row) const {
-    if (row.nulls == FieldNulls::kNever) return false;
-    if (row.nulls == FieldNulls::kGivenByHand) return record->file.empty();
-    // The fields that are sometimes null: the adapter and the event word's.
-    return row.field == EventField::kAdapter ? !has_adapter : !has_word;
-}
-
 const EventValues& EventValueReader::read(const RecordView& record, bool decoded,
                                           std::string_view text, bool crlf) {
     EventValues& values = values_;

@@ -173,9 +173,20 @@ struct EventValues {
     std::string_view text;     // UTF-8, line ends as asked; empty unless decoded
 
     // Whether the event has `row`'s field at all.
-    bool has(const EventFieldRow& row) const;
-    // Whether the event holds no value of a field it has (null).
-    bool is_null(const EventFieldRow& row) const;
+    bool has(const EventFieldRow& row) const {
+        return row.presence == FieldPresence::kAlways ||
+               (row.presence == FieldPresence::kDecoded && decoded) ||
+               (row.presence == FieldPresence::kTaken && taken) ||
+               (row.presence == FieldPresence::kAliased && !record->decoded_as.empty());
+    }
+    // Whether the event holds no value of a field it has (null): those given
+    // by hand have no file, record or time; the adapter and the event word's
+    // halves may be missing.
+    bool is_null(const EventFieldRow& row) const {
+        if (row.nulls == FieldNulls::kNever) return false;
+        if (row.nulls == FieldNulls::kGivenByHand) return record->file.empty();
+        return row.field == EventField::kAdapter ? !has_adapter : !has_word;
+    }
 };
 
 // Works out EventValues record after record, into buffers it keeps.
