@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstdio>
 
-#include "common/calendar.h"
 #include "json_text.h"
 #include "line_ends.h"
+#include "logs/base/calendar.h"
 #include "zivirozo/logs/control_escapes.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/fields.h"
