@@ -38,7 +38,6 @@ include/zivirozo/logs/fields.h
 include/zivirozo/logs/filters.h
 include/zivirozo/logs/hex_data.h
 include/zivirozo/logs/input.h
-include/zivirozo/logs/problem_kind.h
 include/zivirozo/logs/json_filter.h
 include/zivirozo/logs/problem_kind.h
 include/zivirozo/logs/record_sink.h
