@@ -40,6 +40,8 @@ const EventValues& EventValueReader::read(const RecordView& record, bool decoded
         values.taken ? event_word(record.event) : std::optional<std::uint32_t>();
     values.has_word = word.has_value();
     values.word = word.value_or(0);
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 4; ++i) values.code_hex[i] = kDigits[values.word >> (28 - 4 * i) & 0xF];
     values.has_adapter = false;
     values.adapter = {};
     values.family = {};
@@ -72,14 +74,6 @@ const EventValues& EventValueReader::read(const RecordView& record, bool decoded
         append_utf8_with_line_ends(text, text_);
     values.text = text_;
     return values;
-}
-
-void append_event_code_hex(std::uint32_t word, std::string& out) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    const std::uint32_t code = word >> 16;
-    const char hex[] = {kDigits[code >> 12 & 0xF], kDigits[code >> 8 & 0xF],
-                        kDigits[code >> 4 & 0xF], kDigits[code & 0xF]};
-    out.append(hex, sizeof hex);
 }
 
 }  // namespace zivirozo::logs

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 #include "json_text.h"
 #include "line_ends.h"
@@ -300,8 +301,6 @@ class JsonRenderer : public Renderer {
         std::string_view input;
         SummaryScope scope;
     };
-    using EventWriter = void (JsonRenderer::*)(JsonObjectWriter&, std::string_view,
-                                               const EventValues&);
     using SummaryWriter = void (JsonRenderer::*)(JsonObjectWriter&, std::string_view,
                                                  const SummaryRow&, const RowValues&);
 
@@ -311,36 +310,50 @@ class JsonRenderer : public Renderer {
         out += '"';
     }
 
+    // The fields are walked at compile time: each row's type picks its
+    // writer, and what the row says of presence and nulls folds into the
+    // code, as fast as members written one by one.
     void write_event(const EventValues& values) {
         line_.clear();
         JsonObjectWriter object(line_);
-        for (const EventFieldRow& field : kEventFields) {
-            if (!values.has(field)) continue;
-            if (values.is_null(field))
-                object.null(field.name);
-            else
-                (this->*kEventWriters[static_cast<std::size_t>(field.field)])(object, field.name,
-                                                                              values);
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (write_field<I>(object, values), ...);
         }
+        (std::make_index_sequence<kEventFieldCount>{});
         object.end();
         line_ += '\n';
         stream_.write(line_);
     }
 
-    // Each field's value, in the order of EventField.
-    void adapter(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.string(name, v.adapter);
+    template <std::size_t I>
+    void write_field(JsonObjectWriter& object, const EventValues& values) {
+        constexpr EventFieldRow field = kEventFields[I];
+        if (!values.has(field)) return;
+        if (values.is_null(field)) {
+            object.null(field.name);
+            return;
+        }
+        const FieldValue value = kEventFieldValues[I](values);
+        if constexpr (field.type == FieldType::kText)
+            object.string(field.name, value.text);
+        else if constexpr (field.type == FieldType::kInteger)
+            object.number(field.name, value.number);
+        else if constexpr (field.type == FieldType::kBoolean)
+            object.boolean(field.name, value.flag);
+        else if constexpr (field.type == FieldType::kTime)
+            append_quoted_time(object.raw(field.name), value.seconds);
+        else if constexpr (field.type == FieldType::kTextList)
+            object.strings(field.name, value.texts);
+        else
+            append_quoted_hex(object.raw(field.name), value.bytes);
     }
-    void computer(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.string(name, v.record->event.computer);
-    }
-    void data(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
+
+    // Two lower-case hex digits a byte, quoted.
+    static void append_quoted_hex(std::string& out, std::span<const std::uint8_t> bytes) {
         constexpr char kDigits[] = "0123456789abcdef";
-        const Bytes& bytes = v.record->event.data;
-        std::string& text = out.raw(name);
-        const std::size_t start = text.size();
-        text.resize(start + 2 * bytes.size() + 2);
-        char* digit = text.data() + start;
+        const std::size_t start = out.size();
+        out.resize(start + 2 * bytes.size() + 2);
+        char* digit = out.data() + start;
         *digit++ = '"';
         for (const std::uint8_t byte : bytes) {
             *digit++ = kDigits[byte >> 4];
@@ -348,67 +361,6 @@ class JsonRenderer : public Renderer {
         }
         *digit = '"';
     }
-    void decoded_flag(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.boolean(name, v.decoded);
-    }
-    void decoded_as(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.string(name, v.record->decoded_as);
-    }
-    void event_code(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.number(name, v.word >> 16);
-    }
-    void event_code_hex(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        std::string& text = out.raw(name);
-        text += '"';
-        append_event_code_hex(v.word, text);
-        text += '"';
-    }
-    void event_id(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.number(name, v.record->event.event_id);
-    }
-    void event_parameter(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.number(name, v.word & 0xFFFF);
-    }
-    void family(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.string(name, v.family);
-    }
-    void file(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.string(name, v.record->file);
-    }
-    void kind(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.string(name, v.kind);
-    }
-    void record(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.number(name, v.record->event.record_number);
-    }
-    void recovered(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.boolean(name, v.record->recovered);
-    }
-    void source(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.string(name, v.record->event.source);
-    }
-    void strings(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.strings(name, v.record->event.strings);
-    }
-    void text(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        out.string(name, v.text);
-    }
-    void time(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        append_quoted_time(out.raw(name), v.record->event.time_generated);
-    }
-    void time_written(JsonObjectWriter& out, std::string_view name, const EventValues& v) {
-        append_quoted_time(out.raw(name), v.record->event.time_written);
-    }
-    static constexpr EventWriter kEventWriters[] = {
-        &JsonRenderer::adapter,        &JsonRenderer::computer,   &JsonRenderer::data,
-        &JsonRenderer::decoded_flag,   &JsonRenderer::decoded_as, &JsonRenderer::event_code,
-        &JsonRenderer::event_code_hex, &JsonRenderer::event_id,   &JsonRenderer::event_parameter,
-        &JsonRenderer::family,         &JsonRenderer::file,       &JsonRenderer::kind,
-        &JsonRenderer::record,         &JsonRenderer::recovered,  &JsonRenderer::source,
-        &JsonRenderer::strings,        &JsonRenderer::text,       &JsonRenderer::time,
-        &JsonRenderer::time_written,
-    };
-    static_assert(std::size(kEventWriters) == kEventFieldCount);
 
     // Each summary field's value, in the order of SummaryField.
     void row_adapter(JsonObjectWriter& out, std::string_view name, const SummaryRow& row,

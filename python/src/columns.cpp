@@ -8,6 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include <utility>
 
 #include "logs/bundle/bundle_reader.h"
 
@@ -132,9 +133,19 @@ void EventColumns::text(Column& column, const EventFieldRow& row, bool present,
             column.codes_of_rows.push_back(-1);
             return;
         }
-        const auto [entry, added] = column.codes.try_emplace(
-            std::string(value), static_cast<std::int32_t>(column.codes.size()));
-        column.codes_of_rows.push_back(entry->second);
+        // A log's records mostly share their file, computer and source with
+        // the record before.
+        if (column.last == nullptr || *column.last != value) {
+            auto entry = column.codes.find(value);
+            if (entry == column.codes.end())
+                entry =
+                    column.codes
+                        .emplace(std::string(value), static_cast<std::int32_t>(column.codes.size()))
+                        .first;
+            column.last = &entry->first;
+            column.last_code = entry->second;
+        }
+        column.codes_of_rows.push_back(column.last_code);
         return;
     }
     column.flags.push_back(present ? 0 : 1);
@@ -157,145 +168,104 @@ void EventColumns::add(const logs::RecordView& record, bool decoded, std::string
     row_of(reader_.read(record, decoded, text, false));
 }
 
-// One row: each field's value, as the JSON renderer takes it (fields.h).
+// One row: each field's value, as the JSON renderer takes it (fields.h),
+// the fields walked at compile time as the renderer walks them.
 void EventColumns::row_of(const logs::EventValues& values) {
-    const logs::LogEvent& event = values.record->event;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (add_field<I>(values), ...);
+    }
+    (std::make_index_sequence<logs::kEventFieldCount>{});
+    ++rows_;
+}
+
+template <std::size_t I>
+void EventColumns::add_field(const logs::EventValues& values) {
+    constexpr EventFieldRow row = kEventFields[I];
+    Column& column = columns_[I];
+    const bool present = values.has(row) && !values.is_null(row);
+    const logs::FieldValue value =
+        present ? logs::kEventFieldValues[I](values) : logs::FieldValue{};
+    if constexpr (row.type == FieldType::kText) {
+        text(column, row, present, value.text);
+    } else if constexpr (row.type == FieldType::kInteger) {
+        integer(column, present, value.number);
+    } else if constexpr (row.type == FieldType::kBoolean) {
+        column.flags.push_back(value.flag);
+    } else if constexpr (row.type == FieldType::kTime) {
+        time(column, present, value.seconds);
+    } else if constexpr (row.type == FieldType::kTextList) {
+        for (const std::string& item : value.texts) {
+            column.bytes += item;
+            column.ends.push_back(column.bytes.size());
+        }
+        column.items.push_back(static_cast<std::uint32_t>(value.texts.size()));
+    } else {
+        column.bytes.append(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size());
+        column.ends.push_back(column.bytes.size());
+    }
+}
+
+// A line of the JSON renderer's, its members read by their rows' types: what
+// a partial summary keeps of each event is that line.
+void EventColumns::add_json(std::string_view line) {
+    const nlohmann::json object = nlohmann::json::parse(line);
+    std::string bytes;
     for (const EventFieldRow& row : kEventFields) {
         Column& column = columns_[static_cast<std::size_t>(row.field)];
-        const bool present = values.has(row) && !values.is_null(row);
-        switch (row.field) {
-            case EventField::kAdapter:
-                text(column, row, present, values.adapter);
+        const auto found = object.find(std::string(row.name));
+        const bool present = found != object.end() && !found->is_null();
+        auto wrong = [&row] {
+            return py::value_error("an event line's " + std::string(row.name) +
+                                   " is not of its type");
+        };
+        switch (row.type) {
+            case FieldType::kText:
+                if (present && !found->is_string()) throw wrong();
+                text(column, row, present,
+                     present ? found->get_ref<const std::string&>() : std::string_view());
                 break;
-            case EventField::kComputer:
-                text(column, row, present, event.computer);
+            case FieldType::kInteger:
+                if (present && !found->is_number_unsigned()) throw wrong();
+                integer(column, present, present ? found->get<std::uint64_t>() : 0);
                 break;
-            case EventField::kData:
-                column.bytes.append(reinterpret_cast<const char*>(event.data.data()),
-                                    event.data.size());
-                column.ends.push_back(column.bytes.size());
+            case FieldType::kBoolean:
+                if (present && !found->is_boolean()) throw wrong();
+                column.flags.push_back(present && found->get<bool>());
                 break;
-            case EventField::kDecoded:
-                column.flags.push_back(values.decoded);
-                break;
-            case EventField::kDecodedAs:
-                text(column, row, present, values.record->decoded_as);
-                break;
-            case EventField::kEventCode:
-                integer(column, present, values.word >> 16);
-                break;
-            case EventField::kEventCodeHex: {
-                std::string hex;
-                if (present) logs::append_event_code_hex(values.word, hex);
-                text(column, row, present, hex);
+            case FieldType::kTime: {
+                const std::optional<std::int64_t> seconds =
+                    present && found->is_string()
+                        ? logs::parse_iso_time(found->get_ref<const std::string&>())
+                        : std::nullopt;
+                if (present && !seconds) throw wrong();
+                time(column, present, seconds.value_or(0));
                 break;
             }
-            case EventField::kEventId:
-                integer(column, true, event.event_id);
-                break;
-            case EventField::kEventParameter:
-                integer(column, present, values.word & 0xFFFF);
-                break;
-            case EventField::kFamily:
-                text(column, row, present, values.family);
-                break;
-            case EventField::kFile:
-                text(column, row, present, values.record->file);
-                break;
-            case EventField::kKind:
-                text(column, row, present, values.kind);
-                break;
-            case EventField::kRecord:
-                integer(column, present, event.record_number);
-                break;
-            case EventField::kRecovered:
-                column.flags.push_back(values.record->recovered);
-                break;
-            case EventField::kSource:
-                text(column, row, present, event.source);
-                break;
-            case EventField::kStrings:
-                for (const std::string& item : event.strings) {
-                    column.bytes += item;
-                    column.ends.push_back(column.bytes.size());
+            case FieldType::kTextList: {
+                std::uint32_t items = 0;
+                if (present) {
+                    if (!found->is_array()) throw wrong();
+                    for (const auto& item : *found) {
+                        if (!item.is_string()) throw wrong();
+                        column.bytes += item.get_ref<const std::string&>();
+                        column.ends.push_back(column.bytes.size());
+                        ++items;
+                    }
                 }
-                column.items.push_back(static_cast<std::uint32_t>(event.strings.size()));
+                column.items.push_back(items);
                 break;
-            case EventField::kText:
-                text(column, row, present, values.text);
-                break;
-            case EventField::kTime:
-                time(column, present, event.time_generated);
-                break;
-            case EventField::kTimeWritten:
-                time(column, present, event.time_written);
+            }
+            case FieldType::kBytes:
+                bytes.clear();
+                if (present &&
+                    (!found->is_string() || !unhex(found->get_ref<const std::string&>(), bytes)))
+                    throw wrong();
+                column.bytes += bytes;
+                column.ends.push_back(column.bytes.size());
                 break;
         }
     }
     ++rows_;
-}
-
-// A line of the JSON renderer's back into the record's values: what a
-// partial summary keeps of each event is that line.
-void EventColumns::add_json(std::string_view line) {
-    const nlohmann::json object = nlohmann::json::parse(line);
-    logs::LogEvent event;
-    logs::StreamEvent stream;
-    auto text_of = [&](EventField field) -> std::string {
-        const auto found = object.find(std::string(logs::field_row(field).name));
-        return found != object.end() && found->is_string() ? found->get<std::string>()
-                                                           : std::string();
-    };
-    auto number_of = [&](EventField field) -> std::optional<std::uint64_t> {
-        const auto found = object.find(std::string(logs::field_row(field).name));
-        if (found == object.end() || !found->is_number_unsigned()) return std::nullopt;
-        return found->get<std::uint64_t>();
-    };
-    auto time_of = [&](EventField field) -> std::optional<std::int64_t> {
-        return logs::parse_iso_time(text_of(field));
-    };
-    stream.file = text_of(EventField::kFile);
-    stream.decoded = object.value(std::string(logs::field_row(EventField::kDecoded).name), false);
-    stream.recovered =
-        object.value(std::string(logs::field_row(EventField::kRecovered).name), false);
-    stream.decoded_as = text_of(EventField::kDecodedAs);
-    stream.family = text_of(EventField::kFamily);
-    event.computer = text_of(EventField::kComputer);
-    event.source = text_of(EventField::kSource);
-    event.event_id = static_cast<std::uint32_t>(number_of(EventField::kEventId).value_or(0));
-    event.record_number = number_of(EventField::kRecord).value_or(0);
-    event.time_generated = time_of(EventField::kTime).value_or(0);
-    event.time_written = time_of(EventField::kTimeWritten).value_or(0);
-    std::string data;
-    if (!unhex(text_of(EventField::kData), data))
-        throw py::value_error("an event line's data is not hex");
-    event.data.assign(data.begin(), data.end());
-    const auto strings = object.find(std::string(logs::field_row(EventField::kStrings).name));
-    if (strings != object.end() && strings->is_array())
-        for (const auto& item : *strings)
-            if (item.is_string()) event.strings.push_back(item.get<std::string>());
-    stream.event = std::move(event);
-
-    // The values the line holds as they are, not worked out again.
-    const logs::RecordView view = stream.view();
-    logs::EventValues values;
-    values.record = &view;
-    values.decoded = stream.decoded;
-    values.taken = stream.decoded || !stream.decoded_as.empty();
-    const std::optional<std::uint64_t> code = number_of(EventField::kEventCode);
-    const std::optional<std::uint64_t> parameter = number_of(EventField::kEventParameter);
-    values.has_word = code && parameter;
-    values.word = static_cast<std::uint32_t>(code.value_or(0) << 16 | parameter.value_or(0));
-    const auto adapter = object.find(std::string(logs::field_row(EventField::kAdapter).name));
-    values.has_adapter = adapter != object.end() && adapter->is_string();
-    const std::string adapter_text = text_of(EventField::kAdapter);
-    const std::string kind = text_of(EventField::kKind);
-    const std::string text = text_of(EventField::kText);
-    values.adapter = adapter_text;
-    values.family = stream.family;
-    values.kind = kind;
-    values.text = text;
-    row_of(values);
 }
 
 py::dict EventColumns::take() {
@@ -424,82 +394,40 @@ py::dict event_json(const logs::RecordView& record, bool decoded, std::string_vi
     }();
     thread_local logs::EventValueReader reader;
     const logs::EventValues& values = reader.read(record, decoded, text, false);
-    const logs::LogEvent& log_event = record.event;
     py::dict out;
     for (const EventFieldRow& row : kEventFields) {
         if (!values.has(row)) continue;
         py::object value = py::none();
         if (!values.is_null(row)) {
-            switch (row.field) {
-                case EventField::kAdapter:
-                    value = utf8_str(values.adapter);
+            const logs::FieldValue field = logs::field_value(row, values);
+            switch (row.type) {
+                case FieldType::kText:
+                    value = utf8_str(field.text);
                     break;
-                case EventField::kComputer:
-                    value = utf8_str(log_event.computer);
+                case FieldType::kInteger:
+                    value = py::int_(field.number);
                     break;
-                case EventField::kData:
-                    value = ascii_str(2 * log_event.data.size(), [&](char* digit) {
+                case FieldType::kBoolean:
+                    value = py::bool_(field.flag);
+                    break;
+                case FieldType::kTime:
+                    value = iso_time(field.seconds);
+                    break;
+                case FieldType::kTextList: {
+                    py::list strings(field.texts.size());
+                    for (std::size_t i = 0; i < field.texts.size(); ++i)
+                        strings[i] = utf8_str(field.texts[i]);
+                    value = strings;
+                    break;
+                }
+                case FieldType::kBytes:
+                    value = ascii_str(2 * field.bytes.size(), [&](char* digit) {
                         constexpr char kDigits[] = "0123456789abcdef";
-                        for (const std::uint8_t byte : log_event.data) {
+                        for (const std::uint8_t byte : field.bytes) {
                             *digit++ = kDigits[byte >> 4];
                             *digit++ = kDigits[byte & 0xF];
                         }
                     });
-                    break;
-                case EventField::kDecoded:
-                    value = py::bool_(values.decoded);
-                    break;
-                case EventField::kDecodedAs:
-                    value = utf8_str(record.decoded_as);
-                    break;
-                case EventField::kEventCode:
-                    value = py::int_(values.word >> 16);
-                    break;
-                case EventField::kEventCodeHex: {
-                    std::string hex;
-                    logs::append_event_code_hex(values.word, hex);
-                    value = py::str(hex);
-                    break;
-                }
-                case EventField::kEventId:
-                    value = py::int_(log_event.event_id);
-                    break;
-                case EventField::kEventParameter:
-                    value = py::int_(values.word & 0xFFFF);
-                    break;
-                case EventField::kFamily:
-                    value = utf8_str(values.family);
-                    break;
-                case EventField::kFile:
-                    value = utf8_str(record.file);
-                    break;
-                case EventField::kKind:
-                    value = utf8_str(values.kind);
-                    break;
-                case EventField::kRecord:
-                    value = py::int_(log_event.record_number);
-                    break;
-                case EventField::kRecovered:
-                    value = py::bool_(record.recovered);
-                    break;
-                case EventField::kSource:
-                    value = utf8_str(log_event.source);
-                    break;
-                case EventField::kStrings: {
-                    py::list strings(log_event.strings.size());
-                    for (std::size_t i = 0; i < log_event.strings.size(); ++i)
-                        strings[i] = utf8_str(log_event.strings[i]);
-                    value = strings;
-                    break;
-                }
-                case EventField::kText:
-                    value = utf8_str(values.text);
-                    break;
-                case EventField::kTime:
-                    value = iso_time(log_event.time_generated);
-                    break;
-                case EventField::kTimeWritten:
-                    value = iso_time(log_event.time_written);
                     break;
             }
         }

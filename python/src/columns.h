@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,6 +38,13 @@ class EventColumns {
     py::dict take();
 
   private:
+    // Finds a category by a view of its text, without a string made for it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
     // One column's values, in whichever of the buffers its type uses.
     struct Column {
         std::vector<std::int64_t> numbers;        // integers, times (ns)
@@ -45,13 +53,18 @@ class EventColumns {
         std::string bytes;                        // texts, byte strings, list items, run together
         std::vector<std::uint64_t> ends;          // where each text or list item ends in `bytes`
         std::vector<std::uint32_t> items;         // text lists: how many items each row has
-        std::unordered_map<std::string, std::int32_t> codes;  // categories: each value's code
+        std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>>
+            codes;                          // categories: each value's code
+        const std::string* last = nullptr;  // the category of the row before, when it had one
+        std::int32_t last_code = -1;
     };
 
     void text(Column& column, const logs::EventFieldRow& row, bool present, std::string_view value);
     void integer(Column& column, bool present, std::uint64_t value);
     void time(Column& column, bool present, std::int64_t seconds);
     void row_of(const logs::EventValues& values);
+    template <std::size_t I>
+    void add_field(const logs::EventValues& values);
 
     bool drop_duplicates_;
     logs::DuplicateIndex seen_;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -157,6 +158,16 @@ constexpr const SummaryFieldRow& field_row(SummaryField field) {
     return kSummaryFields[static_cast<std::size_t>(field)];
 }
 
+// One field's value, in the member its row's type names.
+struct FieldValue {
+    std::string_view text = {};                // kText
+    std::uint64_t number = 0;                  // kInteger
+    std::int64_t seconds = 0;                  // kTime
+    bool flag = false;                         // kBoolean
+    std::span<const std::string> texts = {};   // kTextList
+    std::span<const std::uint8_t> bytes = {};  // kBytes
+};
+
 // One record's values of the fields that are not the event's own members
 // (those are read from `record->event`): views into the record, the
 // library's text and the buffers of the EventValueReader that made them.
@@ -171,6 +182,7 @@ struct EventValues {
     std::string_view family;   // empty unless decoded
     std::string_view kind;     // UTF-8; empty unless decoded
     std::string_view text;     // UTF-8, line ends as asked; empty unless decoded
+    char code_hex[4] = {};     // the event code as the text shows it: "4005"
 
     // Whether the event has `row`'s field at all.
     bool has(const EventFieldRow& row) const {
@@ -189,6 +201,39 @@ struct EventValues {
     }
 };
 
+// How each field is taken from a record's values, row i for field i: what
+// every front writes (the JSON renderer, the Python package's columns and
+// dicts). Only where the record has the field and holds a value of it.
+using FieldValueOf = FieldValue (*)(const EventValues& values);
+inline constexpr FieldValueOf kEventFieldValues[] = {
+    [](const EventValues& v) { return FieldValue{.text = v.adapter}; },
+    [](const EventValues& v) { return FieldValue{.text = v.record->event.computer}; },
+    [](const EventValues& v) { return FieldValue{.bytes = v.record->event.data}; },
+    [](const EventValues& v) { return FieldValue{.flag = v.decoded}; },
+    [](const EventValues& v) { return FieldValue{.text = v.record->decoded_as}; },
+    [](const EventValues& v) { return FieldValue{.number = v.word >> 16}; },
+    [](const EventValues& v) {
+        return FieldValue{.text = std::string_view(v.code_hex, sizeof v.code_hex)};
+    },
+    [](const EventValues& v) { return FieldValue{.number = v.record->event.event_id}; },
+    [](const EventValues& v) { return FieldValue{.number = v.word & 0xFFFF}; },
+    [](const EventValues& v) { return FieldValue{.text = v.family}; },
+    [](const EventValues& v) { return FieldValue{.text = v.record->file}; },
+    [](const EventValues& v) { return FieldValue{.text = v.kind}; },
+    [](const EventValues& v) { return FieldValue{.number = v.record->event.record_number}; },
+    [](const EventValues& v) { return FieldValue{.flag = v.record->recovered}; },
+    [](const EventValues& v) { return FieldValue{.text = v.record->event.source}; },
+    [](const EventValues& v) { return FieldValue{.texts = v.record->event.strings}; },
+    [](const EventValues& v) { return FieldValue{.text = v.text}; },
+    [](const EventValues& v) { return FieldValue{.seconds = v.record->event.time_generated}; },
+    [](const EventValues& v) { return FieldValue{.seconds = v.record->event.time_written}; },
+};
+static_assert(std::size(kEventFieldValues) == kEventFieldCount);
+
+inline FieldValue field_value(const EventFieldRow& row, const EventValues& values) {
+    return kEventFieldValues[static_cast<std::size_t>(row.field)](values);
+}
+
 // Works out EventValues record after record, into buffers it keeps.
 class EventValueReader {
   public:
@@ -202,8 +247,5 @@ class EventValueReader {
     EventValues values_;
     std::string adapter_, kind_, text_, scratch_;
 };
-
-// The event code as the library's text shows it, four upper-case hex digits: "4005".
-void append_event_code_hex(std::uint32_t word, std::string& out);
 
 }  // namespace zivirozo::logs
