@@ -62,7 +62,8 @@ def without_nulls(objects):
 
 def test_the_columns_are_the_tools_json_members_with_their_values(generated):
     """Made in C++ from the field table, the columns hold what the tool's
-    JSON lines hold, for every record and with an alias."""
+    JSON lines hold, for every record and with an alias; summary rows have
+    the tool's members in its order."""
     aliases = {"Service Control Manager": "Tessvik"}
     for log in (generated["evtx"], generated["records"]):
         frame = zivirozo.to_pandas(log, all=True, aliases=aliases)
@@ -71,6 +72,12 @@ def test_the_columns_are_the_tools_json_members_with_their_values(generated):
         assert {column: str(dtype) for column, dtype in frame.dtypes.items()} == DTYPES
         assert json_values(frame) == without_nulls(expected)
         assert frame["decoded_as"].notna().any() and not frame["decoded"].all()
+        # as_json() has the members in the tool's order too.
+        events = zivirozo.read(log, all=True, aliases=aliases)
+        assert [list(event.as_json()) for event in events] == [list(obj) for obj in expected]
+        rows = zivirozo.summary(log)
+        assert rows and all(list(row) == list(zivirozo.SUMMARY_FIELDS) for row in rows)
+        assert rows == tool_json("--summary", log)
 
 
 def test_rows_are_the_events_with_their_dtypes(generated):
