@@ -477,7 +477,7 @@ class ColumnObserver final : public logs::RunObserver {
 // Reads one input, as zivirozo.read() would, into `columns`: (the problems,
 // the outcome).
 py::tuple read_columns(const py::object& file, const std::optional<std::string>& path,
-                       const std::string& name, const py::dict& options,
+                       const std::string& name, const py::object& options,
                        const py::object& on_problem, EventColumns& columns) {
     const logs::RunOptions run_with = run_options(options);
     OpenedInput input = open_checked(file, path, name);
