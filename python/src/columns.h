@@ -33,7 +33,7 @@ class EventColumns {
 
     std::size_t size() const { return rows_; }
 
-    // {name: (dtype, parts...)} in the table's order, GIL held; see to_frame
+    // {name: (dtype, parts...)} in the table's order, GIL held; see _frame()
     // in zivirozo/__init__.py for what each dtype's parts are.
     py::dict take();
 

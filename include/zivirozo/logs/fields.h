@@ -117,6 +117,7 @@ inline constexpr EventFieldRow kEventFields[] = {
 };
 inline constexpr std::size_t kEventFieldCount = std::size(kEventFields);
 
+// The row of `field`.
 constexpr const EventFieldRow& field_row(EventField field) {
     return kEventFields[static_cast<std::size_t>(field)];
 }
@@ -154,6 +155,7 @@ inline constexpr SummaryFieldRow kSummaryFields[] = {
     {SummaryField::kSummaryOf, "summary_of", FieldType::kText, FieldNulls::kNever},
 };
 
+// The row of `field`.
 constexpr const SummaryFieldRow& field_row(SummaryField field) {
     return kSummaryFields[static_cast<std::size_t>(field)];
 }
@@ -201,9 +203,10 @@ struct EventValues {
     }
 };
 
-// How each field is taken from a record's values, row i for field i: what
-// every front writes (the JSON renderer, the Python package's columns and
-// dicts). Only where the record has the field and holds a value of it.
+// How each field is taken from a record's values, row i for field i, in the
+// member of FieldValue its type names: what every front writes (the JSON
+// renderer, the Python package's columns and dicts). Called only where the
+// record has the field and holds a value of it.
 using FieldValueOf = FieldValue (*)(const EventValues& values);
 inline constexpr FieldValueOf kEventFieldValues[] = {
     [](const EventValues& v) { return FieldValue{.text = v.adapter}; },
@@ -230,6 +233,7 @@ inline constexpr FieldValueOf kEventFieldValues[] = {
 };
 static_assert(std::size(kEventFieldValues) == kEventFieldCount);
 
+// `row`'s field of the record, as kEventFieldValues takes it.
 inline FieldValue field_value(const EventFieldRow& row, const EventValues& values) {
     return kEventFieldValues[static_cast<std::size_t>(row.field)](values);
 }
