@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "binding.h"
+#include "columns.h"
 #include "zivirozo/logs/session.h"
 
 namespace zivirozo::python {
@@ -69,16 +70,6 @@ class Event {
         if (!event_.decoded) return py::none();
         return utf8_str(
             logs::cp1252_to_utf8(logs::event_kind(event_.text, logs::event_word(event_.event))));
-    }
-
-    std::string json() const {
-        logs::StringSink sink;
-        const auto renderer = logs::make_renderer(logs::OutputFormat::kJson, false, sink);
-        if (event_.decoded)
-            renderer->decoded(event_.view(), event_.text);
-        else
-            renderer->not_decoded(event_.view());
-        return sink.text();
     }
 
     std::string repr() const {
@@ -184,26 +175,6 @@ class Reader {
                                                       input.name, 1024, logs::read_input_or_bundle);
     }
 
-    // The events of several inputs, read by one run as the tool reads them:
-    // an event read before in an earlier input is left out (unless kept),
-    // and an input that cannot be read is a problem of its own, not an
-    // exception. `inputs`: (file object, path, name).
-    Reader(const std::vector<py::tuple>& inputs, const py::object& options, py::object on_problem)
-        : on_problem_(std::move(on_problem)) {
-        logs::RunOptions run = run_options(options);
-        for (const py::tuple& input : inputs)
-            inputs_.push_back(open_for_run(input[0], input[1].cast<std::optional<std::string>>(),
-                                           input[2].cast<std::string>()));
-        name_ = std::string(logs::kAllInputs);
-        std::vector<OpenedInput>* opened = &inputs_;
-        stream_ = std::make_unique<logs::EventStream>(
-            std::move(run), std::make_unique<logs::MemorySource>(std::span<const std::uint8_t>()),
-            name_, 1024, [opened](logs::Run& session, std::string_view, logs::ByteSource&) {
-                for (OpenedInput& input : *opened)
-                    logs::read_input_or_bundle(session, input.name, *input.source);
-            });
-    }
-
     ~Reader() { stop(); }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -260,7 +231,7 @@ class Reader {
         closed_ = true;
         if (busy_) {
             // Another thread waits in next(): it ends the stream when it wakes.
-            cancel_files();
+            if (file_) file_->cancel();
             stream_->cancel();
             return;
         }
@@ -301,18 +272,6 @@ class Reader {
             file_.reset();
             raise_error("ReadError", name_ + ": reading the file object failed", cause);
         }
-        for (OpenedInput& input : inputs_)
-            if (input.file && !input.file->exception().is_none()) {
-                const py::object cause = input.file->exception();
-                input.file.reset();
-                raise_error("ReadError", input.name + ": reading the file object failed", cause);
-            }
-    }
-
-    void cancel_files() {
-        if (file_) file_->cancel();
-        for (OpenedInput& input : inputs_)
-            if (input.file) input.file->cancel();
     }
 
     // Ends the stream's thread. The GIL is let go meanwhile: the thread may
@@ -321,7 +280,7 @@ class Reader {
         taken_.clear();
         taken_at_ = 0;
         if (!stream_) return;
-        cancel_files();
+        if (file_) file_->cancel();
         const py::gil_scoped_release released;
         stream_.reset();
     }
@@ -330,7 +289,6 @@ class Reader {
     logs::LogFormat format_ = logs::LogFormat::kUnknown;
     py::object on_problem_;
     std::unique_ptr<FileObject> file_;  // outlives the stream that reads it
-    std::vector<OpenedInput> inputs_;   // of a reader of several inputs; outlive the stream
     std::unique_ptr<logs::EventStream> stream_;
     py::list problems_;
     std::optional<logs::Counts> counts_;
@@ -447,8 +405,8 @@ attribute.)")
         .def(
             "as_json",
             [](const Event& e) {
-                const std::string line = e.json();
-                return py::module_::import("json").attr("loads")(utf8_str(line));
+                const logs::StreamEvent& event = e.stream_event();
+                return event_json(event.view(), event.decoded, event.text);
             },
             "The object `zivirozo --format json` prints for this event, as a dict.")
         .def("__repr__", [](const Event& e) { return utf8_str(e.repr()); })
@@ -465,9 +423,6 @@ reading early.)")
                       const py::object&, py::object>(),
              py::arg("file"), py::arg("path"), py::arg("name"), py::arg("options"),
              py::arg("on_problem"), "Use zivirozo.read().")
-        .def(py::init<const std::vector<py::tuple>&, const py::object&, py::object>(),
-             py::arg("inputs"), py::arg("options"), py::arg("on_problem"),
-             "Several inputs (file object, path, name) read as one run: see zivirozo.to_pandas().")
         .def("__iter__", [](py::object self) { return self; })
         .def("__next__", &Reader::next)
         .def("close", &Reader::close, "Stops the reading; the events not yet taken are dropped.")
@@ -491,9 +446,9 @@ reading early.)")
             "outcome", &Reader::outcome,
             "Once the input has been read to its end: 'complete' when nothing of it was lost "
             "(a log not closed cleanly, or recovered records, are that), 'damaged' when some "
-            "records or chunks could not be read (see problems), 'not read' when some input "
-            "was not read at all (a bundle that gave no member; an input of several); None "
-            "before. The one input of read() that cannot be read at all raises ReadError or "
+            "records or chunks could not be read (see problems), 'not read' for a bundle that "
+            "gave no member; None before. The one input of read() that cannot be read at all "
+            "raises ReadError or "
             "FormatError instead.");
     module.def(
         "reader_formats",

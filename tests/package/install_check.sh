@@ -34,6 +34,7 @@ include/zivirozo/logs/duplicates.h
 include/zivirozo/logs/event.h
 include/zivirozo/logs/event_stream.h
 include/zivirozo/logs/event_facts.h
+include/zivirozo/logs/fields.h
 include/zivirozo/logs/filters.h
 include/zivirozo/logs/hex_data.h
 include/zivirozo/logs/input.h
