@@ -76,8 +76,9 @@ std::string chunk_name(const ChunkPlace& place) {
 bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t at, std::size_t size,
                               RecordSink& sink, std::string& why) {
     event_.record_number = load_le(chunk.data() + at + record_field::kNumber, 8);
-    event_.time_written =
-        unix_seconds_of_filetime(load_le(chunk.data() + at + record_field::kTimeWritten, 8));
+    const std::uint64_t written = load_le(chunk.data() + at + record_field::kTimeWritten, 8);
+    event_.time_written = unix_seconds_of_filetime(written);
+    event_.time_written_ticks = filetime_ticks_in_second(written);
     try {
         const RecordScope scope{chunk, definitions_, fragment_};
         parse_fragment(chunk, at + kRecordHeader, at + size - 4, definitions_, fragment_);

@@ -293,9 +293,12 @@ class EventsParser {
             case Field::kEventId:
                 event_id_ = static_cast<std::uint32_t>(number_of_text(text_) & 0xFFFF);
                 break;
-            case Field::kLevel:
-                event_.event_type = event_type_of_level(number_of_text(text_));
+            case Field::kLevel: {
+                const std::uint64_t level = number_of_text(text_);
+                event_.level = static_cast<std::uint8_t>(level <= 0xFF ? level : 0);
+                event_.event_type = event_type_of_level(level);
                 break;
+            }
             case Field::kRecordId:
                 event_.record_number = number_of_text(text_);
                 break;

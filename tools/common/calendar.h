@@ -51,4 +51,9 @@ inline std::int64_t unix_seconds_of_filetime(std::uint64_t filetime) {
     return static_cast<std::int64_t>(filetime / 10000000) - kSecondsFrom1601To1970;
 }
 
+// What a FILETIME holds under its whole seconds, in 100-nanosecond ticks.
+inline std::uint32_t filetime_ticks_in_second(std::uint64_t filetime) {
+    return static_cast<std::uint32_t>(filetime % 10000000);
+}
+
 }  // namespace zivirozo::logs

@@ -2,11 +2,14 @@
 // hands a Windows host, from an event read out of any log format.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <span>
 #include <string_view>
 
 #include "zivirozo/logs/event.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 // Writes the record into `out` (replacing its contents). `source` stands in
@@ -15,3 +18,4 @@ namespace zivirozo::logs {
 void build_ansi_record(const LogEvent& event, std::string_view source, Bytes& out);
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

@@ -4,6 +4,8 @@
 // of it at a time, so their memory does not grow with the input.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <span>
 #include <string>
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 class ByteSource {
@@ -91,3 +94,4 @@ class StreamSource final : public ByteSource {
 };
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

@@ -3,9 +3,12 @@
 // not reach the terminal as they are.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <string>
 #include <string_view>
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 // `utf8` with every C0 and C1 control character (and DEL) but tab, CR and LF
@@ -14,3 +17,4 @@ std::string escape_controls(std::string_view utf8);
 void append_escaped_controls(std::string_view utf8, std::string& out);
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

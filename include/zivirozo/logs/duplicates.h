@@ -4,6 +4,8 @@
 // the format and the input it came from do not matter.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +16,7 @@
 
 #include "zivirozo/logs/event.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 // What tells an event from another: a few dozen bytes, the data section and
@@ -50,3 +53,4 @@ class DuplicateIndex {
 };
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

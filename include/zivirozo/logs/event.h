@@ -2,10 +2,13 @@
 // readers hand on, the run decodes and the log writers lay out.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -28,9 +31,16 @@ struct LogEvent {
     // is 1601-01-01, the FILETIME epoch.
     std::int64_t time_generated = 0;
     std::int64_t time_written = 0;
+    // What the times hold under a second, in 100-nanosecond ticks (0 to
+    // 9,999,999): an .evtx FILETIME's rest; 0 where a log holds seconds.
+    std::uint32_t time_generated_ticks = 0;
+    std::uint32_t time_written_ticks = 0;
     std::uint32_t event_id = 0;  // the qualifiers (severity, facility) in the high word
     std::uint16_t event_type = event_type::kInformation;
     std::uint16_t event_category = 0;
+    // The record's level where the log holds one (.evtx, XML exports: 1
+    // critical, 2 error, 3 warning, 4 information, 5 verbose); 0 otherwise.
+    std::uint8_t level = 0;
     std::string source;                // UTF-8
     std::string computer;              // UTF-8
     std::string user_sid;              // "S-1-5-18"; empty when the event carries none
@@ -39,3 +49,4 @@ struct LogEvent {
 };
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

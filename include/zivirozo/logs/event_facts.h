@@ -3,6 +3,8 @@
 // adapter an event names and the kind of event it is.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "zivirozo/logs/event.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 // The adapter families, as the library names their event sources.
@@ -62,3 +65,4 @@ std::string event_kind(std::string_view text, std::optional<std::uint32_t> word)
 void append_event_kind(std::string_view text, std::optional<std::uint32_t> word, std::string& out);
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

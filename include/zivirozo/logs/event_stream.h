@@ -5,6 +5,8 @@
 // grow with the log.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "zivirozo/logs/event.h"
 #include "zivirozo/logs/run.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 // One record the run handed on, holding its own copies.
@@ -116,3 +119,4 @@ class EventStream {
 };
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

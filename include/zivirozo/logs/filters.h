@@ -3,11 +3,14 @@
 // summary.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 struct Filters {
@@ -49,3 +52,4 @@ bool matches_adapter(std::string_view adapter_name, std::string_view pattern);
 bool matches_computer(std::string_view computer_name, std::string_view pattern);
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

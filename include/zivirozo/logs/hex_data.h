@@ -1,12 +1,15 @@
 // The data section of one event, typed or pasted as hexadecimal bytes.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "zivirozo/logs/event.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 struct HexError {
@@ -25,3 +28,4 @@ struct HexError {
 std::variant<Bytes, HexError> parse_hex_data(std::string_view text);
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

@@ -2,6 +2,8 @@
 // with the reader of that format.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,6 +14,7 @@
 #include "zivirozo/logs/event.h"
 #include "zivirozo/logs/record_sink.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 enum class LogFormat { kEvtx, kEvt, kAnsiRecords, kXmlEvents, kUnknown };
@@ -89,3 +92,4 @@ bool read_whole(ByteSource& source, Bytes& out, std::string& error);
 bool load_input(const std::string& path, Bytes& out, std::string& error);
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

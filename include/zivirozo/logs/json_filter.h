@@ -5,6 +5,8 @@
 // or the event's XML in event.original); other JSON through field paths.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "zivirozo/logs/run.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 // Where a JSON event keeps the fields of a Windows event: paths of object
@@ -70,3 +73,4 @@ class JsonEventFilter {
 };
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

@@ -3,6 +3,9 @@
 // a problem without reading its words.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 enum class ProblemKind {
@@ -25,3 +28,4 @@ enum class ProblemKind {
 };
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

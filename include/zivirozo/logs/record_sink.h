@@ -2,12 +2,15 @@
 // place where they could not.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "zivirozo/logs/event.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 struct InputRecord {
@@ -71,3 +74,4 @@ class ForwardingSink : public RecordSink {
 };
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

@@ -3,6 +3,8 @@
 // the overview of an input. Every front writes its output through these.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "zivirozo/logs/event.h"
 #include "zivirozo/logs/summary.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 // Where rendered text goes: a file, a console, a string, a page.
@@ -76,3 +79,4 @@ std::unique_ptr<Renderer> make_renderer(OutputFormat format, bool exact, TextSin
 std::string format_time(std::int64_t seconds, bool iso);
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

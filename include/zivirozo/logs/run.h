@@ -6,6 +6,8 @@
 // command line, the page, other programs) reads logs through a Run.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -25,6 +27,7 @@
 #include "zivirozo/logs/render.h"
 #include "zivirozo/logs/summary.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 // Records of `source` decoded as if logged under `family`.
@@ -246,3 +249,4 @@ class Run final : private RecordSink {
 };
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

@@ -3,6 +3,8 @@
 // are kept apart: two servers may both name their adapter RaidPort0.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 struct SummaryRow {
@@ -46,3 +49,4 @@ class Summary {
 };
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

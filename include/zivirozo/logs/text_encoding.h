@@ -2,9 +2,12 @@
 // ANSI code page (Windows-1252) that the ANSI event log API hands to hosts.
 #pragma once
 
+#include "zivirozo/logs/export.h"
+
 #include <string>
 #include <string_view>
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 // UTF-8 to UTF-16LE bytes, without a terminator. Malformed UTF-8 becomes U+FFFD.
@@ -28,3 +31,4 @@ void append_cp1252_as_utf8(std::string_view cp1252, std::string& out);
 void append_code_point_as_utf8(char32_t c, std::string& out);
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END
