@@ -1,6 +1,8 @@
 #include "zivirozo/logs/log.h"
 
 #include <deque>
+#include <exception>
+#include <utility>
 #include <string_view>
 
 #include "logs/api/log_steps.h"
@@ -80,6 +82,7 @@ class Log::Reader final : public RunObserver {
     // Makes the next event current; false at the end of the log.
     bool next() {
         while (ready_.empty() && !ended_) read_step();
+        if (ready_.empty() && failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
         if (ready_.empty()) return false;
         current_ = std::move(ready_.front());
         ready_.pop_front();
@@ -100,10 +103,11 @@ class Log::Reader final : public RunObserver {
                 end();
             }
         } catch (...) {
-            // The caller's code threw: the log ends here, and the caller hears it.
+            // The caller's code threw: the log ends here, and the caller
+            // hears it once the events read before are taken.
+            failure_ = std::current_exception();
             ended_ = true;
             steps_.reset();
-            throw;
         }
     }
 
@@ -131,6 +135,7 @@ class Log::Reader final : public RunObserver {
     Event current_;
     std::vector<LogProblem> problems_;
     bool ended_ = false;
+    std::exception_ptr failure_;
 };
 
 Log Log::open(const std::string& path, RunOptions options) {

@@ -41,8 +41,9 @@ struct LogProblem {
 /// that cannot seek is read at the first step, its events held until taken).
 /// A Log is read once: a second loop goes on where the first stopped.
 /// An exception thrown by the caller's code while reading (a ByteSource's
-/// read_at, a StreamSource's function) leaves the loop and reaches its
-/// caller; the log then ends.
+/// read_at, a StreamSource's function) reaches the caller of the loop: once
+/// the events read before it are given, the loop's next step throws it, and
+/// the log then ends.
 class Log {
   public:
     /// Opens the file at `path` ("-": standard input). Throws Error when it
