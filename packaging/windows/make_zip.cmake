@@ -3,7 +3,7 @@
 #   zivirozo-VERSION-windows/
 #     x86/ x64/   zivirozo.dll, zivirozo.exe, libzivirozo.dll.a (MinGW) and
 #                 zivirozo.lib (MSVC, made here from zivirozo.def with dlltool)
-#     include/zivirozo/zivirozo.h, README.md, LICENSE, docs/ (the pages README.md links to)
+#     include/zivirozo/zivirozo.h and version.h, README.md, LICENSE, docs/ (the pages README.md links to)
 #
 #   cmake -DSOURCE=REPO -DVERSION=V -DX86=PREFIX -DX64=PREFIX -DOUTPUT=FILE.zip -P make_zip.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -81,7 +81,8 @@ foreach(arch IN ITEMS x86 x64)
   endif()
 endforeach()
 
-file(COPY ${SOURCE}/include/zivirozo/zivirozo.h DESTINATION ${staging}/${top}/include/zivirozo)
+file(COPY ${SOURCE}/include/zivirozo/zivirozo.h ${SOURCE}/include/zivirozo/version.h
+     DESTINATION ${staging}/${top}/include/zivirozo)
 file(COPY ${SOURCE}/README.md ${SOURCE}/LICENSE DESTINATION ${staging}/${top})
 file(COPY ${SOURCE}/docs DESTINATION ${staging}/${top})
 

@@ -44,7 +44,8 @@ TEST(DecodeAllocationTest, MixedLogDecodesWithoutAllocating) {
     void* const out = reinterpret_cast<void*>(static_cast<std::intptr_t>(null_fd));
     Tally tally;
     std::vector<RecordFields> fields;
-    for (std::size_t i = 0; i < log.size(); ++i) fields.push_back(record_fields(log.record_bytes(i)));
+    for (std::size_t i = 0; i < log.size(); ++i)
+        fields.push_back(record_fields(log.record_bytes(i)).value());
     std::size_t decoded = 0;
     std::size_t exported = 0;
     std::size_t from_fields = 0;

@@ -55,7 +55,9 @@ TEST(DecodeEventTest, FieldsDecodeAsTheRecordTheyCameFrom) {
     std::size_t decoded = 0;
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
         const auto record = catalogue.record_bytes(i);
-        const RecordFields fields = record_fields(record);
+        const std::optional<RecordFields> parsed = record_fields(record);
+        ASSERT_TRUE(parsed) << "record " << i;
+        const RecordFields& fields = *parsed;
         const Decoded expected = decode(Bytes(record.begin(), record.end()));
         const EventResult got = decode_event(fields);
         EXPECT_EQ(got.result, expected.result) << "record " << i << ", " << fields.source;
@@ -72,7 +74,7 @@ TEST(DecodeEventTest, FieldsDecodeAsTheRecordTheyCameFrom) {
 
 TEST(DecodeEventTest, FieldsThatMakeNoRecordAreRefusedUnwritten) {
     const SampleLog catalogue = sample_log_catalogue();
-    RecordFields fields = record_fields(catalogue.record_bytes(0));
+    RecordFields fields = record_fields(catalogue.record_bytes(0)).value();
     ASSERT_EQ(decode_event(fields).result, 1);
 
     struct Case {

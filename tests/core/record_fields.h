@@ -1,10 +1,12 @@
 // A record taken apart into the fields zivirozo_decode_event takes, as a
-// host that renders events with the event log API has them.
+// host that renders events with the event log API has them. Standard
+// library only: the Windows test host uses it too.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,8 +39,10 @@ struct RecordFields {
     }
 };
 
-// The fields of a well-formed record (the sample logs' records).
-inline RecordFields record_fields(std::span<const std::uint8_t> record) {
+// The fields of a record whose source, strings and data lie whole inside
+// it; none for one that is damaged or cut.
+inline std::optional<RecordFields> record_fields(std::span<const std::uint8_t> record) {
+    if (record.size() < 56) return std::nullopt;
     const auto u32 = [&](std::size_t at) {
         std::uint32_t value;
         std::memcpy(&value, record.data() + at, 4);
@@ -47,16 +51,31 @@ inline RecordFields record_fields(std::span<const std::uint8_t> record) {
     const auto u16 = [&](std::size_t at) {
         return static_cast<std::uint16_t>(record[at] | record[at + 1] << 8);
     };
+    // The NUL-terminated text at `at`, if its NUL lies inside the record.
+    const auto text_at = [&](std::size_t at) -> std::optional<std::string> {
+        if (at >= record.size()) return std::nullopt;
+        const auto* begin = reinterpret_cast<const char*>(record.data() + at);
+        const void* nul = std::memchr(begin, 0, record.size() - at);
+        if (!nul) return std::nullopt;
+        return std::string(begin, static_cast<const char*>(nul));
+    };
     RecordFields fields;
-    fields.source = reinterpret_cast<const char*>(record.data() + 56);
+    const auto source = text_at(56);
+    if (!source) return std::nullopt;
+    fields.source = *source;
     fields.event_id = u32(20);
     std::size_t at = u32(36);
     for (std::uint16_t i = 0; i < u16(26); ++i) {
-        fields.strings.emplace_back(reinterpret_cast<const char*>(record.data() + at));
-        at += fields.strings.back().size() + 1;
+        const auto text = text_at(at);
+        if (!text) return std::nullopt;
+        fields.strings.push_back(*text);
+        at += text->size() + 1;
     }
     fields.point();
-    const auto data = record.subspan(u32(52), u32(48));
+    const std::size_t data_at = u32(52);
+    const std::size_t data_size = u32(48);
+    if (data_at > record.size() || data_size > record.size() - data_at) return std::nullopt;
+    const auto data = record.subspan(data_at, data_size);
     fields.data.assign(data.begin(), data.end());
     return fields;
 }

@@ -9,12 +9,12 @@
 #define ZIVIROZO_VERSION_H
 
 /** The major version: a program built against another major version may not link. */
-#define ZIVIROZO_VERSION_MAJOR @PROJECT_VERSION_MAJOR@
+#define ZIVIROZO_VERSION_MAJOR 2
 /** The minor version: what it adds keeps what came before. */
-#define ZIVIROZO_VERSION_MINOR @PROJECT_VERSION_MINOR@
+#define ZIVIROZO_VERSION_MINOR 34
 /** The patch version: fixes alone. */
-#define ZIVIROZO_VERSION_PATCH @PROJECT_VERSION_PATCH@
+#define ZIVIROZO_VERSION_PATCH 0
 /** "MAJOR.MINOR.PATCH". */
-#define ZIVIROZO_VERSION_STRING "@PROJECT_VERSION@"
+#define ZIVIROZO_VERSION_STRING "2.34.0"
 
 #endif /* ZIVIROZO_VERSION_H */
