@@ -65,7 +65,9 @@ inline std::optional<RecordFields> record_fields(std::span<const std::uint8_t> r
     fields.source = *source;
     fields.event_id = u32(20);
     std::size_t at = u32(36);
-    for (std::uint16_t i = 0; i < u16(26); ++i) {
+    // A string offset of 0 says the record holds no strings, as the decoder reads it.
+    const std::uint16_t count = at == 0 ? 0 : u16(26);
+    for (std::uint16_t i = 0; i < count; ++i) {
         const auto text = text_at(at);
         if (!text) return std::nullopt;
         fields.strings.push_back(*text);
