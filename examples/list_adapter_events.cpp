@@ -19,7 +19,8 @@ void print_time(zivirozo::logs::EventTime time) {
     const hh_mm_ss in_day(floor<seconds>(time - day));
     std::printf("%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(in_day.hours().count()), static_cast<int>(in_day.minutes().count()),
+                static_cast<int>(in_day.hours().count()),
+                static_cast<int>(in_day.minutes().count()),
                 static_cast<int>(in_day.seconds().count()));
 }
 

@@ -10,7 +10,8 @@ class DecodedCapture final : public RunObserver {
     std::optional<Decoded> decoded;
 
     void event(const RunEvent& event) override {
-        if (event.decoded) decoded = api::make_decoded(event.record.event, event.text, event.family);
+        if (event.decoded)
+            decoded = api::make_decoded(event.record.event, event.text, event.family);
     }
     void problem(const Problem&) override {}
     void progress(std::uint64_t, std::uint64_t) override {}

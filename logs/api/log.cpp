@@ -2,8 +2,8 @@
 
 #include <deque>
 #include <exception>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "logs/api/log_steps.h"
 #include "logs/api/make_event.h"

@@ -62,8 +62,7 @@ Event make_event(const RunEvent& run_event) {
     event.strings = from.strings;
     event.data = from.data;
     event.recovered = record.recovered;
-    if (run_event.decoded)
-        event.set_decoded(make_decoded(from, run_event.text, run_event.family));
+    if (run_event.decoded) event.set_decoded(make_decoded(from, run_event.text, run_event.family));
     return event;
 }
 

@@ -36,10 +36,10 @@ ZIVIROZO_API int ZIVIROZO_CALL zivirozo_decode_event(const char* source, uint32_
         if (strings[i] == nullptr) return 0;
     if (data_size > 0 && data == nullptr) return 0;
     std::uint8_t record[ZIVIROZO_EVENT_RECORD_MAX];
-    const std::size_t length = zivirozo::lay_out_event_record(
-        {source, event_id, strings, string_count, static_cast<const std::uint8_t*>(data),
-         data_size},
-        record);
+    const std::size_t length =
+        zivirozo::lay_out_event_record({source, event_id, strings, string_count,
+                                        static_cast<const std::uint8_t*>(data), data_size},
+                                       record);
     if (length == 0) return -1;
     return zivirozo::decode_record(record, static_cast<std::uint32_t>(length), write, context);
 }

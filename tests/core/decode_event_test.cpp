@@ -29,10 +29,9 @@ struct EventResult {
 
 EventResult decode_event(const RecordFields& fields) {
     EventResult out;
-    out.result = zivirozo_decode_event(fields.source.c_str(), fields.event_id,
-                                       fields.string_pointers.data(), fields.strings.size(),
-                                       fields.data.data(), fields.data.size(), keep_piece,
-                                       &out.pieces);
+    out.result = zivirozo_decode_event(
+        fields.source.c_str(), fields.event_id, fields.string_pointers.data(),
+        fields.strings.size(), fields.data.data(), fields.data.size(), keep_piece, &out.pieces);
     return out;
 }
 
@@ -114,8 +113,8 @@ TEST(DecodeEventTest, FieldsThatMakeNoRecordAreRefusedUnwritten) {
     EXPECT_EQ(zivirozo_decode_event(fields.source.c_str(), fields.event_id, null_string, 1,
                                     fields.data.data(), fields.data.size(), keep_piece, &pieces),
               0);
-    EXPECT_EQ(zivirozo_decode_event(fields.source.c_str(), fields.event_id, nullptr, 0, nullptr,
-                                    16, keep_piece, &pieces),
+    EXPECT_EQ(zivirozo_decode_event(fields.source.c_str(), fields.event_id, nullptr, 0, nullptr, 16,
+                                    keep_piece, &pieces),
               0);
     EXPECT_TRUE(pieces.empty());
 }

@@ -117,8 +117,8 @@ TEST(LogApi, DecodedEventsCarryTheirFactsInUtf8) {
         EXPECT_EQ(d.kind, event_kind(d.library_text, event_word(fields)));
         ASSERT_TRUE(d.code);
         EXPECT_EQ(*d.code, event.data[54] | event.data[55] << 8);
-        EXPECT_EQ(d.adapter, event.strings.size() == 1 ? std::optional(event.strings[0])
-                                                       : std::nullopt);
+        EXPECT_EQ(d.adapter,
+                  event.strings.size() == 1 ? std::optional(event.strings[0]) : std::nullopt);
         EXPECT_EQ(event.code(), 11);
         EXPECT_EQ(event.level, 2) << "a controller error is logged as an error";
         ++decoded;
@@ -141,8 +141,10 @@ TEST(LogApi, TimesAndRecordIdsSurviveAtTheLogsFullRangeAndResolution) {
         EventTime time;
     };
     const Case cases[] = {
-        {"the FILETIME epoch and a tick", 1, EventTime(sys_days{year{1601} / 1 / 1}) + EventTicks(1)},
-        {"half a second before 1970", 2, EventTime(sys_days{year{1970} / 1 / 1}) - EventTicks(5000000)},
+        {"the FILETIME epoch and a tick", 1,
+         EventTime(sys_days{year{1601} / 1 / 1}) + EventTicks(1)},
+        {"half a second before 1970", 2,
+         EventTime(sys_days{year{1970} / 1 / 1}) - EventTicks(5000000)},
         {"past the 32-bit seconds of 2106", 3,
          EventTime(sys_days{year{2106} / 2 / 7} + hours(6) + minutes(28) + seconds(16)) +
              EventTicks(1234567)},
@@ -245,9 +247,10 @@ TEST(LogApi, AnExceptionOfTheCallersSourceReachesTheCallerOfTheLoop) {
     EXPECT_TRUE(log.begin() == log.end()) << "the log ends where the source failed";
 
     // A stream is read at the start: its function's exception leaves open().
-    auto stream = std::make_unique<StreamSource>([](std::span<std::uint8_t>, std::string&) -> std::size_t {
-        throw std::logic_error("the caller's stream failed");
-    });
+    auto stream =
+        std::make_unique<StreamSource>([](std::span<std::uint8_t>, std::string&) -> std::size_t {
+            throw std::logic_error("the caller's stream failed");
+        });
     EXPECT_THROW(Log::open(std::move(stream), "stream"), std::logic_error);
 }
 
@@ -274,12 +277,13 @@ TEST(LogApi, DecodeAnswersAsTheRunDoesForBothFamiliesAndAliases) {
     Bytes record;
     build_ansi_record(event, event.source, record);
     std::string text;
-    zivirozo_decode(record.data(), record.size(),
-                    [](void* out, const char* piece, size_t length) {
-                        static_cast<std::string*>(out)->append(piece, length);
-                        return 1;
-                    },
-                    &text);
+    zivirozo_decode(
+        record.data(), record.size(),
+        [](void* out, const char* piece, size_t length) {
+            static_cast<std::string*>(out)->append(piece, length);
+            return 1;
+        },
+        &text);
     const auto got = decode(event.source, event.event_id, event.strings, event.data);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->library_text, text);

@@ -10,12 +10,12 @@ namespace zivirozo::logs {
 
 enum class ProblemKind {
     // The input was not read at all.
-    kCannotOpen,  // missing, not permitted, or a read that failed before any record
-    kEmpty,       // a file of no bytes
-    kNotALog,     // no event log, bundle or event export of a format we read
-    kTextExport,  // a text export (CSV, tab-separated) of the event viewer, not a log
-    kBadHex,      // event data given as hex that does not parse
-    kUnsupported, // a format this build cannot read (XML without its parser)
+    kCannotOpen,   // missing, not permitted, or a read that failed before any record
+    kEmpty,        // a file of no bytes
+    kNotALog,      // no event log, bundle or event export of a format we read
+    kTextExport,   // a text export (CSV, tab-separated) of the event viewer, not a log
+    kBadHex,       // event data given as hex that does not parse
+    kUnsupported,  // a format this build cannot read (XML without its parser)
     // Part of the input was lost.
     kTruncated,      // the input ends before what its header promises
     kDamagedHeader,  // the file's own header
