@@ -18,6 +18,7 @@
 # and the Windows zip of both builds:
 #   windows.zip                made and listed (the fixture of the next)
 #   windows.zip_host.<arch>    the example host linked with the zip's import
+#                              libraries, and the log example with its log
 #                              libraries, run under Wine
 # A machine that cannot build or run them fails these tests with the reason.
 option(ZIVIROZO_WINDOWS_TESTS "Cross-build zivirozo.dll and test it under Wine" ON)
@@ -93,11 +94,16 @@ if(TARGET zivirozo_cli AND TARGET print_events)
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/package_zip.cmake)
   set_tests_properties(windows.zip PROPERTIES FIXTURES_SETUP windows_zip
                                               FIXTURES_REQUIRED "windows_build_x86;windows_build_x64")
+  set(log_example "")
+  if(TARGET list_adapter_events)
+    set(log_example $<TARGET_FILE:list_adapter_events>)
+  endif()
   foreach(arch IN ITEMS x86 x64)
     add_test(NAME windows.zip_host.${arch}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zip_host.sh ${arch}
                      ${zip_dir}/zivirozo-${PROJECT_VERSION}-windows.zip ${run_under_wine} ${wine_prefix}
-                     $<TARGET_FILE:print_events> ${PROJECT_SOURCE_DIR} ${windows_dir}/zip-host-${arch})
+                     $<TARGET_FILE:print_events> ${PROJECT_SOURCE_DIR} ${windows_dir}/zip-host-${arch}
+                     ${log_example})
     set_tests_properties(windows.zip_host.${arch}
                          PROPERTIES FIXTURES_REQUIRED "windows_zip;windows_wine_prefix" TIMEOUT 600)
   endforeach()
