@@ -1,13 +1,14 @@
-// The log library: reads Windows event logs (.evtx, .evt, files of ANSI event
-// log records) from any byte source, decodes their adapter events with the
-// library (zivirozo.h), and renders them as the tool does. Link with
-// zivirozo::logs (CMake: find_package(zivirozo COMPONENTS logs)) or
-// pkg-config's zivirozo-logs; C++20.
-//
-// The usual entry is a Log (log.h): a log's events in a range-for loop,
-// read in the caller's thread. decode() (decoded_event.h) decodes an event
-// that comes from elsewhere. A Run (run.h) with an observer reads many
-// inputs, with the tool's counts, summary and duplicates.
+/// @file logs.h
+/// @brief The log library: reads Windows event logs (.evtx, .evt, files of ANSI event
+/// log records) from any byte source, decodes their adapter events with the
+/// library (zivirozo.h), and renders them as the tool does. Link with
+/// zivirozo::logs (CMake: find_package(zivirozo COMPONENTS logs)) or
+/// pkg-config's zivirozo-logs; C++20.
+///
+/// The usual entry is a Log (log.h): a log's events in a range-for loop,
+/// read in the caller's thread. decode() (decoded_event.h) decodes an event
+/// that comes from elsewhere. A Run (run.h) with an observer reads many
+/// inputs, with the tool's counts, summary and duplicates.
 #pragma once
 
 #include "zivirozo/logs/ansi_record.h"
