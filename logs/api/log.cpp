@@ -45,12 +45,22 @@ std::optional<ProblemKind> refusal(ByteSource& input, std::span<const std::uint8
     return std::nullopt;
 }
 
+// The run's sink, asking the readers for the channel too: an Event has one.
+class WithChannel final : public ForwardingSink {
+  public:
+    using ForwardingSink::ForwardingSink;
+    bool wants_channel(const LogEvent&) const override { return true; }
+};
+
 }  // namespace
 
 class Log::Reader final : public RunObserver {
   public:
     Reader(std::unique_ptr<ByteSource> source, std::string name, RunOptions options)
-        : source_(std::move(source)), name_(std::move(name)), run_(options, *this) {
+        : source_(std::move(source)),
+          name_(std::move(name)),
+          run_(options, *this),
+          sink_(run_.sink()) {
         jobs_ = options.jobs ? options.jobs : default_jobs(source_->size());
     }
 
@@ -72,9 +82,9 @@ class Log::Reader final : public RunObserver {
             return;
         }
         run_.begin_input(name_, format_);
-        steps_ = api::plan_log_steps(format_, *source_, run_.sink());
+        steps_ = api::plan_log_steps(format_, *source_, sink_);
         if (!steps_) {
-            read_log(format_, *source_, run_.sink(), jobs_);
+            read_log(format_, *source_, sink_, jobs_);
             end();
         }
     }
@@ -128,6 +138,7 @@ class Log::Reader final : public RunObserver {
     std::unique_ptr<ByteSource> source_;
     std::string name_;
     Run run_;
+    WithChannel sink_;
     unsigned jobs_ = 1;
     LogFormat format_ = LogFormat::kUnknown;
     std::unique_ptr<api::LogSteps> steps_;

@@ -57,6 +57,7 @@ Event make_event(const RunEvent& run_event) {
     event.source = from.source;
     event.event_id = from.event_id;
     event.level = from.level;
+    event.channel = from.channel;
     event.computer = from.computer;
     event.user = from.user_sid;
     event.strings = from.strings;

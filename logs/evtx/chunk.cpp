@@ -89,10 +89,17 @@ bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t a
             read_source(scope, event_);
         else
             event_.source.clear();
-        if (source && sink.wants_details(event_))
+        if (source && sink.wants_details(event_)) {
             read_details(scope, event_, sink.wants_details_text(event_));
-        else
+            // Asked for by a program's Log, never by the tool.
+            if (sink.wants_channel(event_))
+                read_channel(scope, event_);
+            else
+                event_.channel.clear();
+        } else {
             clear_details(event_);
+            event_.channel.clear();
+        }
     } catch (const Malformed& error) {
         why = error.what();
         return false;

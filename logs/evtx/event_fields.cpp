@@ -264,6 +264,13 @@ void read_details(const RecordScope& record, LogEvent& event, bool text) {
     DetailsWalk(record, event, text).run(scope, plan);
 }
 
+void read_channel(const RecordScope& record, LogEvent& event) {
+    const Scope scope = scope_of(record);
+    event.channel.clear();
+    if (const auto* channel = record.fragment.plan->channel)
+        append_text_of(scope, *channel, event.channel);
+}
+
 void clear_details(LogEvent& event) {
     event.event_type = event_type::kInformation;
     event.level = 0;

@@ -25,6 +25,9 @@ void read_source(const RecordScope& record, LogEvent& event);
 // as it takes to find what cannot be read (nested binary XML).
 void read_details(const RecordScope& record, LogEvent& event, bool text = true);
 
+// Fills the channel.
+void read_channel(const RecordScope& record, LogEvent& event);
+
 // Empties what read_details fills.
 void clear_details(LogEvent& event);
 

@@ -82,7 +82,17 @@ std::string encoded(std::string_view ascii, Encoding encoding) {
 }
 
 // The text an event's fields are read from, by the element that holds it.
-enum class Field { kNone, kEventId, kLevel, kRecordId, kComputer, kData, kBinary, kUserData };
+enum class Field {
+    kNone,
+    kEventId,
+    kLevel,
+    kRecordId,
+    kComputer,
+    kChannel,
+    kData,
+    kBinary,
+    kUserData
+};
 
 struct FieldName {
     std::string_view name;
@@ -90,10 +100,9 @@ struct FieldName {
 };
 
 constexpr FieldName kSystemFields[] = {
-    {"EventID", Field::kEventId},
-    {"Level", Field::kLevel},
-    {"EventRecordID", Field::kRecordId},
-    {"Computer", Field::kComputer},
+    {"EventID", Field::kEventId},        {"Level", Field::kLevel},
+    {"EventRecordID", Field::kRecordId}, {"Computer", Field::kComputer},
+    {"Channel", Field::kChannel},
 };
 
 Field system_field(std::string_view name) {
@@ -304,6 +313,9 @@ class EventsParser {
                 break;
             case Field::kComputer:
                 event_.computer = text_;
+                break;
+            case Field::kChannel:
+                if (sink_.wants_channel(event_)) event_.channel = text_;
                 break;
             case Field::kData:
                 add_string(text_);

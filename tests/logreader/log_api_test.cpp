@@ -14,6 +14,7 @@
 #include "logwriter/evt_writer.h"
 #include "logwriter/evtx_writer.h"
 #include "logwriter/log_output.h"
+#include "logwriter/xml_writer.h"
 #include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/log.h"
@@ -103,28 +104,56 @@ TEST(LogApi, LoopGivesWhatARunHandsOnWithItsProblemsAndCounts) {
     }
 }
 
+// An .evtx log and an XML export of the same events, each with its channel.
+Bytes xml_export(const std::vector<LogEvent>& events, const std::string& channel) {
+    Bytes bytes;
+    BytesOutput out(bytes);
+    XmlWriter writer(out, XmlStyle{}, channel);
+    for (const LogEvent& event : events) writer.add(event);
+    writer.finish();
+    return bytes;
+}
+
 TEST(LogApi, DecodedEventsCarryTheirFactsInUtf8) {
-    const Bytes bytes = written_log<EvtxWriter>(mixed_events(200));
-    Log log = Log::open(std::make_unique<MemorySource>(bytes), "log");
-    std::size_t decoded = 0;
-    for (const Event& event : log) {
-        ASSERT_TRUE(event.decoded());
-        const Decoded& d = *event.decoded();
-        EXPECT_EQ(d.text.find('\r'), std::string::npos);
-        EXPECT_NE(d.library_text.find("\r\n"), std::string::npos);
-        LogEvent fields;
-        fields.data = event.data;
-        EXPECT_EQ(d.kind, event_kind(d.library_text, event_word(fields)));
-        ASSERT_TRUE(d.code);
-        EXPECT_EQ(*d.code, event.data[54] | event.data[55] << 8);
-        EXPECT_EQ(d.adapter,
-                  event.strings.size() == 1 ? std::optional(event.strings[0]) : std::nullopt);
-        EXPECT_EQ(event.code(), 11);
-        EXPECT_EQ(event.level, 2) << "a controller error is logged as an error";
-        ++decoded;
+    const std::vector<LogEvent> events = mixed_events(200);
+    Bytes evtx;
+    BytesOutput out(evtx);
+    EvtxWriter writer(out, "Application");
+    for (const LogEvent& event : events) writer.add(event);
+    writer.finish();
+    struct Case {
+        const char* what;
+        Bytes log;
+        const char* channel;
+    };
+    const Case cases[] = {
+        {".evtx", evtx, "Application"},
+        {"XML export", xml_export(events, "System"), "System"},
+    };
+    for (const Case& c : cases) {
+        Log log = Log::open(std::make_unique<MemorySource>(c.log), "log");
+        std::size_t decoded = 0;
+        for (const Event& event : log) {
+            ASSERT_TRUE(event.decoded()) << c.what;
+            const Decoded& d = *event.decoded();
+            EXPECT_EQ(d.text.find('\r'), std::string::npos) << c.what;
+            EXPECT_NE(d.library_text.find("\r\n"), std::string::npos) << c.what;
+            LogEvent fields;
+            fields.data = event.data;
+            EXPECT_EQ(d.kind, event_kind(d.library_text, event_word(fields))) << c.what;
+            ASSERT_TRUE(d.code) << c.what;
+            EXPECT_EQ(*d.code, event.data[54] | event.data[55] << 8) << c.what;
+            EXPECT_EQ(d.adapter,
+                      event.strings.size() == 1 ? std::optional(event.strings[0]) : std::nullopt)
+                << c.what;
+            EXPECT_EQ(event.code(), 11) << c.what;
+            EXPECT_EQ(event.level, 2) << c.what << ": a controller error is logged as an error";
+            EXPECT_EQ(event.channel, c.channel) << c.what;
+            ++decoded;
+        }
+        EXPECT_GT(decoded, 10u) << c.what;
+        EXPECT_EQ(log.outcome(), Outcome::kComplete) << c.what;
     }
-    EXPECT_GT(decoded, 10u);
-    EXPECT_EQ(log.outcome(), Outcome::kComplete) << log.problems().front().what;
 }
 
 using std::chrono::days;

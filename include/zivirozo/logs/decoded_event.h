@@ -62,7 +62,8 @@ struct Event {
     /// The record's level where the log holds one (.evtx, XML exports: 1
     /// critical, 2 error, 3 warning, 4 information, 5 verbose); 0 otherwise.
     std::uint8_t level = 0;
-    /// The record's channel ("System"); empty where the reader does not give one.
+    /// The record's channel ("System") where the log names one (.evtx, XML
+    /// exports); empty otherwise.
     std::string channel;
     /// The computer that logged it, UTF-8.
     std::string computer;

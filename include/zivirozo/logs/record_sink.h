@@ -51,6 +51,10 @@ class RecordSink {
     /// alone lets a reader check the details as it reads them, so that what
     /// cannot be read is said as ever, without building their strings.
     virtual bool wants_details_text(const LogEvent&) const { return true; }
+    /// Whether the record's channel is needed, asked once wants_details said
+    /// yes (under the same rules); by default not, so that readers do not
+    /// build its text for a sink that shows none.
+    virtual bool wants_channel(const LogEvent&) const { return false; }
     /// True once the output has failed: readers stop early.
     virtual bool stopped() const = 0;
 };
@@ -74,6 +78,8 @@ class ForwardingSink : public RecordSink {
     bool wants_details_text(const LogEvent& event) const override {
         return sink_.wants_details_text(event);
     }
+    /// Asks the sink it hands on to.
+    bool wants_channel(const LogEvent& event) const override { return sink_.wants_channel(event); }
     bool stopped() const override { return sink_.stopped(); }
 
   protected:
