@@ -53,7 +53,8 @@ class Log {
     /// Throws Error as open(path) does, and what `source` throws.
     static Log open(std::unique_ptr<ByteSource> source, std::string name, RunOptions options = {});
 
-    /// Takes over `other`'s reading; `other` is then empty.
+    /// Takes over `other`'s reading; `other` is then empty: its begin() is
+    /// its end, and nothing else of it may be asked.
     Log(Log&& other) noexcept;
     /// Takes over `other`'s reading.
     Log& operator=(Log&& other) noexcept;
