@@ -45,11 +45,21 @@ std::optional<ProblemKind> refusal(ByteSource& input, std::span<const std::uint8
     return std::nullopt;
 }
 
-// The run's sink, asking the readers for the channel too: an Event has one.
+// The run's sink, asking the readers for each record's channel too: an
+// Event has one. The run hands the record to the Log's observer before
+// record() returns, so the channel is the handed record's while it does.
 class WithChannel final : public ForwardingSink {
   public:
     using ForwardingSink::ForwardingSink;
-    bool wants_channel(const LogEvent&) const override { return true; }
+    std::string* channel_out(const LogEvent&) override { return &channel_; }
+    void record(const InputRecord& record) override {
+        sink_.record(record);
+        channel_.clear();
+    }
+    const std::string& channel() const { return channel_; }
+
+  private:
+    std::string channel_;
 };
 
 }  // namespace
@@ -127,7 +137,11 @@ class Log::Reader final : public RunObserver {
         ended_ = true;
     }
 
-    void event(const RunEvent& event) override { ready_.push_back(api::make_event(event)); }
+    void event(const RunEvent& event) override {
+        // A recovered record is handed on after the others, its channel long gone.
+        ready_.push_back(
+            api::make_event(event, event.record.recovered ? std::string_view() : sink_.channel()));
+    }
     void problem(const Problem& problem) override {
         problems_.push_back({kind_of(problem), std::string(problem.input),
                              std::string(problem.where), std::string(problem.what)});

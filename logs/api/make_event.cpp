@@ -46,7 +46,7 @@ Decoded make_decoded(const LogEvent& event, std::string_view text, std::string_v
     return decoded;
 }
 
-Event make_event(const RunEvent& run_event) {
+Event make_event(const RunEvent& run_event, std::string_view channel) {
     const RecordView& record = run_event.record;
     const LogEvent& from = record.event;
     Event event;
@@ -57,7 +57,7 @@ Event make_event(const RunEvent& run_event) {
     event.source = from.source;
     event.event_id = from.event_id;
     event.level = from.level;
-    event.channel = from.channel;
+    event.channel = channel;
     event.computer = from.computer;
     event.user = from.user_sid;
     event.strings = from.strings;

@@ -10,6 +10,7 @@
 namespace zivirozo::logs::api {
 
 Decoded make_decoded(const LogEvent& event, std::string_view text, std::string_view family);
-Event make_event(const RunEvent& event);
+// `channel`: the record's, where the reader gave one.
+Event make_event(const RunEvent& event, std::string_view channel);
 
 }  // namespace zivirozo::logs::api

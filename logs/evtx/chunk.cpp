@@ -77,8 +77,7 @@ bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t a
                               RecordSink& sink, std::string& why) {
     event_.record_number = load_le(chunk.data() + at + record_field::kNumber, 8);
     const std::uint64_t written = load_le(chunk.data() + at + record_field::kTimeWritten, 8);
-    event_.time_written = unix_seconds_of_filetime(written);
-    event_.time_written_ticks = filetime_ticks_in_second(written);
+    event_.time_written = unix_seconds_of_filetime(written, event_.time_written_ticks);
     try {
         const RecordScope scope{chunk, definitions_, fragment_};
         parse_fragment(chunk, at + kRecordHeader, at + size - 4, definitions_, fragment_);
@@ -92,13 +91,9 @@ bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t a
         if (source && sink.wants_details(event_)) {
             read_details(scope, event_, sink.wants_details_text(event_));
             // Asked for by a program's Log, never by the tool.
-            if (sink.wants_channel(event_))
-                read_channel(scope, event_);
-            else
-                event_.channel.clear();
+            if (std::string* channel = sink.channel_out(event_)) read_channel(scope, *channel);
         } else {
             clear_details(event_);
-            event_.channel.clear();
         }
     } catch (const Malformed& error) {
         why = error.what();

@@ -65,9 +65,7 @@ std::int64_t time_of(const Scope& scope, const Pieces* pieces, std::uint32_t& ti
     if (!pieces) return 0;
     if (const Value* v = single_value(scope, *pieces)) {
         if (v->type == value_type::kFileTime && v->size == 8) {
-            const std::uint64_t filetime = load_le(scope.chunk.data() + v->offset, 8);
-            ticks = filetime_ticks_in_second(filetime);
-            return unix_seconds_of_filetime(filetime);
+            return unix_seconds_of_filetime(load_le(scope.chunk.data() + v->offset, 8), ticks);
         }
     }
     return seconds_of_system_time(text_of(scope, *pieces));
@@ -264,11 +262,10 @@ void read_details(const RecordScope& record, LogEvent& event, bool text) {
     DetailsWalk(record, event, text).run(scope, plan);
 }
 
-void read_channel(const RecordScope& record, LogEvent& event) {
+void read_channel(const RecordScope& record, std::string& channel) {
     const Scope scope = scope_of(record);
-    event.channel.clear();
-    if (const auto* channel = record.fragment.plan->channel)
-        append_text_of(scope, *channel, event.channel);
+    channel.clear();
+    if (const auto* pieces = record.fragment.plan->channel) append_text_of(scope, *pieces, channel);
 }
 
 void clear_details(LogEvent& event) {

@@ -315,7 +315,7 @@ class EventsParser {
                 event_.computer = text_;
                 break;
             case Field::kChannel:
-                if (sink_.wants_channel(event_)) event_.channel = text_;
+                if (std::string* channel = sink_.channel_out(event_)) *channel = text_;
                 break;
             case Field::kData:
                 add_string(text_);

@@ -63,7 +63,7 @@ struct Event {
     /// critical, 2 error, 3 warning, 4 information, 5 verbose); 0 otherwise.
     std::uint8_t level = 0;
     /// The record's channel ("System") where the log names one (.evtx, XML
-    /// exports); empty otherwise.
+    /// exports); empty otherwise, and for a recovered record.
     std::string channel;
     /// The computer that logged it, UTF-8.
     std::string computer;

@@ -46,9 +46,6 @@ struct LogEvent {
     std::uint8_t level = 0;
     std::string source;    ///< UTF-8
     std::string computer;  ///< UTF-8
-    /// The record's channel ("System") where the log names one (.evtx, XML
-    /// exports) and the sink asked for it (RecordSink::wants_channel).
-    std::string channel;
     std::string user_sid;              ///< "S-1-5-18"; empty when the event carries none
     std::vector<std::string> strings;  ///< insertion strings, UTF-8
     std::vector<std::uint8_t> data;    ///< the data section

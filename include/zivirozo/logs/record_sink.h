@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "zivirozo/logs/event.h"
@@ -51,10 +52,13 @@ class RecordSink {
     /// alone lets a reader check the details as it reads them, so that what
     /// cannot be read is said as ever, without building their strings.
     virtual bool wants_details_text(const LogEvent&) const { return true; }
-    /// Whether the record's channel is needed, asked once wants_details said
-    /// yes (under the same rules); by default not, so that readers do not
-    /// build its text for a sink that shows none.
-    virtual bool wants_channel(const LogEvent&) const { return false; }
+    /// Where the record's channel ("System") goes, for a sink that wants it:
+    /// asked once wants_details said yes, by readers of logs that name one
+    /// (.evtx, XML exports), which then write it there before handing the
+    /// record on. By default nowhere, so that they do not build its text for
+    /// a sink that shows none. Readers that parse on several threads do not
+    /// ask.
+    virtual std::string* channel_out(const LogEvent&) { return nullptr; }
     /// True once the output has failed: readers stop early.
     virtual bool stopped() const = 0;
 };
@@ -79,7 +83,7 @@ class ForwardingSink : public RecordSink {
         return sink_.wants_details_text(event);
     }
     /// Asks the sink it hands on to.
-    bool wants_channel(const LogEvent& event) const override { return sink_.wants_channel(event); }
+    std::string* channel_out(const LogEvent& event) override { return sink_.channel_out(event); }
     bool stopped() const override { return sink_.stopped(); }
 
   protected:
