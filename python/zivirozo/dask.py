@@ -25,7 +25,7 @@ import glob as _glob
 import json as _json
 import os as _os
 
-from . import _zivirozo
+from . import _decide, _zivirozo
 from . import _is_one_source, _options, Summary
 
 __all__ = ["render", "read_events", "summary", "EVENT_COLUMNS"]
@@ -205,41 +205,172 @@ def task_bytes(items, slots, task_mb=None):
     return min(max(share, TASK_MB_MIN * 2**20), TASK_MB_MAX * 2**20)
 
 
-def _summary_graph(items, options, task_size, fan_in, range_chunks=None):
-    """One delayed partial summary over all the inputs: small inputs read in
-    batches of about `task_size` bytes, a large local .evtx in ranges of
-    `range_chunks` chunks (default: about `task_size` bytes; 0: never)."""
+# Listing in tasks: a pattern is globbed, and a large .evtx's header read, by
+# a worker, so that the client lists nothing itself.
+
+def _list_one(given):
+    listed, unmatched = list_inputs([given])
+    return [(item.name, item.path, item.url, item.size) for item in listed], bool(unmatched)
+
+
+def list_on_cluster(inputs):
+    """list_inputs(), with each input given listed by a task (on the current
+    Dask client, or Dask's default scheduler)."""
+    import dask
     from dask import delayed
 
-    read_batch = delayed(_read_batch)
-    read_range = delayed(_read_range)
-    per_range = max(1, task_size // CHUNK_BYTES) if range_chunks is None else range_chunks
-    pieces, batch, batch_size = [], [], 0
+    if _is_one_source(inputs):
+        inputs = [inputs]
+    given = [_os.fsdecode(one) for one in inputs]
+    found = dask.compute(*[delayed(_list_one)(one, dask_key_name=f"zivirozo-list-{at}")
+                           for at, one in enumerate(given)])
+    listed, unmatched = [], []
+    for one, (items, none) in zip(given, found):
+        if none:
+            unmatched.append(one)
+        for name, path, url, size in items:
+            listed.append(Input(name, path, url, len(listed), size))
+    return listed, unmatched
+
+
+def _plans(items, per_range):
+    """The chunk ranges of each large local .evtx, planned in tasks: {position: ranges}."""
+    import dask
+    from dask import delayed
+
+    if not per_range:
+        return {}
+    large = [item for item in items if item.path is not None and item.size is not None
+             and item.size > 4096 + per_range * CHUNK_BYTES]
+    plans = dask.compute(*[delayed(_plan_ranges)(item, per_range) for item in large])
+    return {item.position: ranges for item, ranges in zip(large, plans) if ranges}
+
+
+# The pieces: each read task hands back its head (the piece without its
+# decoded events) and its keys; the keys meet by hash in Dask's shuffle.
+
+def _read_batch_keys(items, options, rpiece):
+    piece = _read_batch(items, options)
+    return piece.head(), _decide.key_frame(piece.keys(), rpiece)
+
+
+def _read_whole_keys(item, piece, options, rpiece):
+    read = _read_whole(item, piece, options, True)
+    return read, _decide.key_frame(read.keys(), rpiece)
+
+
+def _read_range_keys(item, first, count, index, ranges, options, rpiece):
+    piece = _read_range(item, first, count, index, ranges, options)
+    return piece.head(), _decide.key_frame(piece.keys(), rpiece)
+
+
+def _head_keys(joined, rpiece):
+    # The events recovered once an input's ranges are joined.
+    return joined.head(), _decide.key_frame(joined.keys(), rpiece)
+
+
+def _pieces(items, options, task_size, fan_in, range_chunks=None, events=False):
+    """(the delayed render pieces in the inputs' order, the delayed key frames):
+    small inputs read in batches of about `task_size` bytes (with `events`,
+    one input a piece, kept whole with its event lines), a large local .evtx
+    in ranges of `range_chunks` chunks (default: about `task_size` bytes; 0:
+    never), its ranges' heads joined into its render piece."""
+    from dask import delayed
+
+    per_range = 0 if events else (
+        max(1, task_size // CHUNK_BYTES) if range_chunks is None else range_chunks)
+    plans = _plans(items, per_range)
+    heads, frames = [], []
+
+    def batch_of(batch):
+        head, frame = delayed(_read_batch_keys, nout=2)(batch, options, len(heads))
+        heads.append(head)
+        frames.append(frame)
+
+    batch, batch_size = [], 0
     for item in items:
-        ranges = _plan_ranges(item, per_range) if per_range else []
+        ranges = plans.get(item.position)
+        if events:
+            head, frame = delayed(_read_whole_keys, nout=2)(item, item.position, options, len(heads))
+            heads.append(head)
+            frames.append(frame)
+            continue
         if ranges:
             if batch:
-                pieces.append(read_batch(batch, options))
+                batch_of(batch)
                 batch, batch_size = [], 0
-            pieces.append(_tree([read_range(item, first, count, index, len(ranges), options)
-                                 for index, (first, count) in enumerate(ranges)], options, fan_in))
+            rpiece = len(heads)
+            read = [delayed(_read_range_keys, nout=2)(item, first, count, index, len(ranges),
+                                                      options, rpiece)
+                    for index, (first, count) in enumerate(ranges)]
+            frames.extend(frame for _, frame in read)
+            head, frame = delayed(_head_keys, nout=2)(
+                _tree([head for head, _ in read], options, fan_in), rpiece)
+            heads.append(head)
+            frames.append(frame)
             continue
         batch.append(item)
         batch_size += item.size or 0
         if batch_size >= task_size:
-            pieces.append(read_batch(batch, options))
+            batch_of(batch)
             batch, batch_size = [], 0
     if batch:
-        pieces.append(read_batch(batch, options))
-    return _tree(pieces, options, fan_in)
+        batch_of(batch)
+    return heads, frames
+
+
+def _decisions(heads, frames, events=False):
+    """The delayed decisions of each render piece: the keys shuffled by hash
+    into as many partitions as there are pieces of keys, decided there, and
+    the decisions shuffled on to their render pieces."""
+    import dask.dataframe
+
+    keys = dask.dataframe.from_delayed(frames, meta=_decide.empty(_decide.KEY_COLUMNS),
+                                       verify_meta=False)
+    shuffled = keys.shuffle("hash", npartitions=len(frames), shuffle="tasks", ignore_index=True)
+    decided = shuffled.map_partitions(_decide.decide, events,
+                                      meta=_decide.empty(_decide.DECIDED_COLUMNS))
+    by_piece = decided.set_index("rpiece", divisions=list(range(len(heads) + 1)),
+                                 shuffle="tasks")
+    return by_piece.to_delayed()
+
+
+def _render_piece(head, decided, json, quiet, several):
+    counts, rows, origins = _decide.for_piece(decided, int(decided["entry"].max()) + 1
+                                              if len(decided) else 0)
+    rendered = head.render_inputs(*counts, *rows, json, quiet, several or head.bundles)
+    return rendered, origins, head.bundles
+
+
+def _finish(rendered, several, json, quiet, filters):
+    """The output, from each render piece's inputs in order."""
+    names = {(rpiece, at): one[0] for rpiece, (inputs, _, _) in enumerate(rendered)
+             for at, one in enumerate(inputs)}
+    inputs, origins = [], []
+    for piece_inputs, piece_origins, _ in rendered:
+        for at, one in enumerate(piece_inputs):
+            inputs.append(one)
+            found = piece_origins[at] if at < len(piece_origins) else []
+            origins.append([names[rpiece, entry] for _, rpiece, entry in found])
+    several = several or any(bundles for _, _, bundles in rendered)
+    return _zivirozo.render_rendered(inputs, origins, several, json, quiet, filters)
+
+
+def _rendered(heads, decided, items, json, quiet, filters):
+    from dask import delayed
+
+    several = len(items) > 1
+    render = delayed(_render_piece)
+    pieces = [render(head, part, json, quiet, several) for head, part in zip(heads, decided)]
+    return pieces, delayed(_finish)(pieces, several, json, quiet, filters)
 
 
 def _run_options(aliases, since, until, adapter, computer, family, jobs):
     return _options(False, aliases, since, until, adapter, computer, family, False, jobs)
 
 
-def _check_inputs(inputs):
-    items, unmatched = list_inputs(inputs)
+def _check_inputs(inputs, client=None):
+    items, unmatched = list_on_cluster(inputs) if client is not None else list_inputs(inputs)
     if unmatched:
         raise FileNotFoundError("no file matches " + ", ".join(unmatched))
     if not items:
@@ -272,9 +403,9 @@ def render(
     when given, is called with the future of the result while it runs."""
     if format not in ("text", "json"):
         raise ValueError(f"format is 'text' or 'json', not {format!r}")
-    items = _check_inputs(inputs)
-    options = _run_options(aliases, since, until, adapter, computer, family, jobs)
     client = _client(client)
+    items = _check_inputs(inputs, client)
+    options = _run_options(aliases, since, until, adapter, computer, family, jobs)
     filters = any(value for value in (since, until, adapter, computer, family))
     graph = rendered_graph(items, options, filters, format == "json", quiet,
                            task_bytes(items, _slots(client), task_mb), fan_in, range_chunks)
@@ -282,12 +413,12 @@ def render(
 
 
 def rendered_graph(items, options, filters, json, quiet, task_size, fan_in, range_chunks=None):
-    """The delayed output of the inputs listed: rendered where the joining ends,
-    so that only the output comes back."""
-    from dask import delayed
-
-    joined = _summary_graph(items, options, task_size, fan_in, range_chunks)
-    return delayed(_render)(joined, json, quiet, filters)
+    """The delayed output of the inputs listed: each input's part rendered by
+    a task of the piece that read it, once its duplicates are decided, and
+    joined in order, so that only the output comes back."""
+    heads, frames = _pieces(items, options, task_size, fan_in, range_chunks)
+    _, finished = _rendered(heads, _decisions(heads, frames), items, json, quiet, filters)
+    return finished
 
 
 def summary(
@@ -377,10 +508,10 @@ def _compute(graph, client, progress):
 
 # read_events: each input one partition, whose events are kept when first read there.
 
-def _partition(part, firsts):
+def _partition(part, decided):
     import pandas
 
-    keep = set(firsts)
+    keep = _decide.event_orders(decided)
     rows = [_json.loads(line) for ordinal, line in part.event_lines() if ordinal in keep]
     return _frame(rows, pandas)
 
@@ -392,20 +523,12 @@ def _frame(rows, pandas):
     )
 
 
-def _firsts(joined, pieces):
-    return [joined.first_events(piece) for piece in range(pieces)]
-
-
 def _event_graph(items, options, fan_in):
-    """(delayed partial per input, with its event lines; the joined summary;
-    the ordinals each input keeps)."""
-    from dask import delayed
-
-    read_whole = delayed(_read_whole)
-    parts = [read_whole(item, piece, options, True) for piece, item in enumerate(items)]
-    joined = _tree(list(parts), options, fan_in)
-    firsts = delayed(_firsts)(joined, len(parts))
-    return parts, joined, firsts
+    """(each input's delayed partial, with its event lines; the delayed
+    decisions of each; the pieces to render)."""
+    parts, frames = _pieces(items, options, 0, fan_in, events=True)
+    decided = _decisions(parts, frames, events=True)
+    return parts, decided
 
 
 def read_events(
@@ -426,14 +549,15 @@ def read_events(
     a member an event lacks is None). An event read again (in the same or a
     later input) is left out, as the tool leaves it out. The inputs and options
     are summary()'s; jobs (threads for an input's chunks) defaults to one per
-    core, since each input is read by one task."""
+    core, since each input is read by one task. Each partition is computed
+    as it is asked for, once the duplicates are decided."""
     import dask.dataframe
     import pandas
     from dask import delayed
 
-    items = _check_inputs(inputs)
+    items = _check_inputs(inputs, _client(None))
     options = _run_options(aliases, since, until, adapter, computer, family, jobs)
-    parts, _, firsts = _event_graph(items, options, fan_in)
+    parts, decided = _event_graph(items, options, fan_in)
     partition = delayed(_partition)
-    frames = [partition(part, firsts[piece]) for piece, part in enumerate(parts)]
+    frames = [partition(part, decided[piece]) for piece, part in enumerate(parts)]
     return dask.dataframe.from_delayed(frames, meta=_frame([], pandas), verify_meta=False)

@@ -114,27 +114,36 @@ def _show_progress(future):
 
 
 def _write_events(client, items, options, directory, rendered_args):
-    """Reads the inputs with their event lines, writes each input's kept events,
-    and returns the rendered summary."""
+    """Reads the inputs with their event lines, writes each input's kept events
+    as its partition is done (in the inputs' order, each released once
+    written), and returns the rendered summary."""
     from dask import delayed
+    from distributed import as_completed
 
     from . import dask as fleet
 
     os.makedirs(directory, exist_ok=True)
-    parts, joined, firsts = fleet._event_graph(items, options, fleet.FAN_IN)
-    rendered = delayed(fleet._render)(joined, *rendered_args)
-    texts = [delayed(_partition_text)(part, firsts[piece]) for piece, part in enumerate(parts)]
-    futures = client.compute([rendered, *texts])
-    _show_progress(futures[0])
-    for piece, future in enumerate(futures[1:]):
-        path = os.path.join(directory, f"events-{piece:05d}.jsonl")
+    parts, decided = fleet._event_graph(items, options, fleet.FAN_IN)
+    _, rendered = fleet._rendered(parts, decided, items, *rendered_args)
+    texts = [delayed(_partition_text)(part, decided[piece]) for piece, part in enumerate(parts)]
+    summary = client.compute(rendered)
+    _show_progress(summary)
+    futures = client.compute(texts)
+    piece_of = {future.key: piece for piece, future in enumerate(futures)}
+    del texts
+    for future in as_completed(futures):
+        path = os.path.join(directory, f"events-{piece_of[future.key]:05d}.jsonl")
         with open(path, "w", encoding="utf-8", newline="\n") as out:
             out.write(future.result())
-    return futures[0].result()
+        future.release()
+    futures.clear()
+    return summary.result()
 
 
-def _partition_text(part, firsts):
-    keep = set(firsts)
+def _partition_text(part, decided):
+    from . import _decide
+
+    keep = _decide.event_orders(decided)
     return "".join(line for ordinal, line in part.event_lines() if ordinal in keep)
 
 
@@ -160,17 +169,20 @@ def main(argv=None):
                            args.adapter, args.computer, args.family, False, 1)
     except (ValueError, TypeError) as error:
         parser.error(str(error))
-    items, unmatched = fleet.list_inputs(args.inputs)
-    for pattern in unmatched:
-        print(f"{PROGRAM}: {pattern}: no file matches", file=sys.stderr)
-    if not items:
-        return 1
-
     try:
         client, cluster = _connect(args.scheduler, args.workers)
     except (OSError, TimeoutError) as error:
         print(f"{PROGRAM}: cannot reach the scheduler at {args.scheduler}: {error}",
               file=sys.stderr)
+        return 1
+    # Listed by tasks on the cluster: the patterns globbed where the inputs are.
+    items, unmatched = fleet.list_on_cluster(args.inputs)
+    for pattern in unmatched:
+        print(f"{PROGRAM}: {pattern}: no file matches", file=sys.stderr)
+    if not items:
+        client.close()
+        if cluster is not None:
+            cluster.close()
         return 1
     filters = any(v for v in (args.since, args.until, args.adapter, args.computer, args.family))
     rendered_args = (args.format == "json", args.quiet, filters)
