@@ -158,6 +158,17 @@ py::list render_inputs(
             throw py::value_error(error.what());
         }
     }
+    // The rows travel summed over the piece, with its first input that has
+    // any: the end needs only their total, and the section holds each input's.
+    logs::RenderedInput* first = nullptr;
+    logs::Summary total;
+    for (logs::RenderedInput& input : rendered) {
+        if (input.bundle_problem) continue;
+        if (first == nullptr) first = &input;
+        for (const logs::SummaryRow& row : input.rows) total.add(row);
+        input.rows.clear();
+    }
+    if (first != nullptr) first->rows = total.rows();
     py::list out;
     for (const logs::RenderedInput& input : rendered) out.append(rendered_tuple(input));
     return out;

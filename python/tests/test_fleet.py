@@ -194,10 +194,10 @@ def pandas_na():
 def test_a_worker_killed_during_the_shuffle_changes_nothing(logs, client):
     expected = tool("--format", "json", *logs)
     # One input a task: many pieces of keys, and many shuffle tasks, in flight.
-    graph = fleet.rendered_graph(
+    rendered = fleet.rendered_graph(
         fleet.list_inputs(logs)[0], zivirozo._options(False, None, None, None, None, None, None, False, 1),
         False, True, False, 0, 4, range_chunks=4)
-    future = client.compute(graph)
+    futures = client.compute(rendered.pieces)
     # Some of the shuffle done and more to come: then one worker process dies.
     deadline = time.monotonic() + 60
     while not any(state == "memory" and "shuffle" in str(key)
@@ -206,9 +206,9 @@ def test_a_worker_killed_during_the_shuffle_changes_nothing(logs, client):
         time.sleep(0.02)
     pids = client.run(os.getpid)
     victim = sorted(pids)[0]
-    assert not future.done()
+    assert not all(future.done() for future in futures)
     os.kill(pids[victim], signal.SIGKILL)
-    out, messages, code = future.result()
+    out, messages, code = rendered.finish(client.gather(futures))
     assert (out, as_tool_says(messages), code) == expected
     assert pids[victim] not in client.run(os.getpid).values()
 

@@ -208,26 +208,27 @@ def task_bytes(items, slots, task_mb=None):
 # Listing in tasks: a pattern is globbed, and a large .evtx's header read, by
 # a worker, so that the client lists nothing itself.
 
-def _list_one(given):
-    listed, unmatched = list_inputs([given])
-    return [(item.name, item.path, item.url, item.size) for item in listed], bool(unmatched)
+def _list_some(given):
+    listed, unmatched = list_inputs(given)
+    return [(item.name, item.path, item.url, item.size) for item in listed], unmatched
 
 
-def list_on_cluster(inputs):
-    """list_inputs(), with each input given listed by a task (on the current
-    Dask client, or Dask's default scheduler)."""
+def list_on_cluster(inputs, tasks=None):
+    """list_inputs(), the inputs given listed by `tasks` tasks (by default two
+    per worker thread) on the current Dask client, or Dask's default scheduler."""
     import dask
     from dask import delayed
 
     if _is_one_source(inputs):
         inputs = [inputs]
     given = [_os.fsdecode(one) for one in inputs]
-    found = dask.compute(*[delayed(_list_one)(one, dask_key_name=f"zivirozo-list-{at}")
-                           for at, one in enumerate(given)])
+    tasks = max(1, min(len(given), tasks or 2 * _slots(_client(None))))
+    step = -(-len(given) // tasks)
+    found = dask.compute(*[delayed(_list_some)(given[at:at + step])
+                           for at in range(0, len(given), step)])
     listed, unmatched = [], []
-    for one, (items, none) in zip(given, found):
-        if none:
-            unmatched.append(one)
+    for items, none in found:
+        unmatched.extend(none)
         for name, path, url, size in items:
             listed.append(Input(name, path, url, len(listed), size))
     return listed, unmatched
@@ -343,7 +344,8 @@ def _render_piece(head, decided, json, quiet, several):
 
 
 def _finish(rendered, several, json, quiet, filters):
-    """The output, from each render piece's inputs in order."""
+    """The output, from each render piece's inputs in order: run by the
+    client, which receives only the rendered sections and small counts."""
     names = {(rpiece, at): one[0] for rpiece, (inputs, _, _) in enumerate(rendered)
              for at, one in enumerate(inputs)}
     inputs, origins = [], []
@@ -356,13 +358,25 @@ def _finish(rendered, several, json, quiet, filters):
     return _zivirozo.render_rendered(inputs, origins, several, json, quiet, filters)
 
 
+class Rendered:
+    """A run's delayed render pieces, and what makes the output of their results."""
+
+    def __init__(self, pieces, several, json, quiet, filters):
+        self.pieces = pieces
+        self._end = (several, json, quiet, filters)
+
+    def finish(self, results):
+        """(standard output as bytes, the messages, the exit code)."""
+        return _finish(results, *self._end)
+
+
 def _rendered(heads, decided, items, json, quiet, filters):
     from dask import delayed
 
     several = len(items) > 1
     render = delayed(_render_piece)
     pieces = [render(head, part, json, quiet, several) for head, part in zip(heads, decided)]
-    return pieces, delayed(_finish)(pieces, several, json, quiet, filters)
+    return Rendered(pieces, several, json, quiet, filters)
 
 
 def _run_options(aliases, since, until, adapter, computer, family, jobs):
@@ -400,7 +414,7 @@ def render(
     on the Dask cluster: (standard output as bytes, the lines for standard
     error, the tool's exit code). See summary() for the inputs and options;
     format is "text" or "json"; quiet leaves out notes and counts; progress,
-    when given, is called with the future of the result while it runs."""
+    when given, is called with the futures of the result while it runs."""
     if format not in ("text", "json"):
         raise ValueError(f"format is 'text' or 'json', not {format!r}")
     client = _client(client)
@@ -413,12 +427,11 @@ def render(
 
 
 def rendered_graph(items, options, filters, json, quiet, task_size, fan_in, range_chunks=None):
-    """The delayed output of the inputs listed: each input's part rendered by
-    a task of the piece that read it, once its duplicates are decided, and
-    joined in order, so that only the output comes back."""
+    """The delayed output of the inputs listed (a Rendered): each input's part
+    rendered by a task of the piece that read it, once its duplicates are
+    decided; its finish() joins them in order."""
     heads, frames = _pieces(items, options, task_size, fan_in, range_chunks)
-    _, finished = _rendered(heads, _decisions(heads, frames), items, json, quiet, filters)
-    return finished
+    return _rendered(heads, _decisions(heads, frames), items, json, quiet, filters)
 
 
 def summary(
@@ -497,13 +510,15 @@ def _slots(client):
     return sum(client.nthreads().values()) or 1
 
 
-def _compute(graph, client, progress):
+def _compute(rendered, client, progress):
     if client is None:
-        return graph.compute()
-    future = client.compute(graph)
+        import dask
+
+        return rendered.finish(dask.compute(*rendered.pieces))
+    futures = client.compute(rendered.pieces)
     if progress is not None:
-        progress(future)
-    return future.result()
+        progress(futures)
+    return rendered.finish(client.gather(futures))
 
 
 # read_events: each input one partition, whose events are kept when first read there.

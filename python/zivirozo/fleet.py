@@ -94,7 +94,7 @@ def _connect(address, workers):
     return Client(cluster), cluster
 
 
-def _show_progress(future):
+def _show_progress(futures):
     """A progress bar on standard error, when it is a terminal."""
     if not sys.stderr.isatty():
         return
@@ -110,7 +110,7 @@ def _show_progress(future):
             sys.stderr.write("\33[2K\r")
             sys.stderr.flush()
 
-    StderrBar([future], complete=True)
+    StderrBar(futures, complete=True)
 
 
 def _write_events(client, items, options, directory, rendered_args):
@@ -124,9 +124,9 @@ def _write_events(client, items, options, directory, rendered_args):
 
     os.makedirs(directory, exist_ok=True)
     parts, decided = fleet._event_graph(items, options, fleet.FAN_IN)
-    _, rendered = fleet._rendered(parts, decided, items, *rendered_args)
+    rendered = fleet._rendered(parts, decided, items, *rendered_args)
     texts = [delayed(_partition_text)(part, decided[piece]) for piece, part in enumerate(parts)]
-    summary = client.compute(rendered)
+    summary = client.compute(rendered.pieces)
     _show_progress(summary)
     futures = client.compute(texts)
     piece_of = {future.key: piece for piece, future in enumerate(futures)}
@@ -137,7 +137,7 @@ def _write_events(client, items, options, directory, rendered_args):
             out.write(future.result())
         future.release()
     futures.clear()
-    return summary.result()
+    return rendered.finish(client.gather(summary))
 
 
 def _partition_text(part, decided):
@@ -193,11 +193,12 @@ def main(argv=None):
         else:
             size = fleet.task_bytes(items, fleet._slots(client), args.task_mb)
             json, quiet, filters = rendered_args
-            future = client.compute(fleet.rendered_graph(
+            rendered = fleet.rendered_graph(
                 items, options, filters=filters, json=json, quiet=quiet, task_size=size,
-                fan_in=fleet.FAN_IN, range_chunks=args.range_chunks))
-            _show_progress(future)
-            output, messages, code = future.result()
+                fan_in=fleet.FAN_IN, range_chunks=args.range_chunks)
+            futures = client.compute(rendered.pieces)
+            _show_progress(futures)
+            output, messages, code = rendered.finish(client.gather(futures))
     finally:
         client.close()
         if cluster is not None:
