@@ -72,34 +72,48 @@ def decide(frame, events=False):
     here, so the first by (input, order) is first over all the inputs."""
     if frame.empty:
         return empty(DECIDED_COLUMNS)
-    again = frame["read_again"].to_numpy() != 0
-    candidates = frame[~again].sort_values(["input", "order"], kind="stable")
-    first = ~candidates.duplicated(KEY)
-    winners = candidates[first]
-    losers = pandas.concat([candidates[~first], frame[again]])
+    column = {name: frame[name].to_numpy() for name in frame.columns}
+    # By key, then in the inputs' order: each key's first row is its first
+    # reading (a row read again inside a piece has the highest order, after
+    # the piece's own first reading of it).
+    at = numpy.lexsort([column[name] for name in ("order", "input", *KEY[::-1])])
+    same = numpy.ones(len(at) - 1, dtype=bool)
+    for name in KEY:
+        values = column[name][at]
+        same &= values[1:] == values[:-1]
+    starts = numpy.concatenate(([True], ~same))
+    winner = at[starts]
+    loser = at[~starts]
+    origin = winner[numpy.cumsum(starts) - 1][~starts]
+    rpiece, entry, kept = column["rpiece"], column["entry"], column["kept"]
     parts = []
 
-    per_input = winners.assign(left=winners["kept"] == 0).groupby(["rpiece", "entry"], sort=False)
-    firsts = per_input.agg(n=("left", "size"), a=("left", "sum")).reset_index()
-    parts.append(_decided(INPUT, firsts["rpiece"], firsts["entry"], n=firsts["n"], a=firsts["a"]))
+    firsts = pandas.DataFrame({"rpiece": rpiece[winner], "entry": entry[winner],
+                               "left": kept[winner] == 0})
+    per_input = firsts.groupby(["rpiece", "entry"], sort=False)["left"].agg(["size", "sum"]).reset_index()
+    parts.append(_decided(INPUT, per_input["rpiece"], per_input["entry"], n=per_input["size"],
+                          a=per_input["sum"]))
 
-    kept = winners[winners["kept"] != 0]
-    rows = kept.groupby(["rpiece", "entry", "group"], sort=False)["time"].agg(
+    shown = winner[kept[winner] != 0]
+    rows = pandas.DataFrame({"rpiece": rpiece[shown], "entry": entry[shown],
+                             "group": column["group"][shown], "time": column["time"][shown]})
+    rows = rows.groupby(["rpiece", "entry", "group"], sort=False)["time"].agg(
         ["size", "min", "max"]).reset_index()
     parts.append(_decided(ROW, rows["rpiece"], rows["entry"], rows["group"], rows["size"],
                           rows["min"], rows["max"]))
 
-    if not losers.empty:
-        origin = winners[KEY + ["input", "rpiece", "entry"]].rename(
-            columns={"input": "o_input", "rpiece": "o_rpiece", "entry": "o_entry"})
-        found = losers[KEY + ["rpiece", "entry"]].merge(origin, on=KEY, how="left")
+    if len(loser):
+        found = pandas.DataFrame({"rpiece": rpiece[loser], "entry": entry[loser],
+                                  "o_input": column["input"][origin],
+                                  "o_rpiece": rpiece[origin], "o_entry": entry[origin]})
         origins = found.groupby(["rpiece", "entry", "o_input", "o_rpiece", "o_entry"],
                                 sort=False).size().reset_index(name="n")
         parts.append(_decided(ORIGIN, origins["rpiece"], origins["entry"], origins["o_input"],
                               origins["n"], origins["o_rpiece"], origins["o_entry"]))
 
     if events:
-        parts.append(_decided(EVENT, kept["rpiece"], kept["entry"], a=kept["order"].astype("int64")))
+        parts.append(_decided(EVENT, rpiece[shown], entry[shown],
+                              a=column["order"][shown].astype("int64")))
     return pandas.concat(parts, ignore_index=True)
 
 

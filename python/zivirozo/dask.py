@@ -39,6 +39,10 @@ TASK_MB_MAX = 256
 # How many partial summaries one joining task takes.
 FAN_IN = 8
 CHUNK_BYTES = 65536
+# Pieces of keys whose keys one partition of the shuffle decides on: fewer
+# partitions are fewer tasks, each a few milliseconds of scheduling; a
+# partition holds what this many read tasks decoded, whatever the archive.
+KEY_PIECES = 4
 
 # The columns of read_events(): the members of Event.as_json(), as the tool's
 # JSON Lines hold them, and their dtypes.
@@ -322,13 +326,15 @@ def _pieces(items, options, task_size, fan_in, range_chunks=None, events=False):
 
 def _decisions(heads, frames, events=False):
     """The delayed decisions of each render piece: the keys shuffled by hash
-    into as many partitions as there are pieces of keys, decided there, and
-    the decisions shuffled on to their render pieces."""
+    into a partition per KEY_PIECES pieces of keys (each holds about as many
+    keys as KEY_PIECES read tasks give), decided there, and the decisions
+    shuffled on to their render pieces."""
     import dask.dataframe
 
     keys = dask.dataframe.from_delayed(frames, meta=_decide.empty(_decide.KEY_COLUMNS),
                                        verify_meta=False)
-    shuffled = keys.shuffle("hash", npartitions=len(frames), shuffle="tasks", ignore_index=True)
+    partitions = -(-len(frames) // KEY_PIECES)
+    shuffled = keys.shuffle("hash", npartitions=partitions, shuffle="tasks", ignore_index=True)
     decided = shuffled.map_partitions(_decide.decide, events,
                                       meta=_decide.empty(_decide.DECIDED_COLUMNS))
     by_piece = decided.set_index("rpiece", divisions=list(range(len(heads) + 1)),

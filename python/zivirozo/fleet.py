@@ -9,6 +9,7 @@ import argparse
 import logging
 import os
 import sys
+import warnings
 
 from . import __version__
 
@@ -83,14 +84,17 @@ def _connect(address, workers):
     logging.getLogger("distributed").setLevel(logging.ERROR)
     if address:
         return Client(address, timeout=f"{CONNECT_SECONDS}s"), None
-    cluster = LocalCluster(
-        n_workers=workers or os.cpu_count() or 1,
-        threads_per_worker=1,
-        processes=True,
-        dashboard_address=None,
-        host="127.0.0.1",
-        silence_logs=logging.ERROR,
-    )
+    # Nor its warning that another cluster holds its HTTP port: it takes another.
+    with warnings.catch_warnings():
+        warnings.filterwarnings("ignore", message="Port .* is already in use")
+        cluster = LocalCluster(
+            n_workers=workers or os.cpu_count() or 1,
+            threads_per_worker=1,
+            processes=True,
+            dashboard_address=None,
+            host="127.0.0.1",
+            silence_logs=logging.ERROR,
+        )
     return Client(cluster), cluster
 
 
