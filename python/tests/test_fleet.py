@@ -306,3 +306,16 @@ def test_a_damaged_partial_summary_is_refused_not_read():
     for cut in (0, 10, len(state) // 2, len(state) - 1):
         with pytest.raises(ValueError, match="not a partial summary"):
             zivirozo._zivirozo.PartialSummary.__new__(zivirozo._zivirozo.PartialSummary).__setstate__(state[:cut])
+
+
+@pytest.mark.parametrize("decided, rows, why", [
+    ([[1, 1], [0, 0], [0, 0]], [[], [], [], [], []], "more inputs than the piece has"),
+    ([[1], [0], [0]], [[5], [0], [1], [0], [0]], "no input or group"),
+    ([[1], [0], [0]], [[0], [12345], [1], [0], [0]], "no input or group"),
+])
+def test_decisions_that_name_nothing_of_the_piece_are_refused(generated, decided, rows, why):
+    options = zivirozo._options(False, None, None, None, None, None, None, False, 1)
+    piece = zivirozo._zivirozo.PartialSummary.read_path(
+        "a.evtx", os.fsencode(generated["evtx"]), 0, 0, options, False).head()
+    with pytest.raises(ValueError, match=why):
+        piece.render_inputs(*decided, *rows, False, False, False)
