@@ -69,6 +69,7 @@ def main():
     parser.add_argument("--memory-events", default="1000000,10000000",
                         help="decoded events of the memory runs, comma-separated ('' for none)")
     parser.add_argument("--tasks", type=int, default=40000, help="empty tasks for the task cost")
+    parser.add_argument("--only-memory", action="store_true", help="the memory runs alone")
     parser.add_argument("build", nargs="?", default=str(ROOT / "build" / "release"))
     args = parser.parse_args()
     build = Path(args.build).resolve()
@@ -86,6 +87,10 @@ def main():
     options = zivirozo._options(False, None, None, None, None, None, None, False, 1)
 
     rows = []
+    if args.only_memory:
+        memory_rows(rows, args, build, tool, large)
+        print_rows(rows)
+        return
     tool_logs = best_time(lambda: subprocess.run(
         [tool, "--summary", "--jobs", "1", "-q", *logs], stdout=subprocess.DEVNULL, check=False), args.runs)
     tool_large = best_time(lambda: subprocess.run(
@@ -126,18 +131,26 @@ def main():
                  f"{times['tasks']:.1f} s", f"{times['tasks'] / args.tasks * 1000:.2f} ms a task"))
     rows.append(("keys through the shuffle", f"{keys.memory_usage(index=False).sum() / len(keys):.0f} bytes an event",
                  f"{decoded:,} decoded events in the 500 logs"))
+    memory_rows(rows, args, build, tool, large)
+    print_rows(rows)
+
+
+def print_rows(rows):
+    print("| Measure | Time | Against |")
+    print("|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
+def memory_rows(rows, args, build, tool, large):
     for events in [int(n) for n in args.memory_events.split(",") if n]:
         copies = max(1, round(events / decoded_events(tool, [large])))
         peaks = memory_run(build, [large] * copies)
         rows.append((f"peak memory over {copies} copies of the large log "
                      f"({copies * decoded_events(tool, [large]):,} decoded events), two workers",
-                     f"client {peaks['client']:.0f} MB",
-                     f"scheduler {peaks['scheduler']:.0f} MB, largest worker {peaks['worker']:.0f} MB, "
-                     f"{peaks['seconds']:.0f} s"))
-    print("| Measure | Time | Against |")
-    print("|---|---|---|")
-    for row in rows:
-        print("| " + " | ".join(row) + " |")
+                     f"client {peaks['client']:.0f} MB, largest task's result {peaks['task']:.0f} MB",
+                     f"scheduler {peaks['scheduler']:.0f} MB, largest worker process "
+                     f"{peaks['worker']:.0f} MB, {peaks['seconds']:.0f} s"))
 
 
 def _nothing(n):
@@ -166,15 +179,32 @@ def free_port():
 # The client in a process of its own, against a scheduler and two workers of
 # their own: each one's peak is its own.
 MEMORY_CLIENT = """
-import resource, sys, time
+import sys, time
 import distributed, zivirozo.dask as fleet
+
+def peak():
+    # VmHWM: this process's own peak (ru_maxrss would keep its parent's across exec).
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmHWM")) / 1024
+
+def largest(dask_scheduler):
+    return max((task.nbytes or 0 for task in dask_scheduler.tasks.values()), default=0) / 2**20
+
 client = distributed.Client(sys.argv[1])
 client.wait_for_workers(2)
 started = time.perf_counter()
-out, messages, code = fleet.render(sys.argv[2:], format="json")
+rendered = fleet.rendered_graph(fleet.list_on_cluster(sys.argv[2:])[0],
+                                fleet._run_options(None, None, None, None, None, None, 1),
+                                False, True, False, fleet.task_bytes(fleet.list_inputs(sys.argv[2:])[0], 2),
+                                fleet.FAN_IN)
+futures = client.compute(rendered.pieces)
+biggest = 0
+while not all(future.done() for future in futures):
+    biggest = max(biggest, client.run_on_scheduler(largest))
+    time.sleep(0.05)
+rendered.finish(client.gather(futures))
 seconds = time.perf_counter() - started
-peak = lambda: resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
-print(seconds, peak(), client.run_on_scheduler(peak), max(client.run(peak).values()))
+print(seconds, peak(), client.run_on_scheduler(peak), max(client.run(peak).values()), biggest)
 """
 
 
@@ -190,8 +220,8 @@ def memory_run(build, inputs):
                                                "--no-dashboard", "--memory-limit", "0"], **quiet))
         done = subprocess.run([sys.executable, "-c", MEMORY_CLIENT, address, *inputs], env=env,
                               capture_output=True, check=True, text=True)
-        seconds, client, scheduler, worker = map(float, done.stdout.split())
-        return dict(seconds=seconds, client=client, scheduler=scheduler, worker=worker)
+        seconds, client, scheduler, worker, task = map(float, done.stdout.split())
+        return dict(seconds=seconds, client=client, scheduler=scheduler, worker=worker, task=task)
     finally:
         for process in processes:
             process.terminate()

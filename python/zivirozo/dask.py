@@ -10,11 +10,17 @@ thousands of them, on Dask's distributed scheduler (python3-distributed):
     rows = zivirozo.dask.summary(["/cases/**/*.evtx", "/cases/**/*.evt"])
     events = zivirozo.dask.read_events("/cases/**/*.evtx", family="halvoren")
 
-Each task reads one input, or one range of chunks of a large .evtx, on a
-worker, and hands back a small partial summary; the partial summaries join in
-a tree, in the inputs' order, into exactly what the tool gives for the same
-inputs. Tasks carry names, paths and chunk ranges, never a log's bytes: every
-worker must see the inputs at the same paths (a shared file system) or URLs.
+Each task reads a batch of inputs, or one range of chunks of a large .evtx,
+on a worker, and hands on two things: its head (the inputs' counts, problems
+and summary groups) and its decoded events' duplicate keys. Dask's shuffle
+sends each key to one partition by its hash; a partition decides which
+reading of a key comes first in the inputs' order and hands back per input
+and group counts and times, and where duplicates were read before. Each
+head renders its inputs' sections once those decisions reach it, and the
+client joins the sections in order into exactly what the tool gives for the
+same inputs. Tasks carry names, paths and chunk ranges, never a log's bytes:
+every worker must see the inputs at the same paths (a shared file system) or
+URLs.
 
 summary()      the rows of ``zivirozo --summary --format json`` (a zivirozo.Summary)
 read_events()  the decoded events as a Dask DataFrame, one partition per input
@@ -36,7 +42,7 @@ __all__ = ["render", "read_events", "summary", "EVENT_COLUMNS"]
 # within these bounds: tasks cost a few milliseconds each to schedule.
 TASK_MB_MIN = 16
 TASK_MB_MAX = 256
-# How many partial summaries one joining task takes.
+# How many heads of a large .evtx's ranges one joining task takes.
 FAN_IN = 8
 CHUNK_BYTES = 65536
 # Pieces of keys whose keys one partition of the shuffle decides on: fewer
@@ -178,10 +184,6 @@ def _join(parts, options):
     return joined
 
 
-def _render(joined, json, quiet, filters):
-    return joined.render(json, quiet, filters)
-
-
 def _plan_ranges(item, per_range):
     """The chunk ranges of a large local .evtx, told from its header; [] for the rest."""
     if item.path is None or item.size is None or item.size <= 4096 + per_range * CHUNK_BYTES:
@@ -312,7 +314,7 @@ def _pieces(items, options, task_size, fan_in, range_chunks=None, events=False):
             head, frame = delayed(_head_keys, nout=2)(
                 _tree([head for head, _ in read], options, fan_in), rpiece)
             heads.append(head)
-            frames.append(frame)
+            frames.append(_Recovered(frame))
             continue
         batch.append(item)
         batch_size += item.size or 0
@@ -324,6 +326,19 @@ def _pieces(items, options, task_size, fan_in, range_chunks=None, events=False):
     return heads, frames
 
 
+class _Recovered:
+    """The keys of the events recovered once a log's ranges are joined: few."""
+
+    def __init__(self, frame):
+        self.frame = frame
+
+
+def _concat(frames):
+    import pandas
+
+    return pandas.concat(frames, ignore_index=True) if len(frames) > 1 else frames[0]
+
+
 def _decisions(heads, frames, events=False):
     """The delayed decisions of each render piece: the keys shuffled by hash
     into a partition per KEY_PIECES pieces of keys (each holds about as many
@@ -331,10 +346,25 @@ def _decisions(heads, frames, events=False):
     shuffled on to their render pieces."""
     import dask.dataframe
 
-    keys = dask.dataframe.from_delayed(frames, meta=_decide.empty(_decide.KEY_COLUMNS),
-                                       verify_meta=False)
-    partitions = -(-len(frames) // KEY_PIECES)
-    shuffled = keys.shuffle("hash", npartitions=partitions, shuffle="tasks", ignore_index=True)
+    from dask import delayed
+
+    # KEY_PIECES read tasks' keys a partition, counted by the read tasks (the
+    # heads of a log's joined ranges add few keys): partitions of like size.
+    groups, reads = [[]], 0
+    for frame in frames:
+        if not isinstance(frame, _Recovered):
+            if reads == KEY_PIECES:
+                groups.append([])
+                reads = 0
+            reads += 1
+        groups[-1].append(frame.frame if isinstance(frame, _Recovered) else frame)
+    concat = delayed(_concat)
+    keys = dask.dataframe.from_delayed([concat(group) for group in groups],
+                                       meta=_decide.empty(_decide.KEY_COLUMNS), verify_meta=False)
+    # By the whole key: its hash alone is of the event's data and names, which
+    # an event repeated at another time shares.
+    shuffled = keys.shuffle(_decide.KEY, npartitions=len(groups), shuffle="tasks",
+                            ignore_index=True)
     decided = shuffled.map_partitions(_decide.decide, events,
                                       meta=_decide.empty(_decide.DECIDED_COLUMNS))
     by_piece = decided.set_index("rpiece", divisions=list(range(len(heads) + 1)),
@@ -474,7 +504,7 @@ def summary(
                chunks of about this size (default: a quarter of each worker
                thread's share, from 16 to 256 MiB; 0: one input per task)
     range_chunks  the chunks of such a range, instead (0: never split a log)
-    fan_in     partial summaries joined by one task
+    fan_in     heads of a log's ranges joined by one task
     client     the dask.distributed Client to run on (default: the current one,
                or Dask's default scheduler without one)
     """
