@@ -84,7 +84,7 @@ def main():
     logs, tiny, large = write_logs(mklog, build / "fleet-speed", args.large_mb)
     logs_mb = sum(os.path.getsize(path) for path in logs) / 2**20
     large_mb = os.path.getsize(large) / 2**20
-    options = zivirozo._options(False, None, None, None, None, None, None, False, 1)
+    options = zivirozo._options(jobs=1)
 
     rows = []
     if args.only_memory:
@@ -180,7 +180,7 @@ def free_port():
 # their own: each one's peak is its own.
 MEMORY_CLIENT = """
 import sys, time
-import distributed, zivirozo.dask as fleet
+import distributed, zivirozo, zivirozo.dask as fleet
 
 def peak():
     # VmHWM: this process's own peak (ru_maxrss would keep its parent's across exec).
@@ -194,7 +194,7 @@ client = distributed.Client(sys.argv[1])
 client.wait_for_workers(2)
 started = time.perf_counter()
 rendered = fleet.rendered_graph(fleet.list_on_cluster(sys.argv[2:])[0],
-                                fleet._run_options(None, None, None, None, None, None, 1),
+                                zivirozo._options(jobs=1),
                                 False, True, False, fleet.task_bytes(fleet.list_inputs(sys.argv[2:])[0], 2),
                                 fleet.FAN_IN)
 futures = client.compute(rendered.pieces)

@@ -195,8 +195,7 @@ def test_a_worker_killed_during_the_shuffle_changes_nothing(logs, client):
     expected = tool("--format", "json", *logs)
     # One input a task: many pieces of keys, and many shuffle tasks, in flight.
     rendered = fleet.rendered_graph(
-        fleet.list_inputs(logs)[0], zivirozo._options(False, None, None, None, None, None, None, False, 1),
-        False, True, False, 0, 4, range_chunks=4)
+        fleet.list_inputs(logs)[0], zivirozo._options(), False, True, False, 0, 4, range_chunks=4)
     futures = client.compute(rendered.pieces)
     # Some of the shuffle done and more to come: then one worker process dies.
     deadline = time.monotonic() + 60
@@ -314,7 +313,7 @@ def test_a_damaged_partial_summary_is_refused_not_read():
     ([[1], [0], [0]], [[0], [12345], [1], [0], [0]], "no input or group"),
 ])
 def test_decisions_that_name_nothing_of_the_piece_are_refused(generated, decided, rows, why):
-    options = zivirozo._options(False, None, None, None, None, None, None, False, 1)
+    options = zivirozo._options()
     piece = zivirozo._zivirozo.PartialSummary.read_path(
         "a.evtx", os.fsencode(generated["evtx"]), 0, 0, options, False).head()
     with pytest.raises(ValueError, match=why):

@@ -32,7 +32,7 @@ import json as _json
 import os as _os
 
 from . import _decide, _zivirozo
-from . import _is_one_source, _options, Summary
+from . import _is_one_source, _options, _run_keywords, Summary
 
 __all__ = ["render", "read_events", "summary", "EVENT_COLUMNS"]
 
@@ -415,10 +415,6 @@ def _rendered(heads, decided, items, json, quiet, filters):
     return Rendered(pieces, several, json, quiet, filters)
 
 
-def _run_options(aliases, since, until, adapter, computer, family, jobs):
-    return _options(False, aliases, since, until, adapter, computer, family, False, jobs)
-
-
 def _check_inputs(inputs, client=None):
     items, unmatched = list_on_cluster(inputs) if client is not None else list_inputs(inputs)
     if unmatched:
@@ -428,23 +424,23 @@ def _check_inputs(inputs, client=None):
     return items
 
 
+# The keywords of a run that a fleet's options leave out: every record not
+# decoded, and duplicates (always left out and counted, as the tool does).
+_NOT_ON_A_FLEET = ("all", "keep_duplicates")
+
+
+@_run_keywords(leave_out=_NOT_ON_A_FLEET)
 def render(
     inputs,
     *,
     format="text",
     quiet=False,
-    aliases=None,
-    since=None,
-    until=None,
-    adapter=None,
-    computer=None,
-    family=None,
-    jobs=1,
     task_mb=None,
     range_chunks=None,
     fan_in=FAN_IN,
     progress=None,
     client=None,
+    **options,
 ):
     """What ``zivirozo --summary [--format json]`` prints for the inputs, computed
     on the Dask cluster: (standard output as bytes, the lines for standard
@@ -455,9 +451,8 @@ def render(
         raise ValueError(f"format is 'text' or 'json', not {format!r}")
     client = _client(client)
     items = _check_inputs(inputs, client)
-    options = _run_options(aliases, since, until, adapter, computer, family, jobs)
-    filters = any(value for value in (since, until, adapter, computer, family))
-    graph = rendered_graph(items, options, filters, format == "json", quiet,
+    options = _options(**options)
+    graph = rendered_graph(items, options, options.filters, format == "json", quiet,
                            task_bytes(items, _slots(client), task_mb), fan_in, range_chunks)
     return _compute(graph, client, progress)
 
@@ -470,21 +465,8 @@ def rendered_graph(items, options, filters, json, quiet, task_size, fan_in, rang
     return _rendered(heads, _decisions(heads, frames), items, json, quiet, filters)
 
 
-def summary(
-    inputs,
-    *,
-    aliases=None,
-    since=None,
-    until=None,
-    adapter=None,
-    computer=None,
-    family=None,
-    jobs=1,
-    task_mb=None,
-    range_chunks=None,
-    fan_in=FAN_IN,
-    client=None,
-):
+@_run_keywords(leave_out=_NOT_ON_A_FLEET)
+def summary(inputs, *, task_mb=None, range_chunks=None, fan_in=FAN_IN, client=None, **options):
     """The overview of every input, as ``zivirozo --summary --format json`` gives
     it: a zivirozo.Summary, a list of dicts (each input's rows, then those over
     all inputs; the kind of event under "kind" and "event", as zivirozo.summary()
@@ -511,17 +493,11 @@ def summary(
     output, messages, code = render(
         inputs,
         format="json",
-        aliases=aliases,
-        since=since,
-        until=until,
-        adapter=adapter,
-        computer=computer,
-        family=family,
-        jobs=jobs,
         task_mb=task_mb,
         range_chunks=range_chunks,
         fan_in=fan_in,
         client=client,
+        **options,
     )
     rows = [_json.loads(line) for line in output.decode("utf-8").splitlines() if line]
     outcome = {0: "complete", 3: "damaged"}.get(code, "not read")
@@ -582,18 +558,8 @@ def _event_graph(items, options, fan_in):
     return parts, decided
 
 
-def read_events(
-    inputs,
-    *,
-    aliases=None,
-    since=None,
-    until=None,
-    adapter=None,
-    computer=None,
-    family=None,
-    jobs=0,
-    fan_in=FAN_IN,
-):
+@_run_keywords(leave_out=_NOT_ON_A_FLEET, jobs=0)
+def read_events(inputs, *, fan_in=FAN_IN, **options):
     """The decoded events of every input as a Dask DataFrame, one partition per
     input in the inputs' order: what ``zivirozo --format json`` prints for
     them, one row per event, the columns of Event.as_json() (EVENT_COLUMNS;
@@ -607,7 +573,7 @@ def read_events(
     from dask import delayed
 
     items = _check_inputs(inputs, _client(None))
-    options = _run_options(aliases, since, until, adapter, computer, family, jobs)
+    options = _options(**options)
     parts, decided = _event_graph(items, options, fan_in)
     partition = delayed(_partition)
     frames = [partition(part, decided[piece]) for piece, part in enumerate(parts)]
