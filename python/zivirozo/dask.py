@@ -49,6 +49,9 @@ CHUNK_BYTES = 65536
 # partitions are fewer tasks, each a few milliseconds of scheduling; a
 # partition holds what this many read tasks decoded, whatever the archive.
 KEY_PIECES = 4
+# Up to this many (partition, piece) pairs, each piece takes its decisions
+# from every partition itself; beyond, a second shuffle sends them.
+DIRECT_EDGES = 256
 
 # The columns of read_events(): the members of Event.as_json(), as the tool's
 # JSON Lines hold them, and their dtypes.
@@ -367,9 +370,21 @@ def _decisions(heads, frames, events=False):
                             ignore_index=True)
     decided = shuffled.map_partitions(_decide.decide, events,
                                       meta=_decide.empty(_decide.DECIDED_COLUMNS))
+    if len(groups) * len(heads) <= DIRECT_EDGES:
+        # Few partitions and pieces: each piece takes its rows from every
+        # partition, a task fewer per piece than a second shuffle.
+        parts = decided.to_delayed()
+        take = delayed(_take_piece)
+        return [take(parts, rpiece) for rpiece in range(len(heads))]
     by_piece = decided.set_index("rpiece", divisions=list(range(len(heads) + 1)),
                                  shuffle="tasks")
     return by_piece.to_delayed()
+
+
+def _take_piece(parts, rpiece):
+    import pandas
+
+    return pandas.concat([part[part["rpiece"] == rpiece] for part in parts]).set_index("rpiece")
 
 
 def _render_piece(head, decided, json, quiet, several):
