@@ -376,9 +376,16 @@ def _decisions(heads, frames, events=False):
         parts = decided.to_delayed()
         take = delayed(_take_piece)
         return [take(parts, rpiece) for rpiece in range(len(heads))]
-    by_piece = decided.set_index("rpiece", divisions=list(range(len(heads) + 1)),
-                                 shuffle="tasks")
-    return by_piece.to_delayed()
+    # A partition per KEY_PIECES pieces: the shuffle's tasks grow faster than
+    # its partitions.
+    bounds = list(range(0, len(heads), KEY_PIECES)) + [len(heads)]
+    by_piece = decided.set_index("rpiece", divisions=bounds, shuffle="tasks").to_delayed()
+    own = delayed(_own_rows)
+    return [own(by_piece[rpiece // KEY_PIECES], rpiece) for rpiece in range(len(heads))]
+
+
+def _own_rows(part, rpiece):
+    return part[part.index == rpiece]
 
 
 def _take_piece(parts, rpiece):
