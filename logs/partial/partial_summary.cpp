@@ -665,4 +665,190 @@ PartialSummary PartialSummary::deserialize(std::string_view bytes) {
     return partial;
 }
 
+// Duplicates decided where the keys are partitioned: the piece hands out its
+// events as columns and keeps the rest, which renders each input once the
+// partitions have said what of it was read first.
+
+std::uint64_t group_hash(std::string_view computer, std::string_view family,
+                         const std::optional<std::string>& adapter, std::string_view kind) {
+    // FNV-1a: the same on every machine and build, unlike std::hash.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto mix = [&](std::string_view text, std::uint8_t end) {
+        for (const char c : text) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3ULL;
+        hash = (hash ^ end) * 0x100000001b3ULL;
+    };
+    mix(computer, 0);
+    mix(family, 0);
+    mix(adapter ? std::string_view(*adapter) : std::string_view(), adapter ? 1 : 2);
+    mix(kind, 0);
+    return hash;
+}
+
+PieceKeys PartialSummary::keys() const {
+    const State& state = *state_;
+    // A bundle's members share its position: they are told apart by their order.
+    std::vector<std::uint64_t> input(state.entries.size());
+    std::vector<std::uint64_t> range(state.entries.size());
+    for (std::size_t e = 0; e < state.entries.size(); ++e) {
+        const Entry& entry = state.entries[e];
+        std::uint64_t member = 0;
+        for (std::size_t before = e;
+             before > 0 && state.entries[before - 1].position == entry.position; --before)
+            ++member;
+        input[e] = std::uint64_t{entry.position} << 32 | member;
+        // Events of a range, or, once the ranges are joined, those recovered after them all.
+        range[e] = entry.ranges_here == 1  ? entry.range_first
+                   : entry.ranges_here > 1 ? entry.ranges
+                                           : 0;
+    }
+    std::vector<std::uint64_t> groups(state.groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const Group& group = state.groups[g];
+        groups[g] = group_hash(group.computer, group.family, group.adapter, group.kind);
+    }
+    PieceKeys keys;
+    const std::size_t rows = state.firsts.size() + state.duplicates.size();
+    for (auto* column : {&keys.hash, &keys.input, &keys.order, &keys.group}) column->reserve(rows);
+    const auto row = [&](const DuplicateKey& key, std::uint32_t entry, std::uint64_t order,
+                         std::int64_t time, std::uint64_t group, bool kept, bool again) {
+        keys.hash.push_back(key.hash);
+        keys.time_generated.push_back(key.time_generated);
+        keys.time_written.push_back(key.time_written);
+        keys.record_number.push_back(key.record_number);
+        keys.event_id.push_back(key.event_id);
+        keys.entry.push_back(entry);
+        keys.input.push_back(input[entry]);
+        keys.order.push_back(order);
+        keys.time.push_back(time);
+        keys.group.push_back(group);
+        keys.kept.push_back(kept ? 1 : 0);
+        keys.read_again.push_back(again ? 1 : 0);
+    };
+    for (const Fact& fact : state.firsts)
+        row(fact.key, fact.input, range[fact.input] << 32 | fact.ordinal, fact.time,
+            groups[fact.group], fact.kept, false);
+    for (const Duplicate& duplicate : state.duplicates)
+        row(duplicate.key, duplicate.input, ~std::uint64_t{0}, 0, 0, false, true);
+    return keys;
+}
+
+PartialSummary PartialSummary::head() const {
+    PartialSummary head;
+    State& into = *head.state_;
+    const State& from = *state_;
+    into.entries = from.entries;
+    into.groups = from.groups;
+    into.group_index = from.group_index;
+    into.inputs = from.inputs;
+    into.bundles = from.bundles;
+    return head;
+}
+
+std::uint32_t PartialSummary::inputs() const {
+    return state_->inputs;
+}
+bool PartialSummary::bundles() const {
+    return state_->bundles;
+}
+
+std::vector<RenderedInput> PartialSummary::render_inputs(const std::vector<DecidedInput>& decided,
+                                                         const std::vector<DecidedRow>& rows,
+                                                         bool json, bool quiet,
+                                                         bool several) const {
+    const State& state = *state_;
+    if (decided.size() > state.entries.size())
+        throw std::invalid_argument("decisions for more inputs than the piece has");
+    std::unordered_map<std::uint64_t, std::uint32_t> group_of;
+    for (std::size_t g = 0; g < state.groups.size(); ++g) {
+        const Group& group = state.groups[g];
+        if (!group_of
+                 .try_emplace(group_hash(group.computer, group.family, group.adapter, group.kind),
+                              static_cast<std::uint32_t>(g))
+                 .second)
+            throw std::invalid_argument("two groups of the same name");
+    }
+    std::vector<Summary> summaries(state.entries.size());
+    for (const DecidedRow& row : rows) {
+        const auto group = group_of.find(row.group);
+        if (row.entry >= state.entries.size() || group == group_of.end())
+            throw std::invalid_argument("a decision of no input or group of the piece");
+        const Group& named = state.groups[group->second];
+        summaries[row.entry].add(SummaryRow{named.computer, named.family, named.adapter, named.kind,
+                                            row.count, row.first_seen, row.last_seen});
+    }
+    std::vector<RenderedInput> rendered(state.entries.size());
+    for (std::size_t i = 0; i < state.entries.size(); ++i) {
+        const Entry& entry = state.entries[i];
+        RenderedInput& out = rendered[i];
+        out.name = entry.name;
+        out.bundle_problem = entry.bundle_problem;
+        for (const Problem& message : entry.messages) {
+            if (message.kind == ProblemKind::kNote && quiet) continue;
+            out.messages.push_back(problem_text(message));
+            out.problems.push_back(message);
+        }
+        out.counts = entry.counts;
+        if (entry.bundle_problem) continue;
+        if (i < decided.size()) {
+            out.counts.decoded += decided[i].decoded;
+            out.counts.filtered += decided[i].filtered;
+            out.counts.duplicates += decided[i].duplicates;
+        }
+        out.rows = summaries[i].rows();
+        if (!several) continue;
+        StringSink sink;
+        const auto renderer =
+            make_renderer(json ? OutputFormat::kJson : OutputFormat::kText, false, sink);
+        renderer->begin_input(entry.name);
+        renderer->summary(entry.name, out.rows, SummaryScope::kInput);
+        out.section = std::move(sink.text());
+    }
+    return rendered;
+}
+
+PartialOutput render_rendered(const std::vector<RenderedInput>& inputs,
+                              const std::vector<std::vector<std::string>>& origins, bool several,
+                              bool json, bool quiet, bool filters) {
+    if (origins.size() != inputs.size())
+        throw std::invalid_argument("origins for another number of inputs");
+    PartialOutput result;
+    const auto origin = [&](std::size_t input) {
+        const std::vector<std::string_view> names(origins[input].begin(), origins[input].end());
+        return origin_text(names);
+    };
+    Counts total;
+    Summary total_summary;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const RenderedInput& input = inputs[i];
+        result.messages.insert(result.messages.end(), input.messages.begin(), input.messages.end());
+        result.problems.insert(result.problems.end(), input.problems.begin(), input.problems.end());
+        total.add(input.counts);
+        // A bundle's own problem is no input of its own: it has no counts line.
+        if (input.bundle_problem) continue;
+        for (const SummaryRow& row : input.rows) total_summary.add(row);
+        if (!several) continue;
+        const auto line = input_counts_line(input.counts, filters, origin(i));
+        if (!quiet && line) result.messages.push_back(input.name + ": " + *line);
+        result.output += input.section;
+    }
+    StringSink out;
+    const auto renderer =
+        make_renderer(json ? OutputFormat::kJson : OutputFormat::kText, false, out);
+    const std::string only = inputs.empty() ? std::string() : inputs.front().name;
+    const SessionEnd end =
+        session_end(total, several, filters, only, several || inputs.empty() ? "" : origin(0));
+    renderer->summary(end.summary_name, total_summary.rows(), SummaryScope::kAllInputs);
+    if (end.all_left_out) {
+        if (!json)
+            renderer->all_left_out(end.left_out);
+        else
+            result.messages.push_back(*end.all_left_out);
+    }
+    if (!quiet && end.counts_line) result.messages.push_back(end.name + ": " + *end.counts_line);
+    result.output += out.text();
+    result.exit_code = end.exit_code;
+    result.outcome = end.outcome;
+    return result;
+}
+
 }  // namespace zivirozo::logs
