@@ -1,6 +1,7 @@
 #include "zivirozo/logs/duplicates.h"
 
 #include <string_view>
+#include <utility>
 
 namespace zivirozo::logs {
 namespace {
@@ -49,13 +50,55 @@ DuplicateKey duplicate_key(const LogEvent& event) {
             static_cast<std::uint32_t>(event.record_number), event.event_id};
 }
 
+namespace {
+
+// A slot holds the key's place + 1 in its low bits, and the high bits of its
+// hash above them, which tell most other keys apart without reading them.
+constexpr unsigned kPlaceBits = 40;
+constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
+constexpr std::uint64_t kHashMask = ~kPlaceMask;
+constexpr std::size_t kFirstSlots = 1024;
+
+}  // namespace
+
 std::optional<std::uint32_t> DuplicateIndex::seen_before(const LogEvent& event) {
+    return seen_before(duplicate_key(event));
+}
+
+std::optional<std::uint32_t> DuplicateIndex::seen_before(const DuplicateKey& key) {
     if (inputs_.empty()) inputs_.emplace_back();  // events handed in without an input
-    const DuplicateKey key = duplicate_key(event);
-    const auto input = static_cast<std::uint32_t>(inputs_.size() - 1);
-    const auto [entry, inserted] = seen_.try_emplace(key, input);
-    if (inserted) return std::nullopt;
-    return entry->second;
+    // Half the slots at most are taken, so that a search ends soon.
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    const std::uint64_t hash = DuplicateKeyHash{}(key);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint64_t held = slots_[slot];
+        if (held == 0) {
+            constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+            if (count_ % kBlock == 0) blocks_.push_back(std::make_unique<Seen[]>(kBlock));
+            const auto input = static_cast<std::uint32_t>(inputs_.size() - 1);
+            blocks_.back()[count_ % kBlock] = {key, input};
+            slots_[slot] = (hash & kHashMask) | (count_ + 1);
+            ++count_;
+            return std::nullopt;
+        }
+        if ((held & kHashMask) == (hash & kHashMask)) {
+            const Seen& seen = at((held & kPlaceMask) - 1);
+            if (seen.key == key) return seen.input;
+        }
+    }
+}
+
+void DuplicateIndex::grow() {
+    std::vector<std::uint64_t> slots(slots_.empty() ? kFirstSlots : 2 * slots_.size());
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t place = 0; place < count_; ++place) {
+        const std::uint64_t hash = DuplicateKeyHash{}(at(place).key);
+        std::size_t slot = hash & mask;
+        while (slots[slot] != 0) slot = (slot + 1) & mask;
+        slots[slot] = (hash & kHashMask) | (place + 1);
+    }
+    slots_ = std::move(slots);
 }
 
 }  // namespace zivirozo::logs
