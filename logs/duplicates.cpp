@@ -1,5 +1,6 @@
 #include "zivirozo/logs/duplicates.h"
 
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -25,6 +26,37 @@ class Fnv1a {
         value_ *= 0x100000001B3u;
     }
     std::uint64_t value_ = 0xCBF29CE484222325u;
+};
+
+// Eight bytes at a time, each step a bijection of the state for a given
+// word, so that parts differing in one word never meet; each part's length
+// ends it.
+class WordHash {
+  public:
+    void add(std::string_view bytes) {
+        add(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    }
+    void add(const Bytes& bytes) { add(bytes.data(), bytes.size()); }
+    std::uint64_t value() const { return value_; }
+
+  private:
+    void add(const std::uint8_t* at, std::size_t size) {
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at + i, 8);
+            mix(word);
+        }
+        std::uint64_t tail = 0;
+        if (i < size) std::memcpy(&tail, at + i, size - i);
+        mix(tail);
+        mix(size);
+    }
+    void mix(std::uint64_t word) {
+        value_ = (value_ ^ word) * 0x9E3779B97F4A7C15u;
+        value_ ^= value_ >> 32;
+    }
+    std::uint64_t value_ = 0x243F6A8885A308D3u;
 };
 
 }  // namespace
@@ -62,10 +94,15 @@ constexpr std::size_t kFirstSlots = 1024;
 }  // namespace
 
 std::optional<std::uint32_t> DuplicateIndex::seen_before(const LogEvent& event) {
-    return seen_before(duplicate_key(event));
-}
-
-std::optional<std::uint32_t> DuplicateIndex::seen_before(const DuplicateKey& key) {
+    // The index's own key: its names and data held by a hash eight bytes at
+    // a time, as unlikely to meet another's as FNV-1a's and several times as
+    // fast, and never kept outside the index.
+    WordHash names;
+    names.add(event.computer);
+    names.add(event.source);
+    names.add(event.data);
+    const DuplicateKey key{names.value(), event.time_generated, event.time_written,
+                           static_cast<std::uint32_t>(event.record_number), event.event_id};
     if (inputs_.empty()) inputs_.emplace_back();  // events handed in without an input
     // Half the slots at most are taken, so that a search ends soon.
     if (2 * (count_ + 1) > slots_.size()) grow();

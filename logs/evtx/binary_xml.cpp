@@ -334,16 +334,20 @@ void parse_fragment(std::span<const std::uint8_t> chunk, std::size_t at, std::si
     // held from the record before is overwritten rather than cleared.
     out.values.resize(count);
     // The table of sizes and types lies within the record (the count was
-    // checked against it); the values follow it, each skipped with a check.
+    // checked against it); the values follow it, and the sum of their sizes
+    // is checked once: the sizes are at most 65,535 each and the values are
+    // read only if they all lie within the record.
     const std::uint8_t* table = chunk.data() + c.at();
     c.skip(4 * count);
+    std::size_t next = c.at();
     for (std::size_t i = 0; i < count; ++i) {
         Value& value = out.values[i];
-        value.size = static_cast<std::uint16_t>(table[4 * i] | table[4 * i + 1] << 8);
+        value.size = static_cast<std::uint16_t>(load_le(table + 4 * i, 2));
         value.type = table[4 * i + 2];
-        value.offset = static_cast<std::uint32_t>(c.at());
-        c.skip(value.size);
+        value.offset = static_cast<std::uint32_t>(next);
+        next += value.size;
     }
+    c.seek(next);
 }
 
 }  // namespace zivirozo::logs::evtx

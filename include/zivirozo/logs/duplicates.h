@@ -41,8 +41,6 @@ class DuplicateIndex {
     // inputs began), when it was seen before; otherwise none, and the event
     // is remembered as seen in the current input.
     std::optional<std::uint32_t> seen_before(const LogEvent& event);
-    // The same for an event's key.
-    std::optional<std::uint32_t> seen_before(const DuplicateKey& key);
     const std::string& input_name(std::uint32_t input) const { return inputs_.at(input); }
     std::size_t size() const { return count_; }
 
