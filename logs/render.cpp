@@ -355,6 +355,16 @@ class JsonRenderer : public Renderer {
         std::string_view adapter, family, kind, text;
     };
 
+    // Every record of an input names the same file: it is escaped once.
+    void file_json(std::string& out, std::string_view file) {
+        if (file != file_) {
+            file_ = file;
+            file_json_.clear();
+            append_json_string(file_json_, file_);
+        }
+        out += file_json_;
+    }
+
     void append_quoted_time(std::string& out, std::int64_t seconds) {
         out += '"';
         times_.append(out, seconds, true);
@@ -365,7 +375,6 @@ class JsonRenderer : public Renderer {
     // the record (decoded it, or an alias made it one of its sources), so that
     // its event word means something.
     void write_event(const RecordView& record, bool taken, const Decoded* decoded) {
-        constexpr char kDigits[] = "0123456789abcdef";
         constexpr char kUpperDigits[] = "0123456789ABCDEF";
         const LogEvent& event = record.event;
         const bool from_log = !record.file.empty();
@@ -379,15 +388,9 @@ class JsonRenderer : public Renderer {
         }
         object.string("computer", event.computer);
         std::string& data = object.raw("data");
-        const std::size_t start = data.size();
-        data.resize(start + 2 * event.data.size() + 2);
-        char* digit = data.data() + start;
-        *digit++ = '"';
-        for (const std::uint8_t byte : event.data) {
-            *digit++ = kDigits[byte >> 4];
-            *digit++ = kDigits[byte & 0xF];
-        }
-        *digit = '"';
+        data += '"';
+        append_hex_digits(data, event.data);
+        data += '"';
         object.boolean("decoded", decoded != nullptr);
         if (!record.decoded_as.empty()) object.string("decoded_as", record.decoded_as);
         // The event word as a plain value and a flag: GCC's thread-sanitizer
@@ -427,7 +430,7 @@ class JsonRenderer : public Renderer {
         }
         if (decoded != nullptr) object.string("family", decoded->family);
         if (from_log)
-            object.string("file", record.file);
+            file_json(object.raw("file"), record.file);
         else
             object.null("file");
         if (decoded != nullptr) object.string("kind", decoded->kind);
@@ -455,6 +458,7 @@ class JsonRenderer : public Renderer {
     TextSink& stream_;
     // Kept from line to line, so that their room is reused.
     std::string line_, adapter_, kind_, text_, scratch_;
+    std::string file_, file_json_;
     TimeText times_;
 };
 
