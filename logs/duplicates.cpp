@@ -94,6 +94,10 @@ constexpr std::size_t kFirstSlots = 1024;
 }  // namespace
 
 std::optional<std::uint32_t> DuplicateIndex::seen_before(const LogEvent& event) {
+    return seen_before(lookup(event));
+}
+
+DuplicateIndex::Lookup DuplicateIndex::lookup(const LogEvent& event) const {
     // The index's own key: its names and data held by a hash eight bytes at
     // a time, as unlikely to meet another's as FNV-1a's and several times as
     // fast, and never kept outside the index.
@@ -101,12 +105,22 @@ std::optional<std::uint32_t> DuplicateIndex::seen_before(const LogEvent& event) 
     names.add(event.computer);
     names.add(event.source);
     names.add(event.data);
-    const DuplicateKey key{names.value(), event.time_generated, event.time_written,
-                           static_cast<std::uint32_t>(event.record_number), event.event_id};
+    Lookup found{{names.value(), event.time_generated, event.time_written,
+                  static_cast<std::uint32_t>(event.record_number), event.event_id},
+                 0};
+    found.hash = DuplicateKeyHash{}(found.key);
+#if defined(__GNUC__) || defined(__clang__)
+    if (!slots_.empty()) __builtin_prefetch(&slots_[found.hash & (slots_.size() - 1)]);
+#endif
+    return found;
+}
+
+std::optional<std::uint32_t> DuplicateIndex::seen_before(const Lookup& lookup) {
+    const DuplicateKey& key = lookup.key;
+    const std::uint64_t hash = lookup.hash;
     if (inputs_.empty()) inputs_.emplace_back();  // events handed in without an input
     // Half the slots at most are taken, so that a search ends soon.
     if (2 * (count_ + 1) > slots_.size()) grow();
-    const std::uint64_t hash = DuplicateKeyHash{}(key);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const std::uint64_t held = slots_[slot];

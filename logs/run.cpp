@@ -276,6 +276,10 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
                     {},
                     nullptr};
     const Filters& filters = options_.filters;
+    // Looked for among the events seen while the library decodes it.
+    const bool deduplicated = controller_error && !by_hand && !options_.keep_duplicates;
+    const DuplicateIndex::Lookup lookup =
+        deduplicated ? seen().lookup(event) : DuplicateIndex::Lookup{};
     const bool decoded = controller_error && zivirozo_decode(ansi_record.data(), ansi_record.size(),
                                                              append_piece, &text_) != 0;
     if (!decoded) {
@@ -289,8 +293,8 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
             observer_.event({view, false, {}, {}, &kNoAdapter, false});
         return false;
     }
-    if (!by_hand && !options_.keep_duplicates) {
-        if (const auto first = seen().seen_before(event)) {
+    if (deduplicated) {
+        if (const auto first = seen().seen_before(lookup)) {
             ++counts_.duplicates;
             ++duplicates_from_[*first];
             return true;

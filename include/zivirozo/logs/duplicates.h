@@ -41,6 +41,18 @@ class DuplicateIndex {
     // inputs began), when it was seen before; otherwise none, and the event
     // is remembered as seen in the current input.
     std::optional<std::uint32_t> seen_before(const LogEvent& event);
+
+    // An event's key and where the index looks for it, worked out ahead of
+    // seen_before, for a caller with other work to do meanwhile: the place
+    // is fetched from memory while it does it.
+    struct Lookup {
+        DuplicateKey key;
+        std::uint64_t hash = 0;
+    };
+    Lookup lookup(const LogEvent& event) const;
+    // seen_before for the event `lookup` was made for.
+    std::optional<std::uint32_t> seen_before(const Lookup& lookup);
+
     const std::string& input_name(std::uint32_t input) const { return inputs_.at(input); }
     std::size_t size() const { return count_; }
 
