@@ -59,16 +59,22 @@ class WordHash {
     std::uint64_t value_ = 0x243F6A8885A308D3u;
 };
 
-}  // namespace
-
-std::size_t DuplicateKeyHash::operator()(const DuplicateKey& key) const {
+// The numbers mixed into the names' hash, 64 bits wide on every target (the
+// index keeps a share of it above bit 40).
+std::uint64_t key_hash(const DuplicateKey& key) {
     std::uint64_t mixed = key.hash;
     for (const std::uint64_t part :
          {static_cast<std::uint64_t>(key.time_generated),
           static_cast<std::uint64_t>(key.time_written),
           static_cast<std::uint64_t>(key.record_number) << 32 | key.event_id})
         mixed = (mixed ^ part) * 0x9E3779B97F4A7C15u;
-    return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+    return mixed ^ (mixed >> 29);
+}
+
+}  // namespace
+
+std::size_t DuplicateKeyHash::operator()(const DuplicateKey& key) const {
+    return static_cast<std::size_t>(key_hash(key));
 }
 
 DuplicateKey duplicate_key(const LogEvent& event) {
@@ -91,6 +97,11 @@ constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
 constexpr std::uint64_t kHashMask = ~kPlaceMask;
 constexpr std::size_t kFirstSlots = 1024;
 
+// The first slot to look in.
+std::size_t slot_of(std::uint64_t hash, std::size_t mask) {
+    return static_cast<std::size_t>(hash) & mask;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> DuplicateIndex::seen_before(const LogEvent& event) {
@@ -108,9 +119,9 @@ DuplicateIndex::Lookup DuplicateIndex::lookup(const LogEvent& event) const {
     Lookup found{{names.value(), event.time_generated, event.time_written,
                   static_cast<std::uint32_t>(event.record_number), event.event_id},
                  0};
-    found.hash = DuplicateKeyHash{}(found.key);
+    found.hash = key_hash(found.key);
 #if defined(__GNUC__) || defined(__clang__)
-    if (!slots_.empty()) __builtin_prefetch(&slots_[found.hash & (slots_.size() - 1)]);
+    if (!slots_.empty()) __builtin_prefetch(&slots_[slot_of(found.hash, slots_.size() - 1)]);
 #endif
     return found;
 }
@@ -122,7 +133,7 @@ std::optional<std::uint32_t> DuplicateIndex::seen_before(const Lookup& lookup) {
     // Half the slots at most are taken, so that a search ends soon.
     if (2 * (count_ + 1) > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = slot_of(hash, mask);; slot = (slot + 1) & mask) {
         const std::uint64_t held = slots_[slot];
         if (held == 0) {
             constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
@@ -134,7 +145,7 @@ std::optional<std::uint32_t> DuplicateIndex::seen_before(const Lookup& lookup) {
             return std::nullopt;
         }
         if ((held & kHashMask) == (hash & kHashMask)) {
-            const Seen& seen = at((held & kPlaceMask) - 1);
+            const Seen& seen = at(static_cast<std::size_t>(held & kPlaceMask) - 1);
             if (seen.key == key) return seen.input;
         }
     }
@@ -144,8 +155,8 @@ void DuplicateIndex::grow() {
     std::vector<std::uint64_t> slots(slots_.empty() ? kFirstSlots : 2 * slots_.size());
     const std::size_t mask = slots.size() - 1;
     for (std::size_t place = 0; place < count_; ++place) {
-        const std::uint64_t hash = DuplicateKeyHash{}(at(place).key);
-        std::size_t slot = hash & mask;
+        const std::uint64_t hash = key_hash(at(place).key);
+        std::size_t slot = slot_of(hash, mask);
         while (slots[slot] != 0) slot = (slot + 1) & mask;
         slots[slot] = (hash & kHashMask) | (place + 1);
     }

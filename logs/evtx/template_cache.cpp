@@ -23,7 +23,7 @@ std::array<std::uint8_t, 16> guid_at(std::span<const std::uint8_t> chunk, std::s
 // The bytes of a name from its length on, when the chunk holds them whole.
 std::span<const std::uint8_t> name_bytes(std::span<const std::uint8_t> chunk, std::size_t offset) {
     if (offset > chunk.size() || chunk.size() - offset < kNameHead) return {};
-    const std::size_t count = load_le(chunk.data() + offset + 6, 2);
+    const auto count = static_cast<std::size_t>(load_le(chunk.data() + offset + 6, 2));
     if (chunk.size() - offset - kNameHead < 2 * count) return {};
     return chunk.subspan(offset + 6, 2 + 2 * count);
 }
@@ -43,7 +43,7 @@ bool TemplateCache::same_tree(const Kept& kept, std::span<const std::uint8_t> ch
         const std::size_t skipped = use.kind == NameUse::kInline ? 4 + kNameLink : 4;
         if (use.field < from || kept.body.size() - use.field < skipped || !same_up_to(use.field))
             return false;
-        const std::size_t offset = load_le(here + use.field, 4);
+        const auto offset = static_cast<std::size_t>(load_le(here + use.field, 4));
         switch (use.kind) {
             case NameUse::kInline:
                 if (offset != body + use.field + 4) return false;
