@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "binding.h"
+#include "columns.h"
 #include "logs/bundle/bundle_reader.h"
 
 namespace zivirozo::python {
@@ -69,16 +70,6 @@ class Event {
         if (!event_.decoded) return py::none();
         return utf8_str(
             logs::cp1252_to_utf8(logs::event_kind(event_.text, logs::event_word(event_.event))));
-    }
-
-    std::string json() const {
-        logs::StringSink sink;
-        const auto renderer = logs::make_renderer(logs::OutputFormat::kJson, false, sink);
-        if (event_.decoded)
-            renderer->decoded(event_.view(), event_.text);
-        else
-            renderer->not_decoded(event_.view());
-        return sink.text();
     }
 
     std::string repr() const {
@@ -171,7 +162,7 @@ class Reader {
     static constexpr std::size_t kBatch = 256;
 
     Reader(const py::object& file, const std::optional<std::string>& path, const std::string& name,
-           const py::dict& options, py::object on_problem)
+           const py::object& options, py::object on_problem)
         : on_problem_(std::move(on_problem)) {
         logs::RunOptions run = run_options(options);
         OpenedInput input = open_checked(file, path, name);
@@ -414,8 +405,8 @@ attribute.)")
         .def(
             "as_json",
             [](const Event& e) {
-                const std::string line = e.json();
-                return py::module_::import("json").attr("loads")(utf8_str(line));
+                const logs::StreamEvent& event = e.stream_event();
+                return event_json(event.view(), event.decoded, event.text);
             },
             "The object `zivirozo --format json` prints for this event, as a dict.")
         .def("__repr__", [](const Event& e) { return utf8_str(e.repr()); })
@@ -429,7 +420,7 @@ its place, as it was met; ``counts`` and ``format`` tell about the input once
 the iteration has ended. ``close()`` (or leaving a ``with`` block) stops the
 reading early.)")
         .def(py::init<const py::object&, const std::optional<std::string>&, const std::string&,
-                      const py::dict&, py::object>(),
+                      const py::object&, py::object>(),
              py::arg("file"), py::arg("path"), py::arg("name"), py::arg("options"),
              py::arg("on_problem"), "Use zivirozo.read().")
         .def("__iter__", [](py::object self) { return self; })

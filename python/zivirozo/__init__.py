@@ -31,6 +31,8 @@ reads any others, as the tool does: its outcome is then "not read".
 
 import atexit as _atexit
 import datetime as _datetime
+import functools as _functools
+import inspect as _inspect
 import io as _io
 import json as _json
 import os as _os
@@ -57,31 +59,64 @@ __all__ = [
     "read",
     "summary",
     "to_pandas",
+    "EVENT_COLUMNS",
+    "SUMMARY_FIELDS",
 ]
 
 __version__ = _zivirozo.__version__
 
-_FAMILIES = ("Halvoren", "Tessvik")
 _EPOCH = _datetime.datetime(1970, 1, 1, tzinfo=_datetime.timezone.utc)
-# Source names compare as the event log compares them: ASCII letters in any case.
-_ASCII_UPPER = str.maketrans("abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+
+# The keyword arguments of a run, as the log library's option table has them
+# (the tool's --alias is "aliases" here), in its order.
+_RUN_KEYWORDS = tuple(
+    row["keyword"] for row in _zivirozo.option_table() if "keywords" in row["fronts"]
+)
+# Their defaults: a flag is off, a run reads on one thread, the rest is not given.
+_KEYWORD_DEFAULTS = {"flag": False, "count": 1}
+_KEYWORD_KINDS = {row["keyword"]: row["kind"] for row in _zivirozo.option_table() if row["keyword"]}
 
 
-def read(
-    source,
-    *,
-    all=False,
-    aliases=None,
-    since=None,
-    until=None,
-    adapter=None,
-    computer=None,
-    family=None,
-    keep_duplicates=False,
-    jobs=1,
-    name=None,
-    on_problem=None,
-):
+def _run_keywords(*, leave_out=(), **defaults):
+    """Gives a function written with ``**options`` the run's keyword arguments
+    of the option table (less ``leave_out``, with ``defaults`` of its own)
+    before its own keyword-only ones: its signature, help() and the TypeError
+    for an unknown keyword are those of the function written out."""
+
+    def decorate(function):
+        signature = _inspect.signature(function)
+        own = [p for p in signature.parameters.values() if p.kind is not p.VAR_KEYWORD]
+        first = [p for p in own if p.kind is not p.KEYWORD_ONLY]
+        table = [
+            _inspect.Parameter(
+                name,
+                _inspect.Parameter.KEYWORD_ONLY,
+                default=defaults.get(name, _KEYWORD_DEFAULTS.get(_KEYWORD_KINDS[name])),
+            )
+            for name in _RUN_KEYWORDS
+            if name not in leave_out
+        ]
+        made = signature.replace(
+            parameters=first + table + [p for p in own if p.kind is p.KEYWORD_ONLY]
+        )
+
+        @_functools.wraps(function)
+        def with_keywords(*args, **kwargs):
+            try:
+                bound = made.bind(*args, **kwargs)
+            except TypeError as error:
+                raise TypeError(f"{function.__name__}() {error}") from None
+            bound.apply_defaults()
+            return function(**bound.arguments)
+
+        with_keywords.__signature__ = made
+        return with_keywords
+
+    return decorate
+
+
+@_run_keywords()
+def read(source, *, name=None, on_problem=None, **options):
     """Reads one event log and returns an iterator of its events (zivirozo.Reader).
 
     source     a path (str, os.PathLike), a readable binary file object (a
@@ -125,8 +160,7 @@ def read(
     events read before it.
     """
     file, path, shown = _input(source, name)
-    options = _options(all, aliases, since, until, adapter, computer, family, keep_duplicates, jobs)
-    reader = Reader(file, path, shown, options, on_problem)
+    reader = Reader(file, path, shown, _options(**options), on_problem)
     _open_readers.add(reader)
     return reader
 
@@ -143,28 +177,17 @@ def _close_open_readers():
         reader.close()
 
 
-def summary(
-    sources,
-    *,
-    aliases=None,
-    since=None,
-    until=None,
-    adapter=None,
-    computer=None,
-    family=None,
-    keep_duplicates=False,
-    jobs=1,
-    on_problem=None,
-):
+@_run_keywords(leave_out=("all",))
+def summary(sources, *, on_problem=None, **options):
     """What ``zivirozo --summary --format json`` prints for the sources, as a list of dicts.
 
     sources is one source (as read() takes) or a list of them. For each computer,
-    each adapter of each family, each kind of event: summary_of (the input, or
-    "(all inputs)"), scope ("input" or "all"), computer, family, adapter (None
-    when the event names none), kind (the kind of event, as Event.kind and
-    to_pandas() name it), count, first_seen and last_seen (ISO 8601 UTC text, as
-    the tool prints them). The kind is also under "event", the name the tool's
-    JSON gives it, kept for code written against that. With several sources,
+    each adapter of each family, each kind of event, the members of the tool's
+    JSON rows (zivirozo.SUMMARY_FIELDS): summary_of (the input, or "(all
+    inputs)"), scope ("input" or "all"), computer, family, adapter (None when
+    the event names none), event (the kind of event, as Event.kind names it),
+    count, first_seen and last_seen (ISO 8601 UTC text, as the tool prints
+    them). With several sources,
     each input's rows come first, then those over all inputs. The options are
     read()'s. The list is a zivirozo.Summary: its ``outcome`` and ``problems``
     tell what the reading met. An input that cannot be opened, is empty or is
@@ -175,8 +198,7 @@ def summary(
     """
     items = [sources] if _is_one_source(sources) else list(sources)
     inputs = [_input(source, None) for source in items]
-    options = _options(False, aliases, since, until, adapter, computer, family, keep_duplicates, jobs)
-    lines, outcome, problems = _zivirozo.summary(inputs, options, on_problem)
+    lines, outcome, problems = _zivirozo.summary(inputs, _options(**options), on_problem)
     return Summary([_json.loads(line) for line in lines], outcome, problems)
 
 
@@ -185,13 +207,10 @@ class Summary(list):
     ``outcome`` is "complete" when nothing of the inputs was lost, "damaged"
     when some records or chunks could not be read, "not read" when some input
     could not be read at all (the tool's exit codes 0, 3 and 1); ``problems``
-    lists them.
-    A row's kind of event is its "kind", as everywhere in the package, and
-    also its "event", as the tool's JSON names it."""
+    lists them. A row is the tool's JSON row: the kind of event is its "event"."""
 
     def __init__(self, rows, outcome, problems):
-        # The tool's JSON rows, the kind of event under the package's name too.
-        super().__init__(dict(row, kind=row["event"]) for row in rows)
+        super().__init__(rows)
         self.outcome = outcome
         self.problems = problems
 
@@ -229,8 +248,7 @@ def decode_data(data, source, strings=(), event_id=0xC004000B, *, aliases=None, 
         raise TypeError(f"source is a str, not {type(source).__name__}")
     if not isinstance(event_id, int) or not 0 <= event_id <= 0xFFFFFFFF:
         raise ValueError(f"event_id is a 32-bit number, not {event_id!r}")
-    options = _options(False, aliases, None, None, None, None, None, False, 1)
-    return _zivirozo.decode_data(data, source, strings, event_id, options, crlf)
+    return _zivirozo.decode_data(data, source, strings, event_id, _options(aliases=aliases), crlf)
 
 
 class JsonFilter:
@@ -258,8 +276,7 @@ class JsonFilter:
             if not isinstance(path, str):
                 raise TypeError(f"the path of field {name!r} is a str, not {type(path).__name__}")
             pairs.append((name, path))
-        aliases = _options(False, aliases, None, None, None, None, None, False, 1)["aliases"]
-        self._filter = _zivirozo.JsonFilter(pairs, aliases)
+        self._filter = _zivirozo.JsonFilter(pairs, _options(aliases=aliases))
 
     def filter(self, line):
         if isinstance(line, str):
@@ -296,109 +313,77 @@ def filter_json(lines, fields=None, *, aliases=None):
             yield json_filter.filter(line)
 
 
-# The DataFrame's columns: the event's attribute and the column's dtype.
-_COLUMNS = {
-    "file": "category",
-    "record": "int64",
-    "recovered": "bool",
-    "time": None,
-    "time_written": None,
-    "source": "category",
-    "computer": "category",
-    "event_id": "int64",
-    "event_type": "int64",
-    "decoded": "bool",
-    "family": "category",
-    "decoded_as": "category",
-    "adapter": "category",
-    "kind": "category",
-    "event_code": "Int64",
-    "event_parameter": "Int64",
-    "strings": "object",
-    "data": "object",
-    "text": "object",
-}
+# The DataFrame's columns, pandas' and Dask's alike: the members of the tool's
+# JSON events (the log library's field table), in their order, and each one's dtype.
+EVENT_COLUMNS = dict(_zivirozo.event_fields())
+# The members of a summary row, in their order.
+SUMMARY_FIELDS = tuple(_zivirozo.summary_fields())
 
 
-def to_pandas(
-    sources,
-    *,
-    all=False,
-    aliases=None,
-    since=None,
-    until=None,
-    adapter=None,
-    computer=None,
-    family=None,
-    keep_duplicates=False,
-    jobs=1,
-    on_problem=None,
-):
+@_run_keywords()
+def to_pandas(sources, *, on_problem=None, **options):
     """The events of one or more logs as a pandas DataFrame (needs pandas).
 
     sources and options as for read() (several sources give one frame, told apart
-    by "file"). One row per event, one column per Event attribute: file, source,
-    computer, family, decoded_as, adapter and kind as categories; record,
-    event_id and event_type as int64; recovered and decoded as bool; time and
-    time_written as datetime64[ns, UTC] (NaT outside the years pandas holds,
-    1677 to 2262: an .evtx time of zero is 1601); event_code and event_parameter
-    as nullable Int64; strings (tuples), data (bytes) and text (str or None) as
-    objects. The problems met are in the frame's attrs["problems"], and
+    by "file"). One row per event, one column per member of the tool's JSON
+    events, in their order (EVENT_COLUMNS): adapter, computer, decoded_as,
+    event_code_hex, family, file, kind and source as categories; event_id and
+    record as int64; decoded and recovered as bool; time and time_written as
+    datetime64[ns, UTC] (NaT outside the years pandas holds, 1677 to 2262: an
+    .evtx time of zero is 1601); event_code and event_parameter as nullable
+    Int64; strings (tuples), data (bytes) and text (str or None) as objects. A
+    member an event lacks (adapter, family, kind and text of a record not
+    decoded) is missing. The columns are made in C++ without an Event for
+    each row. The problems met are in the frame's attrs["problems"], and
     attrs["outcome"] is "damaged" when some records could not be read,
     "complete" otherwise.
     """
     import pandas
 
-    options = dict(
-        all=all,
-        aliases=aliases,
-        since=since,
-        until=until,
-        adapter=adapter,
-        computer=computer,
-        family=family,
-        keep_duplicates=keep_duplicates,
-        jobs=jobs,
-        on_problem=on_problem,
-    )
+    keep_duplicates = options["keep_duplicates"]
     items = [sources] if _is_one_source(sources) else list(sources)
-    values = {column: [] for column in _COLUMNS}
-    seconds = {"time": [], "time_written": []}
-    problems = []
-    outcome = "complete"
     # A log given twice (or as .evt beside its .evtx) gives its events once,
     # as the tool over the same inputs; each reader leaves out its own.
-    seen = set()
+    columns = _zivirozo.EventColumns(len(items) > 1 and not keep_duplicates)
+    problems = []
+    outcome = "complete"
+    run_options = _options(**options)
     for source in items:
-        with read(source, **options) as events:
-            for event in events:
-                if len(items) > 1 and not keep_duplicates and event.decoded:
-                    key = (event.computer, event.record, event.time_seconds,
-                           event.time_written_seconds, event.source, event.event_id, event.data)
-                    if key in seen:
-                        continue
-                    seen.add(key)
-                for column in values:
-                    if column not in seconds:
-                        values[column].append(getattr(event, column))
-                seconds["time"].append(event.time_seconds)
-                seconds["time_written"].append(event.time_written_seconds)
-            problems.extend(events.problems)
-            if events.outcome == "damaged":
-                outcome = "damaged"
-    for column, times in seconds.items():
-        values[column] = pandas.to_datetime(
-            pandas.Series(times, dtype="int64"), unit="s", utc=True, errors="coerce"
-        )
-    frame = pandas.DataFrame(
-        {
-            column: values[column] if dtype is None else pandas.Series(values[column], dtype=dtype)
-            for column, dtype in _COLUMNS.items()
-        }
-    )
+        file, path, shown = _input(source, None)
+        found, read_outcome = _zivirozo.read_columns(file, path, shown, run_options, on_problem, columns)
+        problems.extend(found)
+        if read_outcome == "damaged":
+            outcome = "damaged"
+    frame = _frame(columns.take(), pandas)
     frame.attrs["problems"] = problems
     frame.attrs["outcome"] = outcome
     return frame
+
+
+def _frame(columns, pandas):
+    """The DataFrame of EventColumns.take()'s parts: {name: (dtype, parts...)}."""
+    import numpy
+
+    data = {}
+    for name, (dtype, *parts) in columns.items():
+        if dtype == "category":
+            codes, categories = parts
+            try:
+                data[name] = pandas.Categorical.from_codes(codes, categories)
+            except ValueError:
+                # Two byte strings that are not UTF-8 can make the same str.
+                texts = numpy.array(categories + [None], dtype=object)
+                data[name] = pandas.Categorical(texts[codes])
+        elif dtype == "Int64":
+            values, missing = parts
+            data[name] = pandas.arrays.IntegerArray(values, missing)
+        elif dtype.startswith("datetime64"):
+            data[name] = pandas.Series(parts[0].view("datetime64[ns]")).dt.tz_localize("UTC")
+        elif dtype == "object":
+            data[name] = pandas.Series(parts[0], dtype=object)
+        else:
+            data[name] = parts[0]
+    return pandas.DataFrame(data, copy=False)
 
 
 # A log's contents given whole: read as a file object's bytes are.
@@ -437,40 +422,33 @@ def _input(source, name):
     return source, None, name.encode("utf-8", "surrogateescape")
 
 
-def _family(name, what):
-    if isinstance(name, str):
-        for family in _FAMILIES:
-            if name.translate(_ASCII_UPPER) == family.upper():
-                return family
-    raise ValueError(f"{what} is 'Halvoren' or 'Tessvik' (any case), not {name!r}")
-
-
 # The units of a numpy.datetime64 that name a span: "until" takes all of it.
 _NUMPY_SPANS = ("Y", "M", "W", "D", "h", "m")
 
 
-def _time(value, what, end=False):
-    """Seconds since 1970 UTC of a since (end: until) value, or None."""
-    if value is None:
-        return None
+def _second_text(moment):
+    return (
+        f"{moment.year:04d}-{moment.month:02d}-{moment.day:02d}"
+        f"T{moment.hour:02d}:{moment.minute:02d}:{moment.second:02d}Z"
+    )
+
+
+def _time_text(value, what, end=False):
+    """A since (end: until) value as the ISO 8601 text the option table takes:
+    text as given; a datetime, a date or a numpy.datetime64 as the second
+    (or, for a date, the day) it names, in UTC."""
     if isinstance(value, str):
-        # Text names a span: "until" takes the whole of a day or minute.
-        seconds = (_zivirozo.parse_time_end if end else _zivirozo.parse_time)(value)
-        if seconds is None:
-            raise ValueError(f"{what}: not an ISO 8601 time: {value!r}")
-        return seconds
+        return value
     if isinstance(value, _datetime.datetime):
         if value.tzinfo is None or value.utcoffset() is None:
             raise ValueError(
                 f"{what} is a naive datetime ({value}): it names no time zone, so the moment"
                 " it means is unknown; give it tzinfo, e.g. datetime.timezone.utc"
             )
-        delta = value - _EPOCH
-        return delta.days * 86400 + delta.seconds
+        return _second_text(value.astimezone(_datetime.timezone.utc))
     if isinstance(value, _datetime.date):
         # A day in UTC: since from its start, until to its end.
-        seconds = (value - _EPOCH.date()).days * 86400
-        return seconds + 86399 if end else seconds
+        return f"{value.year:04d}-{value.month:02d}-{value.day:02d}"
     # numpy is imported by whoever made a datetime64: only looked up here.
     numpy = _sys.modules.get("numpy")
     if numpy is not None and isinstance(value, numpy.datetime64):
@@ -479,45 +457,25 @@ def _time(value, what, end=False):
         unit, _ = numpy.datetime_data(value.dtype)
         if end and unit in _NUMPY_SPANS:
             next_span = value.astype(f"datetime64[{unit}]") + numpy.timedelta64(1, unit)
-            return int(next_span.astype("datetime64[s]").astype("int64")) - 1
-        return int(value.astype("datetime64[s]").astype("int64"))
+            seconds = int(next_span.astype("datetime64[s]").astype("int64")) - 1
+        else:
+            seconds = int(value.astype("datetime64[s]").astype("int64"))
+        try:
+            moment = _EPOCH + _datetime.timedelta(seconds=seconds)
+        except OverflowError:
+            raise ValueError(f"{what} ({value}) is outside the years 1 to 9999") from None
+        return _second_text(moment)
     raise TypeError(
         f"{what} is an aware datetime, a date, a numpy.datetime64 or ISO 8601 text,"
         f" not {type(value).__name__}"
     )
 
 
-def _options(all, aliases, since, until, adapter, computer, family, keep_duplicates, jobs):
-    pairs = []
-    if aliases:
-        items = aliases.items() if hasattr(aliases, "items") else aliases
-        for source, alias_family in items:
-            if not isinstance(source, str) or not source:
-                raise ValueError(f"an alias's source is a name, not {source!r}")
-            alias_family = _family(alias_family, f"the family of alias {source!r}")
-            for earlier, earlier_family in pairs:
-                folded = earlier.translate(_ASCII_UPPER) == source.translate(_ASCII_UPPER)
-                if folded and earlier_family != alias_family:
-                    raise ValueError(
-                        f"conflicting families for {source}: {earlier_family} and {alias_family}"
-                    )
-            pairs.append((source, alias_family))
-    for what, value in (("adapter", adapter), ("computer", computer)):
-        if value is not None and not isinstance(value, str):
-            raise TypeError(f"{what} is a str, not {type(value).__name__}")
-    if not isinstance(jobs, int) or jobs < 0:
-        raise ValueError(f"jobs is a count of threads (0: one per core), not {jobs!r}")
-    first, last = _time(since, "since"), _time(until, "until", end=True)
-    if first is not None and last is not None and first > last:
-        raise ValueError(f"since ({since}) is after until ({until}): no event can be in between")
-    return {
-        "all": bool(all),
-        "aliases": pairs,
-        "since": first,
-        "until": last,
-        "adapter": adapter or "",
-        "computer": computer or "",
-        "family": "" if family is None else _family(family, "family"),
-        "keep_duplicates": bool(keep_duplicates),
-        "jobs": jobs,
-    }
+def _options(**given):
+    """The run's options (a zivirozo._zivirozo.RunOptions) from the keyword
+    arguments, checked by the log library's option table as the tool's command
+    line is: a value it refuses is a ValueError in its words."""
+    for what, end in (("since", False), ("until", True)):
+        if given.get(what) is not None:
+            given[what] = _time_text(given[what], what, end)
+    return _zivirozo.run_options(given)

@@ -34,10 +34,12 @@ include/zivirozo/logs/duplicates.h
 include/zivirozo/logs/event.h
 include/zivirozo/logs/event_stream.h
 include/zivirozo/logs/event_facts.h
+include/zivirozo/logs/fields.h
 include/zivirozo/logs/filters.h
 include/zivirozo/logs/hex_data.h
 include/zivirozo/logs/input.h
 include/zivirozo/logs/json_filter.h
+include/zivirozo/logs/options.h
 include/zivirozo/logs/problem_kind.h
 include/zivirozo/logs/record_sink.h
 include/zivirozo/logs/render.h
