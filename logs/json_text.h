@@ -10,6 +10,14 @@
 #include <string>
 #include <string_view>
 
+// The renderers give the members' names as constants: inlined where each is
+// written, a name's copy is a few moves rather than a call.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZIVIROZO_JSON_INLINE [[gnu::always_inline]] inline
+#else
+#define ZIVIROZO_JSON_INLINE inline
+#endif
+
 namespace zivirozo::logs {
 
 // `text` as a JSON string, quotes included, appended to `out`.
@@ -52,7 +60,7 @@ class JsonObjectWriter {
     // has room for kHeadRoom bytes; their length. Names are the renderers'
     // own, short.
     static constexpr std::size_t kHeadRoom = 64;
-    std::size_t head(std::string_view name, char* head) {
+    ZIVIROZO_JSON_INLINE std::size_t head(std::string_view name, char* head) {
         std::size_t n = 0;
         if (!first_) head[n++] = ',';
         first_ = false;
@@ -64,7 +72,7 @@ class JsonObjectWriter {
         return n;
     }
     // The head and a value that needs no escapes in one append.
-    void member_and_value(std::string_view name, std::string_view value) {
+    ZIVIROZO_JSON_INLINE void member_and_value(std::string_view name, std::string_view value) {
         if (name.size() > kHeadRoom - 4 - 8 || value.size() > 8) {
             member(name);
             out_ += value;
@@ -76,7 +84,7 @@ class JsonObjectWriter {
         out_.append(text, n + value.size());
     }
     // The head in one append.
-    void member(std::string_view name) {
+    ZIVIROZO_JSON_INLINE void member(std::string_view name) {
         if (name.size() > kHeadRoom - 4) {
             out_ += first_ ? "\"" : ",\"";
             first_ = false;
