@@ -279,6 +279,8 @@ class JsonFilter:
         self._filter = _zivirozo.JsonFilter(pairs, _options(aliases=aliases))
 
     def filter(self, line):
+        """The line (str or bytes) with the adapter event it holds annotated, as
+        ``zivirozo --filter`` writes it; any other line as it came."""
         if isinstance(line, str):
             out = self._filter.filter(line.encode("utf-8", "surrogateescape"))
             return out.decode("utf-8", "surrogateescape")
@@ -288,14 +290,17 @@ class JsonFilter:
 
     @property
     def lines(self):
+        """How many lines were filtered."""
         return self._filter.lines
 
     @property
     def decoded(self):
+        """How many of them held an adapter event the library decoded."""
         return self._filter.decoded
 
     @property
     def malformed(self):
+        """How many of them were not JSON objects."""
         return self._filter.malformed
 
 
