@@ -11,6 +11,7 @@
 
 #include "logs/byte_window.h"
 #include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/event.h"
 #include "zivirozo/logs/record_sink.h"
 
 namespace zivirozo::logs::ansi {
@@ -62,6 +63,7 @@ class RecordWalk {
     std::uint64_t at_ = 0;
     std::uint64_t count_ = 0;
     std::optional<Damage> damage_;
+    LogEvent event_;  // each record's, its strings' room kept
 };
 
 }  // namespace zivirozo::logs::ansi
