@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "binding.h"
-#include "logs/bundle/bundle_reader.h"
+#include "zivirozo/logs/bundle.h"
 
 namespace zivirozo::python {
 namespace {

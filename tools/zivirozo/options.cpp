@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "live_log.h"
-#include "logs/bundle/bundle_reader.h"
 #include "platform.h"
+#include "zivirozo/logs/bundle.h"
 #include "zivirozo/logs/event_facts.h"
 
 #ifndef ZIVIROZO_VERSION

@@ -1,8 +1,8 @@
-// A log read a step at a time, for a worker that can hand the module only
-// part of the file at once and cannot wait for more while the module reads
-// (a browser without WebAssembly's promise integration whose worker may not
-// read the file itself): before each step the worker holds the bytes that
-// step reads, and at least the file's first `step_bytes` (its head: a log's
+// A log read a step at a time, for a caller that can hand the readers only
+// part of the file at once and cannot wait for more while they read (the
+// page's worker, in a browser without WebAssembly's promise integration
+// whose worker may not read the file itself): before each step the caller
+// holds the bytes that step reads, and at least the file's first `step_bytes` (its head: a log's
 // header, and the end of an .evt record split across the end of the file).
 //   .evtx                  the chunks that start in a stretch of the file
 //   .evt                   its end-of-file record, then the records from the
@@ -20,7 +20,7 @@
 #include "zivirozo/logs/input.h"
 #include "zivirozo/logs/record_sink.h"
 
-namespace zivirozo::web {
+namespace zivirozo::logs {
 
 // The bytes of the file a step reads: [start, end).
 struct StepBytes {
@@ -28,10 +28,14 @@ struct StepBytes {
     std::uint64_t end = 0;
 };
 
+// One input's reading in steps, made by plan_steps(): next_step() and
+// read_step() until read_step() is false, then finish(). The input and the
+// sink it was planned over must outlive it.
 class SteppedRead {
   public:
     virtual ~SteppedRead() = default;
-    virtual logs::LogFormat format() const = 0;
+    // The input's format, as recognise() tells it.
+    virtual LogFormat format() const = 0;
     // What the next step reads.
     virtual StepBytes next_step() const = 0;
     // Reads the next step; false when no step follows.
@@ -43,7 +47,7 @@ class SteppedRead {
 
 // How `input` can be read into `sink` in steps of about `step_bytes`; null
 // when it is read whole (another format, a file of no more than one step).
-std::unique_ptr<SteppedRead> plan_steps(logs::ByteSource& input, logs::RecordSink& sink,
+std::unique_ptr<SteppedRead> plan_steps(ByteSource& input, RecordSink& sink,
                                         std::uint64_t step_bytes);
 
-}  // namespace zivirozo::web
+}  // namespace zivirozo::logs

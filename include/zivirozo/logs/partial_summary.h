@@ -19,6 +19,7 @@
 
 namespace zivirozo::logs {
 
+// How each piece is read.
 struct PartialOptions {
     // Aliases, filters and threads per piece; the pieces keep every decoded
     // event, so duplicates and the summary are decided when they join.
@@ -29,8 +30,8 @@ struct PartialOptions {
 
 // A range of an .evtx input's chunks, read as a piece of its own.
 struct ChunkSpan {
-    std::uint64_t first = 0;
-    std::uint64_t count = 0;
+    std::uint64_t first = 0;  // the first chunk's number
+    std::uint64_t count = 0;  // chunks in the range
 };
 
 // The chunk ranges of about `per_range` chunks a large .evtx can be read in;
@@ -45,6 +46,7 @@ struct PartialOutput {
     int exit_code = 0;  // as the tool's: 0 complete, 1 some input not read, 3 damaged
 };
 
+// One piece of the overview, or pieces joined; an empty one joins as nothing.
 class PartialSummary {
   public:
     PartialSummary();
@@ -90,6 +92,7 @@ class PartialSummary {
     std::string serialize() const;
     static PartialSummary deserialize(std::string_view bytes);
 
+    // What a piece holds, opaque here (partial_summary.cpp).
     struct State;
 
   private:

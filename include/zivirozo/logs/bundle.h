@@ -14,6 +14,7 @@
 
 namespace zivirozo::logs {
 
+// What kind of bundle an input is; kNone for a log or anything else.
 enum class BundleKind { kNone, kGzip, kZip, kTar };
 
 // The bytes recognise_bundle() needs: a tar header names its format at 257.
@@ -31,6 +32,7 @@ struct BundleLimits {
     std::uint64_t ratio_after = std::uint64_t{64} << 20;
 };
 
+// What read_bundle() hands a bundle's members and problems to.
 class BundleVisitor {
   public:
     virtual ~BundleVisitor() = default;

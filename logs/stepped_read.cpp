@@ -1,4 +1,4 @@
-#include "stepped_read.h"
+#include "zivirozo/logs/stepped_read.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include "logs/evtx/file_reader.h"
 #include "logs/xml/xml_events_reader.h"
 
-namespace zivirozo::web {
+namespace zivirozo::logs {
 namespace {
 
 // A reader that goes on from where its step before stopped: the .evtx and
@@ -17,14 +17,13 @@ namespace {
 template <class Walk>
 class WalkSteps final : public SteppedRead {
   public:
-    WalkSteps(logs::LogFormat format, logs::ByteSource& input, logs::RecordSink& sink,
-              std::uint64_t step_bytes)
+    WalkSteps(LogFormat format, ByteSource& input, RecordSink& sink, std::uint64_t step_bytes)
         : format_(format),
           size_(input.size().value_or(0)),
           step_bytes_(step_bytes),
           walk_(input, sink) {}
 
-    logs::LogFormat format() const override { return format_; }
+    LogFormat format() const override { return format_; }
 
     StepBytes next_step() const override {
         return {walk_.position(), std::min(size_, limit() + Walk::kStepOverhang)};
@@ -37,15 +36,15 @@ class WalkSteps final : public SteppedRead {
   private:
     std::uint64_t limit() const { return walk_.position() + step_bytes_; }
 
-    logs::LogFormat format_;
+    LogFormat format_;
     std::uint64_t size_;
     std::uint64_t step_bytes_;
     Walk walk_;
 };
 
 template <class Walk>
-std::unique_ptr<SteppedRead> walk_steps(logs::LogFormat format, logs::ByteSource& input,
-                                        logs::RecordSink& sink, std::uint64_t step_bytes) {
+std::unique_ptr<SteppedRead> walk_steps(LogFormat format, ByteSource& input, RecordSink& sink,
+                                        std::uint64_t step_bytes) {
     // The worker holds no more of the file's head than a step's worth.
     if (Walk::kHeadBytes > step_bytes) return nullptr;
     return std::make_unique<WalkSteps<Walk>>(format, input, sink, step_bytes);
@@ -53,22 +52,22 @@ std::unique_ptr<SteppedRead> walk_steps(logs::LogFormat format, logs::ByteSource
 
 }  // namespace
 
-std::unique_ptr<SteppedRead> plan_steps(logs::ByteSource& input, logs::RecordSink& sink,
+std::unique_ptr<SteppedRead> plan_steps(ByteSource& input, RecordSink& sink,
                                         std::uint64_t step_bytes) {
-    std::array<std::uint8_t, logs::kDescribedHead> head{};
-    const std::size_t got = logs::read_head(input, head);
+    std::array<std::uint8_t, kDescribedHead> head{};
+    const std::size_t got = read_head(input, head);
     const std::uint64_t size = input.size().value_or(0);
-    const logs::LogFormat format = logs::recognise(std::span<const std::uint8_t>(head).first(got));
+    const LogFormat format = recognise(std::span<const std::uint8_t>(head).first(got));
     if (size <= step_bytes) return nullptr;
-    if (format == logs::LogFormat::kEvtx)
-        return walk_steps<logs::evtx::FileWalk>(format, input, sink, step_bytes);
-    if (format == logs::LogFormat::kEvt)
-        return walk_steps<logs::evt::FileWalk>(format, input, sink, step_bytes);
-    if (format == logs::LogFormat::kAnsiRecords)
-        return walk_steps<logs::ansi::RecordWalk>(format, input, sink, step_bytes);
-    if (format == logs::LogFormat::kXmlEvents)
-        return walk_steps<logs::xml::ExportWalk>(format, input, sink, step_bytes);
+    if (format == LogFormat::kEvtx)
+        return walk_steps<evtx::FileWalk>(format, input, sink, step_bytes);
+    if (format == LogFormat::kEvt)
+        return walk_steps<evt::FileWalk>(format, input, sink, step_bytes);
+    if (format == LogFormat::kAnsiRecords)
+        return walk_steps<ansi::RecordWalk>(format, input, sink, step_bytes);
+    if (format == LogFormat::kXmlEvents)
+        return walk_steps<xml::ExportWalk>(format, input, sink, step_bytes);
     return nullptr;
 }
 
-}  // namespace zivirozo::web
+}  // namespace zivirozo::logs
