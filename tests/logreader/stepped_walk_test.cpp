@@ -26,6 +26,7 @@
 #include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/input.h"
+#include "zivirozo/logs/stepped_read.h"
 
 namespace zivirozo::logs::testing {
 namespace {
@@ -345,6 +346,59 @@ TEST(SteppedWalk, EvtxLogsPastTheirCountOrCut) {
                   1)
             << c.expected;
         expect_evtx_steps_read_as_one(c.bytes);
+    }
+}
+
+// What plan_steps() makes of an input, through the format table: a read in
+// steps of the input's format, each step given only the bytes it says it
+// reads and the file's first step, reading what one read does; none where
+// the input is not read in steps.
+TEST(SteppedRead, PlannedByTheInputsFormatOrNotAtAll) {
+    const Bytes evt = [] {
+        for (const EvtCase& c : evt_cases())
+            if (c.bytes.size() > evt::FileWalk::kHeadBytes) return c.bytes;
+        return Bytes();
+    }();
+    ASSERT_FALSE(evt.empty()) << "no .evt case larger than a step";
+    const Bytes evtx = written_log(1500, 9).bytes;
+    const Bytes xml = xml_export(XmlStyle{false, true}, false);
+    const Bytes records = records_with_damage();
+    struct Case {
+        const char* name;
+        const Bytes& bytes;
+        std::uint64_t step;
+        std::optional<LogFormat> planned;  // none: read whole
+    };
+    const Case cases[] = {
+        {".evtx", evtx, 0x10000, LogFormat::kEvtx},
+        {".evt", evt, evt::FileWalk::kHeadBytes, LogFormat::kEvt},
+        {"XML export", xml, 30000, LogFormat::kXmlEvents},
+        {"ANSI records", records, 30000, LogFormat::kAnsiRecords},
+        {".evtx no larger than a step", evtx, evtx.size(), std::nullopt},
+        {".evt, a step smaller than its head", evt, 0x10000, std::nullopt},
+        {"no log", Bytes(200000, 0x41), 30000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundedSource source(c.bytes);
+        source.bound(0, c.bytes.size());
+        CollectingSink stepped;
+        const std::unique_ptr<SteppedRead> read = plan_steps(source, stepped, c.step);
+        ASSERT_EQ(read != nullptr, c.planned.has_value());
+        if (!read) continue;
+        EXPECT_EQ(read->format(), *c.planned);
+        for (bool more = true; more;) {
+            const StepBytes step = read->next_step();
+            source.bound(step.start, step.end, c.step);
+            more = read->read_step();
+        }
+        source.bound(0, c.bytes.size());
+        read->finish();
+        MemorySource whole_source(c.bytes);
+        CollectingSink whole;
+        read_log(*c.planned, whole_source, whole);
+        ASSERT_FALSE(whole.records.empty());
+        EXPECT_EQ(stepped.calls, whole.calls);
     }
 }
 
