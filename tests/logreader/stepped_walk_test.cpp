@@ -13,7 +13,6 @@
 #include <string>
 #include <utility>
 
-#include "collecting_sink.h"
 #include "evt_image.h"
 #include "evtx_fixture.h"
 #include "logs/ansi_records.h"
@@ -23,6 +22,8 @@
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "logwriter/xml_writer.h"
+#include "support/collecting_sink.h"
+#include "support/test_sources.h"
 #include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/input.h"
@@ -52,35 +53,6 @@ Bytes records_with_damage() {
     out.resize(out.size() - 10);
     return out;
 }
-
-// Bytes in memory that may be read only inside the bounds set last: the
-// input's first `head` bytes, and [start, end).
-class BoundedSource final : public ByteSource {
-  public:
-    explicit BoundedSource(std::span<const std::uint8_t> bytes) : bytes_(bytes), memory_(bytes) {}
-    void bound(std::uint64_t start, std::uint64_t end, std::uint64_t head = 0) {
-        start_ = start;
-        end_ = std::min<std::uint64_t>(end, bytes_.size());
-        head_ = head;
-    }
-    std::optional<std::uint64_t> size() const override { return bytes_.size(); }
-    bool seekable() const override { return true; }
-    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        const std::uint64_t end = std::min<std::uint64_t>(offset + out.size(), bytes_.size());
-        if ((offset < start_ || end > end_) && end > head_)
-            ADD_FAILURE() << "read [" << offset << ", " << end << ") outside [" << start_ << ", "
-                          << end_ << ") and the head [0, " << head_ << ")";
-        return memory_.read_at(offset, out);
-    }
-    const std::string& error() const override { return memory_.error(); }
-
-  private:
-    std::span<const std::uint8_t> bytes_;
-    MemorySource memory_;
-    std::uint64_t start_ = 0;
-    std::uint64_t end_ = 0;
-    std::uint64_t head_ = 0;
-};
 
 // An export of the generated log's events, cut inside its last event when
 // `cut`.
