@@ -19,6 +19,8 @@ import statistics
 import subprocess
 import sys
 
+from benchlib import Build
+
 MODES = [
     ("adapter events", []),
     ("--format json", ["--format", "json"]),
@@ -43,22 +45,17 @@ def main():
                         help="default: the first core this process may run on")
     parser.add_argument("--base", help="a second build, run in turn with this one")
     args = parser.parse_args()
-    builds = [("", args.build)] + ([("base ", args.base)] if args.base else [])
-    mklog = os.path.join(args.build, "tools", "logwriter", "zivirozo-mklog")
-    folder = os.path.join(args.build, "core-speed")
-    os.makedirs(folder, exist_ok=True)
-    log = os.path.join(folder, f"system-{args.records}.evtx")
-    if not os.path.exists(log):
-        subprocess.run([mklog, "-n", str(args.records), "-s", "1", log], check=True,
-                       stdout=subprocess.DEVNULL)
+    builds = [("", Build(args.build))] + ([("base ", Build(args.base))] if args.base else [])
+    this = builds[0][1]
+    log = this.log(this.folder / "core-speed" / f"system-{args.records}.evtx", args.records)
     size = os.path.getsize(log)
     print(f"log: {args.records} records, {size / 1e6:.1f} MB; core {args.core}, {args.runs} runs")
     for name, options in MODES:
         times = {label: [] for label, _ in builds}
         for _ in range(args.runs):
             for label, build in builds:
-                tool = os.path.join(build, "tools", "zivirozo", "zivirozo")
-                command = ["taskset", "-c", args.core, tool, "-q", "--jobs", "1", *options, log]
+                command = ["taskset", "-c", args.core, build.tool, "-q", "--jobs", "1", *options,
+                           log]
                 times[label].append(processor_time(command))
         for label, _ in builds:
             least, median = min(times[label]), statistics.median(times[label])

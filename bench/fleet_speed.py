@@ -17,39 +17,20 @@ import os
 import subprocess
 import sys
 import time
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[1]
+from benchlib import RELEASE, Build, times
 
 
 def best_time(action, runs):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        action()
-        times.append(time.perf_counter() - start)
-    return min(times)
+    return min(times(action, runs))
 
 
-def write_logs(mklog, folder, large_mb):
-    folder.mkdir(parents=True, exist_ok=True)
-    logs = []
-    for n in range(500):
-        path = folder / f"server{n:03d}.{'evtx' if n % 2 == 0 else 'evt'}"
-        if not path.exists():
-            subprocess.run([mklog, "-n", "2000", "-s", str(n + 1), path], check=True)
-        logs.append(str(path))
-    tiny = []
-    for n in range(500):
-        path = folder / "tiny" / f"tiny{n:03d}.evtx"
-        path.parent.mkdir(exist_ok=True)
-        if not path.exists():
-            subprocess.run([mklog, "-n", "1", "-s", str(n + 1), path], check=True)
-        tiny.append(str(path))
+def write_logs(build, folder, large_mb):
+    logs = [str(build.log(folder / f"server{n:03d}.{'evtx' if n % 2 == 0 else 'evt'}", 2000, n + 1))
+            for n in range(500)]
+    tiny = [str(build.log(folder / "tiny" / f"tiny{n:03d}.evtx", 1, n + 1)) for n in range(500)]
     # About 317 bytes a record in the writer's .evtx.
-    large = folder / f"large-{large_mb}mb.evtx"
-    if not large.exists():
-        subprocess.run([mklog, "-n", str(large_mb * 3300), "-s", "5", large], check=True)
+    large = build.log(folder / f"large-{large_mb}mb.evtx", large_mb * 3300, 5)
     return logs, tiny, str(large)
 
 
@@ -57,18 +38,17 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("-r", "--runs", type=int, default=3)
     parser.add_argument("--large-mb", type=int, default=1024)
-    parser.add_argument("build", nargs="?", default=str(ROOT / "build" / "release"))
+    parser.add_argument("build", nargs="?", default=str(RELEASE))
     args = parser.parse_args()
-    build = Path(args.build).resolve()
-    sys.path.insert(0, str(build / "python"))
-    os.environ["PYTHONPATH"] = str(build / "python")
+    build = Build(args.build)
+    sys.path.insert(0, str(build.python))
+    os.environ["PYTHONPATH"] = str(build.python)
     import distributed
     import zivirozo
     import zivirozo.dask as fleet
 
-    mklog = str(build / "tools" / "logwriter" / "zivirozo-mklog")
-    tool = str(build / "tools" / "zivirozo" / "zivirozo")
-    logs, tiny, large = write_logs(mklog, build / "fleet-speed", args.large_mb)
+    tool = str(build.tool)
+    logs, tiny, large = write_logs(build, build.folder / "fleet-speed", args.large_mb)
     logs_mb = sum(os.path.getsize(path) for path in logs) / 2**20
     large_mb = os.path.getsize(large) / 2**20
     options = zivirozo._options(False, None, None, None, None, None, None, False, 1)
