@@ -28,9 +28,9 @@ BundleKind recognise_bundle(std::span<const std::uint8_t> head);
 /// past `max_member_bytes`, nor the bundle's output past `max_ratio` times
 /// the bytes taken from the input once it has given `ratio_after` bytes.
 struct BundleLimits {
-    std::uint64_t max_member_bytes = std::uint64_t{64} << 30;
-    std::uint64_t max_ratio = 1000;
-    std::uint64_t ratio_after = std::uint64_t{64} << 20;
+    std::uint64_t max_member_bytes = std::uint64_t{64} << 30;  ///< a member's bytes at most
+    std::uint64_t max_ratio = 1000;  ///< output bytes for each input byte at most
+    std::uint64_t ratio_after = std::uint64_t{64} << 20;  ///< output before the ratio holds
 };
 
 /// What read_bundle() hands a bundle's members and problems to.

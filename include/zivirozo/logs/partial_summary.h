@@ -50,9 +50,12 @@ struct PartialOutput {
 /// One piece of the overview, or pieces joined; an empty one joins as nothing.
 class PartialSummary {
   public:
+    /// An empty piece.
     PartialSummary();
     ~PartialSummary();
+    /// Pieces move; the one moved from may only be assigned or destroyed.
     PartialSummary(PartialSummary&&) noexcept;
+    /// As the move above.
     PartialSummary& operator=(PartialSummary&&) noexcept;
 
     /// The input at `path` read whole, as the tool reads it: a log, or a bundle
@@ -88,9 +91,10 @@ class PartialSummary {
     /// The event lines this piece kept as it was read, with their ordinals.
     const std::vector<std::pair<std::uint32_t, std::string>>& event_lines() const;
 
-    /// A compact form to send between machines, and back. Throws
-    /// std::invalid_argument for bytes that are not one.
+    /// A compact form to send between machines.
     std::string serialize() const;
+    /// The piece serialize() gave `bytes` for. Throws std::invalid_argument
+    /// for bytes that are not one.
     static PartialSummary deserialize(std::string_view bytes);
 
     /// What a piece holds, opaque here (partial_summary.cpp).

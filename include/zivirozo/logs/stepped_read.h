@@ -1,10 +1,11 @@
 /// @file stepped_read.h
-/// @brief A log read a step at a time, for a caller that can hand the readers only
-/// part of the file at once and cannot wait for more while they read (the
-/// page's worker, in a browser without WebAssembly's promise integration
-/// whose worker may not read the file itself): before each step the caller
-/// holds the bytes that step reads, and at least the file's first `step_bytes` (its head: a log's
-/// header, and the end of an .evt record split across the end of the file).
+/// @brief A log read a step at a time, for a caller that can hand the readers
+/// only part of the file at once and cannot wait for more while they read
+/// (the page's worker, in a browser without WebAssembly's promise
+/// integration whose worker may not read the file itself): before each step
+/// the caller holds the bytes that step reads, and at least the file's first
+/// `step_bytes` (its head: a log's header, and the end of an .evt record split
+/// across the end of the file).
 ///   .evtx                  the chunks that start in a stretch of the file
 ///   .evt                   its end-of-file record, then the records from the
 ///                          oldest on, around the end of the file, a stretch
@@ -28,8 +29,8 @@ namespace zivirozo::logs {
 
 /// The bytes of the file a step reads: [start, end).
 struct StepBytes {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
+    std::uint64_t start = 0;  ///< the first byte
+    std::uint64_t end = 0;    ///< past the last byte
 };
 
 /// One input's reading in steps, made by plan_steps(): next_step() and
