@@ -2,18 +2,26 @@
 """The fleet path's speed on a local Dask cluster: zivirozo.dask's summary with
 one worker process against two, on 500 logs of both formats and on one large
 .evtx read in chunk ranges; the fixed cost of a task (scheduler round trips)
-and of a file; and the joining of partial summaries per decoded event.
+and of a file; the keys each decoded event sends through the shuffle; and the
+peak memory of the client, the scheduler and the largest worker over about 1
+million and about 10 million decoded events (the large log given again and
+again: every event after its first reading is a duplicate of another input).
 Prints a Markdown table; the logs are written to BUILD_DIR/fleet-speed/.
 
-    /usr/bin/python3 bench/fleet_speed.py [-r RUNS] [--large-mb MB] [BUILD_DIR]
+    taskset -c 2,3 /usr/bin/python3 bench/fleet_speed.py [-r RUNS] [--large-mb MB]
+        [--memory-events N,N] [BUILD_DIR]
 
-Defaults: the best of 3 runs, a 1024 MB log, BUILD_DIR build/release
-(scripts/bench.sh builds it). The package is imported from BUILD_DIR/python.
-The machine should be otherwise idle: the speed-up is a ratio of wall times.
+Defaults: the best of 3 runs, a 1024 MB log, 1000000,10000000 events,
+BUILD_DIR build/release (scripts/bench.sh builds it). The package is imported
+from BUILD_DIR/python. `taskset` gives the cluster (its processes inherit
+the mask) exactly the cores of the machine it stands for; they should be
+otherwise idle: the speed-up is a ratio of wall times.
 """
 
 import argparse
+import json
 import os
+import socket
 import subprocess
 import sys
 import time
@@ -25,12 +33,13 @@ def best_time(action, runs):
     return min(times(action, runs))
 
 
-def write_logs(build, folder, large_mb):
-    logs = [str(build.log(folder / f"server{n:03d}.{'evtx' if n % 2 == 0 else 'evt'}", 2000, n + 1))
+def write_logs(writer, folder, large_mb):
+    logs = [str(writer.log(folder / f"server{n:03d}.{'evtx' if n % 2 == 0 else 'evt'}", 2000, n + 1))
             for n in range(500)]
-    tiny = [str(build.log(folder / "tiny" / f"tiny{n:03d}.evtx", 1, n + 1)) for n in range(500)]
-    # About 317 bytes a record in the writer's .evtx.
-    large = build.log(folder / f"large-{large_mb}mb.evtx", large_mb * 3300, 5)
+    tiny = [str(writer.log(folder / "tiny" / f"tiny{n:03d}.evtx", 1, n + 1)) for n in range(500)]
+    # About 317 bytes a record in the writer's .evtx: 3.4 million records for 1 GB.
+    records = large_mb * 3400000 // 1024
+    large = writer.log(folder / f"large-{records}.evtx", records, 9)
     return logs, tiny, str(large)
 
 
@@ -38,22 +47,31 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("-r", "--runs", type=int, default=3)
     parser.add_argument("--large-mb", type=int, default=1024)
+    parser.add_argument("--memory-events", default="1000000,10000000",
+                        help="decoded events of the memory runs, comma-separated ('' for none)")
+    parser.add_argument("--tasks", type=int, default=40000, help="empty tasks for the task cost")
+    parser.add_argument("--only-memory", action="store_true", help="the memory runs alone")
     parser.add_argument("build", nargs="?", default=str(RELEASE))
     args = parser.parse_args()
-    build = Build(args.build)
-    sys.path.insert(0, str(build.python))
-    os.environ["PYTHONPATH"] = str(build.python)
+    programs = Build(args.build)
+    build = programs.folder
+    sys.path.insert(0, str(build / "python"))
+    os.environ["PYTHONPATH"] = str(build / "python")
     import distributed
     import zivirozo
     import zivirozo.dask as fleet
 
-    tool = str(build.tool)
-    logs, tiny, large = write_logs(build, build.folder / "fleet-speed", args.large_mb)
+    tool = str(programs.tool)
+    logs, tiny, large = write_logs(programs, build / "fleet-speed", args.large_mb)
     logs_mb = sum(os.path.getsize(path) for path in logs) / 2**20
     large_mb = os.path.getsize(large) / 2**20
-    options = zivirozo._options(False, None, None, None, None, None, None, False, 1)
+    options = zivirozo._options(jobs=1)
 
     rows = []
+    if args.only_memory:
+        memory_rows(rows, args, build, tool, large)
+        print_rows(rows)
+        return
     tool_logs = best_time(lambda: subprocess.run(
         [tool, "--summary", "--jobs", "1", "-q", *logs], stdout=subprocess.DEVNULL, check=False), args.runs)
     tool_large = best_time(lambda: subprocess.run(
@@ -68,22 +86,16 @@ def main():
             times[workers, "large"] = best_time(lambda: fleet.render([large], format="json"), args.runs)
             times[workers, "tiny"] = best_time(
                 lambda: fleet.render(tiny, format="json"), args.runs)
-            tasks = 2000
-            times[workers, "task"] = best_time(
-                lambda: client.gather(client.map(_nothing, range(tasks), pure=False)), args.runs) / tasks
+            if workers == 1:
+                started = time.perf_counter()
+                client.gather(client.map(_nothing, range(args.tasks), pure=False))
+                times["tasks"] = time.perf_counter() - started
         cluster.close()
 
-    # Joining on one machine: every piece's summary into one, per decoded event.
-    pieces = [zivirozo._zivirozo.PartialSummary.read_path(path, os.fsencode(path), n, n, options, False)
-              for n, path in enumerate(logs)]
-    joined = zivirozo._zivirozo.PartialSummary()
-    start = time.perf_counter()
-    for piece in pieces:
-        joined.merge(piece, options)
-    join_seconds = time.perf_counter() - start
-    state = joined.__getstate__()
-    _, messages, _ = joined.render(True, False, False)
-    decoded = int(messages[-1].split(" decoded")[0].rsplit(" ", 1)[1])
+    # What each decoded event sends through the shuffle: its key's columns.
+    piece = zivirozo._zivirozo.PartialSummary.read_path(logs[0], os.fsencode(logs[0]), 0, 0, options, False)
+    keys = fleet._decide.key_frame(piece.keys(), 0)
+    decoded = decoded_events(tool, logs)
 
     rows.append(("500 logs (%.0f MB), one worker" % logs_mb, f"{times[1, 'logs']:.2f} s",
                  f"the tool on one thread: {tool_logs:.2f} s"))
@@ -96,19 +108,106 @@ def main():
     rows.append(("fixed cost per file (500 one-record logs, read in batches, one worker)",
                  f"{times[1, 'tiny'] / len(tiny) * 1000:.1f} ms",
                  f"two workers: {times[2, 'tiny'] / len(tiny) * 1000:.1f} ms"))
-    rows.append(("fixed cost per task (2000 empty tasks, one worker)",
-                 f"{times[1, 'task'] * 1000:.2f} ms", f"two workers: {times[2, 'task'] * 1000:.2f} ms"))
-    rows.append((f"joining 500 partial summaries ({decoded} decoded events) on one core",
-                 f"{join_seconds:.2f} s",
-                 f"{join_seconds / decoded * 1e6:.2f} us and {len(state) / decoded:.0f} bytes an event"))
+    rows.append((f"the scheduler's cost of {args.tasks:,} empty tasks (one worker)",
+                 f"{times['tasks']:.1f} s", f"{times['tasks'] / args.tasks * 1000:.2f} ms a task"))
+    rows.append(("keys through the shuffle", f"{keys.memory_usage(index=False).sum() / len(keys):.0f} bytes an event",
+                 f"{decoded:,} decoded events in the 500 logs"))
+    memory_rows(rows, args, build, tool, large)
+    print_rows(rows)
+
+
+def print_rows(rows):
     print("| Measure | Time | Against |")
     print("|---|---|---|")
     for row in rows:
         print("| " + " | ".join(row) + " |")
 
 
+def memory_rows(rows, args, build, tool, large):
+    for events in [int(n) for n in args.memory_events.split(",") if n]:
+        copies = max(1, round(events / decoded_events(tool, [large])))
+        peaks = memory_run(build, [large] * copies)
+        rows.append((f"peak memory over {copies} copies of the large log "
+                     f"({copies * decoded_events(tool, [large]):,} decoded events), two workers",
+                     f"client {peaks['client']:.0f} MB, largest task's result {peaks['task']:.0f} MB",
+                     f"scheduler {peaks['scheduler']:.0f} MB, largest worker process "
+                     f"{peaks['worker']:.0f} MB, {peaks['seconds']:.0f} s"))
+
+
 def _nothing(n):
     return n
+
+
+_DECODED = {}
+
+
+def decoded_events(tool, logs):
+    """The decoded events of the logs, each reading counted."""
+    if tuple(logs) not in _DECODED:
+        done = subprocess.run([tool, "--summary", "--keep-duplicates", "--format", "json", *logs],
+                              capture_output=True, check=False)
+        _DECODED[tuple(logs)] = sum(json.loads(line)["count"] for line in done.stdout.splitlines()
+                                    if json.loads(line)["scope"] == "all")
+    return _DECODED[tuple(logs)]
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+# The client in a process of its own, against a scheduler and two workers of
+# their own: each one's peak is its own.
+MEMORY_CLIENT = """
+import sys, time
+import distributed, zivirozo, zivirozo.dask as fleet
+
+def peak():
+    # VmHWM: this process's own peak (ru_maxrss would keep its parent's across exec).
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmHWM")) / 1024
+
+def largest(dask_scheduler):
+    return max((task.nbytes or 0 for task in dask_scheduler.tasks.values()), default=0) / 2**20
+
+client = distributed.Client(sys.argv[1])
+client.wait_for_workers(2)
+started = time.perf_counter()
+rendered = fleet.rendered_graph(fleet.list_on_cluster(sys.argv[2:])[0],
+                                zivirozo._options(jobs=1),
+                                False, True, False, fleet.task_bytes(fleet.list_inputs(sys.argv[2:])[0], 2),
+                                fleet.FAN_IN)
+futures = client.compute(rendered.pieces)
+biggest = 0
+while not all(future.done() for future in futures):
+    biggest = max(biggest, client.run_on_scheduler(largest))
+    time.sleep(0.05)
+rendered.finish(client.gather(futures))
+seconds = time.perf_counter() - started
+print(seconds, peak(), client.run_on_scheduler(peak), max(client.run(peak).values()), biggest)
+"""
+
+
+def memory_run(build, inputs):
+    env = dict(os.environ, PYTHONPATH=str(build / "python"))
+    address = f"tcp://127.0.0.1:{free_port()}"
+    quiet = dict(env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    processes = [subprocess.Popen(["dask-scheduler", "--host", "127.0.0.1", "--port",
+                                   address.rsplit(":", 1)[1], "--no-dashboard"], **quiet)]
+    try:
+        for _ in range(2):
+            processes.append(subprocess.Popen(["dask-worker", address, "--nworkers", "1", "--nthreads", "1",
+                                               "--no-dashboard", "--memory-limit", "0"], **quiet))
+        done = subprocess.run([sys.executable, "-c", MEMORY_CLIENT, address, *inputs], env=env,
+                              capture_output=True, check=True, text=True)
+        seconds, client, scheduler, worker, task = map(float, done.stdout.split())
+        return dict(seconds=seconds, client=client, scheduler=scheduler, worker=worker, task=task)
+    finally:
+        for process in processes:
+            process.terminate()
+        for process in processes:
+            process.wait(timeout=60)
 
 
 if __name__ == "__main__":

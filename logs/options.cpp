@@ -210,10 +210,15 @@ bool is_choice(const OptionRow& row, std::string_view value) {
 }
 
 std::string choices_text(const OptionRow& row) {
+    // Appended piece by piece: GCC 12 at -O3 takes "," + std::string for an
+    // overlapping copy (-Wrestrict).
     std::string text = "{";
-    for (const std::string_view choice : row.choices)
-        text += (text.size() > 1 ? "," : "") + std::string(choice);
-    return text + "}";
+    for (const std::string_view choice : row.choices) {
+        if (text.size() > 1) text += ',';
+        text += choice;
+    }
+    text += '}';
+    return text;
 }
 
 // Why each kind of value refuses one; empty when it takes it.

@@ -650,4 +650,205 @@ PartialSummary PartialSummary::deserialize(std::string_view bytes) {
     return partial;
 }
 
+// Duplicates decided where the keys are partitioned: the piece hands out its
+// events as columns and keeps the rest, which renders each input once the
+// partitions have said what of it was read first.
+
+std::uint64_t group_hash(std::string_view computer, std::string_view family,
+                         const std::optional<std::string>& adapter, std::string_view kind) {
+    // FNV-1a: the same on every machine and build, unlike std::hash.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto mix = [&](std::string_view text, std::uint8_t end) {
+        for (const char c : text) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3ULL;
+        hash = (hash ^ end) * 0x100000001b3ULL;
+    };
+    mix(computer, 0);
+    mix(family, 0);
+    mix(adapter ? std::string_view(*adapter) : std::string_view(), adapter ? 1 : 2);
+    mix(kind, 0);
+    return hash;
+}
+
+PieceKeys PartialSummary::keys() const {
+    const State& state = *state_;
+    // A bundle's members share its position: they are told apart by their order.
+    std::vector<std::uint64_t> input(state.entries.size());
+    std::vector<std::uint64_t> range(state.entries.size());
+    for (std::size_t e = 0; e < state.entries.size(); ++e) {
+        const Entry& entry = state.entries[e];
+        std::uint64_t member = 0;
+        for (std::size_t before = e;
+             before > 0 && state.entries[before - 1].position == entry.position; --before)
+            ++member;
+        input[e] = std::uint64_t{entry.position} << 32 | member;
+        // Events of a range, or, once the ranges are joined, those recovered after them all.
+        range[e] = entry.ranges_here == 1  ? entry.range_first
+                   : entry.ranges_here > 1 ? entry.ranges
+                                           : 0;
+    }
+    std::vector<std::uint64_t> groups(state.groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const Group& group = state.groups[g];
+        groups[g] = group_hash(group.computer, group.family, group.adapter, group.kind);
+    }
+    PieceKeys keys;
+    const std::size_t rows = state.firsts.size() + state.duplicates.size();
+    for (auto* column : {&keys.hash, &keys.input, &keys.order, &keys.group}) column->reserve(rows);
+    const auto row = [&](const DuplicateKey& key, std::uint32_t entry, std::uint64_t order,
+                         std::int64_t time, std::uint64_t group, bool kept, bool again) {
+        keys.hash.push_back(key.hash);
+        keys.time_generated.push_back(key.time_generated);
+        keys.time_written.push_back(key.time_written);
+        keys.record_number.push_back(key.record_number);
+        keys.event_id.push_back(key.event_id);
+        keys.entry.push_back(entry);
+        keys.input.push_back(input[entry]);
+        keys.order.push_back(order);
+        keys.time.push_back(time);
+        keys.group.push_back(group);
+        keys.kept.push_back(kept ? 1 : 0);
+        keys.read_again.push_back(again ? 1 : 0);
+    };
+    for (const Fact& fact : state.firsts)
+        row(fact.key, fact.input, range[fact.input] << 32 | fact.ordinal, fact.time,
+            groups[fact.group], fact.kept, false);
+    for (const Duplicate& duplicate : state.duplicates)
+        row(duplicate.key, duplicate.input, ~std::uint64_t{0}, 0, 0, false, true);
+    return keys;
+}
+
+PartialSummary PartialSummary::head() const {
+    PartialSummary head;
+    State& into = *head.state_;
+    const State& from = *state_;
+    into.entries = from.entries;
+    into.groups = from.groups;
+    into.group_index = from.group_index;
+    into.inputs = from.inputs;
+    into.bundles = from.bundles;
+    return head;
+}
+
+std::uint32_t PartialSummary::inputs() const {
+    return state_->inputs;
+}
+bool PartialSummary::bundles() const {
+    return state_->bundles;
+}
+
+std::vector<RenderedInput> PartialSummary::render_inputs(const std::vector<DecidedInput>& decided,
+                                                         const std::vector<DecidedRow>& rows,
+                                                         bool json, bool quiet,
+                                                         bool several) const {
+    const State& state = *state_;
+    if (decided.size() > state.entries.size())
+        throw std::invalid_argument("decisions for more inputs than the piece has");
+    std::unordered_map<std::uint64_t, std::uint32_t> group_of;
+    for (std::size_t g = 0; g < state.groups.size(); ++g) {
+        const Group& group = state.groups[g];
+        if (!group_of
+                 .try_emplace(group_hash(group.computer, group.family, group.adapter, group.kind),
+                              static_cast<std::uint32_t>(g))
+                 .second)
+            throw std::invalid_argument("two groups of the same name");
+    }
+    std::vector<Summary> summaries(state.entries.size());
+    for (const DecidedRow& row : rows) {
+        const auto group = group_of.find(row.group);
+        if (row.entry >= state.entries.size() || group == group_of.end())
+            throw std::invalid_argument("a decision of no input or group of the piece");
+        const Group& named = state.groups[group->second];
+        summaries[row.entry].add(SummaryRow{named.computer, named.family, named.adapter, named.kind,
+                                            row.count, row.first_seen, row.last_seen});
+    }
+    std::vector<RenderedInput> rendered(state.entries.size());
+    for (std::size_t i = 0; i < state.entries.size(); ++i) {
+        const Entry& entry = state.entries[i];
+        RenderedInput& out = rendered[i];
+        out.name = entry.name;
+        out.bundle_problem = entry.bundle_problem;
+        out.stops_bundle = entry.stops_bundle;
+        for (const Message& message : entry.messages)
+            if (!message.note || !quiet)
+                out.messages.push_back(entry.name + ": " +
+                                       (message.where.empty() ? "" : message.where + ": ") +
+                                       message.what);
+        if (entry.bundle_problem) continue;
+        out.counts = entry.counts;
+        if (i < decided.size()) {
+            out.counts.decoded += decided[i].decoded;
+            out.counts.filtered += decided[i].filtered;
+            out.counts.duplicates += decided[i].duplicates;
+        }
+        out.rows = summaries[i].rows();
+        if (!several) continue;
+        StringSink sink;
+        const auto renderer =
+            make_renderer(json ? OutputFormat::kJson : OutputFormat::kText, false, sink);
+        renderer->begin_input(entry.name);
+        renderer->summary(entry.name, out.rows, SummaryScope::kInput);
+        out.section = std::move(sink.text());
+    }
+    return rendered;
+}
+
+PartialOutput render_rendered(const std::vector<RenderedInput>& inputs,
+                              const std::vector<std::vector<std::string>>& origins, bool several,
+                              bool json, bool quiet, bool filters) {
+    if (origins.size() != inputs.size())
+        throw std::invalid_argument("origins for another number of inputs");
+    PartialOutput result;
+    const auto origin = [&](std::size_t input) {
+        const std::vector<std::string_view> names(origins[input].begin(), origins[input].end());
+        return origin_text(names);
+    };
+    Counts total;
+    Summary total_summary;
+    std::uint64_t bundles_not_read = 0;
+    bool bundle_damaged = false;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const RenderedInput& input = inputs[i];
+        result.messages.insert(result.messages.end(), input.messages.begin(), input.messages.end());
+        if (input.bundle_problem) {
+            if (input.stops_bundle)
+                ++bundles_not_read;
+            else
+                bundle_damaged = true;
+            continue;
+        }
+        total.add(input.counts);
+        for (const SummaryRow& row : input.rows) total_summary.add(row);
+        if (!several) continue;
+        if (!quiet && input.counts.not_read == 0)
+            result.messages.push_back(input.name + ": " +
+                                      counts_text(input.counts, filters, origin(i), 0));
+        result.output += input.section;
+    }
+    StringSink out;
+    const auto renderer =
+        make_renderer(json ? OutputFormat::kJson : OutputFormat::kText, false, out);
+    const std::string only = inputs.empty() ? std::string() : inputs.front().name;
+    renderer->summary(several ? "(all inputs)" : only, total_summary.rows(),
+                      SummaryScope::kAllInputs);
+    if (filters && total.decoded > 0 && total.filtered == total.decoded) {
+        if (!json)
+            renderer->all_left_out(total.decoded);
+        else
+            result.messages.push_back(total.decoded == 1
+                                          ? std::string("the filters left out the 1 decoded event")
+                                          : "the filters left out all " +
+                                                std::to_string(total.decoded) + " decoded events");
+    }
+    const std::uint64_t not_read = total.not_read + bundles_not_read;
+    if (!quiet && (not_read == 0 || several))
+        result.messages.push_back(
+            (several ? std::string("all inputs") : only) + ": " +
+            counts_text(total, filters, several || inputs.empty() ? "" : origin(0), not_read));
+    result.output += out.text();
+    result.exit_code = bundles_not_read > 0 || total.outcome() == Outcome::kNotRead ? 1
+                       : bundle_damaged || total.outcome() == Outcome::kDamaged     ? 3
+                                                                                    : 0;
+    return result;
+}
+
 }  // namespace zivirozo::logs

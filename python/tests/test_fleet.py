@@ -140,6 +140,40 @@ def test_any_grouping_of_the_pieces_gives_the_same_answer(logs, client):
                             fan_in=fan_in) == expected
 
 
+@pytest.fixture(scope="module")
+def recurring(tmp_path_factory):
+    """Inputs whose events recur across many of them: the same seed as .evtx
+    and .evt, longer logs whose first records are shorter ones', copies, a
+    large log read in ranges with its copy and its prefix elsewhere, and a
+    bundle of copies, in an order where later inputs read earlier ones again."""
+    folder = tmp_path_factory.mktemp("recurring")
+    inputs = []
+    for n in range(48):
+        # Each seed's logs grow: a later one reads again several earlier ones.
+        seed, records = n % 6, 60 * (1 + n // 6 % 4)
+        inputs.append(make_log(folder / f"r{n:02d}.{'evtx' if n % 3 else 'evt'}", records, seed))
+    large = make_log(folder / "large.evtx", 6000, 3)
+    inputs[10:10] = [large]
+    inputs.append(shutil.copyfile(large, folder / "large-copy.evtx"))
+    with zipfile.ZipFile(folder / "again.zip", "w") as bundle:
+        for at in (0, 5, 20):
+            bundle.write(inputs[at], f"logs/{at}-{os.path.basename(inputs[at])}")
+    inputs.insert(30, folder / "again.zip")
+    return [str(path) for path in inputs]
+
+
+@pytest.mark.parametrize("task_mb, range_chunks, fan_in", [(0, 3, 2), (None, 5, 8)])
+def test_duplicates_across_inputs_and_tasks_are_the_tools(recurring, client, task_mb,
+                                                          range_chunks, fan_in):
+    for form in ("text", "json"):
+        out, messages, code = fleet.render(recurring, format=form, task_mb=task_mb,
+                                           range_chunks=range_chunks, fan_in=fan_in)
+        assert (out, as_tool_says(messages), code) == tool("--format", form, *recurring)
+    assert code == 0
+    assert any("duplicates skipped (read before from" in line and " and " in line
+               for line in messages)
+
+
 def test_read_events_gives_the_tools_json_lines(logs, client):
     frame = fleet.read_events(logs, jobs=1)
     assert frame.npartitions == len(logs)
@@ -153,24 +187,23 @@ def test_read_events_gives_the_tools_json_lines(logs, client):
     assert json_values(computed) == without_nulls(expected)
 
 
-def test_a_worker_killed_while_tasks_run_changes_nothing(logs, client):
+def test_a_worker_killed_during_the_shuffle_changes_nothing(logs, client):
     expected = tool("--format", "json", *logs)
-    # One input a task: many tasks in flight when the worker dies.
-    graph = fleet._summary_graph(
-        fleet.list_inputs(logs)[0], zivirozo._options(),
-        0, 4, range_chunks=4)
-    future = client.compute(graph)
-    # Some tasks done and more to come: then one worker process dies.
+    # One input a task: many pieces of keys, and many shuffle tasks, in flight.
+    rendered = fleet.rendered_graph(
+        fleet.list_inputs(logs)[0], zivirozo._options(), False, True, False, 0, 4, range_chunks=4)
+    futures = client.compute(rendered.pieces)
+    # Some of the shuffle done and more to come: then one worker process dies.
     deadline = time.monotonic() + 60
-    while not any(state == "memory" for state in client.run_on_scheduler(_task_states).values()):
+    while not any(state == "memory" and "shuffle" in str(key)
+                  for key, state in client.run_on_scheduler(_task_states).items()):
         assert time.monotonic() < deadline
-        time.sleep(0.05)
+        time.sleep(0.02)
     pids = client.run(os.getpid)
     victim = sorted(pids)[0]
-    assert not future.done()
+    assert not all(future.done() for future in futures)
     os.kill(pids[victim], signal.SIGKILL)
-    joined = future.result()
-    out, messages, code = joined.render(True, False, False)
+    out, messages, code = rendered.finish(client.gather(futures))
     assert (out, as_tool_says(messages), code) == expected
     assert pids[victim] not in client.run(os.getpid).values()
 
@@ -268,3 +301,16 @@ def test_a_damaged_partial_summary_is_refused_not_read():
     for cut in (0, 10, len(state) // 2, len(state) - 1):
         with pytest.raises(ValueError, match="not a partial summary"):
             zivirozo._zivirozo.PartialSummary.__new__(zivirozo._zivirozo.PartialSummary).__setstate__(state[:cut])
+
+
+@pytest.mark.parametrize("decided, rows, why", [
+    ([[1, 1], [0, 0], [0, 0]], [[], [], [], [], []], "more inputs than the piece has"),
+    ([[1], [0], [0]], [[5], [0], [1], [0], [0]], "no input or group"),
+    ([[1], [0], [0]], [[0], [12345], [1], [0], [0]], "no input or group"),
+])
+def test_decisions_that_name_nothing_of_the_piece_are_refused(generated, decided, rows, why):
+    options = zivirozo._options()
+    piece = zivirozo._zivirozo.PartialSummary.read_path(
+        "a.evtx", os.fsencode(generated["evtx"]), 0, 0, options, False).head()
+    with pytest.raises(ValueError, match=why):
+        piece.render_inputs(*decided, *rows, False, False, False)

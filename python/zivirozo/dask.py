@@ -10,11 +10,17 @@ thousands of them, on Dask's distributed scheduler (python3-distributed):
     rows = zivirozo.dask.summary(["/cases/**/*.evtx", "/cases/**/*.evt"])
     events = zivirozo.dask.read_events("/cases/**/*.evtx", family="halvoren")
 
-Each task reads one input, or one range of chunks of a large .evtx, on a
-worker, and hands back a small partial summary; the partial summaries join in
-a tree, in the inputs' order, into exactly what the tool gives for the same
-inputs. Tasks carry names, paths and chunk ranges, never a log's bytes: every
-worker must see the inputs at the same paths (a shared file system) or URLs.
+Each task reads a batch of inputs, or one range of chunks of a large .evtx,
+on a worker, and hands on two things: its head (the inputs' counts, problems
+and summary groups) and its decoded events' duplicate keys. Dask's shuffle
+sends each key to one partition by its hash; a partition decides which
+reading of a key comes first in the inputs' order and hands back per input
+and group counts and times, and where duplicates were read before. Each
+head renders its inputs' sections once those decisions reach it, and the
+client joins the sections in order into exactly what the tool gives for the
+same inputs. Tasks carry names, paths and chunk ranges, never a log's bytes:
+every worker must see the inputs at the same paths (a shared file system) or
+URLs.
 
 summary()      the rows of ``zivirozo --summary --format json`` (a zivirozo.Summary)
 read_events()  the decoded events as a Dask DataFrame, one partition per input
@@ -25,7 +31,7 @@ import glob as _glob
 import json as _json
 import os as _os
 
-from . import _zivirozo
+from . import _decide, _zivirozo
 from . import EVENT_COLUMNS as _EVENT_COLUMNS, _frame, _is_one_source, _options, _run_keywords, Summary
 
 __all__ = ["render", "read_events", "summary", "EVENT_COLUMNS"]
@@ -36,9 +42,16 @@ __all__ = ["render", "read_events", "summary", "EVENT_COLUMNS"]
 # within these bounds: tasks cost a few milliseconds each to schedule.
 TASK_MB_MIN = 16
 TASK_MB_MAX = 256
-# How many partial summaries one joining task takes.
+# How many heads of a large .evtx's ranges one joining task takes.
 FAN_IN = 8
 CHUNK_BYTES = 65536
+# Pieces of keys whose keys one partition of the shuffle decides on: fewer
+# partitions are fewer tasks, each a few milliseconds of scheduling; a
+# partition holds what this many read tasks decoded, whatever the archive.
+KEY_PIECES = 4
+# Up to this many (partition, piece) pairs, each piece takes its decisions
+# from every partition itself; beyond, a second shuffle sends them.
+DIRECT_EDGES = 256
 
 # The columns of read_events(), as to_pandas() has them: the members of the
 # tool's JSON events, and their dtypes.
@@ -154,10 +167,6 @@ def _join(parts, options):
     return joined
 
 
-def _render(joined, json, quiet, filters):
-    return joined.render(json, quiet, filters)
-
-
 def _plan_ranges(item, per_range):
     """The chunk ranges of a large local .evtx, told from its header; [] for the rest."""
     if item.path is None or item.size is None or item.size <= 4096 + per_range * CHUNK_BYTES:
@@ -185,37 +194,231 @@ def task_bytes(items, slots, task_mb=None):
     return min(max(share, TASK_MB_MIN * 2**20), TASK_MB_MAX * 2**20)
 
 
-def _summary_graph(items, options, task_size, fan_in, range_chunks=None):
-    """One delayed partial summary over all the inputs: small inputs read in
-    batches of about `task_size` bytes, a large local .evtx in ranges of
-    `range_chunks` chunks (default: about `task_size` bytes; 0: never)."""
+# Listing in tasks: a pattern is globbed, and a large .evtx's header read, by
+# a worker, so that the client lists nothing itself.
+
+def _list_some(given):
+    listed, unmatched = list_inputs(given)
+    return [(item.name, item.path, item.url, item.size) for item in listed], unmatched
+
+
+def list_on_cluster(inputs, tasks=None):
+    """list_inputs(), the inputs given listed by `tasks` tasks (by default two
+    per worker thread) on the current Dask client, or Dask's default scheduler."""
+    import dask
     from dask import delayed
 
-    read_batch = delayed(_read_batch)
-    read_range = delayed(_read_range)
-    per_range = max(1, task_size // CHUNK_BYTES) if range_chunks is None else range_chunks
-    pieces, batch, batch_size = [], [], 0
+    if _is_one_source(inputs):
+        inputs = [inputs]
+    given = [_os.fsdecode(one) for one in inputs]
+    tasks = max(1, min(len(given), tasks or 2 * _slots(_client(None))))
+    step = -(-len(given) // tasks)
+    found = dask.compute(*[delayed(_list_some)(given[at:at + step])
+                           for at in range(0, len(given), step)])
+    listed, unmatched = [], []
+    for items, none in found:
+        unmatched.extend(none)
+        for name, path, url, size in items:
+            listed.append(Input(name, path, url, len(listed), size))
+    return listed, unmatched
+
+
+def _plans(items, per_range):
+    """The chunk ranges of each large local .evtx, planned in tasks: {position: ranges}."""
+    import dask
+    from dask import delayed
+
+    if not per_range:
+        return {}
+    large = [item for item in items if item.path is not None and item.size is not None
+             and item.size > 4096 + per_range * CHUNK_BYTES]
+    plans = dask.compute(*[delayed(_plan_ranges)(item, per_range) for item in large])
+    return {item.position: ranges for item, ranges in zip(large, plans) if ranges}
+
+
+# The pieces: each read task hands back its head (the piece without its
+# decoded events) and its keys; the keys meet by hash in Dask's shuffle.
+
+def _read_batch_keys(items, options, rpiece):
+    piece = _read_batch(items, options)
+    return piece.head(), _decide.key_frame(piece.keys(), rpiece)
+
+
+def _read_whole_keys(item, piece, options, rpiece):
+    read = _read_whole(item, piece, options, True)
+    return read, _decide.key_frame(read.keys(), rpiece)
+
+
+def _read_range_keys(item, first, count, index, ranges, options, rpiece):
+    piece = _read_range(item, first, count, index, ranges, options)
+    return piece.head(), _decide.key_frame(piece.keys(), rpiece)
+
+
+def _head_keys(joined, rpiece):
+    # The events recovered once an input's ranges are joined.
+    return joined.head(), _decide.key_frame(joined.keys(), rpiece)
+
+
+def _pieces(items, options, task_size, fan_in, range_chunks=None, events=False):
+    """(the delayed render pieces in the inputs' order, the delayed key frames):
+    small inputs read in batches of about `task_size` bytes (with `events`,
+    one input a piece, kept whole with its event lines), a large local .evtx
+    in ranges of `range_chunks` chunks (default: about `task_size` bytes; 0:
+    never), its ranges' heads joined into its render piece."""
+    from dask import delayed
+
+    per_range = 0 if events else (
+        max(1, task_size // CHUNK_BYTES) if range_chunks is None else range_chunks)
+    plans = _plans(items, per_range)
+    heads, frames = [], []
+
+    def batch_of(batch):
+        head, frame = delayed(_read_batch_keys, nout=2)(batch, options, len(heads))
+        heads.append(head)
+        frames.append(frame)
+
+    batch, batch_size = [], 0
     for item in items:
-        ranges = _plan_ranges(item, per_range) if per_range else []
+        ranges = plans.get(item.position)
+        if events:
+            head, frame = delayed(_read_whole_keys, nout=2)(item, item.position, options, len(heads))
+            heads.append(head)
+            frames.append(frame)
+            continue
         if ranges:
             if batch:
-                pieces.append(read_batch(batch, options))
+                batch_of(batch)
                 batch, batch_size = [], 0
-            pieces.append(_tree([read_range(item, first, count, index, len(ranges), options)
-                                 for index, (first, count) in enumerate(ranges)], options, fan_in))
+            rpiece = len(heads)
+            read = [delayed(_read_range_keys, nout=2)(item, first, count, index, len(ranges),
+                                                      options, rpiece)
+                    for index, (first, count) in enumerate(ranges)]
+            frames.extend(frame for _, frame in read)
+            head, frame = delayed(_head_keys, nout=2)(
+                _tree([head for head, _ in read], options, fan_in), rpiece)
+            heads.append(head)
+            frames.append(_Recovered(frame))
             continue
         batch.append(item)
         batch_size += item.size or 0
         if batch_size >= task_size:
-            pieces.append(read_batch(batch, options))
+            batch_of(batch)
             batch, batch_size = [], 0
     if batch:
-        pieces.append(read_batch(batch, options))
-    return _tree(pieces, options, fan_in)
+        batch_of(batch)
+    return heads, frames
 
 
-def _check_inputs(inputs):
-    items, unmatched = list_inputs(inputs)
+class _Recovered:
+    """The keys of the events recovered once a log's ranges are joined: few."""
+
+    def __init__(self, frame):
+        self.frame = frame
+
+
+def _concat(frames):
+    import pandas
+
+    return pandas.concat(frames, ignore_index=True) if len(frames) > 1 else frames[0]
+
+
+def _decisions(heads, frames, events=False):
+    """The delayed decisions of each render piece: the keys shuffled by hash
+    into a partition per KEY_PIECES pieces of keys (each holds about as many
+    keys as KEY_PIECES read tasks give), decided there, and the decisions
+    shuffled on to their render pieces."""
+    import dask.dataframe
+
+    from dask import delayed
+
+    # KEY_PIECES read tasks' keys a partition, counted by the read tasks (the
+    # heads of a log's joined ranges add few keys): partitions of like size.
+    groups, reads = [[]], 0
+    for frame in frames:
+        if not isinstance(frame, _Recovered):
+            if reads == KEY_PIECES:
+                groups.append([])
+                reads = 0
+            reads += 1
+        groups[-1].append(frame.frame if isinstance(frame, _Recovered) else frame)
+    concat = delayed(_concat)
+    keys = dask.dataframe.from_delayed([concat(group) for group in groups],
+                                       meta=_decide.empty(_decide.KEY_COLUMNS), verify_meta=False)
+    # By the whole key: its hash alone is of the event's data and names, which
+    # an event repeated at another time shares.
+    shuffled = keys.shuffle(_decide.KEY, npartitions=len(groups), shuffle="tasks",
+                            ignore_index=True)
+    decided = shuffled.map_partitions(_decide.decide, events,
+                                      meta=_decide.empty(_decide.DECIDED_COLUMNS))
+    if len(groups) * len(heads) <= DIRECT_EDGES:
+        # Few partitions and pieces: each piece takes its rows from every
+        # partition, a task fewer per piece than a second shuffle.
+        parts = decided.to_delayed()
+        take = delayed(_take_piece)
+        return [take(parts, rpiece) for rpiece in range(len(heads))]
+    # A partition per KEY_PIECES pieces: the shuffle's tasks grow faster than
+    # its partitions.
+    bounds = list(range(0, len(heads), KEY_PIECES)) + [len(heads)]
+    by_piece = decided.set_index("rpiece", divisions=bounds, shuffle="tasks").to_delayed()
+    own = delayed(_own_rows)
+    return [own(by_piece[rpiece // KEY_PIECES], rpiece) for rpiece in range(len(heads))]
+
+
+def _own_rows(part, rpiece):
+    return part[part.index == rpiece]
+
+
+def _take_piece(parts, rpiece):
+    import pandas
+
+    return pandas.concat([part[part["rpiece"] == rpiece] for part in parts]).set_index("rpiece")
+
+
+def _render_piece(head, decided, json, quiet, several):
+    counts, rows, origins = _decide.for_piece(decided, int(decided["entry"].max()) + 1
+                                              if len(decided) else 0)
+    rendered = head.render_inputs(*counts, *rows, json, quiet, several or head.bundles)
+    return rendered, origins, head.bundles
+
+
+def _finish(rendered, several, json, quiet, filters):
+    """The output, from each render piece's inputs in order: run by the
+    client, which receives only the rendered sections and small counts."""
+    names = {(rpiece, at): one[0] for rpiece, (inputs, _, _) in enumerate(rendered)
+             for at, one in enumerate(inputs)}
+    inputs, origins = [], []
+    for piece_inputs, piece_origins, _ in rendered:
+        for at, one in enumerate(piece_inputs):
+            inputs.append(one)
+            found = piece_origins[at] if at < len(piece_origins) else []
+            origins.append([names[rpiece, entry] for _, rpiece, entry in found])
+    several = several or any(bundles for _, _, bundles in rendered)
+    return _zivirozo.render_rendered(inputs, origins, several, json, quiet, filters)
+
+
+class Rendered:
+    """A run's delayed render pieces, and what makes the output of their results."""
+
+    def __init__(self, pieces, several, json, quiet, filters):
+        self.pieces = pieces
+        self._end = (several, json, quiet, filters)
+
+    def finish(self, results):
+        """(standard output as bytes, the messages, the exit code)."""
+        return _finish(results, *self._end)
+
+
+def _rendered(heads, decided, items, json, quiet, filters):
+    from dask import delayed
+
+    several = len(items) > 1
+    render = delayed(_render_piece)
+    pieces = [render(head, part, json, quiet, several) for head, part in zip(heads, decided)]
+    return Rendered(pieces, several, json, quiet, filters)
+
+
+def _check_inputs(inputs, client=None):
+    items, unmatched = list_on_cluster(inputs) if client is not None else list_inputs(inputs)
     if unmatched:
         raise FileNotFoundError("no file matches " + ", ".join(unmatched))
     if not items:
@@ -245,24 +448,23 @@ def render(
     on the Dask cluster: (standard output as bytes, the lines for standard
     error, the tool's exit code). See summary() for the inputs and options;
     format is "text" or "json"; quiet leaves out notes and counts; progress,
-    when given, is called with the future of the result while it runs."""
+    when given, is called with the futures of the result while it runs."""
     if format not in ("text", "json"):
         raise ValueError(f"format is 'text' or 'json', not {format!r}")
-    items = _check_inputs(inputs)
-    options = _options(**options)
     client = _client(client)
+    items = _check_inputs(inputs, client)
+    options = _options(**options)
     graph = rendered_graph(items, options, options.filters, format == "json", quiet,
                            task_bytes(items, _slots(client), task_mb), fan_in, range_chunks)
     return _compute(graph, client, progress)
 
 
 def rendered_graph(items, options, filters, json, quiet, task_size, fan_in, range_chunks=None):
-    """The delayed output of the inputs listed: rendered where the joining ends,
-    so that only the output comes back."""
-    from dask import delayed
-
-    joined = _summary_graph(items, options, task_size, fan_in, range_chunks)
-    return delayed(_render)(joined, json, quiet, filters)
+    """The delayed output of the inputs listed (a Rendered): each input's part
+    rendered by a task of the piece that read it, once its duplicates are
+    decided; its finish() joins them in order."""
+    heads, frames = _pieces(items, options, task_size, fan_in, range_chunks)
+    return _rendered(heads, _decisions(heads, frames), items, json, quiet, filters)
 
 
 @_run_keywords(leave_out=_NOT_ON_A_FLEET)
@@ -286,7 +488,7 @@ def summary(inputs, *, task_mb=None, range_chunks=None, fan_in=FAN_IN, client=No
                chunks of about this size (default: a quarter of each worker
                thread's share, from 16 to 256 MiB; 0: one input per task)
     range_chunks  the chunks of such a range, instead (0: never split a log)
-    fan_in     partial summaries joined by one task
+    fan_in     heads of a log's ranges joined by one task
     client     the dask.distributed Client to run on (default: the current one,
                or Dask's default scheduler without one)
     """
@@ -322,21 +524,23 @@ def _slots(client):
     return sum(client.nthreads().values()) or 1
 
 
-def _compute(graph, client, progress):
+def _compute(rendered, client, progress):
     if client is None:
-        return graph.compute()
-    future = client.compute(graph)
+        import dask
+
+        return rendered.finish(dask.compute(*rendered.pieces))
+    futures = client.compute(rendered.pieces)
     if progress is not None:
-        progress(future)
-    return future.result()
+        progress(futures)
+    return rendered.finish(client.gather(futures))
 
 
 # read_events: each input one partition, whose events are kept when first read there.
 
-def _partition(part, firsts):
+def _partition(part, decided):
     import pandas
 
-    keep = set(firsts)
+    keep = _decide.event_orders(decided)
     columns = _zivirozo.EventColumns()
     columns.add_lines(line for ordinal, line in part.event_lines() if ordinal in keep)
     return _frame(columns.take(), pandas)
@@ -348,20 +552,12 @@ def _empty_frame():
     return _frame(_zivirozo.EventColumns().take(), pandas)
 
 
-def _firsts(joined, pieces):
-    return [joined.first_events(piece) for piece in range(pieces)]
-
-
 def _event_graph(items, options, fan_in):
-    """(delayed partial per input, with its event lines; the joined summary;
-    the ordinals each input keeps)."""
-    from dask import delayed
-
-    read_whole = delayed(_read_whole)
-    parts = [read_whole(item, piece, options, True) for piece, item in enumerate(items)]
-    joined = _tree(list(parts), options, fan_in)
-    firsts = delayed(_firsts)(joined, len(parts))
-    return parts, joined, firsts
+    """(each input's delayed partial, with its event lines; the delayed
+    decisions of each; the pieces to render)."""
+    parts, frames = _pieces(items, options, 0, fan_in, events=True)
+    decided = _decisions(parts, frames, events=True)
+    return parts, decided
 
 
 @_run_keywords(leave_out=_NOT_ON_A_FLEET, jobs=0)
@@ -373,13 +569,14 @@ def read_events(inputs, *, fan_in=FAN_IN, **options):
     missing), made in C++ from the event lines. An event read again (in the same or a
     later input) is left out, as the tool leaves it out. The inputs and options
     are summary()'s; jobs (threads for an input's chunks) defaults to one per
-    core, since each input is read by one task."""
+    core, since each input is read by one task. Each partition is computed
+    as it is asked for, once the duplicates are decided."""
     import dask.dataframe
     from dask import delayed
 
-    items = _check_inputs(inputs)
+    items = _check_inputs(inputs, _client(None))
     options = _options(**options)
-    parts, _, firsts = _event_graph(items, options, fan_in)
+    parts, decided = _event_graph(items, options, fan_in)
     partition = delayed(_partition)
-    frames = [partition(part, firsts[piece]) for piece, part in enumerate(parts)]
+    frames = [partition(part, decided[piece]) for piece, part in enumerate(parts)]
     return dask.dataframe.from_delayed(frames, meta=_empty_frame(), verify_meta=False)

@@ -9,6 +9,7 @@ import argparse
 import logging
 import os
 import sys
+import warnings
 
 from . import __version__, _zivirozo
 
@@ -82,18 +83,21 @@ def _connect(address, workers):
     logging.getLogger("distributed").setLevel(logging.ERROR)
     if address:
         return Client(address, timeout=f"{CONNECT_SECONDS}s"), None
-    cluster = LocalCluster(
-        n_workers=workers or os.cpu_count() or 1,
-        threads_per_worker=1,
-        processes=True,
-        dashboard_address=None,
-        host="127.0.0.1",
-        silence_logs=logging.ERROR,
-    )
+    # Nor its warning that another cluster holds its HTTP port: it takes another.
+    with warnings.catch_warnings():
+        warnings.filterwarnings("ignore", message="Port .* is already in use")
+        cluster = LocalCluster(
+            n_workers=workers or os.cpu_count() or 1,
+            threads_per_worker=1,
+            processes=True,
+            dashboard_address=None,
+            host="127.0.0.1",
+            silence_logs=logging.ERROR,
+        )
     return Client(cluster), cluster
 
 
-def _show_progress(future):
+def _show_progress(futures):
     """A progress bar on standard error, when it is a terminal."""
     if not sys.stderr.isatty():
         return
@@ -109,31 +113,40 @@ def _show_progress(future):
             sys.stderr.write("\33[2K\r")
             sys.stderr.flush()
 
-    StderrBar([future], complete=True)
+    StderrBar(futures, complete=True)
 
 
 def _write_events(client, items, options, directory, rendered_args):
-    """Reads the inputs with their event lines, writes each input's kept events,
-    and returns the rendered summary."""
+    """Reads the inputs with their event lines, writes each input's kept events
+    as its partition is done (in the inputs' order, each released once
+    written), and returns the rendered summary."""
     from dask import delayed
+    from distributed import as_completed
 
     from . import dask as fleet
 
     os.makedirs(directory, exist_ok=True)
-    parts, joined, firsts = fleet._event_graph(items, options, fleet.FAN_IN)
-    rendered = delayed(fleet._render)(joined, *rendered_args)
-    texts = [delayed(_partition_text)(part, firsts[piece]) for piece, part in enumerate(parts)]
-    futures = client.compute([rendered, *texts])
-    _show_progress(futures[0])
-    for piece, future in enumerate(futures[1:]):
-        path = os.path.join(directory, f"events-{piece:05d}.jsonl")
+    parts, decided = fleet._event_graph(items, options, fleet.FAN_IN)
+    rendered = fleet._rendered(parts, decided, items, *rendered_args)
+    texts = [delayed(_partition_text)(part, decided[piece]) for piece, part in enumerate(parts)]
+    summary = client.compute(rendered.pieces)
+    _show_progress(summary)
+    futures = client.compute(texts)
+    piece_of = {future.key: piece for piece, future in enumerate(futures)}
+    del texts
+    for future in as_completed(futures):
+        path = os.path.join(directory, f"events-{piece_of[future.key]:05d}.jsonl")
         with open(path, "w", encoding="utf-8", newline="\n") as out:
             out.write(future.result())
-    return futures[0].result()
+        future.release()
+    futures.clear()
+    return rendered.finish(client.gather(summary))
 
 
-def _partition_text(part, firsts):
-    keep = set(firsts)
+def _partition_text(part, decided):
+    from . import _decide
+
+    keep = _decide.event_orders(decided)
     return "".join(line for ordinal, line in part.event_lines() if ordinal in keep)
 
 
@@ -154,17 +167,20 @@ def main(argv=None):
     from . import dask as fleet
 
     options = _run_options(parser, args)
-    items, unmatched = fleet.list_inputs(args.inputs)
-    for pattern in unmatched:
-        print(f"{PROGRAM}: {pattern}: no file matches", file=sys.stderr)
-    if not items:
-        return 1
-
     try:
         client, cluster = _connect(args.scheduler, args.workers)
     except (OSError, TimeoutError) as error:
         print(f"{PROGRAM}: cannot reach the scheduler at {args.scheduler}: {error}",
               file=sys.stderr)
+        return 1
+    # Listed by tasks on the cluster: the patterns globbed where the inputs are.
+    items, unmatched = fleet.list_on_cluster(args.inputs)
+    for pattern in unmatched:
+        print(f"{PROGRAM}: {pattern}: no file matches", file=sys.stderr)
+    if not items:
+        client.close()
+        if cluster is not None:
+            cluster.close()
         return 1
     rendered_args = (args.format == "json", args.quiet, options.filters)
     try:
@@ -174,11 +190,12 @@ def main(argv=None):
         else:
             size = fleet.task_bytes(items, fleet._slots(client), args.task_mb)
             json, quiet, filters = rendered_args
-            future = client.compute(fleet.rendered_graph(
+            rendered = fleet.rendered_graph(
                 items, options, filters=filters, json=json, quiet=quiet, task_size=size,
-                fan_in=fleet.FAN_IN, range_chunks=args.range_chunks))
-            _show_progress(future)
-            output, messages, code = future.result()
+                fan_in=fleet.FAN_IN, range_chunks=args.range_chunks)
+            futures = client.compute(rendered.pieces)
+            _show_progress(futures)
+            output, messages, code = rendered.finish(client.gather(futures))
     finally:
         client.close()
         if cluster is not None:

@@ -83,7 +83,7 @@ share/doc/zivirozo/docs/windows.md
 share/man/man1/zivirozo-mklog.1
 share/man/man1/zivirozo.1
 $(if [ "$python_site" != - ]; then
-    for file in __init__.py __init__.pyi _types.py dask.py fleet.py py.typed "$python_module"; do
+    for file in __init__.py __init__.pyi _decide.py _types.py dask.py fleet.py py.typed "$python_module"; do
         echo "$python_site/zivirozo/$file"
     done
     echo bin/zivirozo-fleet

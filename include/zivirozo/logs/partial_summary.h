@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/run.h"
+#include "zivirozo/logs/summary.h"
 
 namespace zivirozo::logs {
 
@@ -39,6 +41,53 @@ struct ChunkSpan {
 /// empty when the input is read whole (another format, a log not closed
 /// cleanly, a file cut short or longer than its chunks, a small log).
 std::vector<ChunkSpan> plan_chunk_spans(ByteSource& input, std::uint64_t per_range);
+
+/// The decoded events of a piece, a column each, so that duplicates can be
+/// decided where the keys are sent by their hash instead of all in one place.
+/// An event is a duplicate of the occurrence of its key that comes first by
+/// (`input`, `order`); rows with `read_again` were already found read again
+/// inside the piece, after an occurrence the piece holds too.
+struct PieceKeys {
+    std::vector<std::uint64_t> hash;           ///< of the event's key
+    std::vector<std::int64_t> time_generated;  ///< the key's parts
+    std::vector<std::int64_t> time_written;    ///< the key's parts
+    std::vector<std::uint32_t> record_number;  ///< the key's parts
+    std::vector<std::uint32_t> event_id;       ///< the key's parts
+    std::vector<std::uint32_t> entry;          ///< the piece's input that read it
+    std::vector<std::uint64_t> input;  ///< place among all inputs: position << 32 | bundle member
+    std::vector<std::uint64_t> order;  ///< within the input: range << 32 | ordinal in the piece
+    std::vector<std::int64_t> time;    ///< generated, for first and last seen
+    std::vector<std::uint64_t> group;  ///< group_hash() of its summary row
+    std::vector<std::uint8_t> kept;    ///< by the filters
+    std::vector<std::uint8_t> read_again;  ///< found read again inside the piece
+};
+
+/// What the partitions of keys decided for one input of a piece.
+struct DecidedInput {
+    std::uint64_t decoded = 0;     ///< first read there
+    std::uint64_t filtered = 0;    ///< of those, left out by the filters
+    std::uint64_t duplicates = 0;  ///< read before, there or in an earlier input
+};
+
+/// A summary row of one input of a piece, tallied from its first-read events.
+struct DecidedRow {
+    std::uint32_t entry = 0;      ///< the piece's input
+    std::uint64_t group = 0;      ///< group_hash() of the row
+    std::uint64_t count = 0;      ///< its events
+    std::int64_t first_seen = 0;  ///< the earliest event's time
+    std::int64_t last_seen = 0;   ///< the latest event's time
+};
+
+/// One input's part of the output, rendered where it was read.
+struct RenderedInput {
+    std::string name;                   ///< the input's name
+    bool bundle_problem = false;        ///< a problem of the bundle it is a member of
+    bool stops_bundle = false;          ///< that problem ended the bundle
+    Counts counts;                      ///< with the duplicates decided
+    std::vector<std::string> messages;  ///< its problems (and notes unless quiet), as said
+    std::string section;                ///< its summary, when there are several inputs
+    std::vector<SummaryRow> rows;       ///< its summary's rows
+};
 
 /// What the fronts print for a run over the inputs.
 struct PartialOutput {
@@ -97,11 +146,38 @@ class PartialSummary {
     /// for bytes that are not one.
     static PartialSummary deserialize(std::string_view bytes);
 
+    /// The decoded events, for the partitions that decide duplicates.
+    PieceKeys keys() const;
+    /// This piece without its decoded events: what joins (the ranges of an
+    /// input) and renders once the duplicates are decided.
+    PartialSummary head() const;
+    /// Each input's part of the output, from what the partitions decided for
+    /// it (`decided` by the inputs' order in the piece; an input past its end
+    /// had no decoded events). Throws std::invalid_argument for decisions
+    /// that name no input or group of the piece.
+    std::vector<RenderedInput> render_inputs(const std::vector<DecidedInput>& decided,
+                                             const std::vector<DecidedRow>& rows, bool json,
+                                             bool quiet, bool several) const;
+    /// The inputs given (a bundle is one; the ranges of a log are one).
+    std::uint32_t inputs() const;
+    /// Whether a bundle was among them.
+    bool bundles() const;
+
     /// What a piece holds, opaque here (partial_summary.cpp).
     struct State;
 
   private:
     std::unique_ptr<State> state_;
 };
+
+/// The 64-bit name of a summary row's group, the same on every machine.
+std::uint64_t group_hash(std::string_view computer, std::string_view family,
+                         const std::optional<std::string>& adapter, std::string_view kind);
+
+/// What render() gives, from the inputs' parts in the inputs' order and the
+/// names each input's duplicates were read before from.
+PartialOutput render_rendered(const std::vector<RenderedInput>& inputs,
+                              const std::vector<std::vector<std::string>>& origins, bool several,
+                              bool json, bool quiet, bool filters);
 
 }  // namespace zivirozo::logs
