@@ -6,10 +6,12 @@ Prints the least and the median processor time (user + system) of RUNS runs
 and the log's megabytes per second of it; with --base, a second build's tool is
 run in turn with this one, for figures before and after a change:
 
-    python3 bench/core_speed.py [-n RECORDS] [-r RUNS] [-c CORE] [--base BUILD] BUILD_DIR
+    python3 bench/core_speed.py [-n RECORDS] [-s SEED] [-r RUNS] [-c CORE] [--base BUILD]
+                                [--log LOG] BUILD_DIR
 
-Defaults: 200000 records (the log of bench/compare_tools.sh), 9 runs; the log
-is kept in BUILD_DIR/core-speed/.
+Defaults: 200000 records (the log of bench/compare_tools.sh), seed 1, 9 runs;
+the log is kept in BUILD_DIR/core-speed/. With --log, the tool reads LOG
+instead (an .evtx, an .evt, ANSI records: any log it reads).
 """
 
 import argparse
@@ -40,16 +42,21 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build")
     parser.add_argument("-n", "--records", type=int, default=200000)
+    parser.add_argument("-s", "--seed", type=int, default=1)
     parser.add_argument("-r", "--runs", type=int, default=9)
     parser.add_argument("-c", "--core", default=str(min(os.sched_getaffinity(0))),
                         help="default: the first core this process may run on")
     parser.add_argument("--base", help="a second build, run in turn with this one")
+    parser.add_argument("--log", help="a log to read instead of one written here")
     args = parser.parse_args()
     builds = [("", Build(args.build))] + ([("base ", Build(args.base))] if args.base else [])
     this = builds[0][1]
-    log = this.log(this.folder / "core-speed" / f"system-{args.records}.evtx", args.records)
+    log = args.log or this.log(
+        this.folder / "core-speed" / f"system-{args.records}-seed-{args.seed}.evtx", args.records,
+        args.seed)
     size = os.path.getsize(log)
-    print(f"log: {args.records} records, {size / 1e6:.1f} MB; core {args.core}, {args.runs} runs")
+    what = os.path.basename(log) if args.log else f"{args.records} records"
+    print(f"log: {what}, {size / 1e6:.1f} MB; core {args.core}, {args.runs} runs")
     for name, options in MODES:
         times = {label: [] for label, _ in builds}
         for _ in range(args.runs):

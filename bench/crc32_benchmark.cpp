@@ -35,8 +35,12 @@ void crc32_tables(benchmark::State& state) {
 void crc32_carry_less(benchmark::State& state) {
     checksum(state, zivirozo::logs::crc32_by_carry_less_multiply());
 }
+void crc32_wide_carry_less(benchmark::State& state) {
+    checksum(state, zivirozo::logs::crc32_by_wide_carry_less_multiply());
+}
 
 BENCHMARK(crc32_tables)->Arg(65536 - 512)->Arg(16 << 20);
 BENCHMARK(crc32_carry_less)->Arg(65536 - 512)->Arg(16 << 20);
+BENCHMARK(crc32_wide_carry_less)->Arg(65536 - 512)->Arg(16 << 20);
 
 }  // namespace

@@ -26,8 +26,18 @@ bool RecordWalk::walk_before(std::uint64_t limit) {
         }
         const auto record =
             window_.at(at_, get_le<std::uint32_t>(window_.at(at_, 4), record_field::kLength));
-        const LogEvent event = parse_event_record(record, RecordText::kAnsi);
-        sink_.record({event, record, false});
+        // A record the sink will only count is handed on without its texts.
+        read_fixed_fields(record, event_);
+        if (sink_.wants_source(event_)) {
+            parse_event_record(record, RecordText::kAnsi, event_);
+        } else {
+            event_.source.clear();
+            event_.computer.clear();
+            event_.user_sid.clear();
+            event_.strings.clear();
+            event_.data.clear();
+        }
+        sink_.record({event_, record, false});
         at_ += record.size();
         if (++count_ % 256 == 0) sink_.progress(at_, size_.value_or(0));
     }

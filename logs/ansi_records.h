@@ -13,6 +13,7 @@
 
 #include "logs/byte_window.h"
 #include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/event.h"
 #include "zivirozo/logs/record_sink.h"
 #include "zivirozo/logs/stepped_read.h"
 
@@ -75,6 +76,7 @@ class RecordWalk {
     std::uint64_t at_ = 0;
     std::uint64_t count_ = 0;
     std::optional<Damage> damage_;
+    LogEvent event_;  // each record's, its strings' room kept
 };
 
 }  // namespace zivirozo::logs::ansi

@@ -1,6 +1,8 @@
 #include "zivirozo/logs/duplicates.h"
 
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace zivirozo::logs {
 namespace {
@@ -26,16 +28,53 @@ class Fnv1a {
     std::uint64_t value_ = 0xCBF29CE484222325u;
 };
 
-}  // namespace
+// Eight bytes at a time, each step a bijection of the state for a given
+// word, so that parts differing in one word never meet; each part's length
+// ends it.
+class WordHash {
+  public:
+    void add(std::string_view bytes) {
+        add(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    }
+    void add(const Bytes& bytes) { add(bytes.data(), bytes.size()); }
+    std::uint64_t value() const { return value_; }
 
-std::size_t DuplicateKeyHash::operator()(const DuplicateKey& key) const {
+  private:
+    void add(const std::uint8_t* at, std::size_t size) {
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at + i, 8);
+            mix(word);
+        }
+        std::uint64_t tail = 0;
+        if (i < size) std::memcpy(&tail, at + i, size - i);
+        mix(tail);
+        mix(size);
+    }
+    void mix(std::uint64_t word) {
+        value_ = (value_ ^ word) * 0x9E3779B97F4A7C15u;
+        value_ ^= value_ >> 32;
+    }
+    std::uint64_t value_ = 0x243F6A8885A308D3u;
+};
+
+// The numbers mixed into the names' hash, 64 bits wide on every target (the
+// index keeps a share of it above bit 40).
+std::uint64_t key_hash(const DuplicateKey& key) {
     std::uint64_t mixed = key.hash;
     for (const std::uint64_t part :
          {static_cast<std::uint64_t>(key.time_generated),
           static_cast<std::uint64_t>(key.time_written),
           static_cast<std::uint64_t>(key.record_number) << 32 | key.event_id})
         mixed = (mixed ^ part) * 0x9E3779B97F4A7C15u;
-    return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+    return mixed ^ (mixed >> 29);
+}
+
+}  // namespace
+
+std::size_t DuplicateKeyHash::operator()(const DuplicateKey& key) const {
+    return static_cast<std::size_t>(key_hash(key));
 }
 
 DuplicateKey duplicate_key(const LogEvent& event) {
@@ -49,13 +88,79 @@ DuplicateKey duplicate_key(const LogEvent& event) {
             static_cast<std::uint32_t>(event.record_number), event.event_id};
 }
 
+namespace {
+
+// A slot holds the key's place + 1 in its low bits, and the high bits of its
+// hash above them, which tell most other keys apart without reading them.
+constexpr unsigned kPlaceBits = 40;
+constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
+constexpr std::uint64_t kHashMask = ~kPlaceMask;
+constexpr std::size_t kFirstSlots = 1024;
+
+// The first slot to look in.
+std::size_t slot_of(std::uint64_t hash, std::size_t mask) {
+    return static_cast<std::size_t>(hash) & mask;
+}
+
+}  // namespace
+
 std::optional<std::uint32_t> DuplicateIndex::seen_before(const LogEvent& event) {
+    return seen_before(lookup(event));
+}
+
+DuplicateIndex::Lookup DuplicateIndex::lookup(const LogEvent& event) const {
+    // The index's own key: its names and data held by a hash eight bytes at
+    // a time, as unlikely to meet another's as FNV-1a's and several times as
+    // fast, and never kept outside the index.
+    WordHash names;
+    names.add(event.computer);
+    names.add(event.source);
+    names.add(event.data);
+    Lookup found{{names.value(), event.time_generated, event.time_written,
+                  static_cast<std::uint32_t>(event.record_number), event.event_id},
+                 0};
+    found.hash = key_hash(found.key);
+#if defined(__GNUC__) || defined(__clang__)
+    if (!slots_.empty()) __builtin_prefetch(&slots_[slot_of(found.hash, slots_.size() - 1)]);
+#endif
+    return found;
+}
+
+std::optional<std::uint32_t> DuplicateIndex::seen_before(const Lookup& lookup) {
+    const DuplicateKey& key = lookup.key;
+    const std::uint64_t hash = lookup.hash;
     if (inputs_.empty()) inputs_.emplace_back();  // events handed in without an input
-    const DuplicateKey key = duplicate_key(event);
-    const auto input = static_cast<std::uint32_t>(inputs_.size() - 1);
-    const auto [entry, inserted] = seen_.try_emplace(key, input);
-    if (inserted) return std::nullopt;
-    return entry->second;
+    // Half the slots at most are taken, so that a search ends soon.
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = slot_of(hash, mask);; slot = (slot + 1) & mask) {
+        const std::uint64_t held = slots_[slot];
+        if (held == 0) {
+            constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+            if (count_ % kBlock == 0) blocks_.push_back(std::make_unique<Seen[]>(kBlock));
+            const auto input = static_cast<std::uint32_t>(inputs_.size() - 1);
+            blocks_.back()[count_ % kBlock] = {key, input};
+            slots_[slot] = (hash & kHashMask) | (count_ + 1);
+            ++count_;
+            return std::nullopt;
+        }
+        if ((held & kHashMask) == (hash & kHashMask)) {
+            const Seen& seen = at(static_cast<std::size_t>(held & kPlaceMask) - 1);
+            if (seen.key == key) return seen.input;
+        }
+    }
+}
+
+void DuplicateIndex::grow() {
+    std::vector<std::uint64_t> slots(slots_.empty() ? kFirstSlots : 2 * slots_.size());
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t place = 0; place < count_; ++place) {
+        const std::uint64_t hash = key_hash(at(place).key);
+        std::size_t slot = slot_of(hash, mask);
+        while (slots[slot] != 0) slot = (slot + 1) & mask;
+        slots[slot] = (hash & kHashMask) | (place + 1);
+    }
+    slots_ = std::move(slots);
 }
 
 }  // namespace zivirozo::logs

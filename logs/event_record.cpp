@@ -25,26 +25,43 @@ std::string_view text_at(std::span<const std::uint8_t> record, std::size_t at, s
 
 LogEvent parse_event_record(std::span<const std::uint8_t> record, RecordText text) {
     LogEvent event;
-    if (record.size() < kRecordFixedPart) return event;
+    parse_event_record(record, text, event);
+    return event;
+}
+
+void parse_event_record(std::span<const std::uint8_t> record, RecordText text, LogEvent& event) {
+    if (record.size() < kRecordFixedPart) {
+        event = LogEvent();
+        return;
+    }
     const std::size_t unit = text == RecordText::kAnsi ? 1 : 2;
-    const auto utf8 = [&](std::string_view bytes) {
-        return text == RecordText::kAnsi ? cp1252_to_utf8(bytes) : utf16le_to_utf8(bytes);
+    const auto utf8 = [&](std::string_view bytes, std::string& out) {
+        out.clear();
+        if (text == RecordText::kAnsi)
+            append_cp1252_as_utf8(bytes, out);
+        else
+            append_utf16le_as_utf8(bytes, out);
     };
     const std::size_t end =
         std::min<std::size_t>(record.size(), get_le<std::uint32_t>(record, record_field::kLength));
     read_fixed_fields(record, event);
 
     const std::string_view source = text_at(record, kRecordFixedPart, end, unit);
-    event.source = utf8(source);
-    event.computer = utf8(text_at(record, kRecordFixedPart + source.size() + unit, end, unit));
+    utf8(source, event.source);
+    utf8(text_at(record, kRecordFixedPart + source.size() + unit, end, unit), event.computer);
+    event.user_sid.clear();
 
     const std::uint16_t count = get_le<std::uint16_t>(record, record_field::kStringCount);
     std::size_t at = get_le<std::uint32_t>(record, record_field::kStringOffset);
+    std::size_t strings = 0;
     for (std::uint16_t i = 0; i < count && at > 0 && at < end; ++i) {
         const std::string_view bytes = text_at(record, at, end, unit);
-        event.strings.push_back(utf8(bytes));
+        if (strings == event.strings.size()) event.strings.emplace_back();
+        utf8(bytes, event.strings[strings++]);
         at += bytes.size() + unit;
     }
+    event.strings.resize(strings);
+    event.data.clear();
     const std::uint64_t data_offset = get_le<std::uint32_t>(record, record_field::kDataOffset);
     const std::uint64_t data_length = get_le<std::uint32_t>(record, record_field::kDataLength);
     if (data_offset <= end) {
@@ -52,7 +69,6 @@ LogEvent parse_event_record(std::span<const std::uint8_t> record, RecordText tex
         event.data.assign(record.begin() + static_cast<std::ptrdiff_t>(data_offset),
                           record.begin() + static_cast<std::ptrdiff_t>(data_offset + available));
     }
-    return event;
 }
 
 }  // namespace zivirozo::logs

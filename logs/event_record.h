@@ -15,5 +15,7 @@ enum class RecordText { kAnsi, kUtf16 };
 // layout: the fields a host sees, the texts as UTF-8 (the user SID is not
 // read). Parts that lie outside the record are left empty.
 LogEvent parse_event_record(std::span<const std::uint8_t> record, RecordText text);
+// The same into `event`, whose strings keep their room from record to record.
+void parse_event_record(std::span<const std::uint8_t> record, RecordText text, LogEvent& event);
 
 }  // namespace zivirozo::logs

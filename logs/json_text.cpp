@@ -132,10 +132,56 @@ void append_json_string(std::string& out, std::string_view text) {
 }
 
 void JsonObjectWriter::number(std::string_view name, std::uint64_t value) {
-    member(name);
-    char digits[24];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    out_.append(digits, end.ptr);
+    // The head and the digits (20 at most) in one append.
+    char text[kHeadRoom + 24];
+    std::size_t n = 0;
+    if (name.size() <= kHeadRoom - 4)
+        n = head(name, text);
+    else
+        member(name);
+    const std::to_chars_result end = std::to_chars(text + n, text + sizeof text, value);
+    out_.append(text, end.ptr);
+}
+
+void append_hex_digits_by_bytes(std::string& out, std::span<const std::uint8_t> bytes) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (const std::uint8_t byte : bytes) {
+        const char pair[] = {kDigits[byte >> 4], kDigits[byte & 0xF]};
+        out.append(pair, 2);
+    }
+}
+
+// Sixteen bytes at a time where the target has SSE2: the nibbles split,
+// interleaved high before low, and each made a digit by adding '0', and 39
+// more for a to f.
+void append_hex_digits(std::string& out, std::span<const std::uint8_t> bytes) {
+    std::size_t at = 0;
+#if ZIVIROZO_JSON_SSE2
+    char digits[256];
+    const __m128i low_nibbles = _mm_set1_epi8(0x0F);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i letters = _mm_set1_epi8('a' - '0' - 10);
+    const auto digits_of = [&](__m128i nibbles) {
+        const __m128i above_nine = _mm_and_si128(_mm_cmpgt_epi8(nibbles, nine), letters);
+        return _mm_add_epi8(_mm_add_epi8(nibbles, zero), above_nine);
+    };
+    while (bytes.size() - at >= 16) {
+        std::size_t used = 0;
+        for (; used + 32 <= sizeof digits && bytes.size() - at >= 16; at += 16, used += 32) {
+            const __m128i block =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+            const __m128i high = _mm_and_si128(_mm_srli_epi16(block, 4), low_nibbles);
+            const __m128i low = _mm_and_si128(block, low_nibbles);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + used),
+                             digits_of(_mm_unpacklo_epi8(high, low)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + used + 16),
+                             digits_of(_mm_unpackhi_epi8(high, low)));
+        }
+        out.append(digits, used);
+    }
+#endif
+    append_hex_digits_by_bytes(out, bytes.subspan(at));
 }
 
 void JsonObjectWriter::strings(std::string_view name, std::span<const std::string> values) {

@@ -334,7 +334,9 @@ class JsonRenderer : public Renderer {
             return;
         }
         const FieldValue value = kEventFieldValues[I](values);
-        if constexpr (field.type == FieldType::kText)
+        if constexpr (field.field == EventField::kFile)
+            file_json(object.raw(field.name), value.text);
+        else if constexpr (field.type == FieldType::kText)
             object.string(field.name, value.text);
         else if constexpr (field.type == FieldType::kInteger)
             object.number(field.name, value.number);
@@ -350,16 +352,19 @@ class JsonRenderer : public Renderer {
 
     // Two lower-case hex digits a byte, quoted.
     static void append_quoted_hex(std::string& out, std::span<const std::uint8_t> bytes) {
-        constexpr char kDigits[] = "0123456789abcdef";
-        const std::size_t start = out.size();
-        out.resize(start + 2 * bytes.size() + 2);
-        char* digit = out.data() + start;
-        *digit++ = '"';
-        for (const std::uint8_t byte : bytes) {
-            *digit++ = kDigits[byte >> 4];
-            *digit++ = kDigits[byte & 0xF];
+        out += '"';
+        append_hex_digits(out, bytes);
+        out += '"';
+    }
+
+    // Every record of an input names the same file: it is escaped once.
+    void file_json(std::string& out, std::string_view file) {
+        if (file != file_) {
+            file_ = file;
+            file_json_.clear();
+            append_json_string(file_json_, file_);
         }
-        *digit = '"';
+        out += file_json_;
     }
 
     // Each summary field's value, in the order of SummaryField.
@@ -417,6 +422,7 @@ class JsonRenderer : public Renderer {
     EventValueReader values_;
     // Kept from line to line, so that their room is reused.
     std::string line_, kind_;
+    std::string file_, file_json_;
     TimeText times_;
 };
 

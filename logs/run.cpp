@@ -276,6 +276,11 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
                     {},
                     nullptr};
     const Filters& filters = options_.filters;
+    // Looked for among the events seen while the library decodes it, when a
+    // family takes its source (else after, should the library take it).
+    const bool deduplicated = controller_error && !by_hand && !options_.keep_duplicates;
+    const bool looked_up = deduplicated && (!alias.empty() || !family_named(event.source).empty());
+    DuplicateIndex::Lookup lookup = looked_up ? seen().lookup(event) : DuplicateIndex::Lookup{};
     const bool decoded = controller_error && zivirozo_decode(ansi_record.data(), ansi_record.size(),
                                                              append_piece, &text_) != 0;
     if (!decoded) {
@@ -289,8 +294,9 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
             observer_.event({view, false, {}, {}, &kNoAdapter, false});
         return false;
     }
-    if (!by_hand && !options_.keep_duplicates) {
-        if (const auto first = seen().seen_before(event)) {
+    if (deduplicated) {
+        if (!looked_up) lookup = seen().lookup(event);
+        if (const auto first = seen().seen_before(lookup)) {
             ++counts_.duplicates;
             ++duplicates_from_[*first];
             return true;

@@ -9,6 +9,7 @@ namespace zivirozo::logs {
 // elsewhere. The choice is made once, on the first call.
 std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
     static const Crc32Function chosen = [] {
+        if (const Crc32Function wide = crc32_by_wide_carry_less_multiply()) return wide;
         const Crc32Function folding = crc32_by_carry_less_multiply();
         return folding != nullptr ? folding : &crc32_by_tables;
     }();

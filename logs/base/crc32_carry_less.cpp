@@ -1,6 +1,9 @@
 // CRC-32 by carry-less multiplication (PCLMULQDQ): the buffer is folded 64
 // bytes at a time into four 128-bit remainders, these into one, and that is
-// reduced to 32 bits by Barrett's method. The checksum's polynomial is taken
+// reduced to 32 bits by Barrett's method. Where the processor multiplies four
+// such pairs in one instruction (VPCLMULQDQ on 512-bit registers), a buffer of
+// 256 bytes or more is first folded 256 bytes at a time into sixteen
+// remainders, four to a register, and these into one. The checksum's polynomial is taken
 // bit-reflected, as the tables take it, so that bytes load in their own order.
 #include "crc32_paths.h"
 
@@ -66,8 +69,11 @@ constexpr FoldPair fold_pair(unsigned distance) {
     return {fold_by(distance + 32), fold_by(distance - 32)};
 }
 
-constexpr FoldPair kFold512 = fold_pair(4 * 128);  // across four remainders
-constexpr FoldPair kFold128 = fold_pair(128);      // onto the next block
+constexpr FoldPair kFold2048 = fold_pair(16 * 128);  // across sixteen remainders
+constexpr FoldPair kFold512 = fold_pair(4 * 128);    // across four remainders
+constexpr FoldPair kFold384 = fold_pair(3 * 128);
+constexpr FoldPair kFold256 = fold_pair(2 * 128);
+constexpr FoldPair kFold128 = fold_pair(128);  // onto the next block
 constexpr std::uint64_t kFold64 = fold_by(64);
 constexpr std::uint64_t kReflectedPolynomial = reflect(kPolynomial, 33);
 constexpr std::uint64_t kReflectedQuotient = reflect(quotient_of_x64(), 33);
@@ -95,11 +101,11 @@ ZIVIROZO_CARRY_LESS_TARGET inline __m128i fold(__m128i r, __m128i k, __m128i nex
         _mm_xor_si128(_mm_clmulepi64_si128(r, k, 0x00), _mm_clmulepi64_si128(r, k, 0x11)), next);
 }
 
-// The running CRC state (not inverted) after `size` bytes, a multiple of 16
-// and at least 64, starting from `state`.
-ZIVIROZO_CARRY_LESS_TARGET std::uint32_t fold_blocks(const std::uint8_t* p, std::size_t size,
-                                                     std::uint32_t state) {
-    __m128i r0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(state)));
+// The first 64 bytes or more of a buffer, 64 bytes at a time, into four
+// remainders and these into one; `p` and `size` move past what was folded.
+ZIVIROZO_CARRY_LESS_TARGET __m128i fold_four(const std::uint8_t*& p, std::size_t& size,
+                                             __m128i state) {
+    __m128i r0 = _mm_xor_si128(load(p), state);
     __m128i r1 = load(p + 16);
     __m128i r2 = load(p + 32);
     __m128i r3 = load(p + 48);
@@ -117,8 +123,12 @@ ZIVIROZO_CARRY_LESS_TARGET std::uint32_t fold_blocks(const std::uint8_t* p, std:
     const __m128i k128 = pair(kFold128);
     __m128i r = fold(r0, k128, r1);
     r = fold(r, k128, r2);
-    r = fold(r, k128, r3);
-    for (; size >= 16; size -= 16, p += 16) r = fold(r, k128, load(p));
+    return fold(r, k128, r3);
+}
+
+// The remainder of 128 bits reduced to the CRC state.
+ZIVIROZO_CARRY_LESS_TARGET std::uint32_t reduce(__m128i r) {
+    const __m128i k128 = pair(kFold128);
 
     // 128 bits to 64: the first half moves 64 bits onto the second, then the
     // low 32 of what is left move 32 bits on.
@@ -138,12 +148,98 @@ ZIVIROZO_CARRY_LESS_TARGET std::uint32_t fold_blocks(const std::uint8_t* p, std:
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(r, 4)));
 }
 
+// The running CRC state (not inverted) after `size` bytes, a multiple of 16
+// and at least 64, starting from `state`.
+ZIVIROZO_CARRY_LESS_TARGET std::uint32_t fold_blocks(const std::uint8_t* p, std::size_t size,
+                                                     std::uint32_t state) {
+    __m128i r = fold_four(p, size, _mm_cvtsi32_si128(static_cast<int>(state)));
+    const __m128i k128 = pair(kFold128);
+    for (; size >= 16; size -= 16, p += 16) r = fold(r, k128, load(p));
+    return reduce(r);
+}
+
 std::uint32_t crc32_folded(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
     if (bytes.size() < 64) return crc32_by_tables(bytes, crc);
     const std::size_t folded = bytes.size() & ~std::size_t{15};
     const std::uint32_t state = fold_blocks(bytes.data(), folded, ~crc);
     return crc32_by_tables(bytes.subspan(folded), ~state);
 }
+
+#if defined(__x86_64__)
+#define ZIVIROZO_CRC32_WIDE 1
+#define ZIVIROZO_WIDE_TARGET __attribute__((target("pclmul,avx512f,vpclmulqdq")))
+
+ZIVIROZO_WIDE_TARGET inline __m512i wide_load(const std::uint8_t* p) {
+    return _mm512_loadu_si512(p);
+}
+
+// Four remainders moved onto `next` at once, each by the same distance.
+ZIVIROZO_WIDE_TARGET inline __m512i wide_fold(__m512i r, __m512i k, __m512i next) {
+    // 0x96: the exclusive or of the three.
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(r, k, 0x00),
+                                     _mm512_clmulepi64_epi128(r, k, 0x11), next, 0x96);
+}
+
+ZIVIROZO_WIDE_TARGET inline __m512i wide_pair(FoldPair k) {
+    return _mm512_maskz_broadcast_i32x4(0xFFFF, pair(k));
+}
+
+// As fold_blocks, for at least 256 bytes: sixteen remainders, 256 bytes a
+// step, folded into four, and the four lanes of that into one.
+ZIVIROZO_WIDE_TARGET std::uint32_t fold_blocks_wide(const std::uint8_t* p, std::size_t size,
+                                                    std::uint32_t state) {
+    __m512i r0 = _mm512_xor_si512(
+        wide_load(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(state))));
+    __m512i r1 = wide_load(p + 64);
+    __m512i r2 = wide_load(p + 128);
+    __m512i r3 = wide_load(p + 192);
+    p += 256;
+    size -= 256;
+
+    const __m512i k2048 = wide_pair(kFold2048);
+    for (; size >= 256; size -= 256, p += 256) {
+        r0 = wide_fold(r0, k2048, wide_load(p));
+        r1 = wide_fold(r1, k2048, wide_load(p + 64));
+        r2 = wide_fold(r2, k2048, wide_load(p + 128));
+        r3 = wide_fold(r3, k2048, wide_load(p + 192));
+    }
+    const __m512i k512 = wide_pair(kFold512);
+    __m512i r = wide_fold(r0, k512, r1);
+    r = wide_fold(r, k512, r2);
+    r = wide_fold(r, k512, r3);
+
+    // The first three lanes moved onto the last, each by its distance from it.
+    const __m128i last = _mm512_maskz_extracti32x4_epi32(0xF, r, 3);
+    __m128i one = fold(_mm512_maskz_extracti32x4_epi32(0xF, r, 0), pair(kFold384), last);
+    one = fold(_mm512_maskz_extracti32x4_epi32(0xF, r, 1), pair(kFold256), one);
+    one = fold(_mm512_maskz_extracti32x4_epi32(0xF, r, 2), pair(kFold128), one);
+
+    const __m128i k128 = pair(kFold128);
+    for (; size >= 16; size -= 16, p += 16) one = fold(one, k128, load(p));
+    return reduce(one);
+}
+
+std::uint32_t crc32_folded_wide(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+    if (bytes.size() < 256) return crc32_folded(bytes, crc);
+    const std::size_t folded = bytes.size() & ~std::size_t{15};
+    const std::uint32_t state = fold_blocks_wide(bytes.data(), folded, ~crc);
+    return crc32_by_tables(bytes.subspan(folded), ~state);
+}
+
+// The instruction, and the system saving the 512-bit registers: the
+// processor's leaf 7 and what XGETBV says of the saved state (SSE, AVX and
+// the three parts of AVX-512).
+bool has_wide_carry_less_multiply() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_OSXSAVE) == 0) return false;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    if ((ebx & bit_AVX512F) == 0 || (ecx & bit_VPCLMULQDQ) == 0) return false;
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    constexpr unsigned kSavedState = 0xE6;
+    return (low & kSavedState) == kSavedState;
+}
+#endif
 
 bool has_carry_less_multiply() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -157,9 +253,20 @@ Crc32Function crc32_by_carry_less_multiply() {
     return has_carry_less_multiply() ? &crc32_folded : nullptr;
 }
 
+Crc32Function crc32_by_wide_carry_less_multiply() {
+#ifdef ZIVIROZO_CRC32_WIDE
+    if (has_carry_less_multiply() && has_wide_carry_less_multiply()) return &crc32_folded_wide;
+#endif
+    return nullptr;
+}
+
 #else
 
 Crc32Function crc32_by_carry_less_multiply() {
+    return nullptr;
+}
+
+Crc32Function crc32_by_wide_carry_less_multiply() {
     return nullptr;
 }
 

@@ -35,8 +35,19 @@ class Parser {
     Parser(std::span<const std::uint8_t> chunk, ChunkDefinitions& definitions, Document& document)
         : chunk_(chunk), definitions_(definitions), document_(document) {}
 
+    // Lists the name offsets the parse follows, for a template's body that
+    // starts at `body`: what its tree depends on besides the body's bytes.
+    void list_names(std::size_t body, std::vector<NameUse>& uses) {
+        body_ = body;
+        uses_ = &uses;
+    }
+    // Whether the listed names tell all the tree depends on: not so when an
+    // element's layout was told by where its name offset points.
+    bool names_tell_all() const { return names_tell_all_; }
+
     // A name is stored where the chunk first uses it; later uses point back to it.
     const std::string& name(Cursor& c, std::uint32_t offset) {
+        const std::size_t field = c.at() - 4;
         if (offset == c.at()) {
             Cursor at(chunk_, c.at(), c.end());
             at.skip(6);
@@ -45,7 +56,9 @@ class Parser {
         } else if (offset > c.at() || offset < kChunkHeaderSize) {
             throw Malformed("a name offset points outside the chunk's names");
         }
-        return definitions_.name_at(chunk_, offset);
+        const std::string& found = definitions_.name_at(chunk_, offset);
+        if (uses_ != nullptr) list_name(field, offset);
+        return found;
     }
 
     std::uint32_t element(Cursor& c, int depth) {
@@ -61,6 +74,7 @@ class Parser {
         c.skip(4);
         std::uint32_t name_offset = c.u32();
         if (name_offset != c.at() && (name_offset >= start || name_offset < kChunkHeaderSize)) {
+            names_tell_all_ = false;
             c.seek(start);
             c.skip(4);
             name_offset = c.u32();
@@ -175,9 +189,36 @@ class Parser {
     }
 
   private:
+    void list_name(std::size_t field, std::uint32_t offset) {
+        NameUse use;
+        use.field = static_cast<std::uint32_t>(field - body_);
+        if (offset == field + 4) {
+            use.kind = NameUse::kInline;
+        } else if (offset >= body_) {
+            // Only a name the body itself defined, whose bytes are the body's.
+            use.kind = NameUse::kWithin;
+            use.target = static_cast<std::uint32_t>(offset - body_);
+            const bool defined = std::any_of(uses_->begin(), uses_->end(), [&](const NameUse& u) {
+                return u.kind == NameUse::kInline && u.field + 4 == use.target;
+            });
+            if (!defined) names_tell_all_ = false;
+        } else {
+            use.kind = NameUse::kBefore;
+            Cursor at(chunk_, offset, chunk_.size());
+            at.skip(6);
+            const std::size_t count = at.u16();
+            const auto units = at.bytes(2 * count);
+            use.name.assign(chunk_.begin() + static_cast<std::ptrdiff_t>(offset + 6), units.end());
+        }
+        uses_->push_back(std::move(use));
+    }
+
     std::span<const std::uint8_t> chunk_;
     ChunkDefinitions& definitions_;
     Document& document_;
+    std::size_t body_ = 0;
+    std::vector<NameUse>* uses_ = nullptr;
+    bool names_tell_all_ = true;
 };
 
 std::unique_ptr<Template> parse_tree(std::span<const std::uint8_t> chunk, std::size_t at,
@@ -188,6 +229,24 @@ std::unique_ptr<Template> parse_tree(std::span<const std::uint8_t> chunk, std::s
     Parser(chunk, definitions, parsed->document).tree(c);
     if (tree_end) *tree_end = c.at();
     parsed->plan = make_field_plan(parsed->document);
+    return parsed;
+}
+
+// A template's tree: the one an earlier chunk's copy gave, when this copy
+// gives the same; otherwise parsed, and kept for the chunks after.
+std::shared_ptr<const Template> template_tree(std::span<const std::uint8_t> chunk, std::size_t at,
+                                              std::size_t body, std::size_t size,
+                                              ChunkDefinitions& definitions) {
+    TemplateCache& log_templates = definitions.log_templates();
+    if (auto kept = log_templates.find(chunk, at, body, size)) return kept;
+    auto parsed = std::make_shared<Template>();
+    std::vector<NameUse> uses;
+    Cursor c(chunk, body, body + size);
+    Parser parser(chunk, definitions, parsed->document);
+    parser.list_names(body, uses);
+    parser.tree(c);
+    parsed->plan = make_field_plan(parsed->document);
+    if (parser.names_tell_all()) log_templates.keep(chunk, at, body, size, std::move(uses), parsed);
     return parsed;
 }
 
@@ -221,7 +280,7 @@ const Template& instantiated_template(std::span<const std::uint8_t> chunk, Curso
         c.skip(kTemplateHeaderSize + size);
     }
     if (const Template* known = definitions.template_at(at)) return *known;
-    return definitions.add_template(at, parse_tree(chunk, body, body + size, definitions));
+    return definitions.add_template(at, template_tree(chunk, at, body, size, definitions));
 }
 
 }  // namespace
@@ -246,7 +305,7 @@ const Template* ChunkDefinitions::template_at(std::uint32_t offset) {
 }
 
 const Template& ChunkDefinitions::add_template(std::uint32_t offset,
-                                               std::unique_ptr<Template> parsed) {
+                                               std::shared_ptr<const Template> parsed) {
     const Template& added = *templates_.emplace(offset, std::move(parsed)).first->second;
     recent_[recent_slot(offset)] = {offset, &added};
     return added;
@@ -275,16 +334,20 @@ void parse_fragment(std::span<const std::uint8_t> chunk, std::size_t at, std::si
     // held from the record before is overwritten rather than cleared.
     out.values.resize(count);
     // The table of sizes and types lies within the record (the count was
-    // checked against it); the values follow it, each skipped with a check.
+    // checked against it); the values follow it, and the sum of their sizes
+    // is checked once: the sizes are at most 65,535 each and the values are
+    // read only if they all lie within the record.
     const std::uint8_t* table = chunk.data() + c.at();
     c.skip(4 * count);
+    std::size_t next = c.at();
     for (std::size_t i = 0; i < count; ++i) {
         Value& value = out.values[i];
-        value.size = static_cast<std::uint16_t>(table[4 * i] | table[4 * i + 1] << 8);
+        value.size = static_cast<std::uint16_t>(load_le(table + 4 * i, 2));
         value.type = table[4 * i + 2];
-        value.offset = static_cast<std::uint32_t>(c.at());
-        c.skip(value.size);
+        value.offset = static_cast<std::uint32_t>(next);
+        next += value.size;
     }
+    c.seek(next);
 }
 
 }  // namespace zivirozo::logs::evtx

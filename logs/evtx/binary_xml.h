@@ -15,6 +15,7 @@
 #include "logs/evtx/cursor.h"
 #include "logs/evtx/document.h"
 #include "logs/evtx/field_plan.h"
+#include "logs/evtx/template_cache.h"
 
 namespace zivirozo::logs::evtx {
 
@@ -32,9 +33,11 @@ struct Fragment {
     std::unique_ptr<Template> own;  // the tree of a fragment without a template
 };
 
-// What one chunk has defined: names and templates by their chunk offsets.
+// What one chunk has defined: names and templates by their chunk offsets;
+// and, across the chunks of a log, the templates they define again.
 class ChunkDefinitions {
   public:
+    // Forgets the chunk's names and templates before the next chunk.
     void clear() {
         names_.clear();
         templates_.clear();
@@ -43,10 +46,11 @@ class ChunkDefinitions {
     const std::string& name_at(std::span<const std::uint8_t> chunk, std::uint32_t offset);
     // The template parsed at `offset`, or nullptr; add_template keeps one.
     const Template* template_at(std::uint32_t offset);
-    const Template& add_template(std::uint32_t offset, std::unique_ptr<Template> parsed);
-    const std::unordered_map<std::uint32_t, std::unique_ptr<Template>>& templates() const {
+    const Template& add_template(std::uint32_t offset, std::shared_ptr<const Template> parsed);
+    const std::unordered_map<std::uint32_t, std::shared_ptr<const Template>>& templates() const {
         return templates_;
     }
+    TemplateCache& log_templates() { return log_templates_; }
 
   private:
     // The templates last found, by a hash of their offsets: every record
@@ -61,8 +65,9 @@ class ChunkDefinitions {
     static constexpr unsigned kRecentBits = 5;
 
     std::unordered_map<std::uint32_t, std::string> names_;
-    std::unordered_map<std::uint32_t, std::unique_ptr<Template>> templates_;
+    std::unordered_map<std::uint32_t, std::shared_ptr<const Template>> templates_;
     std::array<Recent, std::size_t{1} << kRecentBits> recent_{};
+    TemplateCache log_templates_;
 };
 
 // Parses the fragment (fragment header, then a template instance or an

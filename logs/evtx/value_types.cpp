@@ -272,14 +272,4 @@ std::string value_text(std::uint8_t type, std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-std::optional<std::uint64_t> value_number(std::uint8_t type, std::span<const std::uint8_t> bytes) {
-    const TypeRow* row = row_of(type);
-    if (!row || type < value_type::kInt8 ||
-        (type > value_type::kUInt64 && type != value_type::kHexInt32 &&
-         type != value_type::kHexInt64) ||
-        bytes.size() != row->size)
-        return std::nullopt;
-    return load_le(bytes.data(), bytes.size());
-}
-
 }  // namespace zivirozo::logs::evtx

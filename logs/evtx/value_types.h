@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "logs/base/binary_xml_codes.h"
+#include "logs/evtx/cursor.h"
 
 namespace zivirozo::logs::evtx {
 
@@ -25,7 +26,29 @@ void value_texts(std::uint8_t type, std::span<const std::uint8_t> bytes,
 std::string value_text(std::uint8_t type, std::span<const std::uint8_t> bytes);
 void append_value_text(std::uint8_t type, std::span<const std::uint8_t> bytes, std::string& out);
 
-// The value as an unsigned number, for integer types of any width.
-std::optional<std::uint64_t> value_number(std::uint8_t type, std::span<const std::uint8_t> bytes);
+// The width of an integer type's values; 0 for the other types.
+constexpr std::size_t integer_width(std::uint8_t type) {
+    struct Width {
+        std::uint8_t type, width;
+    };
+    constexpr Width kWidths[] = {
+        {value_type::kInt8, 1},     {value_type::kUInt8, 1},  {value_type::kInt16, 2},
+        {value_type::kUInt16, 2},   {value_type::kInt32, 4},  {value_type::kUInt32, 4},
+        {value_type::kInt64, 8},    {value_type::kUInt64, 8}, {value_type::kHexInt32, 4},
+        {value_type::kHexInt64, 8},
+    };
+    for (const Width& row : kWidths)
+        if (row.type == type) return row.width;
+    return 0;
+}
+
+// The value as an unsigned number, for integer types of any width. Every
+// record's event ID and qualifiers are read so: inline, one load.
+inline std::optional<std::uint64_t> value_number(std::uint8_t type,
+                                                 std::span<const std::uint8_t> bytes) {
+    const std::size_t width = integer_width(type);
+    if (width == 0 || bytes.size() != width) return std::nullopt;
+    return load_le(bytes.data(), width);
+}
 
 }  // namespace zivirozo::logs::evtx

@@ -48,6 +48,7 @@ OTHER_PROGRAMS_OPTIONS = {
     "--no-wasm-compilation-hints": "V8 (Chromium)",
     "--engine": "bench/web_speed.mjs, bench/web_threads.mjs",
     "--base": "bench/core_speed.py",
+    "--log": "bench/core_speed.py",
     "--benchmark_filter": "Google Benchmark",
     "--coverage": "scripts/fuzz.sh",
 }

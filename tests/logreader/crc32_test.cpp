@@ -1,6 +1,6 @@
 // The CRC-32 that guards .evtx headers and records: its known values, and the
-// carry-less multiply path held to the tables over every length, alignment and
-// starting value a chunk can give it.
+// carry-less multiply paths (128-bit and 512-bit registers) held to the tables
+// over every length, alignment and starting value a chunk can give them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,6 +48,15 @@ std::vector<Path> paths() {
         {"tables", &crc32_by_tables}};
     if (Crc32Function folding = crc32_by_carry_less_multiply())
         all.push_back({"carry-less", folding});
+    if (Crc32Function wide = crc32_by_wide_carry_less_multiply())
+        all.push_back({"wide carry-less", wide});
+    return all;
+}
+
+// The carry-less multiply paths this build and processor have.
+std::vector<Path> folding_paths() {
+    std::vector<Path> all = paths();
+    all.erase(all.begin(), all.begin() + 2);
     return all;
 }
 
@@ -93,39 +102,44 @@ TEST(Crc32, TablesAgreeWithTheBitwiseDefinition) {
 // Every alignment 0..63, every length 0..4096, and a fresh starting value per
 // case, as a chunk's header checksum continues from its first 120 bytes.
 TEST(Crc32, CarryLessMatchesTablesAtEveryLengthAndAlignment) {
-    const Crc32Function folding = crc32_by_carry_less_multiply();
-    if (folding == nullptr) GTEST_SKIP() << "no carry-less multiply in this build or processor";
+    if (folding_paths().empty())
+        GTEST_SKIP() << "no carry-less multiply in this build or processor";
     const std::vector<std::uint8_t> buffer = random_bytes(4096 + 64, 2);
     const std::span<const std::uint8_t> all(buffer);
-    std::mt19937 starts(3);
-    for (std::size_t offset = 0; offset < 64; ++offset) {
-        for (std::size_t size = 0; size <= 4096; ++size) {
-            const std::uint32_t start = static_cast<std::uint32_t>(starts());
-            const std::span<const std::uint8_t> piece = all.subspan(offset, size);
-            ASSERT_EQ(folding(piece, start), crc32_by_tables(piece, start))
-                << "offset " << offset << ", " << size << " bytes, from " << start;
+    for (const Path& path : folding_paths()) {
+        std::mt19937 starts(3);
+        for (std::size_t offset = 0; offset < 64; ++offset) {
+            for (std::size_t size = 0; size <= 4096; ++size) {
+                const std::uint32_t start = static_cast<std::uint32_t>(starts());
+                const std::span<const std::uint8_t> piece = all.subspan(offset, size);
+                ASSERT_EQ(path.function(piece, start), crc32_by_tables(piece, start))
+                    << path.name << ": offset " << offset << ", " << size << " bytes, from "
+                    << start;
+            }
         }
     }
 }
 
 TEST(Crc32, CarryLessMatchesTablesOnLargeBuffersAndInPieces) {
-    const Crc32Function folding = crc32_by_carry_less_multiply();
-    if (folding == nullptr) GTEST_SKIP() << "no carry-less multiply in this build or processor";
+    if (folding_paths().empty())
+        GTEST_SKIP() << "no carry-less multiply in this build or processor";
     const std::vector<std::uint8_t> buffer = random_bytes((1 << 20) + 131, 4);
     const std::span<const std::uint8_t> all(buffer);
-    for (const std::size_t size : {std::size_t{65536 - 512}, std::size_t{65536},
-                                   std::size_t{3 * 65536 + 17}, all.size() - 3})
-        for (const std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{3}})
-            ASSERT_EQ(folding(all.subspan(offset, size), 0),
-                      crc32_by_tables(all.subspan(offset, size), 0))
-                << "offset " << offset << ", " << size << " bytes";
-
-    // A checksum carried over pieces equals the checksum of the whole.
     const std::uint32_t whole = crc32_by_tables(all, 0);
-    std::uint32_t carried = 0;
-    for (std::size_t at = 0, piece = 1; at < all.size(); at += piece, piece = piece * 3 + 1)
-        carried = folding(all.subspan(at, std::min(piece, all.size() - at)), carried);
-    EXPECT_EQ(carried, whole);
+    for (const Path& path : folding_paths()) {
+        for (const std::size_t size : {std::size_t{65536 - 512}, std::size_t{65536},
+                                       std::size_t{3 * 65536 + 17}, all.size() - 3})
+            for (const std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{3}})
+                ASSERT_EQ(path.function(all.subspan(offset, size), 0),
+                          crc32_by_tables(all.subspan(offset, size), 0))
+                    << path.name << ": offset " << offset << ", " << size << " bytes";
+
+        // A checksum carried over pieces equals the checksum of the whole.
+        std::uint32_t carried = 0;
+        for (std::size_t at = 0, piece = 1; at < all.size(); at += piece, piece = piece * 3 + 1)
+            carried = path.function(all.subspan(at, std::min(piece, all.size() - at)), carried);
+        EXPECT_EQ(carried, whole) << path.name;
+    }
 }
 
 }  // namespace

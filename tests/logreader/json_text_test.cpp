@@ -80,6 +80,30 @@ TEST(JsonText, RandomStringsAsTheTreeDumpedThem) {
     }
 }
 
+// The data section's digits, sixteen bytes at a time, held to the byte at a
+// time path at every length around the blocks and every alignment, after text
+// already in the line.
+TEST(JsonText, HexDigitsOfEveryLengthAndAlignmentAsByteByByte) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> bytes(300 + 16);
+    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+    bytes[0] = 0x00;
+    bytes[1] = 0xFF;
+    bytes[2] = 0x9A;
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t size = 0; size <= 300; ++size) {
+            const std::span<const std::uint8_t> piece(bytes.data() + offset, size);
+            std::string fast = "x", plain = "x";
+            append_hex_digits(fast, piece);
+            append_hex_digits_by_bytes(plain, piece);
+            ASSERT_EQ(fast, plain) << "offset " << offset << ", " << size << " bytes";
+        }
+    }
+    std::string known;
+    append_hex_digits_by_bytes(known, std::span<const std::uint8_t>(bytes.data(), 3));
+    EXPECT_EQ(known, "00ff9a");
+}
+
 TEST(JsonText, ObjectsAsTheTreeDumpedThem) {
     std::string line;
     {
@@ -92,6 +116,8 @@ TEST(JsonText, ObjectsAsTheTreeDumpedThem) {
         object.strings("strings", std::vector<std::string>{"a\tb", "\xff"});
         object.raw("time") += "\"2024-03-01T08:09:13Z\"";
         object.number("zero", 0);
+        object.number(std::string(70, 'z'), 7);  // a name longer than the writer lays out at once
+        object.boolean(std::string(71, 'z'), true);
         object.end();
     }
     nlohmann::json tree;
@@ -103,6 +129,8 @@ TEST(JsonText, ObjectsAsTheTreeDumpedThem) {
     tree["strings"] = std::vector<std::string>{"a\tb", "\xff"};
     tree["time"] = "2024-03-01T08:09:13Z";
     tree["zero"] = 0u;
+    tree[std::string(70, 'z')] = 7u;
+    tree[std::string(71, 'z')] = true;
     EXPECT_EQ(line, dumped(tree));
 }
 

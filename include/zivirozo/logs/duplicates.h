@@ -9,10 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "zivirozo/logs/event.h"
@@ -47,13 +47,41 @@ class DuplicateIndex {
     /// inputs began), when it was seen before; otherwise none, and the event
     /// is remembered as seen in the current input.
     std::optional<std::uint32_t> seen_before(const LogEvent& event);
+    /// An event's key and where the index looks for it, worked out ahead of
+    /// seen_before, for a caller with other work to do meanwhile: the place
+    /// is fetched from memory while it does it.
+    struct Lookup {
+        DuplicateKey key;        ///< The event's key, its names and data hashed as the index does.
+        std::uint64_t hash = 0;  ///< The key's hash, which picks the place.
+    };
+    /// The lookup of `event`, its place asked of memory.
+    Lookup lookup(const LogEvent& event) const;
+    /// seen_before for the event `lookup` was made for.
+    std::optional<std::uint32_t> seen_before(const Lookup& lookup);
+
     /// The name of the input numbered `input`.
     const std::string& input_name(std::uint32_t input) const { return inputs_.at(input); }
     /// How many events it holds.
-    std::size_t size() const { return seen_.size(); }
+    std::size_t size() const { return count_; }
 
   private:
-    std::unordered_map<DuplicateKey, std::uint32_t, DuplicateKeyHash> seen_;
+    // A log's adapter events number in the hundreds of thousands, each looked
+    // up once: the keys lie in blocks that never move, in the order seen, and
+    // an open table of slots (each a key's place and a part of its hash) finds
+    // them, so that a look-up touches one slot and, on a match, one key.
+    struct Seen {
+        DuplicateKey key;
+        std::uint32_t input = 0;
+    };
+    static constexpr std::size_t kBlockBits = 12;
+    const Seen& at(std::size_t place) const {
+        return blocks_[place >> kBlockBits][place & ((std::size_t{1} << kBlockBits) - 1)];
+    }
+    void grow();
+
+    std::vector<std::unique_ptr<Seen[]>> blocks_;
+    std::vector<std::uint64_t> slots_;  // 0: empty; else the hash's high half, and place + 1
+    std::size_t count_ = 0;
     std::vector<std::string> inputs_;
 };
 
