@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "logs/bundle/bundle_reader.h"
+#include "logs/bundle/members.h"
+#include "zivirozo/logs/bundle.h"
 
 namespace zivirozo::logs {
 

@@ -1,5 +1,5 @@
-#include "logs/bundle/bundle_reader.h"
-#include "zivirozo/logs/session.h"
+#include "logs/bundle/members.h"
+#include "zivirozo/logs/bundle.h"
 
 namespace zivirozo::logs {
 namespace {

@@ -1,5 +1,7 @@
 #include "binding.h"
 
+#include "zivirozo/logs/bundle.h"
+
 #include <pybind11/stl.h>
 
 #include "zivirozo/logs/session.h"

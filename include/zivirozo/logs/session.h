@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "zivirozo/logs/bundle.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/problem.h"
 #include "zivirozo/logs/run.h"
@@ -144,12 +145,6 @@ class Session {
     bool filtered_;
     bool summary_;
 };
-
-/// Reads `input` with `run`: a log as one input, a bundle as one input per
-/// member. A bundle that gave no member was not read (kBundleNotRead); one
-/// cut short after some is damaged (kDamagedBundle). For readers over a Run
-/// of their own (EventStream's ReadInput); a Session reads this way too.
-void read_input_or_bundle(Run& run, std::string_view name, ByteSource& input);
 
 }  // namespace zivirozo::logs
 ZIVIROZO_LOGS_API_END
