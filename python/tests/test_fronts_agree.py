@@ -1,5 +1,5 @@
 """The fronts give one answer for the same inputs: the tool, zivirozo.read(),
-zivirozo.summary() and zivirozo.dask.render() each read every case of
+zivirozo.summary(), zivirozo.dask.render() and zivirozo-fleet each read every case of
 tests/fronts/cases.json (which the page's test reads too), and each gives the
 case's counts lines, problems, summary rows and outcome as the table has them.
 The table holds the tool's answer: the tool is the reference the others follow.
@@ -14,6 +14,7 @@ import pytest
 
 import zivirozo
 import zivirozo.dask
+import zivirozo.fleet
 from conftest import MKLOG, ROOT, TOOL, _built
 
 # The programs by absolute paths: each case runs in the folder of the inputs.
@@ -47,6 +48,18 @@ def inputs(tmp_path_factory):
         subprocess.run(["bash", "-c", recipe], cwd=folder, env=env, check=True, stdout=subprocess.DEVNULL)
         assert (folder / name).is_file(), f"the recipe of {name} made no such file"
     return folder
+
+
+@pytest.fixture(scope="module")
+def fleet_scheduler():
+    """A Dask cluster in this process, whose scheduler zivirozo-fleet is
+    pointed at: the command's own code, without a cluster of processes to
+    start for each case."""
+    import distributed
+
+    with distributed.LocalCluster(n_workers=1, threads_per_worker=2, processes=False,
+                                  dashboard_address=None, silence_logs=50) as cluster:
+        yield cluster.scheduler_address
 
 
 def problem_line(problem):
@@ -94,7 +107,7 @@ def python_arguments(options):
 # read()'s one dict), problems ([input, where, what], or Lines where the front
 # gives text) and summary rows; a front leaves out what it does not give.
 
-def the_tool(case):
+def the_tool(case, request):
     run = subprocess.run(
         [str(_built(TOOL)), "--summary", "--format", "json", *tool_arguments(case["options"]), *case["inputs"]],
         capture_output=True, check=False,
@@ -108,7 +121,7 @@ def the_tool(case):
     return dict(outcome=OUTCOMES[run.returncode], counts=counts, problems=problems, summary=json_rows(run.stdout))
 
 
-def package_read(case):
+def package_read(case, request):
     (source,) = case["inputs"]
     met = []
     try:
@@ -128,13 +141,13 @@ def package_read(case):
                 problems=[[problem.input, problem.where, problem.what] for problem in met])
 
 
-def package_summary(case):
+def package_summary(case, request):
     rows = zivirozo.summary(case["inputs"], on_problem=lambda problem: None, **python_arguments(case["options"]))
     return dict(outcome=rows.outcome, summary=package_rows(rows),
                 problems=[[problem.input, problem.where, problem.what] for problem in rows.problems])
 
 
-def dask_render(case):
+def dask_render(case, request):
     import dask
 
     # Dask's synchronous scheduler, one input per task and joins of two: the
@@ -147,12 +160,26 @@ def dask_render(case):
     return dict(outcome=OUTCOMES[code], counts=counts, problems=problems, summary=json_rows(output))
 
 
+def fleet_command(case, request):
+    address = request.getfixturevalue("fleet_scheduler")
+    output = request.getfixturevalue("capsysbinary")
+    code = zivirozo.fleet.main(["--scheduler", address, "--format", "json",
+                                *tool_arguments(case["options"]), *case["inputs"]])
+    out, err = output.readouterr()
+    assert code in OUTCOMES, f"zivirozo-fleet exited {code}: {err!r}"
+    # The command's lines start with its name, as the tool's with its own.
+    lines = [line.removeprefix("zivirozo-fleet: ") for line in err.decode("utf-8").splitlines()]
+    counts, problems = split_messages(lines)
+    return dict(outcome=OUTCOMES[code], counts=counts, problems=problems, summary=json_rows(out))
+
+
 # The fronts, and the cases each can be given: read() reads one input.
 FRONTS = {
     "zivirozo": (the_tool, lambda case: True),
     "zivirozo.read()": (package_read, lambda case: len(case["inputs"]) == 1),
     "zivirozo.summary()": (package_summary, lambda case: True),
     "zivirozo.dask.render()": (dask_render, lambda case: True),
+    "zivirozo-fleet": (fleet_command, lambda case: True),
 }
 
 
@@ -171,9 +198,9 @@ def expected_from(case, answer):
     [pytest.param(front, case, id=f"{front} on {case['name']}")
      for front, (_, takes) in FRONTS.items() for case in TABLE["cases"] if takes(case)],
 )
-def test_the_front_gives_the_tools_answer(front, case, inputs, monkeypatch):
+def test_the_front_gives_the_tools_answer(front, case, inputs, monkeypatch, request):
     monkeypatch.chdir(inputs)
-    answer = FRONTS[front][0](case)
+    answer = FRONTS[front][0](case, request)
     expected = expected_from(case, answer)
     differences = [f"  {piece}: {front} gives {answer[piece]!r}\n  {' ' * len(piece)}  the table says {want!r}"
                    for piece, want in expected.items() if answer[piece] != want]
