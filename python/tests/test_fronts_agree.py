@@ -57,8 +57,10 @@ def fleet_scheduler():
     start for each case."""
     import distributed
 
-    with distributed.LocalCluster(n_workers=1, threads_per_worker=2, processes=False,
-                                  dashboard_address=None, silence_logs=50) as cluster:
+    # Its scheduler's HTTP server, which it starts even without a dashboard,
+    # on the loopback and a free port.
+    with distributed.LocalCluster(n_workers=1, threads_per_worker=2, processes=False, silence_logs=50,
+                                  dashboard_address="127.0.0.1:0", scheduler_kwargs={"dashboard": False}) as cluster:
         yield cluster.scheduler_address
 
 
