@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
 import { launch } from './engines.mjs';
@@ -76,7 +76,7 @@ describe('the page gives the tool\'s answer', () => {
   before(async () => {
     directory = mkdtempSync(join(tmpdir(), 'zivirozo-fronts-'));
     for (const [name, recipe] of table.files) {
-      const made = spawnSync('bash', ['-c', recipe], { cwd: directory, env: { ...process.env, MKLOG: mklog }, encoding: 'utf8' });
+      const made = spawnSync('bash', ['-c', recipe], { cwd: directory, env: { ...process.env, MKLOG: resolve(mklog) }, encoding: 'utf8' });
       assert.equal(made.status, 0, `${name}: ${made.stderr}`);
       assert.ok(existsSync(join(directory, name)), `the recipe of ${name} made no such file`);
     }
