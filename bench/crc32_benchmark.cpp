@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "common/crc32_paths.h"
+#include "logs/base/crc32_paths.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "common/crc32.h"
+#include "logs/base/crc32.h"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
 

@@ -1,7 +1,7 @@
 #include "zivirozo/logs/ansi_record.h"
 
-#include "common/event_record_layout.h"
-#include "common/security_id.h"
+#include "logs/base/event_record_layout.h"
+#include "logs/base/security_id.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "common/event_record_layout.h"
-#include "common/little_endian.h"
+#include "logs/base/event_record_layout.h"
+#include "logs/base/little_endian.h"
 #include "logs/event_record.h"
 #include "logs/place_text.h"
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "common/little_endian.h"
+#include "logs/base/little_endian.h"
 #include "zivirozo/logs/byte_source.h"
 
 namespace zivirozo::logs {

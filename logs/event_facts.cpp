@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "common/little_endian.h"
+#include "logs/base/little_endian.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {

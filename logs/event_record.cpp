@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "common/event_record_layout.h"
-#include "common/little_endian.h"
+#include "logs/base/event_record_layout.h"
+#include "logs/base/little_endian.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/calendar.h"
+#include "logs/base/calendar.h"
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs {

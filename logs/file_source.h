@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "common/little_endian.h"
+#include "logs/base/little_endian.h"
 #include "zivirozo/logs/byte_source.h"
 
 namespace zivirozo::logs {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "common/calendar.h"
+#include "logs/base/calendar.h"
 
 namespace zivirozo::logs {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "common/event_record_layout.h"
 #include "logs/ansi_records.h"
+#include "logs/base/event_record_layout.h"
 #include "logs/evt/file_reader.h"
 #include "logs/evtx/file_reader.h"
 #include "logs/file_source.h"
@@ -19,7 +19,7 @@
 #include <io.h>
 #endif
 
-#include "common/windows/open_input_file.h"
+#include "logs/base/windows/open_input_file.h"
 
 namespace zivirozo::logs {
 namespace {

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include "common/calendar.h"
 #include "json_text.h"
+#include "logs/base/calendar.h"
 #include "zivirozo/logs/control_escapes.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/text_encoding.h"

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "common/little_endian.h"
+#include "logs/base/little_endian.h"
 #include "logs/byte_window.h"
 #include "logs/evt/record.h"
 #include "logs/evt/record_numbers.h"

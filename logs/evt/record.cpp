@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "common/little_endian.h"
-#include "common/security_id.h"
+#include "logs/base/little_endian.h"
+#include "logs/base/security_id.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs::evt {

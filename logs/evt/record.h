@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "common/event_record_layout.h"
+#include "logs/base/event_record_layout.h"
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs::evt {

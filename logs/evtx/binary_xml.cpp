@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "common/binary_xml_codes.h"
+#include "logs/base/binary_xml_codes.h"
 #include "logs/evtx/field_plan.h"
 #include "logs/evtx/value_types.h"
 #include "zivirozo/logs/text_encoding.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "common/calendar.h"
-#include "common/crc32.h"
+#include "logs/base/calendar.h"
+#include "logs/base/crc32.h"
 #include "logs/evtx/cursor.h"
 #include "logs/evtx/event_fields.h"
 #include "logs/evtx/value_types.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "common/calendar.h"
+#include "logs/base/calendar.h"
 #include "logs/evtx/field_plan.h"
 #include "logs/evtx/value_types.h"
 #include "logs/field_text.h"

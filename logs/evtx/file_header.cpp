@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/crc32.h"
+#include "logs/base/crc32.h"
 #include "logs/evtx/chunk.h"
 #include "logs/evtx/cursor.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/calendar.h"
-#include "common/utf16_paths.h"
+#include "logs/base/calendar.h"
+#include "logs/base/utf16_paths.h"
 #include "logs/evtx/cursor.h"
 #include "zivirozo/logs/text_encoding.h"
 

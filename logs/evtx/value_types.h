@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/binary_xml_codes.h"
+#include "logs/base/binary_xml_codes.h"
 
 namespace zivirozo::logs::evtx {
 

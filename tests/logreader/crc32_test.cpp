@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/crc32.h"
-#include "common/crc32_paths.h"
+#include "logs/base/crc32.h"
+#include "logs/base/crc32_paths.h"
 
 namespace zivirozo::logs {
 namespace {

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "collecting_sink.h"
-#include "common/crc32.h"
+#include "logs/base/crc32.h"
 #include "logs/evtx/file_reader.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evtx_writer.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/little_endian.h"
+#include "logs/base/little_endian.h"
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs::testing {

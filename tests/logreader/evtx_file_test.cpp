@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "collecting_sink.h"
-#include "common/crc32.h"
 #include "evtx_fixture.h"
+#include "logs/base/crc32.h"
 #include "logs/evtx/file_reader.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evtx_writer.h"

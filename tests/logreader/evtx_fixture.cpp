@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "common/crc32.h"
+#include "logs/base/crc32.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evtx_writer.h"
 #include "zivirozo/logs/text_encoding.h"

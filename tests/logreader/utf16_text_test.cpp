@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/utf16_paths.h"
+#include "logs/base/utf16_paths.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {

@@ -38,6 +38,7 @@ include/zivirozo/logs/filters.h
 include/zivirozo/logs/hex_data.h
 include/zivirozo/logs/input.h
 include/zivirozo/logs/json_filter.h
+include/zivirozo/logs/problem_kind.h
 include/zivirozo/logs/record_sink.h
 include/zivirozo/logs/render.h
 include/zivirozo/logs/run.h
@@ -47,7 +48,7 @@ include/zivirozo/zivirozo.h
 $libdir/cmake/zivirozo/zivirozo-config-version.cmake
 $libdir/cmake/zivirozo/zivirozo-config.cmake
 $libdir/cmake/zivirozo/zivirozo-targets.cmake
-$libdir/libzivirozo-logs-common.a
+$libdir/libzivirozo-logs-base.a
 $libdir/libzivirozo-logs.a
 $libdir/libzivirozo.so
 $libdir/libzivirozo.so.$major

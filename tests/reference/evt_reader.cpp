@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/little_endian.h"
+#include "logs/base/little_endian.h"
 
 #include "libyal_input.h"
 #include "logs/event_record.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "common/crc32.h"
-#include "common/little_endian.h"
+#include "logs/base/crc32.h"
+#include "logs/base/little_endian.h"
 #include "reference_readers.h"
 
 namespace zivirozo::logs::reference {

@@ -3,8 +3,8 @@
 // on the command line, the kind of an event in the summary.
 #include <gtest/gtest.h>
 
-#include "common/little_endian.h"
-#include "common/security_id.h"
+#include "logs/base/little_endian.h"
+#include "logs/base/security_id.h"
 #include "logs/event_record.h"
 #include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/control_escapes.h"

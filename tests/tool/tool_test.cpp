@@ -2,8 +2,8 @@
 // decoded as a user runs it.
 #include <nlohmann/json.hpp>
 
-#include "common/crc32.h"
-#include "common/little_endian.h"
+#include "logs/base/crc32.h"
+#include "logs/base/little_endian.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/xml_writer.h"
 #include "tool_fixture.h"

@@ -2,7 +2,7 @@
 // the order of their matches, and paths too long for the plain file API.
 #include <gtest/gtest.h>
 
-#include "common/windows/long_path.h"
+#include "logs/base/windows/long_path.h"
 #include "windows/name_pattern.h"
 
 namespace zivirozo::cli {

@@ -2,7 +2,7 @@
 // one write at a time, whatever the writes cut.
 #include <gtest/gtest.h>
 
-#include "common/windows/wide_text.h"
+#include "logs/base/windows/wide_text.h"
 #include "windows/console_text.h"
 
 namespace zivirozo::cli {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "common/little_endian.h"
+#include "logs/base/little_endian.h"
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "common/little_endian.h"
+#include "logs/base/little_endian.h"
 #include "logwriter/log_output.h"
 #include "zivirozo/logs/event.h"
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/binary_xml_codes.h"
-#include "common/security_id.h"
+#include "logs/base/binary_xml_codes.h"
+#include "logs/base/security_id.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/little_endian.h"
+#include "logs/base/little_endian.h"
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs {

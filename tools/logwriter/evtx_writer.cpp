@@ -3,7 +3,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "common/crc32.h"
+#include "logs/base/crc32.h"
 
 namespace zivirozo::logs {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/little_endian.h"
+#include "logs/base/little_endian.h"
 #include "logwriter/evtx_binary_xml.h"
 #include "logwriter/log_output.h"
 #include "zivirozo/logs/event.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "common/little_endian.h"
+#include "logs/base/little_endian.h"
 
 namespace zivirozo::logs {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <span>
 
-#include "common/calendar.h"
+#include "logs/base/calendar.h"
 #include "logwriter/evtx_binary_xml.h"
 #include "zivirozo/logs/text_encoding.h"
 

@@ -6,7 +6,7 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
-#include "common/windows/wide_text.h"
+#include "logs/base/windows/wide_text.h"
 #endif
 
 namespace zivirozo::cli {

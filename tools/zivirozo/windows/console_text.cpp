@@ -1,6 +1,6 @@
 #include "windows/console_text.h"
 
-#include "common/windows/wide_text.h"
+#include "logs/base/windows/wide_text.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::cli {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "common/windows/wide_text.h"
+#include "logs/base/windows/wide_text.h"
 
 namespace zivirozo::cli {
 namespace {

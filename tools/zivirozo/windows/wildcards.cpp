@@ -4,8 +4,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "common/windows/file_api_path.h"
-#include "common/windows/wide_text.h"
+#include "logs/base/windows/file_api_path.h"
+#include "logs/base/windows/wide_text.h"
 #include "windows/name_pattern.h"
 #endif
 

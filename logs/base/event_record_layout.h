@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
-#include "common/little_endian.h"
 #include "common/record_layout.h"
+#include "logs/base/little_endian.h"
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs {

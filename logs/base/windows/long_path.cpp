@@ -1,4 +1,4 @@
-#include "common/windows/long_path.h"
+#include "logs/base/windows/long_path.h"
 
 namespace zivirozo::logs {
 namespace {

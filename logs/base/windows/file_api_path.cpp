@@ -1,11 +1,11 @@
-#include "common/windows/file_api_path.h"
+#include "logs/base/windows/file_api_path.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "common/windows/long_path.h"
-#include "common/windows/wide_text.h"
+#include "logs/base/windows/long_path.h"
+#include "logs/base/windows/wide_text.h"
 
 namespace zivirozo::logs {
 

@@ -1,4 +1,4 @@
-#include "common/windows/wide_text.h"
+#include "logs/base/windows/wide_text.h"
 
 #include "zivirozo/logs/text_encoding.h"
 

@@ -1,4 +1,4 @@
-#include "common/windows/open_input_file.h"
+#include "logs/base/windows/open_input_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include "common/windows/file_api_path.h"
+#include "logs/base/windows/file_api_path.h"
 #else
 #include <sys/stat.h>
 #endif
