@@ -259,24 +259,6 @@ OpenedInput open_for_run(const py::object& file, const std::optional<std::string
     return input;
 }
 
-logs::RunOptions run_options(const py::dict& options) {
-    logs::RunOptions run;
-    run.all = options["all"].cast<bool>();
-    for (const auto& [source, family] :
-         options["aliases"].cast<std::vector<std::pair<std::string, std::string>>>())
-        run.aliases.push_back({source, family});
-    run.filters.since = options["since"].cast<std::optional<std::int64_t>>();
-    run.filters.until = options["until"].cast<std::optional<std::int64_t>>();
-    run.filters.adapter = options["adapter"].cast<std::string>();
-    run.filters.computer = options["computer"].cast<std::string>();
-    run.filters.family = options["family"].cast<std::string>();
-    run.keep_duplicates = options["keep_duplicates"].cast<bool>();
-    run.jobs = options["jobs"].cast<unsigned>();
-    // Every decoded event carries its adapter.
-    run.adapters = true;
-    return run;
-}
-
 py::object report_problem(const logs::StreamProblem& problem, const py::object& on_problem) {
     const bool unreadable = problem.kind == logs::Problem::Kind::kUnreadable;
     py::object reported = package_type("Problem")(

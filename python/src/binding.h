@@ -83,10 +83,9 @@ OpenedInput open_checked(const py::object& file, const std::optional<std::string
 OpenedInput open_for_run(const py::object& file, const std::optional<std::string>& path,
                          std::string name);
 
-// The run's options from the dict zivirozo.read() makes of its keywords:
-// all, aliases [(source, family)], since, until (seconds or None), adapter,
-// family, jobs.
-logs::RunOptions run_options(const py::dict& options);
+// The run's options of a RunOptions object, as zivirozo._options() makes
+// them from the keyword arguments (python/src/options.cpp).
+logs::RunOptions run_options(const py::object& options);
 
 // A problem as the package's Problem, handed to `on_problem` when it is
 // callable; otherwise an unreadable one is issued as a ProblemWarning.

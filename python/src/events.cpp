@@ -171,7 +171,7 @@ class Reader {
     static constexpr std::size_t kBatch = 256;
 
     Reader(const py::object& file, const std::optional<std::string>& path, const std::string& name,
-           const py::dict& options, py::object on_problem)
+           const py::object& options, py::object on_problem)
         : on_problem_(std::move(on_problem)) {
         logs::RunOptions run = run_options(options);
         OpenedInput input = open_checked(file, path, name);
@@ -429,7 +429,7 @@ its place, as it was met; ``counts`` and ``format`` tell about the input once
 the iteration has ended. ``close()`` (or leaving a ``with`` block) stops the
 reading early.)")
         .def(py::init<const py::object&, const std::optional<std::string>&, const std::string&,
-                      const py::dict&, py::object>(),
+                      const py::object&, py::object>(),
              py::arg("file"), py::arg("path"), py::arg("name"), py::arg("options"),
              py::arg("on_problem"), "Use zivirozo.read().")
         .def("__iter__", [](py::object self) { return self; })

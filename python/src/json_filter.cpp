@@ -6,27 +6,18 @@
 #include "zivirozo/logs/json_filter.h"
 
 namespace zivirozo::python {
-namespace {
-
-std::vector<logs::Alias> aliases_of(const std::vector<std::pair<std::string, std::string>>& pairs) {
-    std::vector<logs::Alias> aliases;
-    for (const auto& [source, family] : pairs) aliases.push_back({source, family});
-    return aliases;
-}
-
-}  // namespace
 
 void bind_json_filter(py::module_& module) {
     py::class_<logs::JsonEventFilter>(module, "JsonFilter")
         .def(py::init([](const std::vector<std::pair<std::string, std::string>>& fields,
-                         const std::vector<std::pair<std::string, std::string>>& aliases) {
+                         const py::object& options) {
                  logs::JsonEventFields paths = logs::ecs_fields();
                  for (const auto& [name, path] : fields)
                      if (!logs::set_json_field(paths, name, path))
                          throw py::value_error("no such field: " + name);
-                 return std::make_unique<logs::JsonEventFilter>(paths, aliases_of(aliases));
+                 return std::make_unique<logs::JsonEventFilter>(paths, run_options(options).aliases);
              }),
-             py::arg("fields"), py::arg("aliases"))
+             py::arg("fields"), py::arg("options"))
         .def(
             "filter",
             [](logs::JsonEventFilter& filter, const py::bytes& line) {

@@ -18,6 +18,7 @@ namespace zivirozo::python {
 void bind_events(py::module_& module);
 void bind_partial(py::module_& module);
 void bind_json_filter(py::module_& module);
+void bind_options(py::module_& module);
 
 namespace {
 
@@ -80,7 +81,7 @@ class GivenEvent final : public logs::RunObserver {
 
 py::object decode_data(const py::object& data, const std::string& source,
                        const std::vector<std::string>& strings, std::uint32_t event_id,
-                       const py::dict& options, bool crlf) {
+                       const py::object& options, bool crlf) {
     logs::LogEvent event;
     event.source = source;
     event.event_id = event_id;
@@ -122,7 +123,7 @@ class ProblemList final : public logs::RunObserver {
 // The overview of each input and of all, as the JSON lines of
 // `zivirozo --summary --format json`, with the run's outcome and problems.
 // `inputs`: (file object, path, name).
-py::tuple summary(const std::vector<py::tuple>& inputs, const py::dict& options,
+py::tuple summary(const std::vector<py::tuple>& inputs, const py::object& options,
                   const py::object& on_problem) {
     logs::RunOptions run_with = run_options(options);
     run_with.summary = true;
@@ -206,15 +207,12 @@ PYBIND11_MODULE(_zivirozo, module) {
     bind_events(module);
     bind_partial(module);
     bind_json_filter(module);
+    bind_options(module);
     module.def("decode", &decode, py::arg("record"), py::arg("crlf") = false,
                "One ANSI event log record in; the library's text, or None.");
     module.def("decode_data", &decode_data, py::arg("data"), py::arg("source"), py::arg("strings"),
                py::arg("event_id"), py::arg("options"), py::arg("crlf"),
                "One event's data section (hex text or bytes) in; the library's text, or None.");
-    module.def("parse_time", &zivirozo::logs::parse_iso_time, py::arg("text"),
-               "ISO 8601 text as the tool's --since takes it, in seconds since 1970 UTC; None.");
-    module.def("parse_time_end", &zivirozo::logs::parse_iso_time_end, py::arg("text"),
-               "The last second ISO 8601 text names, as the tool's --until takes it; None.");
     module.def("summary", &summary, py::arg("inputs"), py::arg("options"), py::arg("on_problem"),
                "The summary JSON lines of the inputs, the run's outcome and its problems.");
 }

@@ -12,12 +12,12 @@ namespace {
 
 using logs::PartialSummary;
 
-logs::PartialOptions partial_options(const py::dict& options, bool event_lines) {
+logs::PartialOptions partial_options(const py::object& options, bool event_lines) {
     return {run_options(options), event_lines};
 }
 
 PartialSummary read_path(const std::string& name, const std::string& path, std::uint32_t position,
-                         std::uint32_t piece, const py::dict& options, bool event_lines) {
+                         std::uint32_t piece, const py::object& options, bool event_lines) {
     const logs::PartialOptions with = partial_options(options, event_lines);
     const py::gil_scoped_release released;
     return PartialSummary::read_path(name, path, position, piece, with);
@@ -25,7 +25,7 @@ PartialSummary read_path(const std::string& name, const std::string& path, std::
 
 // A file object (an fsspec file, say) read front to back as a stream.
 PartialSummary read_file(const std::string& name, const py::object& file, std::uint32_t position,
-                         std::uint32_t piece, const py::dict& options, bool event_lines) {
+                         std::uint32_t piece, const py::object& options, bool event_lines) {
     const logs::PartialOptions with = partial_options(options, event_lines);
     FileObject reader(file);
     logs::StreamSource source(reader.read_function());
@@ -41,7 +41,7 @@ PartialSummary read_file(const std::string& name, const py::object& file, std::u
 
 PartialSummary read_range(const std::string& name, const std::string& path, std::uint32_t position,
                           std::uint64_t first, std::uint64_t count, std::uint32_t index,
-                          std::uint32_t ranges, const py::dict& options) {
+                          std::uint32_t ranges, const py::object& options) {
     const logs::PartialOptions with = partial_options(options, false);
     const py::gil_scoped_release released;
     return PartialSummary::read_range(name, path, position, {first, count}, index, ranges, with);
@@ -84,7 +84,7 @@ void bind_partial(py::module_& module) {
             "An input that could not be opened.")
         .def(
             "merge",
-            [](PartialSummary& self, const PartialSummary& later, const py::dict& options) {
+            [](PartialSummary& self, const PartialSummary& later, const py::object& options) {
                 const logs::PartialOptions with = partial_options(options, false);
                 const py::gil_scoped_release released;
                 try {

@@ -72,5 +72,37 @@ def test_help_documents_every_public_name():
             if not name.startswith("_"):
                 assert inspect.getdoc(getattr(cls, name)), f"{cls.__name__}.{name}"
     text = pydoc.render_doc(zivirozo, renderer=pydoc.plaintext)
-    assert "read(source, *, all=False" in text and "as_json" in text
+    assert "read(source, *, aliases=None, all=False" in text and "as_json" in text
     assert zivirozo.__version__.count(".") == 2
+
+
+# The functions whose keyword arguments are the option table's, and the
+# table's keywords each leaves out.
+TABLE_KEYWORDS = [
+    (zivirozo.read, ()),
+    (zivirozo.summary, ("all",)),
+    (zivirozo.to_pandas, ()),
+]
+
+
+def table_keywords(leave_out):
+    return [row["keyword"] for row in zivirozo._zivirozo.option_table()
+            if "keywords" in row["fronts"] and row["keyword"] not in leave_out]
+
+
+def test_the_stubs_keywords_are_the_option_tables():
+    stubs = {n.name: n for n in stub().body if isinstance(n, ast.FunctionDef)}
+    for function, leave_out in TABLE_KEYWORDS:
+        own = [p.name for p in inspect.signature(function).parameters.values()
+               if p.kind is p.KEYWORD_ONLY]
+        stubbed = [a.arg for a in stubs[function.__name__].args.kwonlyargs]
+        assert [name for name in stubbed if name in own] == own
+        table = table_keywords(leave_out)
+        assert [name for name in stubbed if name in table] == table, function.__name__
+        assert set(stubbed) - set(table) == {"name", "on_problem"} & set(stubbed)
+    import zivirozo.dask
+
+    for function in (zivirozo.dask.summary, zivirozo.dask.render, zivirozo.dask.read_events):
+        keywords = list(inspect.signature(function).parameters)
+        assert [k for k in keywords if k in table_keywords(())] == table_keywords(
+            ("all", "keep_duplicates")), function.__name__

@@ -161,7 +161,7 @@ def test_a_worker_killed_while_tasks_run_changes_nothing(logs, client):
     expected = tool("--format", "json", *logs)
     # One input a task: many tasks in flight when the worker dies.
     graph = fleet._summary_graph(
-        fleet.list_inputs(logs)[0], zivirozo._options(False, None, None, None, None, None, None, False, 1),
+        fleet.list_inputs(logs)[0], zivirozo._options(),
         0, 4, range_chunks=4)
     future = client.compute(graph)
     # Some tasks done and more to come: then one worker process dies.

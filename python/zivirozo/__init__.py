@@ -31,6 +31,8 @@ reads any others, as the tool does: its outcome is then "not read".
 
 import atexit as _atexit
 import datetime as _datetime
+import functools as _functools
+import inspect as _inspect
 import io as _io
 import json as _json
 import os as _os
@@ -61,27 +63,58 @@ __all__ = [
 
 __version__ = _zivirozo.__version__
 
-_FAMILIES = ("Halvoren", "Tessvik")
 _EPOCH = _datetime.datetime(1970, 1, 1, tzinfo=_datetime.timezone.utc)
-# Source names compare as the event log compares them: ASCII letters in any case.
-_ASCII_UPPER = str.maketrans("abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+
+# The keyword arguments of a run, as the log library's option table has them
+# (the tool's --alias is "aliases" here), in its order.
+_RUN_KEYWORDS = tuple(
+    row["keyword"] for row in _zivirozo.option_table() if "keywords" in row["fronts"]
+)
+# Their defaults: a flag is off, a run reads on one thread, the rest is not given.
+_KEYWORD_DEFAULTS = {"flag": False, "count": 1}
+_KEYWORD_KINDS = {row["keyword"]: row["kind"] for row in _zivirozo.option_table() if row["keyword"]}
 
 
-def read(
-    source,
-    *,
-    all=False,
-    aliases=None,
-    since=None,
-    until=None,
-    adapter=None,
-    computer=None,
-    family=None,
-    keep_duplicates=False,
-    jobs=1,
-    name=None,
-    on_problem=None,
-):
+def _run_keywords(*, leave_out=(), **defaults):
+    """Gives a function written with ``**options`` the run's keyword arguments
+    of the option table (less ``leave_out``, with ``defaults`` of its own)
+    before its own keyword-only ones: its signature, help() and the TypeError
+    for an unknown keyword are those of the function written out."""
+
+    def decorate(function):
+        signature = _inspect.signature(function)
+        own = [p for p in signature.parameters.values() if p.kind is not p.VAR_KEYWORD]
+        first = [p for p in own if p.kind is not p.KEYWORD_ONLY]
+        table = [
+            _inspect.Parameter(
+                name,
+                _inspect.Parameter.KEYWORD_ONLY,
+                default=defaults.get(name, _KEYWORD_DEFAULTS.get(_KEYWORD_KINDS[name])),
+            )
+            for name in _RUN_KEYWORDS
+            if name not in leave_out
+        ]
+        made = signature.replace(
+            parameters=first + table + [p for p in own if p.kind is p.KEYWORD_ONLY]
+        )
+
+        @_functools.wraps(function)
+        def with_keywords(*args, **kwargs):
+            try:
+                bound = made.bind(*args, **kwargs)
+            except TypeError as error:
+                raise TypeError(f"{function.__name__}() {error}") from None
+            bound.apply_defaults()
+            return function(**bound.arguments)
+
+        with_keywords.__signature__ = made
+        return with_keywords
+
+    return decorate
+
+
+@_run_keywords()
+def read(source, *, name=None, on_problem=None, **options):
     """Reads one event log and returns an iterator of its events (zivirozo.Reader).
 
     source     a path (str, os.PathLike), a readable binary file object (a
@@ -125,8 +158,7 @@ def read(
     events read before it.
     """
     file, path, shown = _input(source, name)
-    options = _options(all, aliases, since, until, adapter, computer, family, keep_duplicates, jobs)
-    reader = Reader(file, path, shown, options, on_problem)
+    reader = Reader(file, path, shown, _options(**options), on_problem)
     _open_readers.add(reader)
     return reader
 
@@ -143,19 +175,8 @@ def _close_open_readers():
         reader.close()
 
 
-def summary(
-    sources,
-    *,
-    aliases=None,
-    since=None,
-    until=None,
-    adapter=None,
-    computer=None,
-    family=None,
-    keep_duplicates=False,
-    jobs=1,
-    on_problem=None,
-):
+@_run_keywords(leave_out=("all",))
+def summary(sources, *, on_problem=None, **options):
     """What ``zivirozo --summary --format json`` prints for the sources, as a list of dicts.
 
     sources is one source (as read() takes) or a list of them. For each computer,
@@ -175,8 +196,7 @@ def summary(
     """
     items = [sources] if _is_one_source(sources) else list(sources)
     inputs = [_input(source, None) for source in items]
-    options = _options(False, aliases, since, until, adapter, computer, family, keep_duplicates, jobs)
-    lines, outcome, problems = _zivirozo.summary(inputs, options, on_problem)
+    lines, outcome, problems = _zivirozo.summary(inputs, _options(**options), on_problem)
     return Summary([_json.loads(line) for line in lines], outcome, problems)
 
 
@@ -229,8 +249,7 @@ def decode_data(data, source, strings=(), event_id=0xC004000B, *, aliases=None, 
         raise TypeError(f"source is a str, not {type(source).__name__}")
     if not isinstance(event_id, int) or not 0 <= event_id <= 0xFFFFFFFF:
         raise ValueError(f"event_id is a 32-bit number, not {event_id!r}")
-    options = _options(False, aliases, None, None, None, None, None, False, 1)
-    return _zivirozo.decode_data(data, source, strings, event_id, options, crlf)
+    return _zivirozo.decode_data(data, source, strings, event_id, _options(aliases=aliases), crlf)
 
 
 class JsonFilter:
@@ -258,8 +277,7 @@ class JsonFilter:
             if not isinstance(path, str):
                 raise TypeError(f"the path of field {name!r} is a str, not {type(path).__name__}")
             pairs.append((name, path))
-        aliases = _options(False, aliases, None, None, None, None, None, False, 1)["aliases"]
-        self._filter = _zivirozo.JsonFilter(pairs, aliases)
+        self._filter = _zivirozo.JsonFilter(pairs, _options(aliases=aliases))
 
     def filter(self, line):
         if isinstance(line, str):
@@ -320,20 +338,8 @@ _COLUMNS = {
 }
 
 
-def to_pandas(
-    sources,
-    *,
-    all=False,
-    aliases=None,
-    since=None,
-    until=None,
-    adapter=None,
-    computer=None,
-    family=None,
-    keep_duplicates=False,
-    jobs=1,
-    on_problem=None,
-):
+@_run_keywords()
+def to_pandas(sources, *, on_problem=None, **options):
     """The events of one or more logs as a pandas DataFrame (needs pandas).
 
     sources and options as for read() (several sources give one frame, told apart
@@ -349,18 +355,7 @@ def to_pandas(
     """
     import pandas
 
-    options = dict(
-        all=all,
-        aliases=aliases,
-        since=since,
-        until=until,
-        adapter=adapter,
-        computer=computer,
-        family=family,
-        keep_duplicates=keep_duplicates,
-        jobs=jobs,
-        on_problem=on_problem,
-    )
+    keep_duplicates = options["keep_duplicates"]
     items = [sources] if _is_one_source(sources) else list(sources)
     values = {column: [] for column in _COLUMNS}
     seconds = {"time": [], "time_written": []}
@@ -370,7 +365,7 @@ def to_pandas(
     # as the tool over the same inputs; each reader leaves out its own.
     seen = set()
     for source in items:
-        with read(source, **options) as events:
+        with read(source, on_problem=on_problem, **options) as events:
             for event in events:
                 if len(items) > 1 and not keep_duplicates and event.decoded:
                     key = (event.computer, event.record, event.time_seconds,
@@ -437,40 +432,33 @@ def _input(source, name):
     return source, None, name.encode("utf-8", "surrogateescape")
 
 
-def _family(name, what):
-    if isinstance(name, str):
-        for family in _FAMILIES:
-            if name.translate(_ASCII_UPPER) == family.upper():
-                return family
-    raise ValueError(f"{what} is 'Halvoren' or 'Tessvik' (any case), not {name!r}")
-
-
 # The units of a numpy.datetime64 that name a span: "until" takes all of it.
 _NUMPY_SPANS = ("Y", "M", "W", "D", "h", "m")
 
 
-def _time(value, what, end=False):
-    """Seconds since 1970 UTC of a since (end: until) value, or None."""
-    if value is None:
-        return None
+def _second_text(moment):
+    return (
+        f"{moment.year:04d}-{moment.month:02d}-{moment.day:02d}"
+        f"T{moment.hour:02d}:{moment.minute:02d}:{moment.second:02d}Z"
+    )
+
+
+def _time_text(value, what, end=False):
+    """A since (end: until) value as the ISO 8601 text the option table takes:
+    text as given; a datetime, a date or a numpy.datetime64 as the second
+    (or, for a date, the day) it names, in UTC."""
     if isinstance(value, str):
-        # Text names a span: "until" takes the whole of a day or minute.
-        seconds = (_zivirozo.parse_time_end if end else _zivirozo.parse_time)(value)
-        if seconds is None:
-            raise ValueError(f"{what}: not an ISO 8601 time: {value!r}")
-        return seconds
+        return value
     if isinstance(value, _datetime.datetime):
         if value.tzinfo is None or value.utcoffset() is None:
             raise ValueError(
                 f"{what} is a naive datetime ({value}): it names no time zone, so the moment"
                 " it means is unknown; give it tzinfo, e.g. datetime.timezone.utc"
             )
-        delta = value - _EPOCH
-        return delta.days * 86400 + delta.seconds
+        return _second_text(value.astimezone(_datetime.timezone.utc))
     if isinstance(value, _datetime.date):
         # A day in UTC: since from its start, until to its end.
-        seconds = (value - _EPOCH.date()).days * 86400
-        return seconds + 86399 if end else seconds
+        return f"{value.year:04d}-{value.month:02d}-{value.day:02d}"
     # numpy is imported by whoever made a datetime64: only looked up here.
     numpy = _sys.modules.get("numpy")
     if numpy is not None and isinstance(value, numpy.datetime64):
@@ -479,45 +467,25 @@ def _time(value, what, end=False):
         unit, _ = numpy.datetime_data(value.dtype)
         if end and unit in _NUMPY_SPANS:
             next_span = value.astype(f"datetime64[{unit}]") + numpy.timedelta64(1, unit)
-            return int(next_span.astype("datetime64[s]").astype("int64")) - 1
-        return int(value.astype("datetime64[s]").astype("int64"))
+            seconds = int(next_span.astype("datetime64[s]").astype("int64")) - 1
+        else:
+            seconds = int(value.astype("datetime64[s]").astype("int64"))
+        try:
+            moment = _EPOCH + _datetime.timedelta(seconds=seconds)
+        except OverflowError:
+            raise ValueError(f"{what} ({value}) is outside the years 1 to 9999") from None
+        return _second_text(moment)
     raise TypeError(
         f"{what} is an aware datetime, a date, a numpy.datetime64 or ISO 8601 text,"
         f" not {type(value).__name__}"
     )
 
 
-def _options(all, aliases, since, until, adapter, computer, family, keep_duplicates, jobs):
-    pairs = []
-    if aliases:
-        items = aliases.items() if hasattr(aliases, "items") else aliases
-        for source, alias_family in items:
-            if not isinstance(source, str) or not source:
-                raise ValueError(f"an alias's source is a name, not {source!r}")
-            alias_family = _family(alias_family, f"the family of alias {source!r}")
-            for earlier, earlier_family in pairs:
-                folded = earlier.translate(_ASCII_UPPER) == source.translate(_ASCII_UPPER)
-                if folded and earlier_family != alias_family:
-                    raise ValueError(
-                        f"conflicting families for {source}: {earlier_family} and {alias_family}"
-                    )
-            pairs.append((source, alias_family))
-    for what, value in (("adapter", adapter), ("computer", computer)):
-        if value is not None and not isinstance(value, str):
-            raise TypeError(f"{what} is a str, not {type(value).__name__}")
-    if not isinstance(jobs, int) or jobs < 0:
-        raise ValueError(f"jobs is a count of threads (0: one per core), not {jobs!r}")
-    first, last = _time(since, "since"), _time(until, "until", end=True)
-    if first is not None and last is not None and first > last:
-        raise ValueError(f"since ({since}) is after until ({until}): no event can be in between")
-    return {
-        "all": bool(all),
-        "aliases": pairs,
-        "since": first,
-        "until": last,
-        "adapter": adapter or "",
-        "computer": computer or "",
-        "family": "" if family is None else _family(family, "family"),
-        "keep_duplicates": bool(keep_duplicates),
-        "jobs": jobs,
-    }
+def _options(**given):
+    """The run's options (a zivirozo._zivirozo.RunOptions) from the keyword
+    arguments, checked by the log library's option table as the tool's command
+    line is: a value it refuses is a ValueError in its words."""
+    for what, end in (("since", False), ("until", True)):
+        if given.get(what) is not None:
+            given[what] = _time_text(given[what], what, end)
+    return _zivirozo.run_options(given)

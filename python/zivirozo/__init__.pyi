@@ -111,15 +111,15 @@ class Summary(list[dict[str, Any]]):
 def read(
     source: Source,
     *,
-    all: bool = ...,
     aliases: Optional[Aliases] = ...,
+    all: bool = ...,
+    keep_duplicates: bool = ...,
+    jobs: int = ...,
     since: Optional[Time] = ...,
     until: Optional[Time] = ...,
     adapter: Optional[str] = ...,
     computer: Optional[str] = ...,
     family: Optional[str] = ...,
-    keep_duplicates: bool = ...,
-    jobs: int = ...,
     name: Optional[str] = ...,
     on_problem: Optional[Callable[[Problem], object]] = ...,
 ) -> Reader: ...
@@ -127,13 +127,13 @@ def summary(
     sources: Union[Source, Sequence[Source]],
     *,
     aliases: Optional[Aliases] = ...,
+    keep_duplicates: bool = ...,
+    jobs: int = ...,
     since: Optional[Time] = ...,
     until: Optional[Time] = ...,
     adapter: Optional[str] = ...,
     computer: Optional[str] = ...,
     family: Optional[str] = ...,
-    keep_duplicates: bool = ...,
-    jobs: int = ...,
     on_problem: Optional[Callable[[Problem], object]] = ...,
 ) -> Summary: ...
 def decode(record: Union[bytes, bytearray, memoryview], *, crlf: bool = ...) -> Optional[str]: ...
@@ -149,15 +149,15 @@ def decode_data(
 def to_pandas(
     sources: Union[Source, Sequence[Source]],
     *,
-    all: bool = ...,
     aliases: Optional[Aliases] = ...,
+    all: bool = ...,
+    keep_duplicates: bool = ...,
+    jobs: int = ...,
     since: Optional[Time] = ...,
     until: Optional[Time] = ...,
     adapter: Optional[str] = ...,
     computer: Optional[str] = ...,
     family: Optional[str] = ...,
-    keep_duplicates: bool = ...,
-    jobs: int = ...,
     on_problem: Optional[Callable[[Problem], object]] = ...,
 ) -> Any: ...
 

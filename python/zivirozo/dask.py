@@ -26,7 +26,7 @@ import json as _json
 import os as _os
 
 from . import _zivirozo
-from . import _is_one_source, _options, Summary
+from . import _is_one_source, _options, _run_keywords, Summary
 
 __all__ = ["render", "read_events", "summary", "EVENT_COLUMNS"]
 
@@ -234,10 +234,6 @@ def _summary_graph(items, options, task_size, fan_in, range_chunks=None):
     return _tree(pieces, options, fan_in)
 
 
-def _run_options(aliases, since, until, adapter, computer, family, jobs):
-    return _options(False, aliases, since, until, adapter, computer, family, False, jobs)
-
-
 def _check_inputs(inputs):
     items, unmatched = list_inputs(inputs)
     if unmatched:
@@ -247,23 +243,23 @@ def _check_inputs(inputs):
     return items
 
 
+# The keywords of a run that a fleet's options leave out: every record not
+# decoded, and duplicates (always left out and counted, as the tool does).
+_NOT_ON_A_FLEET = ("all", "keep_duplicates")
+
+
+@_run_keywords(leave_out=_NOT_ON_A_FLEET)
 def render(
     inputs,
     *,
     format="text",
     quiet=False,
-    aliases=None,
-    since=None,
-    until=None,
-    adapter=None,
-    computer=None,
-    family=None,
-    jobs=1,
     task_mb=None,
     range_chunks=None,
     fan_in=FAN_IN,
     progress=None,
     client=None,
+    **options,
 ):
     """What ``zivirozo --summary [--format json]`` prints for the inputs, computed
     on the Dask cluster: (standard output as bytes, the lines for standard
@@ -273,10 +269,9 @@ def render(
     if format not in ("text", "json"):
         raise ValueError(f"format is 'text' or 'json', not {format!r}")
     items = _check_inputs(inputs)
-    options = _run_options(aliases, since, until, adapter, computer, family, jobs)
+    options = _options(**options)
     client = _client(client)
-    filters = any(value for value in (since, until, adapter, computer, family))
-    graph = rendered_graph(items, options, filters, format == "json", quiet,
+    graph = rendered_graph(items, options, options.filters, format == "json", quiet,
                            task_bytes(items, _slots(client), task_mb), fan_in, range_chunks)
     return _compute(graph, client, progress)
 
@@ -290,21 +285,8 @@ def rendered_graph(items, options, filters, json, quiet, task_size, fan_in, rang
     return delayed(_render)(joined, json, quiet, filters)
 
 
-def summary(
-    inputs,
-    *,
-    aliases=None,
-    since=None,
-    until=None,
-    adapter=None,
-    computer=None,
-    family=None,
-    jobs=1,
-    task_mb=None,
-    range_chunks=None,
-    fan_in=FAN_IN,
-    client=None,
-):
+@_run_keywords(leave_out=_NOT_ON_A_FLEET)
+def summary(inputs, *, task_mb=None, range_chunks=None, fan_in=FAN_IN, client=None, **options):
     """The overview of every input, as ``zivirozo --summary --format json`` gives
     it: a zivirozo.Summary, a list of dicts (each input's rows, then those over
     all inputs; the kind of event under "kind" and "event", as zivirozo.summary()
@@ -331,17 +313,11 @@ def summary(
     output, messages, code = render(
         inputs,
         format="json",
-        aliases=aliases,
-        since=since,
-        until=until,
-        adapter=adapter,
-        computer=computer,
-        family=family,
-        jobs=jobs,
         task_mb=task_mb,
         range_chunks=range_chunks,
         fan_in=fan_in,
         client=client,
+        **options,
     )
     rows = [_json.loads(line) for line in output.decode("utf-8").splitlines() if line]
     outcome = {0: "complete", 3: "damaged"}.get(code, "not read")
@@ -408,18 +384,8 @@ def _event_graph(items, options, fan_in):
     return parts, joined, firsts
 
 
-def read_events(
-    inputs,
-    *,
-    aliases=None,
-    since=None,
-    until=None,
-    adapter=None,
-    computer=None,
-    family=None,
-    jobs=0,
-    fan_in=FAN_IN,
-):
+@_run_keywords(leave_out=_NOT_ON_A_FLEET, jobs=0)
+def read_events(inputs, *, fan_in=FAN_IN, **options):
     """The decoded events of every input as a Dask DataFrame, one partition per
     input in the inputs' order: what ``zivirozo --format json`` prints for
     them, one row per event, the columns of Event.as_json() (EVENT_COLUMNS;
@@ -432,7 +398,7 @@ def read_events(
     from dask import delayed
 
     items = _check_inputs(inputs)
-    options = _run_options(aliases, since, until, adapter, computer, family, jobs)
+    options = _options(**options)
     parts, _, firsts = _event_graph(items, options, fan_in)
     partition = delayed(_partition)
     frames = [partition(part, firsts[piece]) for piece, part in enumerate(parts)]

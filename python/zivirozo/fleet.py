@@ -10,9 +10,11 @@ import logging
 import os
 import sys
 
-from . import __version__
+from . import __version__, _zivirozo
 
 PROGRAM = "zivirozo-fleet"
+# The tool's options that a fleet run has, from the log library's option table.
+_RUN_ROWS = [row for row in _zivirozo.option_table() if "fleet" in row["fronts"]]
 # How long a scheduler that does not answer is waited for.
 CONNECT_SECONDS = 10
 
@@ -45,13 +47,11 @@ def _parser():
     parser.add_argument("--events", metavar="DIR",
                         help="also write the decoded events as JSON Lines, one file per input "
                              "(events-NNNNN.jsonl in the inputs' order)")
-    parser.add_argument("--since", metavar="TIME", help="only events generated at or after TIME")
-    parser.add_argument("--until", metavar="TIME", help="only events generated at or before TIME")
-    parser.add_argument("--adapter", metavar="NAME", help="only events of this adapter")
-    parser.add_argument("--computer", metavar="NAME", help="only events of this computer")
-    parser.add_argument("--family", metavar="FAMILY", help="only events of this family")
-    parser.add_argument("--alias", action="append", default=[], metavar="SOURCE=FAMILY",
-                        help="decode the events of SOURCE as if logged under FAMILY")
+    # The run's options, as the tool has them: the log library's option table
+    # checks their values once all are read.
+    for row in _RUN_ROWS:
+        parser.add_argument(row["name"], metavar=row["value_name"], help=row["help"],
+                            **({"action": "append", "default": []} if row["repeatable"] else {}))
     parser.add_argument("--task-mb", type=float, metavar="MB",
                         help="the input one task reads: small inputs in batches of about MB "
                              "MiB, a large local .evtx in ranges of about MB MiB (default: a "
@@ -65,14 +65,13 @@ def _parser():
     return parser
 
 
-def _aliases(parser, given):
-    aliases = []
-    for alias in given:
-        source, sep, family = alias.partition("=")
-        if not sep or not source or not family:
-            parser.error(f"--alias takes SOURCE=FAMILY, not {alias!r}")
-        aliases.append((source, family))
-    return aliases
+def _run_options(parser, args):
+    """The run's options from the arguments, by the log library's rules and words."""
+    given = {row["name"]: getattr(args, row["name"][2:].replace("-", "_")) for row in _RUN_ROWS}
+    try:
+        return _zivirozo.run_options(given, "command line")
+    except (ValueError, TypeError) as error:
+        parser.error(str(error))
 
 
 def _connect(address, workers):
@@ -153,13 +152,8 @@ def main(argv=None):
                      "that every worker can read")
 
     from . import dask as fleet
-    from . import _options
 
-    try:
-        options = _options(False, _aliases(parser, args.alias), args.since, args.until,
-                           args.adapter, args.computer, args.family, False, 1)
-    except (ValueError, TypeError) as error:
-        parser.error(str(error))
+    options = _run_options(parser, args)
     items, unmatched = fleet.list_inputs(args.inputs)
     for pattern in unmatched:
         print(f"{PROGRAM}: {pattern}: no file matches", file=sys.stderr)
@@ -172,8 +166,7 @@ def main(argv=None):
         print(f"{PROGRAM}: cannot reach the scheduler at {args.scheduler}: {error}",
               file=sys.stderr)
         return 1
-    filters = any(v for v in (args.since, args.until, args.adapter, args.computer, args.family))
-    rendered_args = (args.format == "json", args.quiet, filters)
+    rendered_args = (args.format == "json", args.quiet, options.filters)
     try:
         if args.events:
             output, messages, code = _write_events(client, items, options, args.events,

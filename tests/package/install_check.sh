@@ -38,6 +38,7 @@ include/zivirozo/logs/filters.h
 include/zivirozo/logs/hex_data.h
 include/zivirozo/logs/input.h
 include/zivirozo/logs/json_filter.h
+include/zivirozo/logs/options.h
 include/zivirozo/logs/problem_kind.h
 include/zivirozo/logs/record_sink.h
 include/zivirozo/logs/render.h

@@ -69,7 +69,7 @@ int run_json_filter(const Options& options) {
 #if defined(_WIN32)
     _setmode(0, _O_BINARY);
 #endif
-    logs::JsonEventFilter filter(options.json_fields, options.aliases);
+    logs::JsonEventFilter filter(options.json_fields, options.run.aliases);
     LineWriter out;
     std::string line;      // the line being gathered, without its end
     bool passing = false;  // the rest of an over-long line is passed on unread

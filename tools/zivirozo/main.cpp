@@ -20,19 +20,6 @@
 namespace zivirozo::cli {
 namespace {
 
-logs::RunOptions run_options(const Options& options) {
-    logs::RunOptions run;
-    run.all = options.all;
-    run.aliases = options.aliases;
-    run.filters = options.filters;
-    run.summary = options.summary;
-    run.keep_duplicates = options.keep_duplicates;
-    // The text shows a record no family takes by its header line.
-    run.undecoded_details = options.format == logs::OutputFormat::kJson;
-    run.jobs = options.jobs;
-    return run;
-}
-
 // The command line's front of a run: the events rendered on standard output,
 // the problems, counts and progress on standard error.
 class Front final : public logs::RunObserver {
@@ -42,7 +29,7 @@ class Front final : public logs::RunObserver {
           stream_(stdout),
           renderer_(logs::make_renderer(options.format, options.crlf, stream_)),
           progress_(stderr, !options.quiet && stderr_is_terminal() && !stdout_is_stderr_terminal()),
-          run_(run_options(options), *this) {
+          run_(options.run, *this) {
         // Windows: a console on standard output gets the text as UTF-16.
         stream_.use_console(options.crlf && options.format == logs::OutputFormat::kText
                                 ? ConsoleEncoding::kCp1252
@@ -113,12 +100,12 @@ class Front final : public logs::RunObserver {
 
     int finish() {
         const logs::Counts& total = run_.total_counts();
-        if (options_.summary && !options_.data)
+        if (options_.run.summary && !options_.data)
             renderer_->summary(several_inputs() ? "(all inputs)" : run_.input_name(),
                                run_.total_summary().rows(), logs::SummaryScope::kAllInputs);
         // An empty answer must not pass for a log without adapter events,
         // even when nothing goes to standard error.
-        if (options_.filters.any() && total.decoded > 0 && total.filtered == total.decoded) {
+        if (options_.run.filters.any() && total.decoded > 0 && total.filtered == total.decoded) {
             if (options_.format == logs::OutputFormat::kText)
                 renderer_->all_left_out(total.decoded);
             else
@@ -225,7 +212,7 @@ class Front final : public logs::RunObserver {
     void end_input() {
         if (!several_inputs()) return;
         report_counts(run_.input_name(), run_.input_counts(), false, run_.duplicates_origin());
-        if (options_.summary)
+        if (options_.run.summary)
             renderer_->summary(run_.input_name(), run_.input_summary().rows(),
                                logs::SummaryScope::kInput);
     }
@@ -237,8 +224,8 @@ class Front final : public logs::RunObserver {
         const std::uint64_t inputs_not_read = counts.not_read + (total ? not_read_ : 0);
         if (options_.quiet || stream_.closed()) return;
         if (inputs_not_read > 0 && !(total && several_inputs())) return;
-        const std::string text =
-            logs::counts_text(counts, options_.filters.any(), duplicates_origin, inputs_not_read);
+        const std::string text = logs::counts_text(counts, options_.run.filters.any(),
+                                                   duplicates_origin, inputs_not_read);
         std::fprintf(stderr, "zivirozo: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
                      text.c_str());
     }

@@ -2,13 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 #include "live_log.h"
 #include "logs/bundle/bundle_reader.h"
 #include "platform.h"
 #include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/options.h"
 
 #ifndef ZIVIROZO_VERSION
 #define ZIVIROZO_VERSION "unknown"
@@ -69,24 +69,6 @@ constexpr const char* kFooter =
 constexpr const char* kNoInputHint =
     "zivirozo: no FILE given, and standard input is a terminal\n"
     "usage: zivirozo [OPTIONS] FILE...   ('-' reads standard input; --help for more)\n";
-
-std::string canonical_family(const std::string& name) {
-    return std::string(logs::family_named(name));
-}
-
-// Decimal, or hexadecimal with 0x.
-std::optional<std::uint32_t> parse_event_id(std::string text) {
-    int base = 10;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        text.erase(0, 2);
-        base = 16;
-    }
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 // Whether a name given to --live is a log's file rather than a log's name:
 // one named as the log files are, or a path to a file that exists. A bare
@@ -180,6 +162,49 @@ int usage_error(const CLI::App& app, const CLI::ParseError& error) {
     return exit_code::kUsage;
 }
 
+// What CLI11 put for one row of the option table.
+struct Given {
+    bool flag = false;
+    std::string value;
+    std::vector<std::string> values;  // a repeatable option's
+};
+
+// The command line's options, made from the option table: each row as
+// CLI11 spells it ("-j,--jobs"), in the table's order and groups. Values of
+// a fixed form (a choice, a count) are checked as CLI11 reads them, the rest
+// once all are read.
+void add_table_options(CLI::App& app, std::vector<Given>& given) {
+    const std::span<const logs::OptionRow> table = logs::option_table();
+    given.resize(table.size());
+    for (std::size_t at = 0; at < table.size(); ++at) {
+        const logs::OptionRow& row = table[at];
+        if ((row.fronts & logs::option_front::kCommandLine) == 0) continue;
+        const std::string names = row.short_name.empty()
+                                      ? std::string(row.name)
+                                      : std::string(row.short_name) + "," + std::string(row.name);
+        std::string help(row.help);
+        // Only the Windows tool reads the live log; elsewhere its line says so.
+        if (row.name == "--live" && !can_read_live_log())
+            help = "zivirozo.exe only: read a Windows event log by its name";
+        CLI::Option* option = nullptr;
+        if (row.kind == logs::OptionKind::kFlag) {
+            option = app.add_flag(names, given[at].flag, help);
+        } else if (row.repeatable) {
+            option = app.add_option(names, given[at].values, help)
+                         ->type_name(std::string(row.value_name))
+                         ->take_all()
+                         ->allow_extra_args(false);
+        } else {
+            option = app.add_option(names, given[at].value, help)
+                         ->type_name(std::string(row.value_name));
+        }
+        if (row.kind == logs::OptionKind::kChoice || row.kind == logs::OptionKind::kCount)
+            option->check(CLI::Validator(
+                [&row](std::string& value) { return logs::value_error(row, value); }, ""));
+        option->group(std::string(row.group));
+    }
+}
+
 }  // namespace
 
 std::variant<Options, int> parse_options(int argc, char** argv) {
@@ -190,95 +215,28 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     app.set_help_flag("-h,--help", "this help");
     Options options;
 
-    constexpr const char* kInput = "Input";
-    constexpr const char* kOutput = "Output";
-    constexpr const char* kFilters = "Filters (decoded events, JSON and summary alike)";
-    constexpr const char* kOverview = "Overview";
-
     app.add_option("FILE", options.inputs,
                    logs::bundles_supported() ? "event logs or bundles; '-' is standard input"
                                              : "event logs; '-' is standard input")
         ->type_name("")
-        ->group(kInput);
-    std::vector<std::string> aliases;
-    app.add_option("--alias", aliases, "decode SOURCE as Halvoren or Tessvik; repeatable")
-        ->type_name("SOURCE=FAMILY")
-        ->take_all()
-        ->allow_extra_args(false)
-        ->group(kInput);
-    bool live_log = false;
-    app.add_flag("--live", live_log,
-                 can_read_live_log() ? "read this machine's event log named FILE (System) now"
-                                     : "zivirozo.exe only: read a Windows event log by its name")
-        ->group(kInput);
-    app.add_option("--data", options.data, "decode one data section in hex ('-': stdin)")
-        ->type_name("HEX")
-        ->group(kInput);
-    app.add_option("--source", options.source, "source name of the --data event")
-        ->type_name("NAME")
-        ->group(kInput);
-    app.add_option("--string", options.strings, "insertion string of the --data event")
-        ->type_name("TEXT")
-        ->allow_extra_args(false)
-        ->group(kInput);
-    std::string event_id;
-    app.add_option("--event-id", event_id, "event ID of the --data event (0xC004000B)")
-        ->type_name("N")
-        ->group(kInput);
-
-    std::string format = "text";
-    app.add_option("--format", format, "text, or json for JSON Lines")
-        ->type_name("text|json")
-        ->check(CLI::IsMember({"text", "json"}, CLI::ignore_case))
-        ->group(kOutput);
-    app.add_flag("--all", options.all, "also list the records not decoded")->group(kOutput);
-    app.add_flag("--crlf", options.crlf, "the library's bytes: CRLF, Windows-1252")->group(kOutput);
-    app.add_flag("-q,--quiet", options.quiet, "no counts, notes or progress bar")->group(kOutput);
-    app.add_flag("--keep-duplicates", options.keep_duplicates,
-                 "list an event read again (a log given twice)")
-        ->group(kOutput);
-    app.add_option("-j,--jobs", options.jobs, "read .evtx chunks on N threads (the cores)")
-        ->type_name("N")
-        ->check(CLI::Range(1u, 256u))
-        ->group(kOutput);
-
-    std::string since, until, family_filter;
-    app.add_option("--since", since, "at or after TIME (ISO 8601, UTC by default)")
-        ->type_name("TIME")
-        ->group(kFilters);
-    app.add_option("--until", until, "at or before TIME; a day or minute: all of it")
-        ->type_name("TIME")
-        ->group(kFilters);
-    app.add_option("--adapter", options.filters.adapter, "adapter NAME (whole; * and ? match)")
-        ->type_name("NAME")
-        ->group(kFilters);
-    app.add_option("--computer", options.filters.computer, "computer NAME (whole; * and ? match)")
-        ->type_name("NAME")
-        ->group(kFilters);
-    app.add_option("--family", family_filter, "one adapter family")
-        ->type_name("halvoren|tessvik")
-        ->check(CLI::IsMember({"halvoren", "tessvik"}, CLI::ignore_case))
-        ->group(kFilters);
-
-    app.add_flag("--summary", options.summary, "count each adapter's events (--all: and list)")
-        ->group(kOverview);
-
-    constexpr const char* kPipelines = "Log pipelines (JSON Lines events, as shippers send them)";
-    app.add_flag("--filter", options.filter,
-                 "stdin to stdout, adapter events given a \"zivirozo\" object")
-        ->group(kPipelines);
-    std::vector<std::string> fields;
-    app.add_option("--field", fields,
-                   "where --filter finds a field: source, event-id, qualifiers, data, strings, "
-                   "record, computer, time, xml (default: ECS, winlog.*)")
-        ->type_name("NAME=PATH")
-        ->take_all()
-        ->allow_extra_args(false)
-        ->group(kPipelines);
+        ->group("Input");
+    std::vector<Given> given;
+    add_table_options(app, given);
+    const auto given_to = [&](std::string_view name) -> Given& {
+        return given[static_cast<std::size_t>(logs::find_option(name) -
+                                              logs::option_table().data())];
+    };
 
     try {
         app.parse(argc, argv);
-        if (live_log) {
+        if (app.count("--data") > 0) options.data = given_to("--data").value;
+        options.source = given_to("--source").value;
+        options.strings = given_to("--string").values;
+        options.crlf = given_to("--crlf").flag;
+        options.quiet = given_to("--quiet").flag;
+        options.filter = given_to("--filter").flag;
+        const std::vector<std::string>& fields = given_to("--field").values;
+        if (given_to("--live").flag) {
             // Said first, off Windows too: the file is what the user has.
             for (const std::string& input : options.inputs)
                 if (names_log_file(input))
@@ -330,44 +288,35 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
                  {"--since", "--until", "--adapter", "--computer", "--family", "--summary"})
                 if (app.count(name) > 0)
                     throw CLI::ValidationError(name, "applies to logs, not to --data");
-        // --until takes the whole of the day or minute it names.
-        for (auto [text, name, slot, parse] :
-             {std::tuple{&since, "--since", &options.filters.since, &logs::parse_iso_time},
-              std::tuple{&until, "--until", &options.filters.until, &logs::parse_iso_time_end}}) {
-            if (text->empty()) continue;
-            *slot = parse(*text);
-            if (!*slot)
-                throw CLI::ValidationError(name,
-                                           "not an ISO 8601 time (2024-03-01T08:00:00Z): " + *text);
-        }
-        if (options.filters.since && options.filters.until &&
-            *options.filters.since > *options.filters.until)
-            throw CLI::ValidationError(
-                "--since", since + " is after --until " + until + ": no event can be in between");
-        if (!family_filter.empty()) options.filters.family = canonical_family(family_filter);
         if (options.data && !options.inputs.empty())
             throw CLI::ValidationError("--data", "decodes one event; give no FILE with it");
-        if (!event_id.empty()) {
-            const auto value = parse_event_id(event_id);
-            if (!value)
-                throw CLI::ValidationError("--event-id", "not a 32-bit number: " + event_id);
-            options.event_id = *value;
+        if (const std::string& event_id = given_to("--event-id").value; !event_id.empty()) {
+            const std::string why = logs::value_error(*logs::find_option("--event-id"), event_id);
+            if (!why.empty()) throw CLI::ValidationError("--event-id", why);
+            options.event_id = *logs::parse_event_id(event_id);
         }
-        for (const std::string& alias : aliases) {
-            const std::size_t equals = alias.rfind('=');
-            const std::string family =
-                equals == std::string::npos ? "" : canonical_family(alias.substr(equals + 1));
-            if (equals == 0 || family.empty())
-                throw CLI::ValidationError(
-                    "--alias", "expected SOURCE=Halvoren or SOURCE=Tessvik, got " + alias);
-            const std::string source = alias.substr(0, equals);
-            for (const logs::Alias& earlier : options.aliases)
-                if (logs::same_source(earlier.source, source) && earlier.family != family)
-                    throw CLI::ValidationError("--alias", "conflicting families for " + source +
-                                                              ": " + earlier.family + " and " +
-                                                              family);
-            options.aliases.push_back({source, family});
+        options.format = logs::same_source(given_to("--format").value, "json")
+                             ? logs::OutputFormat::kJson
+                             : logs::OutputFormat::kText;
+        // The run's own options, checked by the engine's rules; an empty
+        // value is none given, as it has always been here.
+        std::vector<logs::GivenOption> run_given;
+        for (std::size_t at = 0; at < given.size(); ++at) {
+            const logs::OptionRow& row = logs::option_table()[at];
+            if (row.apply == nullptr) continue;
+            if (row.kind == logs::OptionKind::kFlag && given[at].flag)
+                run_given.push_back({&row, ""});
+            if (row.kind != logs::OptionKind::kFlag && !given[at].value.empty())
+                run_given.push_back({&row, given[at].value});
+            for (const std::string& value : given[at].values) run_given.push_back({&row, value});
         }
+        logs::RunOptions base;
+        base.jobs = 0;  // the cores
+        // The text shows a record no family takes by its header line.
+        base.undecoded_details = options.format == logs::OutputFormat::kJson;
+        options.run = logs::run_options_from(run_given, logs::OptionSpelling::kCommandLine, base);
+    } catch (const logs::OptionError& error) {
+        return usage_error(app, CLI::ValidationError(error.option(), error.reason()));
     } catch (const CLI::ParseError& error) {
         // --help and --version end the run here too, with success.
         if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
@@ -376,9 +325,7 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
         }
         return usage_error(app, error);
     }
-    options.format =
-        logs::same_source(format, "json") ? logs::OutputFormat::kJson : logs::OutputFormat::kText;
-    options.events = !options.summary || options.all;
+    options.events = !options.run.summary || options.run.all;
     if (options.inputs.empty() && !options.data && !options.live && !options.filter) {
         if (stdin_is_terminal()) {
             std::fputs(kNoInputHint, stderr);

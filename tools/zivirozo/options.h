@@ -24,17 +24,13 @@ inline constexpr int kDamaged = 3;  // every input read, but some records damage
 struct Options {
     std::vector<std::string> inputs;  // "-" is standard input
     logs::OutputFormat format = logs::OutputFormat::kText;
-    bool all = false;
     bool crlf = false;
     bool quiet = false;
-    // Threads that read an .evtx file; 0: the cores available, but no more
-    // than one for each 2 MiB of the file.
-    unsigned jobs = 0;
-    std::vector<logs::Alias> aliases;
-    bool keep_duplicates = false;  // list and count again an event read before
-    bool summary = false;          // the overview per input and over all inputs
-    bool events = true;            // the decoded events themselves; off with --summary alone
-    logs::Filters filters;
+    // The run's options, from the engine's option table: aliases, filters,
+    // --all, --summary, --keep-duplicates and the threads that read an .evtx
+    // file (0: the cores available, but no more than one for each 2 MiB).
+    logs::RunOptions run;
+    bool events = true;  // the decoded events themselves; off with --summary alone
     // The local event log of this name, read as it is now (Windows only);
     // none to read files.
     std::optional<std::string> live;

@@ -15,6 +15,7 @@
 #include "warm_up.h"
 #include "worker_file_source.h"
 #include "zivirozo/logs/input.h"
+#include "zivirozo/logs/options.h"
 
 namespace {
 
@@ -185,11 +186,29 @@ EMSCRIPTEN_KEEPALIVE void zivirozo_web_end_warm_up() {
     warm_up_logs().reset();
 }
 
-// `strings`: the insertion strings, each ended by a NUL, `strings_size` bytes in all.
+// `strings`: the insertion strings, each ended by a NUL, `strings_size` bytes in all;
+// `event_id`: as the tool's --event-id takes it, checked by its rule. An
+// event ID it refuses is delivered as {"refused": {"option", "reason"}}, and
+// nothing is decoded.
 EMSCRIPTEN_KEEPALIVE void zivirozo_web_decode_data(const char* hex, const char* source,
                                                    const char* strings, std::size_t strings_size,
-                                                   std::uint32_t event_id) {
-    zivirozo::web::PastedEvent pasted{hex, source, {}, event_id};
+                                                   const char* event_id) {
+    const zivirozo::logs::OptionRow& row = *zivirozo::logs::find_option("--event-id");
+    if (const std::string why = zivirozo::logs::value_error(row, event_id); !why.empty()) {
+        zivirozo::web::JsonWriter out;
+        out.begin_object();
+        out.key("refused");
+        out.begin_object();
+        out.key("option");
+        out.string(row.name);
+        out.key("reason");
+        out.string(why);
+        out.end_object();
+        out.end_object();
+        deliver(out.text());
+        return;
+    }
+    zivirozo::web::PastedEvent pasted{hex, source, {}, *zivirozo::logs::parse_event_id(event_id)};
     for (std::size_t at = 0; at < strings_size;) {
         const std::string_view text(strings + at, strnlen(strings + at, strings_size - at));
         pasted.strings.emplace_back(text);
@@ -197,6 +216,40 @@ EMSCRIPTEN_KEEPALIVE void zivirozo_web_decode_data(const char* hex, const char* 
     }
     zivirozo::web::PageRun run(deliver);
     run.decode_pasted(pasted);
+}
+
+// The times typed in the page's From and To boxes, checked and read as the
+// tool's --since and --until (empty: none): delivers {"since": N or null,
+// "until": N or null} in seconds, or {"refused": {"option", "reason"}} with
+// the option as the page names it ("since", "until").
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_check_times(const char* since, const char* until) {
+    std::vector<zivirozo::logs::GivenOption> given;
+    for (const auto& [name, text] : {std::pair{"since", since}, std::pair{"until", until}})
+        if (*text != '\0') given.push_back({zivirozo::logs::find_option(name), text});
+    zivirozo::web::JsonWriter out;
+    out.begin_object();
+    try {
+        const zivirozo::logs::RunOptions run =
+            zivirozo::logs::run_options_from(given, zivirozo::logs::OptionSpelling::kKeywords);
+        for (const auto& [name, seconds] :
+             {std::pair{"since", run.filters.since}, std::pair{"until", run.filters.until}}) {
+            out.key(name);
+            if (seconds)
+                out.number(*seconds);
+            else
+                out.null();
+        }
+    } catch (const zivirozo::logs::OptionError& error) {
+        out.key("refused");
+        out.begin_object();
+        out.key("option");
+        out.string(error.option());
+        out.key("reason");
+        out.string(error.reason());
+        out.end_object();
+    }
+    out.end_object();
+    deliver(out.text());
 }
 
 // Merges the overview rows of several inputs, one JSON object a line.

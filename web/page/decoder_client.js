@@ -81,6 +81,11 @@ export class DecoderClient {
     return this.send({ type: 'data', hex, source, strings, eventId });
   }
 
+  // The filter boxes' times (text, '' for none), read by the tool's rules.
+  checkTimes(since, until) {
+    return this.send({ type: 'times', since, until });
+  }
+
   // `rows`: the overview rows of several inputs, merged by the module.
   mergeOverviews(rows) {
     return this.send({ type: 'overview', lines: rows.map((row) => `${JSON.stringify(row)}\n`).join('') });

@@ -20,6 +20,7 @@ const PROGRESS_MS = 250;
 
 const store = new EventStore();
 const requests = new Map(); // request id -> input index
+const pasted = new Map(); // request id -> the name of a pasted event's input, until its first answer
 const exports = new Map(); // request id -> the download it makes
 let overviewRequest = null; // the request merging the inputs' overviews
 let overviewAsked = 0; // the batches read when it was sent
@@ -36,10 +37,19 @@ const filesRead = []; // the names of the files given, in order
 
 const rowHeight = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row')) || 18;
 const list = new EventList($('event-list'), rowHeight, () => store.inputs.length > 1);
+// The time filter in seconds: the timeline's bar, or the From and To boxes'
+// text as the module read it by the tool's --since and --until rules (a
+// minute or a day in To: all of it).
+let times = { from: null, to: null };
+const timeRequests = new Set(); // requests reading the boxes' times
+let timesWanted = null; // the one whose answer counts
+
 const timeline = new Timeline($('timeline'), ({ adapter, from, to }) => {
   setSelect($('filter-adapter'), adapter);
   $('filter-from').value = toInputTime(from);
   $('filter-to').value = toInputTime(to);
+  timesWanted = null;
+  setTimes({ from, to });
   applyFilters();
 });
 
@@ -52,6 +62,10 @@ const client = new DecoderClient({
     if (document.body.dataset.state === 'starting') document.body.dataset.state = 'idle';
   },
   onBatch(id, batch) {
+    if (timeRequests.has(id)) {
+      if (id === timesWanted) timesRead(batch);
+      return;
+    }
     if (id === overviewRequest) {
       allRows = batch.overview;
       renderOverview($('overview'), store, allRows);
@@ -63,6 +77,7 @@ const client = new DecoderClient({
       download(wanted.name, wanted.type, batch.export);
       return;
     }
+    pastedInput(id, batch);
     const input = requests.get(id);
     if (input === undefined) return;
     store.addBatch(input, batch);
@@ -70,10 +85,12 @@ const client = new DecoderClient({
     scheduleRedraw();
   },
   onFailed(id, message) {
+    pastedInput(id, null);
     const input = requests.get(id);
     if (input !== undefined) store.inputs[input].problems.push({ kind: 'unreadable', where: '', what: message });
   },
   onFinished(id) {
+    if (timeRequests.delete(id)) return;
     if (id === overviewRequest) {
       overviewRequest = null;
       // Inputs read on meanwhile are merged again.
@@ -176,6 +193,8 @@ function cancel() {
   overviewRequest = null;
   idleWhenMerged = false;
   for (const id of client.cancel()) {
+    pasted.delete(id);
+    timeRequests.delete(id);
     const input = requests.get(id);
     requests.delete(id);
     if (input !== undefined) {
@@ -189,25 +208,29 @@ function cancel() {
   redraw();
 }
 
-function parseEventId(text) {
-  const value = text.trim();
-  return /^0[xX]/.test(value) ? parseInt(value.slice(2), 16) : parseInt(value, 10);
-}
-
+// The event ID goes to the module as typed: it is checked there by the
+// tool's --event-id rule, and an input is made of the event once it is taken.
 function decodePasted(event) {
   event.preventDefault();
-  const eventId = parseEventId($('hex-event-id').value || '0xC004000B');
-  if (!Number.isFinite(eventId) || eventId < 0 || eventId > 0xffffffff) {
-    $('hex-event-id').setCustomValidity('An event ID from 0 to 0xFFFFFFFF');
+  const strings = $('hex-strings').value.split(/\r?\n/).filter((line, index, all) => line !== '' || index < all.length - 1);
+  document.body.dataset.state = 'reading';
+  reading += 1;
+  const eventId = $('hex-event-id').value.trim() || '0xC004000B';
+  pasted.set(client.decodeData($('hex-text').value, $('hex-source').value, strings, eventId), 'Event data');
+}
+
+// The input of a pasted event, made at its first answer unless the module
+// refused its event ID, which is then said at the box.
+function pastedInput(id, batch) {
+  const name = pasted.get(id);
+  if (name === undefined) return;
+  pasted.delete(id);
+  if (batch && batch.refused) {
+    $('hex-event-id').setCustomValidity(batch.refused.reason);
     $('hex-event-id').reportValidity();
     return;
   }
-  $('hex-event-id').setCustomValidity('');
-  const strings = $('hex-strings').value.split(/\r?\n/).filter((line, index, all) => line !== '' || index < all.length - 1);
-  const input = store.addInput('Event data');
-  document.body.dataset.state = 'reading';
-  reading += 1;
-  requests.set(client.decodeData($('hex-text').value, $('hex-source').value, strings, eventId), input);
+  requests.set(id, store.addInput(name));
 }
 
 // Times in the filter boxes are UTC.
@@ -215,10 +238,27 @@ function toInputTime(seconds) {
   return new Date(seconds * 1000).toISOString().slice(0, 19);
 }
 
-function fromInputTime(text) {
-  if (!text) return null;
-  const value = Date.parse(`${text.length === 16 ? `${text}:00` : text}Z`);
-  return Number.isNaN(value) ? null : Math.floor(value / 1000);
+// The boxes' text goes to the module; the list is filtered again when it answers.
+function readTimeBoxes() {
+  timesWanted = client.checkTimes($('filter-from').value, $('filter-to').value);
+  timeRequests.add(timesWanted);
+}
+
+function timesRead(batch) {
+  if (batch.refused) {
+    const box = batch.refused.option === 'until' ? $('filter-to') : $('filter-from');
+    setTimes({ from: times.from, to: times.to });
+    box.setCustomValidity(batch.refused.reason);
+    box.reportValidity();
+    return;
+  }
+  setTimes({ from: batch.since, to: batch.until });
+  applyFilters();
+}
+
+function setTimes(bounds) {
+  times = bounds;
+  for (const box of [$('filter-from'), $('filter-to')]) box.setCustomValidity('');
 }
 
 // Option values: "" for all, "=" and the value, "-" for the events that name
@@ -244,8 +284,8 @@ function selected(select) {
 
 function applyFilters() {
   shown = filterEvents(store.events, {
-    from: fromInputTime($('filter-from').value),
-    to: fromInputTime($('filter-to').value),
+    from: times.from,
+    to: times.to,
     adapter: selected($('filter-adapter')),
     family: selected($('filter-family')),
     kind: selected($('filter-kind')),
@@ -289,6 +329,8 @@ function scheduleRedraw() {
 
 function clearFilters() {
   $('filters').reset();
+  timesWanted = null;
+  setTimes({ from: null, to: null });
   for (const bar of $('timeline').querySelectorAll('.bar.selected')) bar.classList.remove('selected');
   applyFilters();
 }
@@ -314,7 +356,11 @@ document.addEventListener('drop', (event) => {
 });
 $('cancel').addEventListener('click', cancel);
 $('hex-form').addEventListener('submit', decodePasted);
-$('filters').addEventListener('input', applyFilters);
+$('hex-event-id').addEventListener('input', () => $('hex-event-id').setCustomValidity(''));
+$('filters').addEventListener('input', (event) => {
+  if (event.target === $('filter-from') || event.target === $('filter-to')) readTimeBoxes();
+  else applyFilters();
+});
 $('filters').addEventListener('submit', (event) => event.preventDefault());
 $('filter-clear').addEventListener('click', clearFilters);
 // The module renders the shown events as the tool writes them.

@@ -16,7 +16,7 @@ import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import {
   assertSameEvents, mklog, mkrecords, OUTCOME_OF_EXIT, pageUrl, quickPageUrl, root, runTool, toolJson, toolJsonHead, toolOverview,
-  toolProblems, webBuild, writeDamagedLog,
+  toolProblems, toolUsageError, webBuild, writeDamagedLog,
 } from './tool.mjs';
 
 let browser;
@@ -274,6 +274,29 @@ describe('views', () => {
     const expected = toolEvents.filter((event) => event.source === 'Tessvik' && event.text.toLowerCase().includes('doorbell'));
     assert.ok(expected.length > 0);
     assertSameEvents(found, expected);
+    await check();
+  });
+
+  test('the From and To boxes take times as the tool\'s --since and --until do', async () => {
+    const path = file('records-2k.bin');
+    const toolEvents = toolJson([path]);
+    const minute = toolEvents[Math.floor(toolEvents.length / 2)].time.slice(0, 16);
+    const { page, check } = await openPage();
+    await pick(page, [path]);
+    // A minute in To is all of that minute, as --until takes it.
+    const inMinute = toolJson(['--since', minute, '--until', minute, path]);
+    assert.ok(inMinute.some((event) => !event.time.endsWith(':00Z')), 'events after the minute\'s first second');
+    await page.fill('#filter-from', minute);
+    await page.fill('#filter-to', minute);
+    await page.waitForFunction((count) => document.getElementById('shown-count').textContent.startsWith(`${count} of`), inMinute.length);
+    assertSameEvents(await exportedJson(page), inMinute);
+    // To before From is refused at the box, in the tool's words.
+    const later = toolEvents.find((event) => event.time.slice(0, 16) > minute).time.slice(0, 16);
+    const refused = toolUsageError(['--since', later, '--until', minute, path]).split('\n')[0];
+    await page.fill('#filter-from', later);
+    await page.waitForFunction(() => document.getElementById('filter-from').validationMessage !== '');
+    const said = await page.$eval('#filter-from', (box) => box.validationMessage);
+    assert.equal(`zivirozo: --since: ${said.replace(' until ', ' --until ')}`, refused);
     await check();
   });
 
@@ -584,6 +607,27 @@ describe('a pasted data section decodes as the tool\'s --data', () => {
     { name: 'a source the library does not take', source: 'Disk', strings: ['x'], hex: tessvikBytes },
     { name: 'malformed hex', source: 'Tessvik', strings: [], hex: '0000: 00 0G' },
   ];
+  test('an event ID the tool refuses is refused at its box, in the tool\'s words', async () => {
+    const eventId = '0x1C004000B';
+    const refused = toolUsageError(['--data', tessvikBytes, '--source', 'Tessvik', '--event-id', eventId]);
+    const { page, check } = await openPage();
+    await page.click('#hex-paste summary');
+    await page.fill('#hex-text', tessvikBytes);
+    await page.fill('#hex-source', 'Tessvik');
+    await page.fill('#hex-event-id', eventId);
+    await page.click('#hex-form button[type=submit]');
+    await waitIdle(page);
+    const said = await page.$eval('#hex-event-id', (box) => box.validationMessage);
+    assert.equal(`zivirozo: --event-id: ${said}`, refused.split('\n')[0]);
+    assert.equal(await page.$eval('#events-section', (section) => section.hidden), true);
+    // Typing in the box takes the refusal back: the event ID the tool takes decodes.
+    await page.fill('#hex-event-id', '3221487627');
+    await page.click('#hex-form button[type=submit]');
+    await waitIdle(page);
+    await page.waitForSelector('#events-section:not([hidden])');
+    assertSameEvents(await exportedJson(page), toolJson(['--data', tessvikBytes, '--source', 'Tessvik', '--event-id', '3221487627']));
+    await check();
+  });
   for (const { name, hex, source, strings, eventId } of cases) {
     test(name, async () => {
       const args = ['--data', hex, '--source', source, ...strings.flatMap((text) => ['--string', text])];

@@ -26,6 +26,13 @@ export function runTool(args) {
   return run;
 }
 
+// What the tool says to a command line it refuses (exit code 2).
+export function toolUsageError(args) {
+  const run = spawnSync(tool, args, { encoding: 'utf8' });
+  assert.equal(run.status, 2, `zivirozo ${args.join(' ')}: ${run.stderr}`);
+  return run.stderr;
+}
+
 export const toolJson = (args) => runTool(['--format', 'json', ...args]).stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
 
 // The tool's first `count` events of a log, and no more of its output read.

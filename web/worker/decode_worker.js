@@ -225,12 +225,18 @@ const handlers = {
       withBytes(lines, (linesAt) =>
         module._zivirozo_web_export(request.json ? 1 : 0, namesAt, names.length, linesAt, lines.length)));
   },
+  // The From and To boxes' times, read by the tool's --since and --until rules: one batch.
+  times(request) {
+    withText(request.since, (since) =>
+      withText(request.until, (until) => module._zivirozo_web_check_times(since, until)));
+  },
   data(request) {
     const strings = new TextEncoder().encode(request.strings.map((text) => `${text}\0`).join(''));
     withText(request.hex, (hex) =>
       withText(request.source, (source) =>
         withBytes(strings, (list) =>
-          module._zivirozo_web_decode_data(hex, source, list, strings.length, request.eventId >>> 0))));
+          withText(request.eventId, (eventId) =>
+            module._zivirozo_web_decode_data(hex, source, list, strings.length, eventId)))));
   },
 };
 
