@@ -8,8 +8,8 @@
 // nothing is read past the stream's end.
 
 export const BLOCK = 512;
-// An extended header larger than this is no header: the tool's library
-// refuses one of a few megabytes too.
+// An extended header (a long name, attributes) larger than this is taken
+// for damage rather than held in memory.
 const MAX_META_BYTES = 1 << 20;
 const REGULAR = new Set([0x30, 0x00, 0x37]); // '0', NUL (old tar), '7' (contiguous)
 const LONG_NAME = 0x4c; // 'L', GNU: the next member's name
