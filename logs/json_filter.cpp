@@ -7,6 +7,7 @@
 #include "logs/field_text.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/fields.h"
 #include "zivirozo/logs/input.h"
 #include "zivirozo/logs/render.h"
 
@@ -33,11 +34,6 @@ constexpr FieldRow kFieldRows[] = {
     {"time", &JsonEventFields::time},
     {"xml", &JsonEventFields::xml},
 };
-
-// What the decode adds, as the tool's JSON Lines name it, in this order.
-constexpr std::string_view kDecodeKeys[] = {
-    "family",     "decoded_as",     "adapter",         "kind",
-    "event_code", "event_code_hex", "event_parameter", "text"};
 
 // The value at a dotted path: nested objects, or keys that hold the dots
 // themselves (as flattened documents have them), or a mix.
@@ -253,9 +249,12 @@ struct JsonEventFilter::State {
         if (!taker.taken) return {};
         const Json rendered = Json::parse(taker.rendered(), nullptr, false);
         Json added = Json::object();
-        for (const std::string_view key : kDecodeKeys)
-            if (const auto it = rendered.find(std::string(key)); it != rendered.end())
-                added[std::string(key)] = *it;
+        // What the decode adds: the fields not every record has (fields.h).
+        for (const EventFieldRow& row : kEventFields) {
+            if (row.presence == FieldPresence::kAlways) continue;
+            if (const auto it = rendered.find(std::string(row.name)); it != rendered.end())
+                added[std::string(row.name)] = *it;
+        }
         return added.dump();
     }
 

@@ -3,34 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 #include "json_text.h"
+#include "line_ends.h"
 #include "logs/base/calendar.h"
 #include "zivirozo/logs/control_escapes.h"
 #include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/fields.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {
 namespace {
-
-#if defined(_WIN32)
-constexpr std::string_view kLineEnd = "\r\n";
-#else
-constexpr std::string_view kLineEnd = "\n";
-#endif
-
-// The library's Windows-1252 text appended to `out` in UTF-8, with the
-// platform's line ends.
-void append_utf8_with_line_ends(std::string_view text, std::string& out) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = text.find("\r\n", at);
-        append_cp1252_as_utf8(text.substr(at, end - at), out);
-        if (end == std::string_view::npos) break;
-        out += kLineEnd;
-        at = end + 2;
-    }
-}
 
 // The library's text as the user reads it, appended to `out`: UTF-8 with the
 // platform's line ends, control characters escaped for a terminal. `scratch`
@@ -278,8 +262,9 @@ class TextRenderer : public Renderer {
     TimeText times_;
 };
 
-// Each event and summary row is written member by member into one line
-// buffer that lives as long as the renderer, and leaves in one write.
+// Each event and summary row is written member by member, in the order of
+// the field tables (fields.h), into one line buffer that lives as long as the
+// renderer, and leaves in one write.
 class JsonRenderer : public Renderer {
   public:
     JsonRenderer(bool exact, TextSink& stream) : exact_(exact), stream_(stream) {}
@@ -287,61 +272,23 @@ class JsonRenderer : public Renderer {
     void begin_input(std::string_view) override {}
 
     void decoded(const RecordView& record, std::string_view text) override {
-        // What the summary files the event under, for scripts that select by it.
-        const std::string_view family = !record.family.empty() ? record.family
-                                        : !record.decoded_as.empty()
-                                            ? record.decoded_as
-                                            : family_named(record.event.source);
-        // The run names the adapter when it files events by it; otherwise it
-        // is named here, into buffers kept from line to line.
-        bool has_adapter = false;
-        std::string_view adapter;
-        if (record.adapter != nullptr) {
-            has_adapter = record.adapter->has_value();
-            if (has_adapter) adapter = **record.adapter;
-        } else {
-            adapter_.clear();
-            has_adapter = append_adapter_name(record.event, adapter_, scratch_);
-            adapter = adapter_;
-        }
-        scratch_.clear();
-        append_event_kind(text, event_word(record.event), scratch_);
-        kind_.clear();
-        append_cp1252_as_utf8(scratch_, kind_);
         // JSON is UTF-8 whatever is asked; --crlf keeps the CRLF line ends.
-        text_.clear();
-        if (exact_)
-            append_cp1252_as_utf8(text, text_);
-        else
-            append_utf8_with_line_ends(text, text_);
-        const Decoded decoded{has_adapter, adapter, family, kind_, text_};
-        write_event(record, true, &decoded);
+        write_event(values_.read(record, true, text, exact_));
     }
 
     void not_decoded(const RecordView& record) override {
-        write_event(record, !record.decoded_as.empty(), nullptr);
+        write_event(values_.read(record, false, {}, exact_));
     }
 
     void summary(std::string_view input, const std::vector<SummaryRow>& rows,
                  SummaryScope scope) override {
+        const RowValues values{input, scope};
         for (const SummaryRow& row : rows) {
             line_.clear();
             JsonObjectWriter object(line_);
-            if (row.adapter)
-                object.string("adapter", *row.adapter);
-            else
-                object.null("adapter");
-            object.string("computer", row.computer);
-            object.number("count", row.count);
-            kind_.clear();
-            append_cp1252_as_utf8(row.kind, kind_);
-            object.string("event", kind_);
-            object.string("family", row.family);
-            append_quoted_time(object.raw("first_seen"), row.first_seen);
-            append_quoted_time(object.raw("last_seen"), row.last_seen);
-            // Scripts pick the rows over everything read without counting inputs.
-            object.string("scope", scope == SummaryScope::kAllInputs ? "all" : "input");
-            object.string("summary_of", input);
+            for (const SummaryFieldRow& field : kSummaryFields)
+                (this->*kSummaryWriters[static_cast<std::size_t>(field.field)])(object, field.name,
+                                                                                row, values);
             object.end();
             line_ += '\n';
             stream_.write(line_);
@@ -349,11 +296,13 @@ class JsonRenderer : public Renderer {
     }
 
   private:
-    // What a decoded event adds to the members every event has.
-    struct Decoded {
-        bool has_adapter;
-        std::string_view adapter, family, kind, text;
+    // What a summary row's members need beside the row.
+    struct RowValues {
+        std::string_view input;
+        SummaryScope scope;
     };
+    using SummaryWriter = void (JsonRenderer::*)(JsonObjectWriter&, std::string_view,
+                                                 const SummaryRow&, const RowValues&);
 
     void append_quoted_time(std::string& out, std::int64_t seconds) {
         out += '"';
@@ -361,100 +310,113 @@ class JsonRenderer : public Renderer {
         out += '"';
     }
 
-    // The members in the byte order of their names. `taken`: the library took
-    // the record (decoded it, or an alias made it one of its sources), so that
-    // its event word means something.
-    void write_event(const RecordView& record, bool taken, const Decoded* decoded) {
-        constexpr char kDigits[] = "0123456789abcdef";
-        constexpr char kUpperDigits[] = "0123456789ABCDEF";
-        const LogEvent& event = record.event;
-        const bool from_log = !record.file.empty();
+    // The fields are walked at compile time: each row's type picks its
+    // writer, and what the row says of presence and nulls folds into the
+    // code, as fast as members written one by one.
+    void write_event(const EventValues& values) {
         line_.clear();
         JsonObjectWriter object(line_);
-        if (decoded != nullptr) {
-            if (decoded->has_adapter)
-                object.string("adapter", decoded->adapter);
-            else
-                object.null("adapter");
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (write_field<I>(object, values), ...);
         }
-        object.string("computer", event.computer);
-        std::string& data = object.raw("data");
-        const std::size_t start = data.size();
-        data.resize(start + 2 * event.data.size() + 2);
-        char* digit = data.data() + start;
-        *digit++ = '"';
-        for (const std::uint8_t byte : event.data) {
-            *digit++ = kDigits[byte >> 4];
-            *digit++ = kDigits[byte & 0xF];
-        }
-        *digit = '"';
-        object.boolean("decoded", decoded != nullptr);
-        if (!record.decoded_as.empty()) object.string("decoded_as", record.decoded_as);
-        // The event word as a plain value and a flag: GCC's thread-sanitizer
-        // build takes an optional held across these lines for one that may be
-        // read unset.
-        std::uint32_t word = 0;
-        bool has_word = false;
-        if (taken) {
-            if (const std::optional<std::uint32_t> found = event_word(event)) {
-                word = *found;
-                has_word = true;
-            }
-        }
-        if (taken) {
-            if (has_word) {
-                const std::uint32_t code = word >> 16;
-                object.number("event_code", code);
-                // As the text shows it: "4005".
-                const char hex[] = {'"',
-                                    kUpperDigits[code >> 12 & 0xF],
-                                    kUpperDigits[code >> 8 & 0xF],
-                                    kUpperDigits[code >> 4 & 0xF],
-                                    kUpperDigits[code & 0xF],
-                                    '"'};
-                object.raw("event_code_hex").append(hex, sizeof hex);
-            } else {
-                object.null("event_code");
-                object.null("event_code_hex");
-            }
-        }
-        object.number("event_id", event.event_id);
-        if (taken) {
-            if (has_word)
-                object.number("event_parameter", word & 0xFFFF);
-            else
-                object.null("event_parameter");
-        }
-        if (decoded != nullptr) object.string("family", decoded->family);
-        if (from_log)
-            object.string("file", record.file);
-        else
-            object.null("file");
-        if (decoded != nullptr) object.string("kind", decoded->kind);
-        if (from_log)
-            object.number("record", event.record_number);
-        else
-            object.null("record");
-        object.boolean("recovered", record.recovered);
-        object.string("source", event.source);
-        object.strings("strings", event.strings);
-        if (decoded != nullptr) object.string("text", decoded->text);
-        if (from_log) {
-            append_quoted_time(object.raw("time"), event.time_generated);
-            append_quoted_time(object.raw("time_written"), event.time_written);
-        } else {
-            object.null("time");
-            object.null("time_written");
-        }
+        (std::make_index_sequence<kEventFieldCount>{});
         object.end();
         line_ += '\n';
         stream_.write(line_);
     }
 
+    template <std::size_t I>
+    void write_field(JsonObjectWriter& object, const EventValues& values) {
+        constexpr EventFieldRow field = kEventFields[I];
+        if (!values.has(field)) return;
+        if (values.is_null(field)) {
+            object.null(field.name);
+            return;
+        }
+        const FieldValue value = kEventFieldValues[I](values);
+        if constexpr (field.type == FieldType::kText)
+            object.string(field.name, value.text);
+        else if constexpr (field.type == FieldType::kInteger)
+            object.number(field.name, value.number);
+        else if constexpr (field.type == FieldType::kBoolean)
+            object.boolean(field.name, value.flag);
+        else if constexpr (field.type == FieldType::kTime)
+            append_quoted_time(object.raw(field.name), value.seconds);
+        else if constexpr (field.type == FieldType::kTextList)
+            object.strings(field.name, value.texts);
+        else
+            append_quoted_hex(object.raw(field.name), value.bytes);
+    }
+
+    // Two lower-case hex digits a byte, quoted.
+    static void append_quoted_hex(std::string& out, std::span<const std::uint8_t> bytes) {
+        constexpr char kDigits[] = "0123456789abcdef";
+        const std::size_t start = out.size();
+        out.resize(start + 2 * bytes.size() + 2);
+        char* digit = out.data() + start;
+        *digit++ = '"';
+        for (const std::uint8_t byte : bytes) {
+            *digit++ = kDigits[byte >> 4];
+            *digit++ = kDigits[byte & 0xF];
+        }
+        *digit = '"';
+    }
+
+    // Each summary field's value, in the order of SummaryField.
+    void row_adapter(JsonObjectWriter& out, std::string_view name, const SummaryRow& row,
+                     const RowValues&) {
+        if (row.adapter)
+            out.string(name, *row.adapter);
+        else
+            out.null(name);
+    }
+    void row_computer(JsonObjectWriter& out, std::string_view name, const SummaryRow& row,
+                      const RowValues&) {
+        out.string(name, row.computer);
+    }
+    void row_count(JsonObjectWriter& out, std::string_view name, const SummaryRow& row,
+                   const RowValues&) {
+        out.number(name, row.count);
+    }
+    void row_event(JsonObjectWriter& out, std::string_view name, const SummaryRow& row,
+                   const RowValues&) {
+        kind_.clear();
+        append_cp1252_as_utf8(row.kind, kind_);
+        out.string(name, kind_);
+    }
+    void row_family(JsonObjectWriter& out, std::string_view name, const SummaryRow& row,
+                    const RowValues&) {
+        out.string(name, row.family);
+    }
+    void row_first_seen(JsonObjectWriter& out, std::string_view name, const SummaryRow& row,
+                        const RowValues&) {
+        append_quoted_time(out.raw(name), row.first_seen);
+    }
+    void row_last_seen(JsonObjectWriter& out, std::string_view name, const SummaryRow& row,
+                       const RowValues&) {
+        append_quoted_time(out.raw(name), row.last_seen);
+    }
+    // Scripts pick the rows over everything read without counting inputs.
+    void row_scope(JsonObjectWriter& out, std::string_view name, const SummaryRow&,
+                   const RowValues& values) {
+        out.string(name, values.scope == SummaryScope::kAllInputs ? "all" : "input");
+    }
+    void row_summary_of(JsonObjectWriter& out, std::string_view name, const SummaryRow&,
+                        const RowValues& values) {
+        out.string(name, values.input);
+    }
+    static constexpr SummaryWriter kSummaryWriters[] = {
+        &JsonRenderer::row_adapter,   &JsonRenderer::row_computer, &JsonRenderer::row_count,
+        &JsonRenderer::row_event,     &JsonRenderer::row_family,   &JsonRenderer::row_first_seen,
+        &JsonRenderer::row_last_seen, &JsonRenderer::row_scope,    &JsonRenderer::row_summary_of,
+    };
+    static_assert(std::size(kSummaryWriters) == std::size(kSummaryFields));
+
     bool exact_;
     TextSink& stream_;
+    EventValueReader values_;
     // Kept from line to line, so that their room is reused.
-    std::string line_, adapter_, kind_, text_, scratch_;
+    std::string line_, kind_;
     TimeText times_;
 };
 

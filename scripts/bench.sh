@@ -4,7 +4,8 @@
 # callgrind, and times the host tool against evtxexport, evtexport and
 # evtx_dump.py on logs of 200,000 records (bench/compare_tools.sh, several
 # minutes), and the Python package against the tool and python-evtx
-# (bench/python_speed.py), and the fleet path on one and two Dask workers
+# (bench/python_speed.py) and every record through as_json() and to_pandas()
+# (bench/python_columns.py), and the fleet path on one and two Dask workers
 # (bench/fleet_speed.py), and XML exports and the JSON Lines filter
 # (bench/export_speed.sh), and the tool's processor time on one core for each
 # way of reading every record (bench/core_speed.py), and the tool's start
@@ -25,6 +26,7 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 "$root/bench/callgrind.sh" "$build"
 "$root/bench/compare_tools.sh" "$build"
 /usr/bin/python3 "$root/bench/python_speed.py" "$build"
+/usr/bin/python3 "$root/bench/python_columns.py" "$build"
 /usr/bin/python3 "$root/bench/fleet_speed.py" "$build"
 "$root/bench/export_speed.sh" "$build"
 /usr/bin/python3 "$root/bench/core_speed.py" "$build"

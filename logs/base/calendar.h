@@ -51,4 +51,13 @@ inline std::int64_t unix_seconds_of_filetime(std::uint64_t filetime) {
     return static_cast<std::int64_t>(filetime / 10000000) - kSecondsFrom1601To1970;
 }
 
+// The same, with what it holds under its whole seconds in `ticks`
+// (100-nanosecond intervals), from the one division.
+inline std::int64_t unix_seconds_of_filetime(std::uint64_t filetime, std::uint32_t& ticks) {
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+    const std::uint64_t seconds = filetime / 10000000;
+    ticks = static_cast<std::uint32_t>(filetime - seconds * 10000000);
+    return static_cast<std::int64_t>(seconds) - kSecondsFrom1601To1970;
+}
+
 }  // namespace zivirozo::logs

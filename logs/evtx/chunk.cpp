@@ -76,8 +76,8 @@ std::string chunk_name(const ChunkPlace& place) {
 bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t at, std::size_t size,
                               RecordSink& sink, std::string& why) {
     event_.record_number = load_le(chunk.data() + at + record_field::kNumber, 8);
-    event_.time_written =
-        unix_seconds_of_filetime(load_le(chunk.data() + at + record_field::kTimeWritten, 8));
+    const std::uint64_t written = load_le(chunk.data() + at + record_field::kTimeWritten, 8);
+    event_.time_written = unix_seconds_of_filetime(written, event_.time_written_ticks);
     try {
         const RecordScope scope{chunk, definitions_, fragment_};
         parse_fragment(chunk, at + kRecordHeader, at + size - 4, definitions_, fragment_);
@@ -88,10 +88,13 @@ bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t a
             read_source(scope, event_);
         else
             event_.source.clear();
-        if (source && sink.wants_details(event_))
+        if (source && sink.wants_details(event_)) {
             read_details(scope, event_, sink.wants_details_text(event_));
-        else
+            // Asked for by a program's Log, never by the tool.
+            if (std::string* channel = sink.channel_out(event_)) read_channel(scope, *channel);
+        } else {
             clear_details(event_);
+        }
     } catch (const Malformed& error) {
         why = error.what();
         return false;

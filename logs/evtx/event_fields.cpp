@@ -59,11 +59,14 @@ std::uint64_t number_of(const Scope& scope, const Pieces* pieces) {
     return number_of_text(text_of(scope, *pieces));
 }
 
-std::int64_t time_of(const Scope& scope, const Pieces* pieces) {
+// The seconds, and in `ticks` what the time holds under a second.
+std::int64_t time_of(const Scope& scope, const Pieces* pieces, std::uint32_t& ticks) {
+    ticks = 0;
     if (!pieces) return 0;
     if (const Value* v = single_value(scope, *pieces)) {
-        if (v->type == value_type::kFileTime && v->size == 8)
-            return unix_seconds_of_filetime(load_le(scope.chunk.data() + v->offset, 8));
+        if (v->type == value_type::kFileTime && v->size == 8) {
+            return unix_seconds_of_filetime(load_le(scope.chunk.data() + v->offset, 8), ticks);
+        }
     }
     return seconds_of_system_time(text_of(scope, *pieces));
 }
@@ -239,7 +242,7 @@ void read_identity(const RecordScope& record, LogEvent& event) {
     const auto low = static_cast<std::uint32_t>(number_of(scope, plan.event_id) & 0xFFFF);
     const auto qualifiers = static_cast<std::uint32_t>(number_of(scope, plan.qualifiers) & 0xFFFF);
     event.event_id = qualifiers << 16 | low;
-    event.time_generated = time_of(scope, plan.time_created);
+    event.time_generated = time_of(scope, plan.time_created, event.time_generated_ticks);
 }
 
 void read_details(const RecordScope& record, LogEvent& event, bool text) {
@@ -251,14 +254,23 @@ void read_details(const RecordScope& record, LogEvent& event, bool text) {
     event.computer.clear();
     event.user_sid.clear();
     event.data.clear();
-    event.event_type = event_type_of_level(number_of(scope, plan.level));
+    const std::uint64_t level = number_of(scope, plan.level);
+    event.level = static_cast<std::uint8_t>(level <= 0xFF ? level : 0);
+    event.event_type = event_type_of_level(level);
     if (text && plan.computer) append_text_of(scope, *plan.computer, event.computer);
     if (text && plan.user_id) append_text_of(scope, *plan.user_id, event.user_sid);
     DetailsWalk(record, event, text).run(scope, plan);
 }
 
+void read_channel(const RecordScope& record, std::string& channel) {
+    const Scope scope = scope_of(record);
+    channel.clear();
+    if (const auto* pieces = record.fragment.plan->channel) append_text_of(scope, *pieces, channel);
+}
+
 void clear_details(LogEvent& event) {
     event.event_type = event_type::kInformation;
+    event.level = 0;
     event.event_category = 0;
     event.computer.clear();
     event.user_sid.clear();

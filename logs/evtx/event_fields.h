@@ -25,6 +25,9 @@ void read_source(const RecordScope& record, LogEvent& event);
 // as it takes to find what cannot be read (nested binary XML).
 void read_details(const RecordScope& record, LogEvent& event, bool text = true);
 
+// The record's channel into `channel`; empty where it names none.
+void read_channel(const RecordScope& record, std::string& channel);
+
 // Empties what read_details fills.
 void clear_details(LogEvent& event);
 

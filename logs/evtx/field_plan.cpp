@@ -41,6 +41,7 @@ FieldPlan make_field_plan(const Document& document) {
         plan.level = content_of(child(document, *system, "Level"));
         plan.time_created = attribute_value(child(document, *system, "TimeCreated"), "SystemTime");
         plan.computer = content_of(child(document, *system, "Computer"));
+        plan.channel = content_of(child(document, *system, "Channel"));
         plan.user_id = attribute_value(child(document, *system, "Security"), "UserID");
     }
     plan.event_data = child(document, event, "EventData");

@@ -19,6 +19,7 @@ struct FieldPlan {
     const Pieces* level = nullptr;
     const Pieces* time_created = nullptr;
     const Pieces* computer = nullptr;
+    const Pieces* channel = nullptr;
     const Pieces* user_id = nullptr;
     const Element* event = nullptr;
     const Element* event_data = nullptr;

@@ -82,7 +82,17 @@ std::string encoded(std::string_view ascii, Encoding encoding) {
 }
 
 // The text an event's fields are read from, by the element that holds it.
-enum class Field { kNone, kEventId, kLevel, kRecordId, kComputer, kData, kBinary, kUserData };
+enum class Field {
+    kNone,
+    kEventId,
+    kLevel,
+    kRecordId,
+    kComputer,
+    kChannel,
+    kData,
+    kBinary,
+    kUserData
+};
 
 struct FieldName {
     std::string_view name;
@@ -90,10 +100,9 @@ struct FieldName {
 };
 
 constexpr FieldName kSystemFields[] = {
-    {"EventID", Field::kEventId},
-    {"Level", Field::kLevel},
-    {"EventRecordID", Field::kRecordId},
-    {"Computer", Field::kComputer},
+    {"EventID", Field::kEventId},        {"Level", Field::kLevel},
+    {"EventRecordID", Field::kRecordId}, {"Computer", Field::kComputer},
+    {"Channel", Field::kChannel},
 };
 
 Field system_field(std::string_view name) {
@@ -293,14 +302,20 @@ class EventsParser {
             case Field::kEventId:
                 event_id_ = static_cast<std::uint32_t>(number_of_text(text_) & 0xFFFF);
                 break;
-            case Field::kLevel:
-                event_.event_type = event_type_of_level(number_of_text(text_));
+            case Field::kLevel: {
+                const std::uint64_t level = number_of_text(text_);
+                event_.level = static_cast<std::uint8_t>(level <= 0xFF ? level : 0);
+                event_.event_type = event_type_of_level(level);
                 break;
+            }
             case Field::kRecordId:
                 event_.record_number = number_of_text(text_);
                 break;
             case Field::kComputer:
                 event_.computer = text_;
+                break;
+            case Field::kChannel:
+                if (std::string* channel = sink_.channel_out(event_)) *channel = text_;
                 break;
             case Field::kData:
                 add_string(text_);

@@ -2,8 +2,10 @@
 #
 #   zivirozo-VERSION-windows/
 #     x86/ x64/   zivirozo.dll, zivirozo.exe, libzivirozo.dll.a (MinGW) and
-#                 zivirozo.lib (MSVC, made here from zivirozo.def with dlltool)
-#     include/zivirozo/zivirozo.h, README.md, LICENSE, docs/ (the pages README.md links to)
+#                 zivirozo.lib (MSVC, made here from zivirozo.def with dlltool);
+#                 the log library for MinGW's g++: libzivirozo-logs.a and
+#                 libzivirozo-logs-base.a
+#     include/zivirozo/zivirozo.h and version.h, logs.h and logs/, README.md, LICENSE, docs/ (the pages README.md links to)
 #
 #   cmake -DSOURCE=REPO -DVERSION=V -DX86=PREFIX -DX64=PREFIX -DOUTPUT=FILE.zip -P make_zip.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -47,7 +49,8 @@ foreach(arch IN ITEMS x86 x64)
   endif()
   set(folder ${staging}/${top}/${arch})
   file(MAKE_DIRECTORY ${folder})
-  foreach(file IN ITEMS bin/zivirozo.dll bin/zivirozo.exe lib/libzivirozo.dll.a)
+  foreach(file IN ITEMS bin/zivirozo.dll bin/zivirozo.exe lib/libzivirozo.dll.a
+                       lib/libzivirozo-logs.a lib/libzivirozo-logs-base.a)
     if(NOT EXISTS ${prefix}/${file})
       message(FATAL_ERROR "make_zip.cmake: ${prefix}/${file} is missing (install the ${arch} "
                           "cross build, with the tool, into ${prefix} first)")
@@ -81,7 +84,9 @@ foreach(arch IN ITEMS x86 x64)
   endif()
 endforeach()
 
-file(COPY ${SOURCE}/include/zivirozo/zivirozo.h DESTINATION ${staging}/${top}/include/zivirozo)
+file(COPY ${SOURCE}/include/zivirozo/zivirozo.h ${SOURCE}/include/zivirozo/version.h
+          ${SOURCE}/include/zivirozo/logs.h ${SOURCE}/include/zivirozo/logs
+     DESTINATION ${staging}/${top}/include/zivirozo)
 file(COPY ${SOURCE}/README.md ${SOURCE}/LICENSE DESTINATION ${staging}/${top})
 file(COPY ${SOURCE}/docs DESTINATION ${staging}/${top})
 

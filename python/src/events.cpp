@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "binding.h"
+#include "columns.h"
 #include "logs/bundle/bundle_reader.h"
 
 namespace zivirozo::python {
@@ -69,16 +70,6 @@ class Event {
         if (!event_.decoded) return py::none();
         return utf8_str(
             logs::cp1252_to_utf8(logs::event_kind(event_.text, logs::event_word(event_.event))));
-    }
-
-    std::string json() const {
-        logs::StringSink sink;
-        const auto renderer = logs::make_renderer(logs::OutputFormat::kJson, false, sink);
-        if (event_.decoded)
-            renderer->decoded(event_.view(), event_.text);
-        else
-            renderer->not_decoded(event_.view());
-        return sink.text();
     }
 
     std::string repr() const {
@@ -414,8 +405,8 @@ attribute.)")
         .def(
             "as_json",
             [](const Event& e) {
-                const std::string line = e.json();
-                return py::module_::import("json").attr("loads")(utf8_str(line));
+                const logs::StreamEvent& event = e.stream_event();
+                return event_json(event.view(), event.decoded, event.text);
             },
             "The object `zivirozo --format json` prints for this event, as a dict.")
         .def("__repr__", [](const Event& e) { return utf8_str(e.repr()); })

@@ -18,6 +18,7 @@ namespace zivirozo::python {
 void bind_events(py::module_& module);
 void bind_partial(py::module_& module);
 void bind_json_filter(py::module_& module);
+void bind_columns(py::module_& module);
 void bind_options(py::module_& module);
 
 namespace {
@@ -207,6 +208,7 @@ PYBIND11_MODULE(_zivirozo, module) {
     bind_events(module);
     bind_partial(module);
     bind_json_filter(module);
+    bind_columns(module);
     bind_options(module);
     module.def("decode", &decode, py::arg("record"), py::arg("crlf") = false,
                "One ANSI event log record in; the library's text, or None.");

@@ -83,12 +83,6 @@ def tool_json(*args):
     return tool_output(*args)[0]
 
 
-def summary_rows(rows):
-    """The tool's summary JSON rows as the package gives them: the kind of
-    event under the package's name "kind" as well as the tool's "event"."""
-    return [dict(row, kind=row["event"]) for row in rows]
-
-
 def make_log(path, records, seed, first_record=1):
     """A System log written by zivirozo-mklog (its format by the name's extension),
     its records numbered from `first_record`."""

@@ -12,7 +12,7 @@ from pathlib import Path
 import pytest
 
 import zivirozo
-from conftest import summary_rows, tool_json
+from conftest import tool_json
 
 
 def tar_gz(path, members):
@@ -52,7 +52,7 @@ def test_a_bundle_gives_the_events_and_summary_the_tool_gives(bundles, kind):
     assert len(events) > 100
     assert reader.format == "bundle"
     assert {event["file"].split(":", 1)[0] for event in events} == {str(bundle)}
-    assert zivirozo.summary(bundle) == summary_rows(tool_json("--summary", bundle))
+    assert zivirozo.summary(bundle) == list(tool_json("--summary", bundle))
 
 
 def test_a_bundle_read_from_a_file_object_is_read_as_a_stream(bundles):

@@ -17,7 +17,8 @@ import pytest
 
 import zivirozo
 import zivirozo.dask as fleet
-from conftest import make_log, run_tool, summary_rows
+from conftest import make_log, run_tool
+from test_pandas import DTYPES, json_values, without_nulls
 
 distributed = pytest.importorskip("distributed")
 
@@ -126,7 +127,7 @@ def test_the_cluster_gives_the_tools_summary_counts_and_problems(logs, client):
 def test_filters_are_the_tools(logs, client, options, args):
     rows = fleet.summary(logs, range_chunks=RANGE_CHUNKS, **options)
     out, err, code = tool("--format", "json", *args, *logs)
-    assert rows == summary_rows(json.loads(line) for line in out.splitlines())
+    assert rows == list(json.loads(line) for line in out.splitlines())
     assert as_tool_says(rows.problems) == err
     assert rows.outcome == "not read" and code == 1
 
@@ -142,19 +143,14 @@ def test_any_grouping_of_the_pieces_gives_the_same_answer(logs, client):
 def test_read_events_gives_the_tools_json_lines(logs, client):
     frame = fleet.read_events(logs, jobs=1)
     assert frame.npartitions == len(logs)
-    rows = frame.compute().to_dict("records")
+    # One list of columns and dtypes with to_pandas(), in the meta and in each partition.
+    assert {column: str(dtype) for column, dtype in frame.dtypes.items()} == DTYPES
+    computed = frame.compute()
+    assert {column: str(dtype) for column, dtype in computed.dtypes.items()} == DTYPES
     code, out, _ = run_tool("--format", "json", *logs, check=False)
     expected = [json.loads(line) for line in out.splitlines()]
-    assert len(rows) == len(expected) > 1000
-    for row, event in zip(rows, expected):
-        present = {k: v for k, v in row.items() if v is not None and v is not pandas_na()}
-        assert present == event
-
-
-def pandas_na():
-    import pandas
-
-    return pandas.NA
+    assert len(computed) == len(expected) > 1000
+    assert json_values(computed) == without_nulls(expected)
 
 
 def test_a_worker_killed_while_tasks_run_changes_nothing(logs, client):

@@ -10,27 +10,74 @@ import zivirozo
 from conftest import EXAMPLES, tool_json
 from test_read import patched_times
 
+# The documented columns, in the order of the tool's JSON members.
 DTYPES = {
+    "adapter": "category",
+    "computer": "category",
+    "data": "object",
+    "decoded": "bool",
+    "decoded_as": "category",
+    "event_code": "Int64",
+    "event_code_hex": "category",
+    "event_id": "int64",
+    "event_parameter": "Int64",
+    "family": "category",
     "file": "category",
+    "kind": "category",
     "record": "int64",
     "recovered": "bool",
+    "source": "category",
+    "strings": "object",
+    "text": "object",
     "time": "datetime64[ns, UTC]",
     "time_written": "datetime64[ns, UTC]",
-    "source": "category",
-    "computer": "category",
-    "event_id": "int64",
-    "event_type": "int64",
-    "decoded": "bool",
-    "family": "category",
-    "decoded_as": "category",
-    "adapter": "category",
-    "kind": "category",
-    "event_code": "Int64",
-    "event_parameter": "Int64",
-    "strings": "object",
-    "data": "object",
-    "text": "object",
 }
+
+
+def json_values(frame):
+    """The frame's rows as the tool's JSON objects hold them, the members an
+    event lacks or holds null left out."""
+    rows = []
+    for row in frame.to_dict("records"):
+        values = {}
+        for column, value in row.items():
+            if value is None or value is pandas.NaT or (not isinstance(value, (tuple, bytes)) and pandas.isna(value)):
+                continue
+            if isinstance(value, pandas.Timestamp):
+                value = value.strftime("%Y-%m-%dT%H:%M:%SZ")
+            elif isinstance(value, bytes):
+                value = value.hex()
+            elif isinstance(value, tuple):
+                value = list(value)
+            elif hasattr(value, "item"):
+                value = value.item()
+            values[column] = value
+        rows.append(values)
+    return rows
+
+
+def without_nulls(objects):
+    return [{name: value for name, value in obj.items() if value is not None} for obj in objects]
+
+
+def test_the_columns_are_the_tools_json_members_with_their_values(generated):
+    """Made in C++ from the field table, the columns hold what the tool's
+    JSON lines hold, for every record and with an alias; summary rows have
+    the tool's members in its order."""
+    aliases = {"Service Control Manager": "Tessvik"}
+    for log in (generated["evtx"], generated["records"]):
+        frame = zivirozo.to_pandas(log, all=True, aliases=aliases)
+        expected = tool_json("--all", "--alias", "Service Control Manager=Tessvik", log)
+        assert list(frame.columns) == list(zivirozo.EVENT_COLUMNS) == list(DTYPES)
+        assert {column: str(dtype) for column, dtype in frame.dtypes.items()} == DTYPES
+        assert json_values(frame) == without_nulls(expected)
+        assert frame["decoded_as"].notna().any() and not frame["decoded"].all()
+        # as_json() has the members in the tool's order too.
+        events = zivirozo.read(log, all=True, aliases=aliases)
+        assert [list(event.as_json()) for event in events] == [list(obj) for obj in expected]
+        rows = zivirozo.summary(log)
+        assert rows and all(list(row) == list(zivirozo.SUMMARY_FIELDS) for row in rows)
+        assert rows == tool_json("--summary", log)
 
 
 def test_rows_are_the_events_with_their_dtypes(generated):

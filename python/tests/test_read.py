@@ -101,9 +101,8 @@ def test_adapters_and_kinds_count_up_to_the_tools_summary(generated, kind):
         key = (row["family"], row["adapter"], row["event"])
         assert seen[key] == (json_time(row["first_seen"]), json_time(row["last_seen"]))
     assert (None in {adapter for _, adapter, _ in tally}) == (kind == "records")
-    # The package's summary names the kind as events do.
-    rows = zivirozo.summary(log)
-    assert tally == {(row["family"], row["adapter"], row["kind"]): row["count"] for row in rows}
+    # The package's summary rows are the tool's.
+    assert zivirozo.summary(log) == rows
 
 
 # Options as read() takes them, and the same as the tool's command line.

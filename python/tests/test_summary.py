@@ -6,7 +6,7 @@ import io
 import pytest
 
 import zivirozo
-from conftest import EXAMPLES, summary_rows, tool_json, tool_outcome, tool_output
+from conftest import EXAMPLES, tool_json, tool_outcome, tool_output
 
 CASES = [
     ({}, []),
@@ -22,7 +22,7 @@ CASES = [
 @pytest.mark.parametrize("inputs", [["evtx"], ["evt", "records", "evtx"]], ids=["one", "three"])
 def test_summary_is_the_tools(generated, inputs, options, arguments):
     paths = [generated[kind] for kind in inputs]
-    expected = summary_rows(tool_json("--summary", *arguments, *paths))
+    expected = list(tool_json("--summary", *arguments, *paths))
     assert zivirozo.summary(paths if len(paths) > 1 else paths[0], **options) == expected
     scopes = {(row["summary_of"], row["scope"]) for row in expected}
     if len(paths) == 1:
@@ -36,7 +36,7 @@ def test_summary_is_the_tools(generated, inputs, options, arguments):
 def test_summary_of_a_file_object_and_a_path(generated):
     log = generated["evt"]
     rows = zivirozo.summary([io.BytesIO(log.read_bytes()), EXAMPLES / "system-sample.evtx"])
-    expected = summary_rows(tool_json("--summary", log, EXAMPLES / "system-sample.evtx"))
+    expected = list(tool_json("--summary", log, EXAMPLES / "system-sample.evtx"))
     for row in expected:
         if row["summary_of"] == str(log):
             row["summary_of"] = "(stream)"
@@ -68,7 +68,7 @@ def test_inputs_not_read_are_problems_of_their_own_as_the_tools(generated, tmp_p
     met = []
     rows = zivirozo.summary(paths, on_problem=met.append)
     expected, problems = tool_output("--summary", *paths)
-    assert rows == summary_rows(expected)
+    assert rows == list(expected)
     assert [f"zivirozo: {problem}" for problem in met] == problems == [
         f"zivirozo: {problem}" for problem in rows.problems
     ]
@@ -82,4 +82,4 @@ def test_a_file_object_that_holds_no_log_is_a_problem_of_its_own(generated, tmp_
     assert rows.problems == [zivirozo.Problem("unreadable", "(stream)", None, "empty file")]
     assert rows.outcome == "not read"
     (tmp_path / "empty.evtx").write_bytes(b"")
-    assert rows == summary_rows(tool_json("--summary", tmp_path / "empty.evtx", generated["evt"]))
+    assert rows == list(tool_json("--summary", tmp_path / "empty.evtx", generated["evt"]))

@@ -59,6 +59,8 @@ __all__ = [
     "read",
     "summary",
     "to_pandas",
+    "EVENT_COLUMNS",
+    "SUMMARY_FIELDS",
 ]
 
 __version__ = _zivirozo.__version__
@@ -180,12 +182,12 @@ def summary(sources, *, on_problem=None, **options):
     """What ``zivirozo --summary --format json`` prints for the sources, as a list of dicts.
 
     sources is one source (as read() takes) or a list of them. For each computer,
-    each adapter of each family, each kind of event: summary_of (the input, or
-    "(all inputs)"), scope ("input" or "all"), computer, family, adapter (None
-    when the event names none), kind (the kind of event, as Event.kind and
-    to_pandas() name it), count, first_seen and last_seen (ISO 8601 UTC text, as
-    the tool prints them). The kind is also under "event", the name the tool's
-    JSON gives it, kept for code written against that. With several sources,
+    each adapter of each family, each kind of event, the members of the tool's
+    JSON rows (zivirozo.SUMMARY_FIELDS): summary_of (the input, or "(all
+    inputs)"), scope ("input" or "all"), computer, family, adapter (None when
+    the event names none), event (the kind of event, as Event.kind names it),
+    count, first_seen and last_seen (ISO 8601 UTC text, as the tool prints
+    them). With several sources,
     each input's rows come first, then those over all inputs. The options are
     read()'s. The list is a zivirozo.Summary: its ``outcome`` and ``problems``
     tell what the reading met. An input that cannot be opened, is empty or is
@@ -205,13 +207,10 @@ class Summary(list):
     ``outcome`` is "complete" when nothing of the inputs was lost, "damaged"
     when some records or chunks could not be read, "not read" when some input
     could not be read at all (the tool's exit codes 0, 3 and 1); ``problems``
-    lists them.
-    A row's kind of event is its "kind", as everywhere in the package, and
-    also its "event", as the tool's JSON names it."""
+    lists them. A row is the tool's JSON row: the kind of event is its "event"."""
 
     def __init__(self, rows, outcome, problems):
-        # The tool's JSON rows, the kind of event under the package's name too.
-        super().__init__(dict(row, kind=row["event"]) for row in rows)
+        super().__init__(rows)
         self.outcome = outcome
         self.problems = problems
 
@@ -280,6 +279,8 @@ class JsonFilter:
         self._filter = _zivirozo.JsonFilter(pairs, _options(aliases=aliases))
 
     def filter(self, line):
+        """The line (str or bytes) with the adapter event it holds annotated, as
+        ``zivirozo --filter`` writes it; any other line as it came."""
         if isinstance(line, str):
             out = self._filter.filter(line.encode("utf-8", "surrogateescape"))
             return out.decode("utf-8", "surrogateescape")
@@ -289,14 +290,17 @@ class JsonFilter:
 
     @property
     def lines(self):
+        """How many lines were filtered."""
         return self._filter.lines
 
     @property
     def decoded(self):
+        """How many of them held an adapter event the library decoded."""
         return self._filter.decoded
 
     @property
     def malformed(self):
+        """How many of them were not JSON objects."""
         return self._filter.malformed
 
 
@@ -314,28 +318,11 @@ def filter_json(lines, fields=None, *, aliases=None):
             yield json_filter.filter(line)
 
 
-# The DataFrame's columns: the event's attribute and the column's dtype.
-_COLUMNS = {
-    "file": "category",
-    "record": "int64",
-    "recovered": "bool",
-    "time": None,
-    "time_written": None,
-    "source": "category",
-    "computer": "category",
-    "event_id": "int64",
-    "event_type": "int64",
-    "decoded": "bool",
-    "family": "category",
-    "decoded_as": "category",
-    "adapter": "category",
-    "kind": "category",
-    "event_code": "Int64",
-    "event_parameter": "Int64",
-    "strings": "object",
-    "data": "object",
-    "text": "object",
-}
+# The DataFrame's columns, pandas' and Dask's alike: the members of the tool's
+# JSON events (the log library's field table), in their order, and each one's dtype.
+EVENT_COLUMNS = dict(_zivirozo.event_fields())
+# The members of a summary row, in their order.
+SUMMARY_FIELDS = tuple(_zivirozo.summary_fields())
 
 
 @_run_keywords()
@@ -343,13 +330,16 @@ def to_pandas(sources, *, on_problem=None, **options):
     """The events of one or more logs as a pandas DataFrame (needs pandas).
 
     sources and options as for read() (several sources give one frame, told apart
-    by "file"). One row per event, one column per Event attribute: file, source,
-    computer, family, decoded_as, adapter and kind as categories; record,
-    event_id and event_type as int64; recovered and decoded as bool; time and
-    time_written as datetime64[ns, UTC] (NaT outside the years pandas holds,
-    1677 to 2262: an .evtx time of zero is 1601); event_code and event_parameter
-    as nullable Int64; strings (tuples), data (bytes) and text (str or None) as
-    objects. The problems met are in the frame's attrs["problems"], and
+    by "file"). One row per event, one column per member of the tool's JSON
+    events, in their order (EVENT_COLUMNS): adapter, computer, decoded_as,
+    event_code_hex, family, file, kind and source as categories; event_id and
+    record as int64; decoded and recovered as bool; time and time_written as
+    datetime64[ns, UTC] (NaT outside the years pandas holds, 1677 to 2262: an
+    .evtx time of zero is 1601); event_code and event_parameter as nullable
+    Int64; strings (tuples), data (bytes) and text (str or None) as objects. A
+    member an event lacks (adapter, family, kind and text of a record not
+    decoded) is missing. The columns are made in C++ without an Event for
+    each row. The problems met are in the frame's attrs["problems"], and
     attrs["outcome"] is "damaged" when some records could not be read,
     "complete" otherwise.
     """
@@ -357,43 +347,48 @@ def to_pandas(sources, *, on_problem=None, **options):
 
     keep_duplicates = options["keep_duplicates"]
     items = [sources] if _is_one_source(sources) else list(sources)
-    values = {column: [] for column in _COLUMNS}
-    seconds = {"time": [], "time_written": []}
-    problems = []
-    outcome = "complete"
     # A log given twice (or as .evt beside its .evtx) gives its events once,
     # as the tool over the same inputs; each reader leaves out its own.
-    seen = set()
+    columns = _zivirozo.EventColumns(len(items) > 1 and not keep_duplicates)
+    problems = []
+    outcome = "complete"
+    run_options = _options(**options)
     for source in items:
-        with read(source, on_problem=on_problem, **options) as events:
-            for event in events:
-                if len(items) > 1 and not keep_duplicates and event.decoded:
-                    key = (event.computer, event.record, event.time_seconds,
-                           event.time_written_seconds, event.source, event.event_id, event.data)
-                    if key in seen:
-                        continue
-                    seen.add(key)
-                for column in values:
-                    if column not in seconds:
-                        values[column].append(getattr(event, column))
-                seconds["time"].append(event.time_seconds)
-                seconds["time_written"].append(event.time_written_seconds)
-            problems.extend(events.problems)
-            if events.outcome == "damaged":
-                outcome = "damaged"
-    for column, times in seconds.items():
-        values[column] = pandas.to_datetime(
-            pandas.Series(times, dtype="int64"), unit="s", utc=True, errors="coerce"
-        )
-    frame = pandas.DataFrame(
-        {
-            column: values[column] if dtype is None else pandas.Series(values[column], dtype=dtype)
-            for column, dtype in _COLUMNS.items()
-        }
-    )
+        file, path, shown = _input(source, None)
+        found, read_outcome = _zivirozo.read_columns(file, path, shown, run_options, on_problem, columns)
+        problems.extend(found)
+        if read_outcome == "damaged":
+            outcome = "damaged"
+    frame = _frame(columns.take(), pandas)
     frame.attrs["problems"] = problems
     frame.attrs["outcome"] = outcome
     return frame
+
+
+def _frame(columns, pandas):
+    """The DataFrame of EventColumns.take()'s parts: {name: (dtype, parts...)}."""
+    import numpy
+
+    data = {}
+    for name, (dtype, *parts) in columns.items():
+        if dtype == "category":
+            codes, categories = parts
+            try:
+                data[name] = pandas.Categorical.from_codes(codes, categories)
+            except ValueError:
+                # Two byte strings that are not UTF-8 can make the same str.
+                texts = numpy.array(categories + [None], dtype=object)
+                data[name] = pandas.Categorical(texts[codes])
+        elif dtype == "Int64":
+            values, missing = parts
+            data[name] = pandas.arrays.IntegerArray(values, missing)
+        elif dtype.startswith("datetime64"):
+            data[name] = pandas.Series(parts[0].view("datetime64[ns]")).dt.tz_localize("UTC")
+        elif dtype == "object":
+            data[name] = pandas.Series(parts[0], dtype=object)
+        else:
+            data[name] = parts[0]
+    return pandas.DataFrame(data, copy=False)
 
 
 # A log's contents given whole: read as a file object's bytes are.

@@ -146,6 +146,11 @@ def decode_data(
     aliases: Optional[Aliases] = ...,
     crlf: bool = ...,
 ) -> Optional[str]: ...
+# The DataFrames' columns (to_pandas(), zivirozo.dask.read_events()): name to dtype.
+EVENT_COLUMNS: dict[str, str]
+# The members of a summary row, in their order.
+SUMMARY_FIELDS: tuple[str, ...]
+
 def to_pandas(
     sources: Union[Source, Sequence[Source]],
     *,

@@ -26,7 +26,7 @@ import json as _json
 import os as _os
 
 from . import _zivirozo
-from . import _is_one_source, _options, _run_keywords, Summary
+from . import EVENT_COLUMNS as _EVENT_COLUMNS, _frame, _is_one_source, _options, _run_keywords, Summary
 
 __all__ = ["render", "read_events", "summary", "EVENT_COLUMNS"]
 
@@ -40,29 +40,9 @@ TASK_MB_MAX = 256
 FAN_IN = 8
 CHUNK_BYTES = 65536
 
-# The columns of read_events(): the members of Event.as_json(), as the tool's
-# JSON Lines hold them, and their dtypes.
-EVENT_COLUMNS = {
-    "file": "object",
-    "record": "int64",
-    "recovered": "bool",
-    "time": "object",
-    "time_written": "object",
-    "source": "object",
-    "computer": "object",
-    "event_id": "int64",
-    "decoded": "bool",
-    "family": "object",
-    "decoded_as": "object",
-    "adapter": "object",
-    "kind": "object",
-    "event_code": "Int64",
-    "event_code_hex": "object",
-    "event_parameter": "Int64",
-    "strings": "object",
-    "data": "object",
-    "text": "object",
-}
+# The columns of read_events(), as to_pandas() has them: the members of the
+# tool's JSON events, and their dtypes.
+EVENT_COLUMNS = _EVENT_COLUMNS
 
 
 class Input:
@@ -289,8 +269,8 @@ def rendered_graph(items, options, filters, json, quiet, task_size, fan_in, rang
 def summary(inputs, *, task_mb=None, range_chunks=None, fan_in=FAN_IN, client=None, **options):
     """The overview of every input, as ``zivirozo --summary --format json`` gives
     it: a zivirozo.Summary, a list of dicts (each input's rows, then those over
-    all inputs; the kind of event under "kind" and "event", as zivirozo.summary()
-    gives it), with ``outcome`` and ``problems`` (the tool's messages).
+    all inputs, the tool's JSON rows, as zivirozo.summary()
+    gives them), with ``outcome`` and ``problems`` (the tool's messages).
 
     inputs     a path, a glob pattern ("/cases/**/*.evtx"), an fsspec URL
                ("s3://bucket/logs/*.evtx"), or a list of them; every worker
@@ -357,15 +337,15 @@ def _partition(part, firsts):
     import pandas
 
     keep = set(firsts)
-    rows = [_json.loads(line) for ordinal, line in part.event_lines() if ordinal in keep]
-    return _frame(rows, pandas)
+    columns = _zivirozo.EventColumns()
+    columns.add_lines(line for ordinal, line in part.event_lines() if ordinal in keep)
+    return _frame(columns.take(), pandas)
 
 
-def _frame(rows, pandas):
-    return pandas.DataFrame(
-        {column: pandas.Series([row.get(column) for row in rows], dtype=dtype)
-         for column, dtype in EVENT_COLUMNS.items()}
-    )
+def _empty_frame():
+    import pandas
+
+    return _frame(_zivirozo.EventColumns().take(), pandas)
 
 
 def _firsts(joined, pieces):
@@ -388,13 +368,13 @@ def _event_graph(items, options, fan_in):
 def read_events(inputs, *, fan_in=FAN_IN, **options):
     """The decoded events of every input as a Dask DataFrame, one partition per
     input in the inputs' order: what ``zivirozo --format json`` prints for
-    them, one row per event, the columns of Event.as_json() (EVENT_COLUMNS;
-    a member an event lacks is None). An event read again (in the same or a
+    them, one row per event, with to_pandas()'s columns and dtypes
+    (EVENT_COLUMNS: the members of Event.as_json(); one an event lacks is
+    missing), made in C++ from the event lines. An event read again (in the same or a
     later input) is left out, as the tool leaves it out. The inputs and options
     are summary()'s; jobs (threads for an input's chunks) defaults to one per
     core, since each input is read by one task."""
     import dask.dataframe
-    import pandas
     from dask import delayed
 
     items = _check_inputs(inputs)
@@ -402,4 +382,4 @@ def read_events(inputs, *, fan_in=FAN_IN, **options):
     parts, _, firsts = _event_graph(items, options, fan_in)
     partition = delayed(_partition)
     frames = [partition(part, firsts[piece]) for piece, part in enumerate(parts)]
-    return dask.dataframe.from_delayed(frames, meta=_frame([], pandas), verify_meta=False)
+    return dask.dataframe.from_delayed(frames, meta=_empty_frame(), verify_meta=False)

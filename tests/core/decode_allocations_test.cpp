@@ -1,15 +1,18 @@
 // Decoding allocates nothing: formatted pieces are built in line buffers on
 // the decoders' stacks and every table is constant data. Counted over a mixed
-// log through both entries, the size-aware one and the export to a descriptor.
+// log through the entries: the size-aware one, the export to a descriptor,
+// and the one of an event's fields.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/record_fields.h"
 #include "support/allocation_counter.h"
 #include "support/sample_log.h"
 #include "zivirozo/zivirozo.h"
@@ -40,8 +43,12 @@ TEST(DecodeAllocationTest, MixedLogDecodesWithoutAllocating) {
     ASSERT_GE(null_fd, 0);
     void* const out = reinterpret_cast<void*>(static_cast<std::intptr_t>(null_fd));
     Tally tally;
+    std::vector<RecordFields> fields;
+    for (std::size_t i = 0; i < log.size(); ++i)
+        fields.push_back(record_fields(log.record_bytes(i)).value());
     std::size_t decoded = 0;
     std::size_t exported = 0;
+    std::size_t from_fields = 0;
     std::size_t new_calls = 0;
     std::size_t c_calls = 0;
     {
@@ -51,6 +58,10 @@ TEST(DecodeAllocationTest, MixedLogDecodesWithoutAllocating) {
                 zivirozo_decode(log.record(i), log.record_size(i), tally_piece, &tally));
         for (std::size_t i = 0; i < log.size(); ++i)
             exported += static_cast<std::size_t>(PrintHalvorenEvent(out, log.record(i)));
+        for (const RecordFields& event : fields)
+            from_fields += static_cast<std::size_t>(zivirozo_decode_event(
+                event.source.c_str(), event.event_id, event.string_pointers.data(),
+                event.strings.size(), event.data.data(), event.data.size(), tally_piece, &tally));
         new_calls = count.operator_new_calls();
         c_calls = count.c_library_calls();
     }
@@ -61,6 +72,7 @@ TEST(DecodeAllocationTest, MixedLogDecodesWithoutAllocating) {
     EXPECT_GT(decoded, log.size() / 2);
     EXPECT_LT(decoded, log.size());
     EXPECT_EQ(exported, decoded);
+    EXPECT_EQ(from_fields, decoded);
     EXPECT_GT(tally.bytes, 50 * log.size());
 }
 

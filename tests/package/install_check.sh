@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a fresh prefix, then what a user finds there: exactly
-# the expected files, the library's soname and symlinks, only the two entries
-# exported, and an installed tool that decodes the sample log as the build's does.
+# the expected files, the libraries' sonames and symlinks, only the decoder's
+# entries exported, and an installed tool that decodes the sample log as the build's does.
 # With the Python package: its files where Debian's python3 looks under the
 # prefix, an extension that needs no libzivirozo.so and exports its init
 # function alone, and `import zivirozo` from there reading the sample log as
@@ -30,14 +30,19 @@ include/zivirozo/logs.h
 include/zivirozo/logs/ansi_record.h
 include/zivirozo/logs/byte_source.h
 include/zivirozo/logs/control_escapes.h
+include/zivirozo/logs/decoded_event.h
 include/zivirozo/logs/duplicates.h
+include/zivirozo/logs/error.h
 include/zivirozo/logs/event.h
 include/zivirozo/logs/event_stream.h
 include/zivirozo/logs/event_facts.h
+include/zivirozo/logs/fields.h
 include/zivirozo/logs/filters.h
 include/zivirozo/logs/hex_data.h
 include/zivirozo/logs/input.h
+include/zivirozo/logs/export.h
 include/zivirozo/logs/json_filter.h
+include/zivirozo/logs/log.h
 include/zivirozo/logs/options.h
 include/zivirozo/logs/problem_kind.h
 include/zivirozo/logs/record_sink.h
@@ -45,12 +50,17 @@ include/zivirozo/logs/render.h
 include/zivirozo/logs/run.h
 include/zivirozo/logs/summary.h
 include/zivirozo/logs/text_encoding.h
+include/zivirozo/logs/version.h
+include/zivirozo/version.h
 include/zivirozo/zivirozo.h
 $libdir/cmake/zivirozo/zivirozo-config-version.cmake
 $libdir/cmake/zivirozo/zivirozo-config.cmake
 $libdir/cmake/zivirozo/zivirozo-targets.cmake
 $libdir/libzivirozo-logs-base.a
 $libdir/libzivirozo-logs.a
+$libdir/libzivirozo-logs.so
+$libdir/libzivirozo-logs.so.$major
+$libdir/libzivirozo-logs.so.$version
 $libdir/libzivirozo.so
 $libdir/libzivirozo.so.$major
 $libdir/libzivirozo.so.$version
@@ -95,11 +105,14 @@ lib=$prefix/$libdir
     fail "libzivirozo.so.$major points to $(readlink "$lib/libzivirozo.so.$major")"
 soname=$(objdump -p "$lib/libzivirozo.so.$version" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = "libzivirozo.so.$major" ] || fail "soname is '$soname', not libzivirozo.so.$major"
+logs_soname=$(objdump -p "$lib/libzivirozo-logs.so.$version" | awk '$1 == "SONAME" { print $2 }')
+[ "$logs_soname" = "libzivirozo-logs.so.$major" ] ||
+    fail "the log library's soname is '$logs_soname', not libzivirozo-logs.so.$major"
 
 exports=$(nm -D --defined-only "$lib/libzivirozo.so.$version" | awk '$2 ~ /^[TtWw]$/ { print $3 }' | sort |
           tr '\n' ' ')
-[ "$exports" = "PrintHalvorenEvent zivirozo_decode " ] ||
-    fail "the library exports functions '$exports', not PrintHalvorenEvent and zivirozo_decode alone"
+[ "$exports" = "PrintHalvorenEvent zivirozo_decode zivirozo_decode_event zivirozo_version " ] ||
+    fail "the library exports functions '$exports', not its four entries alone"
 
 # The installed tool, with the installed library, against the build's tool.
 work=$prefix.out

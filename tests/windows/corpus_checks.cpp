@@ -2,12 +2,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <windows.h>
 
+#include "core/record_fields.h"
 #include "host_checks.h"
 #include "message_pipe.h"
 #include "write_file_spy.h"
@@ -124,6 +126,33 @@ void check_golden_corpus(Ledger& ledger, const LoadedLibrary& library,
                       std::to_string(mismatches) + " differ)");
     ledger.expect(read_whole_file(path) == expected_file,
                   "the file holds the golden texts of all records, in order");
+}
+
+void check_event_fields(Ledger& ledger, const LoadedLibrary& library,
+                        const std::vector<GoldenRecord>& corpus) {
+    std::size_t given = 0;
+    std::size_t decoded = 0;
+    int mismatches = 0;
+    for (std::size_t i = 0; i < corpus.size(); ++i) {
+        const GoldenRecord& entry = corpus[i];
+        if (!export_can_read(entry.record)) continue;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(entry.record.data());
+        const auto fields =
+            record_fields(std::span<const std::uint8_t>(bytes, length_field(entry.record)));
+        if (!fields) continue;
+        ++given;
+        const Pieces out = library.pieces_of_fields(
+            fields->source.c_str(), fields->event_id, fields->string_pointers.data(),
+            fields->strings.size(), fields->data.data(), fields->data.size());
+        decoded += out.result == 1 ? 1 : 0;
+        if (out.result == entry.result && out.pieces == as_strings(entry.pieces)) continue;
+        if (++mismatches <= kMismatchesShown) show_mismatch(i, out.result, out.pieces, entry);
+    }
+    std::printf("event fields: %zu golden records given by their fields, %zu decoded\n", given,
+                decoded);
+    ledger.expect(decoded > 0 && mismatches == 0,
+                  "every record given by its fields gives the golden result and pieces (" +
+                      std::to_string(mismatches) + " differ)");
 }
 
 void check_pipe_boundaries(Ledger& ledger, const LoadedLibrary& library,

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     check_handles(ledger, *library, work_dir);
     if (corpus && !corpus->empty()) {
         check_golden_corpus(ledger, *library, *corpus, work_dir);
+        check_event_fields(ledger, *library, *corpus);
         check_pipe_boundaries(ledger, *library, *corpus);
         if (GetEnvironmentVariableA("ZIVIROZO_UNDER_QEMU", nullptr, 0) == 0) {
             check_concurrent_calls(ledger, *library, *corpus, work_dir);

@@ -33,6 +33,11 @@ void check_handles(Ledger& ledger, const LoadedLibrary& library, const std::stri
 void check_golden_corpus(Ledger& ledger, const LoadedLibrary& library,
                          const std::vector<GoldenRecord>& corpus, const std::string& work_dir);
 
+// Every golden record that lies whole, taken apart into its fields and given
+// to the DLL's entry of an event's fields: the golden result and pieces.
+void check_event_fields(Ledger& ledger, const LoadedLibrary& library,
+                        const std::vector<GoldenRecord>& corpus);
+
 // Golden records on a message-mode pipe, whose reader sees the pieces.
 void check_pipe_boundaries(Ledger& ledger, const LoadedLibrary& library,
                            const std::vector<GoldenRecord>& corpus);

@@ -36,13 +36,25 @@ std::optional<LoadedLibrary> LoadedLibrary::load(const std::string& path) {
     if (library.module == nullptr) return std::nullopt;
     library.print_event = entry_named<PrintEventFn>(library.module, "PrintHalvorenEvent");
     library.decode = entry_named<DecodeFn>(library.module, "zivirozo_decode");
-    if (library.print_event == nullptr || library.decode == nullptr) return std::nullopt;
+    library.decode_event = entry_named<DecodeEventFn>(library.module, "zivirozo_decode_event");
+    if (library.print_event == nullptr || library.decode == nullptr ||
+        library.decode_event == nullptr)
+        return std::nullopt;
     return library;
 }
 
 Pieces LoadedLibrary::pieces_of(std::string_view record) const {
     Pieces out;
     out.result = decode(record.data(), record.size(), keep_piece, &out);
+    return out;
+}
+
+Pieces LoadedLibrary::pieces_of_fields(const char* source, uint32_t event_id,
+                                       const char* const* strings, size_t string_count,
+                                       const void* data, size_t data_size) const {
+    Pieces out;
+    out.result =
+        decode_event(source, event_id, strings, string_count, data, data_size, keep_piece, &out);
     return out;
 }
 

@@ -13,9 +13,12 @@
 #   windows.tool.x64           zivirozo.exe under Wine against the native tool
 #   windows.tool.paths.x64     zivirozo.exe with Unicode and long paths, patterns,
 #                              on the console
+#   windows.log_example.x64    the log library's example of a Log, built with
+#                              mingw-w64, against its native build
 # and the Windows zip of both builds:
 #   windows.zip                made and listed (the fixture of the next)
 #   windows.zip_host.<arch>    the example host linked with the zip's import
+#                              libraries, and the log example with its log
 #                              libraries, run under Wine
 # A machine that cannot build or run them fails these tests with the reason.
 option(ZIVIROZO_WINDOWS_TESTS "Cross-build zivirozo.dll and test it under Wine" ON)
@@ -91,11 +94,16 @@ if(TARGET zivirozo_cli AND TARGET print_events)
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/package_zip.cmake)
   set_tests_properties(windows.zip PROPERTIES FIXTURES_SETUP windows_zip
                                               FIXTURES_REQUIRED "windows_build_x86;windows_build_x64")
+  set(log_example "")
+  if(TARGET list_adapter_events)
+    set(log_example $<TARGET_FILE:list_adapter_events>)
+  endif()
   foreach(arch IN ITEMS x86 x64)
     add_test(NAME windows.zip_host.${arch}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zip_host.sh ${arch}
                      ${zip_dir}/zivirozo-${PROJECT_VERSION}-windows.zip ${run_under_wine} ${wine_prefix}
-                     $<TARGET_FILE:print_events> ${PROJECT_SOURCE_DIR} ${windows_dir}/zip-host-${arch})
+                     $<TARGET_FILE:print_events> ${PROJECT_SOURCE_DIR} ${windows_dir}/zip-host-${arch}
+                     ${log_example})
     set_tests_properties(windows.zip_host.${arch}
                          PROPERTIES FIXTURES_REQUIRED "windows_zip;windows_wine_prefix" TIMEOUT 600)
   endforeach()
@@ -126,6 +134,17 @@ if(TARGET zivirozo_cli AND TARGET zivirozo_logwriter)
                    ${windows_dir}/x64/tests/windows/console_code_page.exe
                    ${windows_dir}/tool-paths)
   set_tests_properties(windows.tool.paths.x64
+                       PROPERTIES FIXTURES_REQUIRED "windows_wine_prefix;windows_build_x64"
+                                  TIMEOUT 600)
+endif()
+
+if(TARGET zivirozo_cli AND TARGET zivirozo_mklog AND TARGET list_adapter_events)
+  add_test(NAME windows.log_example.x64
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/log_example_under_wine.sh ${run_under_wine}
+                   ${wine_prefix} $<TARGET_FILE:list_adapter_events>
+                   ${windows_dir}/x64/src/list_adapter_events.exe
+                   $<TARGET_FILE:zivirozo_mklog> ${windows_dir}/log-example)
+  set_tests_properties(windows.log_example.x64
                        PROPERTIES FIXTURES_REQUIRED "windows_wine_prefix;windows_build_x64"
                                   TIMEOUT 600)
 endif()

@@ -4,10 +4,15 @@
 # linked once with libzivirozo.dll.a and once with the MSVC zivirozo.lib, both
 # importing the two exports by name from zivirozo.dll; the first is run under
 # Wine beside the zip's DLL and must write what the native example writes.
+# With NATIVE_LOG_EXAMPLE, the log library's example of a Log
+# (examples/list_adapter_events.cpp) is compiled with mingw-w64's g++ against
+# the zip's headers and static log libraries too, and must list the sample
+# log under Wine as its native build does.
 #
-#   zip_host.sh ARCH ZIP RUN_UNDER_WINE WINE_PREFIX NATIVE_EXAMPLE SOURCE_DIR WORK_DIR
+#   zip_host.sh ARCH ZIP RUN_UNDER_WINE WINE_PREFIX NATIVE_EXAMPLE SOURCE_DIR WORK_DIR [NATIVE_LOG_EXAMPLE]
 set -euo pipefail
 arch=$1 zip=$2 run_under_wine=$3 prefix=$4 native_example=$5 source=$6 work=$7
+native_log_example=${8:-}
 
 fail() {
     echo "zip_host ($arch): FAILED: $*" >&2
@@ -55,4 +60,19 @@ grep -q "Adapter:" "$work/native.out" || fail "the native example decoded nothin
     fail "print_events.exe failed under Wine: $(cat "$work/wine.err")"
 tr -d '\r' <"$work/wine.out" | cmp - "$work/native.out" ||
     fail "print_events.exe under Wine wrote other text than the native example"
-echo "ok: $arch: both import libraries link; $(grep -c '^=== record' "$work/native.out") records decoded under Wine"
+log_note=""
+if [ -n "$native_log_example" ]; then
+    sample=$source/examples/system-sample.evtx
+    "$triple-g++" -std=c++20 -O2 -static -I"$top/include" "$source/examples/list_adapter_events.cpp" \
+        -L"$folder" -lzivirozo-logs -lzivirozo-logs-base -lzivirozo -o "$work/list_adapter_events.exe" ||
+        fail "linking the log example with the zip's log libraries failed"
+    "$native_log_example" "$sample" >"$work/log-native.out" || fail "the native log example failed"
+    [ -s "$work/log-native.out" ] || fail "the native log example listed nothing"
+    "$run_under_wine" run "$prefix" "$arch" "$work/list_adapter_events.exe" "$sample" \
+        >"$work/log-wine.out" 2>"$work/log-wine.err" ||
+        fail "list_adapter_events.exe failed under Wine: $(cat "$work/log-wine.err")"
+    tr -d '\r' <"$work/log-wine.out" | cmp - "$work/log-native.out" ||
+        fail "list_adapter_events.exe under Wine listed otherwise than the native example"
+    log_note="; the log example from the zip's libraries lists $(wc -l <"$work/log-native.out") adapter events as natively"
+fi
+echo "ok: $arch: both import libraries link; $(grep -c '^=== record' "$work/native.out") records decoded under Wine$log_note"

@@ -283,7 +283,8 @@ std::vector<Value> substitution_values(const LogEvent& event, std::string_view c
         {value_type::kUInt8, le_bytes(level_of(event.event_type))},
         {value_type::kUInt16, le_bytes(event.event_category)},
         {value_type::kHexInt64, le_bytes(keywords_of(event.event_type))},
-        {value_type::kFileTime, le_bytes(filetime_from_unix(event.time_generated))},
+        {value_type::kFileTime,
+         le_bytes(filetime_from_unix(event.time_generated, event.time_generated_ticks))},
         {value_type::kUInt64, le_bytes(std::uint64_t{event.record_number})},
         {value_type::kString, utf8_to_utf16le(channel)},
         {value_type::kString, utf8_to_utf16le(event.computer)},
@@ -301,11 +302,11 @@ std::vector<Value> substitution_values(const LogEvent& event, std::string_view c
 
 }  // namespace
 
-std::uint64_t filetime_from_unix(std::int64_t seconds) {
+std::uint64_t filetime_from_unix(std::int64_t seconds, std::uint32_t ticks) {
     // From 1601-01-01, the FILETIME epoch, on; earlier times as the epoch.
     constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
     const std::int64_t since_1601 = seconds + kSecondsFrom1601To1970;
-    return since_1601 < 0 ? 0 : static_cast<std::uint64_t>(since_1601) * 10000000;
+    return since_1601 < 0 ? 0 : static_cast<std::uint64_t>(since_1601) * 10000000 + ticks;
 }
 
 void append_event_xml(const LogEvent& event, std::string_view channel, std::uint32_t base,

@@ -31,7 +31,8 @@ void append_event_xml(const LogEvent& event, std::string_view channel, std::uint
 std::uint8_t level_of(std::uint16_t type);
 std::uint64_t keywords_of(std::uint16_t type);
 
-// Windows times: 100-ns intervals since 1601-01-01 UTC.
-std::uint64_t filetime_from_unix(std::int64_t seconds);
+// Windows times: 100-ns intervals since 1601-01-01 UTC, from whole seconds
+// since 1970 and the ticks past them.
+std::uint64_t filetime_from_unix(std::int64_t seconds, std::uint32_t ticks = 0);
 
 }  // namespace zivirozo::logs

@@ -43,7 +43,7 @@ std::uint64_t EvtxWriter::add(const LogEvent& event) {
         put_le(record_, 0, kRecordSignature);
         put_le(record_, 4, size);
         put_le(record_, 8, std::uint64_t{event.record_number});
-        put_le(record_, 16, filetime_from_unix(event.time_written));
+        put_le(record_, 16, filetime_from_unix(event.time_written, event.time_written_ticks));
 
         // libevtx passes over a record that ends at the very end of its chunk.
         if (free_at_ + record_.size() < kChunkSize) break;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/fields.h"
 #include "zivirozo/logs/hex_data.h"
 #include "zivirozo/logs/input.h"
 #include "zivirozo/logs/text_encoding.h"
@@ -41,25 +42,38 @@ std::uint64_t text_lines(std::string_view text) {
     return std::max<std::uint64_t>(lines, 1);
 }
 
+// The names the tool's JSON gives the fields (fields.h).
+std::string_view name_of(logs::SummaryField field) {
+    return logs::field_row(field).name;
+}
+std::string_view name_of(logs::EventField field) {
+    return logs::field_row(field).name;
+}
+
+using logs::EventField;
+using logs::SummaryField;
+
 }  // namespace
 
+// A row's fields under the tool's JSON names; its times are seconds here, and
+// also as the tool's table shows them.
 void write_rows(JsonWriter& out, const std::vector<logs::SummaryRow>& rows) {
     out.begin_array();
     for (const logs::SummaryRow& row : rows) {
         out.begin_object();
-        out.key("computer");
+        out.key(name_of(SummaryField::kComputer));
         out.string(row.computer);
-        out.key("adapter");
+        out.key(name_of(SummaryField::kAdapter));
         row.adapter ? out.string(*row.adapter) : out.null();
-        out.key("family");
+        out.key(name_of(SummaryField::kFamily));
         out.string(row.family);
-        out.key("kind");
+        out.key(name_of(SummaryField::kEvent));
         out.string(logs::cp1252_to_utf8(row.kind));
-        out.key("count");
+        out.key(name_of(SummaryField::kCount));
         out.number(row.count);
-        out.key("first");
+        out.key(name_of(SummaryField::kFirstSeen));
         out.number(row.first_seen);
-        out.key("last");
+        out.key(name_of(SummaryField::kLastSeen));
         out.number(row.last_seen);
         // As the tool's table shows them: "2024-03-01 08:09:13".
         out.key("first_text");
@@ -81,13 +95,17 @@ void merge_overviews(std::string_view lines, DeliverBatch deliver) {
         try {
             const nlohmann::json row = nlohmann::json::parse(line);
             logs::SummaryRow merged;
-            merged.computer = row["computer"].get<std::string>();
-            if (!row["adapter"].is_null()) merged.adapter = row["adapter"].get<std::string>();
-            merged.family = row["family"].get<std::string>();
-            merged.kind = logs::utf8_to_cp1252(row["kind"].get<std::string>());
-            merged.count = row["count"].get<std::uint64_t>();
-            merged.first_seen = row["first"].get<std::int64_t>();
-            merged.last_seen = row["last"].get<std::int64_t>();
+            auto field = [&row](SummaryField field) -> const nlohmann::json& {
+                return row.at(std::string(name_of(field)));
+            };
+            merged.computer = field(SummaryField::kComputer).get<std::string>();
+            if (!field(SummaryField::kAdapter).is_null())
+                merged.adapter = field(SummaryField::kAdapter).get<std::string>();
+            merged.family = field(SummaryField::kFamily).get<std::string>();
+            merged.kind = logs::utf8_to_cp1252(field(SummaryField::kEvent).get<std::string>());
+            merged.count = field(SummaryField::kCount).get<std::uint64_t>();
+            merged.first_seen = field(SummaryField::kFirstSeen).get<std::int64_t>();
+            merged.last_seen = field(SummaryField::kLastSeen).get<std::int64_t>();
             summary.add(merged);
         } catch (const nlohmann::json::exception&) {
             continue;  // not a row of the page's
@@ -160,25 +178,25 @@ void PageRun::event(const logs::RunEvent& decoded) {
     const bool pasted = decoded.record.file.empty();
     // All 64 bits of an .evtx identifier; the page's numbers hold it exactly
     // up to 2^53.
-    out.key("record");
+    out.key(name_of(EventField::kRecord));
     pasted ? out.null() : out.number(event.record_number);
-    out.key("recovered");
+    out.key(name_of(EventField::kRecovered));
     out.boolean(decoded.record.recovered);
-    out.key("time");
+    out.key(name_of(EventField::kTime));
     pasted ? out.null() : out.number(event.time_generated);
-    out.key("time_written");
+    out.key(name_of(EventField::kTimeWritten));
     pasted ? out.null() : out.number(event.time_written);
-    out.key("event_id");
+    out.key(name_of(EventField::kEventId));
     out.number(event.event_id);
     out.key("lines");
     out.number(text_lines(decoded.text));
     out.key("header");
     out.string(header_line(header_.text()));
-    out.key("family");
+    out.key(name_of(EventField::kFamily));
     out.string(decoded.family);
-    out.key("adapter");
+    out.key(name_of(EventField::kAdapter));
     *decoded.adapter ? out.string(**decoded.adapter) : out.null();
-    out.key("kind");
+    out.key(name_of(EventField::kKind));
     out.string(logs::cp1252_to_utf8(logs::event_kind(decoded.text, logs::event_word(event))));
     out.key("detail_at");
     out.number(std::uint64_t{detail_at});

@@ -79,8 +79,9 @@ class PageRun final : public logs::RunObserver {
     std::uint64_t flushed_ = 0;  // the input's bytes read at the last batch
 };
 
-// The overview rows of an input, as the tool sorts them: adapter (null for
-// none), family, kind, count, first and last (seconds) and first_text and
+// The overview rows of an input, as the tool sorts them, under the names of
+// the tool's JSON rows: computer, adapter (null for none), family, event,
+// count, first_seen and last_seen (seconds here), and first_text and
 // last_text (as the tool's table shows them).
 void write_rows(JsonWriter& out, const std::vector<logs::SummaryRow>& rows);
 

@@ -42,7 +42,7 @@ function table(rows) {
     cell(tr, row.computer || NO_COMPUTER, row.computer ? '' : 'none');
     cell(tr, row.adapter ?? NO_ADAPTER, row.adapter === null ? 'none' : '');
     cell(tr, row.family, `family-${row.family}`);
-    cell(tr, row.kind, 'mono kind');
+    cell(tr, row.event, 'mono kind');
     cell(tr, countText(row.count), 'count', 'Count');
     cell(tr, row.first_text, '', 'first seen');
     cell(tr, row.last_text, '', 'last seen');

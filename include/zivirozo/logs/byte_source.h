@@ -1,8 +1,11 @@
-// Where a log reader's bytes come from: a file read at any offset, a stream
-// (a pipe, standard input, a socket, a program's own reader) read front to
-// back, or bytes already in memory. Readers hold at most a chunk or a record
-// of it at a time, so their memory does not grow with the input.
+/// @file byte_source.h
+/// @brief Where a log reader's bytes come from: a file read at any offset, a stream
+/// (a pipe, standard input, a socket, a program's own reader) read front to
+/// back, or bytes already in memory. Readers hold at most a chunk or a record
+/// of it at a time, so their memory does not grow with the input.
 #pragma once
+
+#include "zivirozo/logs/export.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,38 +15,41 @@
 #include <span>
 #include <string>
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
+/// Where a reader's bytes come from: the interface every source implements.
 class ByteSource {
   public:
     virtual ~ByteSource() = default;
-    // The input's size when it is known before reading (a regular file, bytes
-    // in memory); none for a stream.
+    /// The input's size when it is known before reading (a regular file, bytes
+    /// in memory); none for a stream.
     virtual std::optional<std::uint64_t> size() const = 0;
-    // Whether read_at may return to an offset before the end of the last read.
+    /// Whether read_at may return to an offset before the end of the last read.
     virtual bool seekable() const = 0;
-    // Fills `out` with the bytes from `offset` on, as far as the input
-    // reaches, and returns how many it read: fewer than asked only at the end
-    // of the input or on a read error (then error() says what failed). A
-    // stream reads forward only: `offset` must not lie before the end of the
-    // previous read; a gap is read and dropped.
+    /// Fills `out` with the bytes from `offset` on, as far as the input
+    /// reaches, and returns how many it read: fewer than asked only at the end
+    /// of the input or on a read error (then error() says what failed). A
+    /// stream reads forward only: `offset` must not lie before the end of the
+    /// previous read; a gap is read and dropped.
     virtual std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
-    // Why the last short read fell short, when it was not the end of the
-    // input; empty otherwise.
+    /// Why the last short read fell short, when it was not the end of the
+    /// input; empty otherwise.
     virtual const std::string& error() const = 0;
 };
 
-// Bytes the caller holds in memory (tests, fuzzers, the browser, a batch of the
-// live log).
+/// Bytes the caller holds in memory (tests, fuzzers, the browser, a batch of the
+/// live log).
 class MemorySource final : public ByteSource {
   public:
+    /// Reads `bytes`, which must outlive the source.
     explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     std::optional<std::uint64_t> size() const override { return bytes_.size(); }
     bool seekable() const override { return true; }
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
         if (offset >= bytes_.size()) return 0;
-        // No more than `out` holds: fits a size_t.
+        /// No more than `out` holds: fits a size_t.
         const auto count = static_cast<std::size_t>(
             std::min<std::uint64_t>(out.size(), bytes_.size() - static_cast<std::size_t>(offset)));
         if (count > 0) std::memcpy(out.data(), bytes_.data() + offset, count);
@@ -56,19 +62,20 @@ class MemorySource final : public ByteSource {
     std::string error_;
 };
 
-// A stream read front to back through a function that fills a buffer. Its
-// first bytes are held, so that they can be read again: the format is told
-// from them before a reader starts.
+/// A stream read front to back through a function that fills a buffer. Its
+/// first bytes are held, so that they can be read again: the format is told
+/// from them before a reader starts.
 class StreamSource final : public ByteSource {
   public:
-    // Fills `out` with at most out.size() bytes and returns how many it gave:
-    // fewer when no more are ready yet, 0 at the end of the stream, or 0 with
-    // `error` set when reading failed. An exception it throws ends the
-    // reading and reaches the caller: out of Run::read_input, or out of
-    // EventStream::next on the caller's thread.
+    /// Fills `out` with at most out.size() bytes and returns how many it gave:
+    /// fewer when no more are ready yet, 0 at the end of the stream, or 0 with
+    /// `error` set when reading failed. An exception it throws ends the
+    /// reading and reaches the caller: out of Run::read_input, or out of
+    /// EventStream::next on the caller's thread.
     using ReadFunction =
         std::function<std::size_t(std::span<std::uint8_t> out, std::string& error)>;
 
+    /// Reads through `read`, front to back.
     explicit StreamSource(ReadFunction read) : read_(std::move(read)) {}
 
     std::optional<std::uint64_t> size() const override { return std::nullopt; }
@@ -76,7 +83,7 @@ class StreamSource final : public ByteSource {
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override;
     const std::string& error() const override { return error_; }
 
-    // Enough for the formats and bundles told by content (a tar header is 512 bytes).
+    /// Enough for the formats and bundles told by content (a tar header is 512 bytes).
     static constexpr std::size_t kHeldHead = 512;
 
   private:
@@ -84,10 +91,11 @@ class StreamSource final : public ByteSource {
 
     ReadFunction read_;
     std::uint8_t head_[kHeldHead] = {};
-    std::size_t held_ = 0;        // bytes of head_ filled
-    std::uint64_t position_ = 0;  // of the next byte the stream gives
+    std::size_t held_ = 0;        ///< bytes of head_ filled
+    std::uint64_t position_ = 0;  ///< of the next byte the stream gives
     bool ended_ = false;
     std::string error_;
 };
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

@@ -1,73 +1,94 @@
-// What the log readers hand on: every record they could read, and every
-// place where they could not.
+/// @file record_sink.h
+/// @brief What the log readers hand on: every record they could read, and every
+/// place where they could not.
 #pragma once
+
+#include "zivirozo/logs/export.h"
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "zivirozo/logs/event.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
+/// One record a reader hands on.
 struct InputRecord {
-    const LogEvent& event;
-    // The record as the input holds it, when the input holds ANSI records.
+    const LogEvent& event;  ///< The event read.
+    /// The record as the input holds it, when the input holds ANSI records.
     std::span<const std::uint8_t> ansi_record;
-    // Found by the log library's recovery scan: in free space, or after damage.
+    /// Found by the log library's recovery scan: in free space, or after damage.
     bool recovered = false;
 };
 
+/// What the readers hand their records, damage and progress to.
 class RecordSink {
   public:
     virtual ~RecordSink() = default;
-    virtual void record(const InputRecord& record) = 0;
-    // Something could not be read; `where` names the record, chunk or offset.
+    virtual void record(const InputRecord& record) = 0;  ///< A record read.
+    /// Something could not be read; `where` names the record, chunk or offset.
     virtual void unreadable(std::string_view where, std::string_view what) = 0;
-    // Worth telling, but nothing of the log was lost.
+    /// Worth telling, but nothing of the log was lost.
     virtual void note(std::string_view what) = 0;
+    /// `done` of `total` bytes read (total 0 when unknown).
     virtual void progress(std::uint64_t done, std::uint64_t total) = 0;
-    // Whether the rest of the event (type, names, strings, data section) is
-    // needed, asked once its number, times, source and event ID are read.
-    // Readers for which the rest costs much leave it empty when it is not.
-    // Readers that parse on several threads call it from those threads, at
-    // the same time: it must be safe to call concurrently (read only state
-    // that does not change while a reader runs).
+    /// Whether the rest of the event (type, names, strings, data section) is
+    /// needed, asked once its number, times, source and event ID are read.
+    /// Readers for which the rest costs much leave it empty when it is not.
+    /// Readers that parse on several threads call it from those threads, at
+    /// the same time: it must be safe to call concurrently (read only state
+    /// that does not change while a reader runs).
     virtual bool wants_details(const LogEvent& event) const = 0;
-    // Whether the record's source is needed, asked once its number, times
-    // and event ID are read (before wants_details, under the same rules): a
-    // sink that only counts the records it will not show lets a reader for
-    // which the source costs much leave it empty, and the rest with it.
+    /// Whether the record's source is needed, asked once its number, times
+    /// and event ID are read (before wants_details, under the same rules): a
+    /// sink that only counts the records it will not show lets a reader for
+    /// which the source costs much leave it empty, and the rest with it.
     virtual bool wants_source(const LogEvent&) const { return true; }
-    // Whether the details' text is needed, asked once wants_details said
-    // yes (under the same rules): a sink that shows the record by its header
-    // alone lets a reader check the details as it reads them, so that what
-    // cannot be read is said as ever, without building their strings.
+    /// Whether the details' text is needed, asked once wants_details said
+    /// yes (under the same rules): a sink that shows the record by its header
+    /// alone lets a reader check the details as it reads them, so that what
+    /// cannot be read is said as ever, without building their strings.
     virtual bool wants_details_text(const LogEvent&) const { return true; }
-    // True once the output has failed: readers stop early.
+    /// Where the record's channel ("System") goes, for a sink that wants it:
+    /// asked once wants_details said yes, by readers of logs that name one
+    /// (.evtx, XML exports), which then write it there before handing the
+    /// record on. By default nowhere, so that they do not build its text for
+    /// a sink that shows none. Readers that parse on several threads do not
+    /// ask.
+    virtual std::string* channel_out(const LogEvent&) { return nullptr; }
+    /// True once the output has failed: readers stop early.
     virtual bool stopped() const = 0;
 };
 
-// Hands everything on to another sink; a reader's own sink between it and
-// the caller's overrides only what it changes.
+/// Hands everything on to another sink; a reader's own sink between it and
+/// the caller's overrides only what it changes.
 class ForwardingSink : public RecordSink {
   public:
+    /// Hands everything on to `sink`.
     explicit ForwardingSink(RecordSink& sink) : sink_(sink) {}
+    /// Hands `record` on.
     void record(const InputRecord& record) override { sink_.record(record); }
     void unreadable(std::string_view where, std::string_view what) override {
         sink_.unreadable(where, what);
     }
     void note(std::string_view what) override { sink_.note(what); }
+    /// Hands the progress on.
     void progress(std::uint64_t done, std::uint64_t total) override { sink_.progress(done, total); }
     bool wants_details(const LogEvent& event) const override { return sink_.wants_details(event); }
     bool wants_source(const LogEvent& event) const override { return sink_.wants_source(event); }
     bool wants_details_text(const LogEvent& event) const override {
         return sink_.wants_details_text(event);
     }
+    /// Asks the sink it hands on to.
+    std::string* channel_out(const LogEvent& event) override { return sink_.channel_out(event); }
     bool stopped() const override { return sink_.stopped(); }
 
   protected:
-    RecordSink& sink_;
+    RecordSink& sink_;  ///< The sink everything goes on to.
 };
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

@@ -1,10 +1,13 @@
-// The run from inputs to decoded events: each input's format told by its
-// content and read by its reader, each record laid out as ReadEventLogA
-// would hand it to a Windows host and decoded by the library, then counted,
-// filtered and summarised. What comes out goes to an observer: the records
-// it hands on, the problems with their place, the progress. Every front (the
-// command line, the page, other programs) reads logs through a Run.
+/// @file run.h
+/// @brief The run from inputs to decoded events: each input's format told by its
+/// content and read by its reader, each record laid out as ReadEventLogA
+/// would hand it to a Windows host and decoded by the library, then counted,
+/// filtered and summarised. What comes out goes to an observer: the records
+/// it hands on, the problems with their place, the progress. Every front (the
+/// command line, the page, other programs) reads logs through a Run.
 #pragma once
+
+#include "zivirozo/logs/export.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,51 +28,56 @@
 #include "zivirozo/logs/render.h"
 #include "zivirozo/logs/summary.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
-// Records of `source` decoded as if logged under `family`.
+/// Records of `source` decoded as if logged under `family`.
 struct Alias {
-    std::string source;
-    std::string family;  // "Halvoren" or "Tessvik", as kFamilies names them
+    std::string source;  ///< The source name, in any letter case.
+    std::string family;  ///< "Halvoren" or "Tessvik", as kFamilies names them
 };
 
+/// What a run reads and hands on.
 struct RunOptions {
-    bool all = false;  // also hand on the records that no family takes
-    std::vector<Alias> aliases;
-    Filters filters;
-    bool summary = false;  // keep an overview of each input and of all (events given by hand aside)
-    bool adapters = false;  // name the adapter of every decoded event handed on
-    // Hand on and count again a decoded event read before (in this input or
-    // an earlier one); by default it is left out and counted as a duplicate.
+    bool all = false;            ///< also hand on the records that no family takes
+    std::vector<Alias> aliases;  ///< Sources decoded as if logged under a family.
+    Filters filters;             ///< What the run leaves out.
+    bool summary =
+        false;  ///< keep an overview of each input and of all (events given by hand aside)
+    bool adapters = false;  ///< name the adapter of every decoded event handed on
+    /// Hand on and count again a decoded event read before (in this input or
+    /// an earlier one); by default it is left out and counted as a duplicate.
     bool keep_duplicates = false;
-    // With `all`: the records no family takes come with the text of their
-    // details (computer, user, insertion strings, data). A front that shows
-    // them by their header line alone sets it false; a --computer filter
-    // still gets the computer.
+    /// With `all`: the records no family takes come with the text of their
+    /// details (computer, user, insertion strings, data). A front that shows
+    /// them by their header line alone sets it false; a --computer filter
+    /// still gets the computer.
     bool undecoded_details = true;
-    // Threads that read an .evtx file's chunks; 0: default_jobs() of each
-    // input's size.
+    /// Threads that read an .evtx file's chunks; 0: default_jobs() of each
+    /// input's size.
     unsigned jobs = 1;
 };
 
-// What a run's answer is worth, worst last: every input read with nothing
-// lost (a log merely not closed cleanly, or one that gave recovered records,
-// is that); every input read, but some of it damaged or unreadable (a record,
-// a chunk, the end of a truncated file); some input not read at all (missing,
-// not permitted, empty, no event log, hex that does not parse).
+/// What a run's answer is worth, worst last: every input read with nothing
+/// lost (a log merely not closed cleanly, or one that gave recovered records,
+/// is that); every input read, but some of it damaged or unreadable (a record,
+/// a chunk, the end of a truncated file); some input not read at all (missing,
+/// not permitted, empty, no event log, hex that does not parse).
 enum class Outcome { kComplete, kDamaged, kNotRead };
 
+/// What a run read and decoded, per input or over all.
 struct Counts {
-    std::uint64_t read = 0;
-    std::uint64_t recovered = 0;
-    std::uint64_t decoded = 0;
-    std::uint64_t skipped = 0;
-    std::uint64_t unreadable = 0;  // the places inside inputs that could not be read
-    std::uint64_t filtered = 0;    // decoded, but left out by the filters
-    std::uint64_t not_read = 0;    // inputs not read at all
-    std::uint64_t duplicates = 0;  // decoded events read before, left out
+    std::uint64_t read = 0;        ///< records read
+    std::uint64_t recovered = 0;   ///< of them, found by the recovery scan
+    std::uint64_t decoded = 0;     ///< decoded by the library
+    std::uint64_t skipped = 0;     ///< not for the library (or not decoded)
+    std::uint64_t unreadable = 0;  ///< the places inside inputs that could not be read
+    std::uint64_t filtered = 0;    ///< decoded, but left out by the filters
+    std::uint64_t not_read = 0;    ///< inputs not read at all
+    std::uint64_t duplicates = 0;  ///< decoded events read before, left out
 
-    void add(const Counts& other);
+    void add(const Counts& other);  ///< Adds `other`'s counts to these.
+    /// What these counts make of the answer.
     Outcome outcome() const {
         return not_read > 0     ? Outcome::kNotRead
                : unreadable > 0 ? Outcome::kDamaged
@@ -77,134 +85,145 @@ struct Counts {
     }
 };
 
-// "complete", "damaged", "not read": how the fronts other than the tool name
-// an outcome (the tool gives it as its exit code).
+/// "complete", "damaged", "not read": how the fronts other than the tool name
+/// an outcome (the tool gives it as its exit code).
 std::string_view outcome_name(Outcome outcome);
 
-// An input's counts as the fronts say them: "200 records read, 29 decoded,
-// 171 skipped, 0 unreadable", then what applies of the records recovered,
-// the decoded left out by `filtered` filters, the duplicates skipped (read
-// before from `duplicates_origin`, when it names any) and the inputs not read.
+/// An input's counts as the fronts say them: "200 records read, 29 decoded,
+/// 171 skipped, 0 unreadable", then what applies of the records recovered,
+/// the decoded left out by `filtered` filters, the duplicates skipped (read
+/// before from `duplicates_origin`, when it names any) and the inputs not read.
 std::string counts_text(const Counts& counts, bool filtered, std::string_view duplicates_origin,
                         std::uint64_t inputs_not_read);
 
-// Where duplicates were read before, from the inputs in the order they were
-// read: "a.evtx", "a.evtx and b.evt", "a.evtx, b.evt and 2 other inputs".
+/// Where duplicates were read before, from the inputs in the order they were
+/// read: "a.evtx", "a.evtx and b.evt", "a.evtx, b.evt and 2 other inputs".
 std::string origin_text(const std::vector<std::string_view>& inputs);
 
-// Controller errors of a source that no family or alias takes, shaped like
-// the adapter drivers': the source and how many, in the order first met.
+/// Controller errors of a source that no family or alias takes, shaped like
+/// the adapter drivers': the source and how many, in the order first met.
 using UnknownSources = std::vector<std::pair<std::string, std::uint64_t>>;
 
-// The note on them, told once per input: the family is never guessed.
+/// The note on them, told once per input: the family is never guessed.
 std::string unknown_source_note(std::string_view source, std::uint64_t count);
 
-// What RunEvent::adapter points at when the run did not name an adapter.
+/// What RunEvent::adapter points at when the run did not name an adapter.
 inline const std::optional<std::string> kNoAdapter;
 
-// A record the run hands on: one the library decoded and the filters kept,
-// or, with `all`, one no family took.
+/// A record the run hands on: one the library decoded and the filters kept,
+/// or, with `all`, one no family took.
 struct RunEvent {
-    RecordView record;
-    bool decoded = false;
-    std::string_view text;    // the library's text (Windows-1252, CRLF); empty unless decoded
-    std::string_view family;  // the family that decoded it; empty unless decoded
-    // The adapter the event names (adapter_name()); never null. The run names
-    // it only when the options ask for adapters, a summary or an adapter
-    // filter: then `adapter_named` is true and an empty optional means the
-    // event names no adapter. Otherwise, and for a record not decoded, it
-    // points at kNoAdapter, which tells nothing of the event:
-    // adapter_name(record.event) names it.
+    RecordView record;        ///< The record and what the run knows of it.
+    bool decoded = false;     ///< Whether the library decoded it.
+    std::string_view text;    ///< the library's text (Windows-1252, CRLF); empty unless decoded
+    std::string_view family;  ///< the family that decoded it; empty unless decoded
+    /// The adapter the event names (adapter_name()); never null. The run names
+    /// it only when the options ask for adapters, a summary or an adapter
+    /// filter: then `adapter_named` is true and an empty optional means the
+    /// event names no adapter. Otherwise, and for a record not decoded, it
+    /// points at kNoAdapter, which tells nothing of the event:
+    /// adapter_name(record.event) names it.
     const std::optional<std::string>* adapter = &kNoAdapter;
-    bool adapter_named = false;
+    bool adapter_named = false;  ///< Whether the run named the adapter (see `adapter`).
 };
 
+/// Something a run met that it tells its observer, with its place.
 struct Problem {
+    /// How bad it is.
     enum class Kind {
-        // Something could not be read: a record, a chunk, a file. Whether
-        // the whole input went unread is in the counts (not_read).
+        /// Something could not be read: a record, a chunk, a file. Whether
+        /// the whole input went unread is in the counts (not_read).
         kUnreadable,
-        kNote,  // worth telling, but nothing of the input was lost
+        kNote,  ///< worth telling, but nothing of the input was lost
     };
-    Kind kind;
-    std::string_view input;  // the input's name
-    std::string_view where;  // record, chunk, offset, line and column; may be empty
-    std::string_view what;
+    Kind kind;               ///< How bad it is.
+    std::string_view input;  ///< the input's name
+    std::string_view where;  ///< record, chunk, offset, line and column; may be empty
+    std::string_view what;   ///< What is wrong, in the library's words.
 };
 
+/// Receives what a run hands on: events, problems, progress.
 class RunObserver {
   public:
     virtual ~RunObserver() = default;
-    virtual void event(const RunEvent& event) = 0;
-    virtual void problem(const Problem& problem) = 0;
+    virtual void event(const RunEvent& event) = 0;     ///< A record the run hands on.
+    virtual void problem(const Problem& problem) = 0;  ///< A problem the run met.
+    /// `done` of `total` bytes read (total 0 when unknown).
     virtual void progress(std::uint64_t done, std::uint64_t total) = 0;
-    // True once the observer wants nothing more (its output failed, the
-    // user cancelled): the readers stop early.
+    /// True once the observer wants nothing more (its output failed, the
+    /// user cancelled): the readers stop early.
     virtual bool stopped() const = 0;
 };
 
-// The driver's error-log packet as the decoders read it: its header and the
-// four dump words, the last of them the event word.
+/// The driver's error-log packet as the decoders read it: its header and the
+/// four dump words, the last of them the event word.
 inline constexpr std::size_t kPacketSize = 56;
 
-// Why an event given by hand was not decoded.
+/// Why an event given by hand was not decoded.
 inline constexpr std::string_view kNotTakenNote =
     "the event was not decoded: the library takes controller errors (event ID low word 11) of "
     "the sources Halvoren and Tessvik only";
 
+/// Reads inputs into decoded events, handing them to its observer.
 class Run final : private RecordSink {
   public:
+    /// A run after `options`, handing what it reads to `observer`.
     Run(RunOptions options, RunObserver& observer);
 
-    // Reads one input named `name` (as the user knows it), from a file, or
-    // standard input for "-" (named "(standard input)"). A file that cannot
-    // be opened, is empty, or is no event log is an unreadable problem.
+    /// Reads one input named `name` (as the user knows it), from a file, or
+    /// standard input for "-" (named "(standard input)"). A file that cannot
+    /// be opened, is empty, or is no event log is an unreadable problem.
     const Counts& read_path(const std::string& path);
-    // Reads one input from any byte source.
+    /// Reads one input from any byte source.
     const Counts& read_input(std::string_view name, ByteSource& input);
 
-    // For a front's own reader of a source of records (the live event log,
-    // an .evtx read a range of chunks at a time): begin_input, then records
-    // into sink(), then end_input. `format`: the input's, where it is known.
+    /// For a front's own reader of a source of records (the live event log,
+    /// an .evtx read a range of chunks at a time): begin_input, then records
+    /// into sink(), then end_input. `format`: the input's, where it is known.
     void begin_input(std::string_view name, LogFormat format = LogFormat::kUnknown);
+    /// Where a front's own reader hands its records, between begin_input and end_input.
     RecordSink& sink() { return *this; }
-    const Counts& end_input();
+    const Counts& end_input();  ///< Ends the input begun; returns its counts.
 
-    // One event of the current input, as a reader would hand it on.
+    /// One event of the current input, as a reader would hand it on.
     void decode_event(const LogEvent& event, bool recovered);
-    // One event given by hand: it has no file, record number or time, and the
-    // filters do not apply. Returns whether the library decoded it. Data
-    // shorter than the driver's packet (kPacketSize) is refused, unread.
+    /// One event given by hand: it has no file, record number or time, and the
+    /// filters do not apply. Returns whether the library decoded it. Data
+    /// shorter than the driver's packet (kPacketSize) is refused, unread.
     bool decode_given(const LogEvent& event);
 
-    // One event given by hand: its data section in hex (see hex_data.h),
-    // `origin` naming where the text came from for its problems. Has no
-    // file, record number or time; the filters do not apply. Returns whether
-    // the library decoded it.
+    /// One event given by hand: its data section in hex (see hex_data.h),
+    /// `origin` naming where the text came from for its problems. Has no
+    /// file, record number or time; the filters do not apply. Returns whether
+    /// the library decoded it.
     bool decode_hex(std::string_view hex, std::string_view origin, const LogEvent& fields);
 
-    // The unknown sources of the current input met so far, taken: its end
-    // does not note them (a reader of part of an input notes them once its
-    // parts are joined).
+    /// The unknown sources of the current input met so far, taken: its end
+    /// does not note them (a reader of part of an input notes them once its
+    /// parts are joined).
     UnknownSources take_unknown_sources() { return std::exchange(unknown_sources_, {}); }
 
-    // The input being read or read last, its format and counts; and every input's.
+    /// The input being read or read last, its format and counts; and every input's.
     const std::string& input_name() const { return input_; }
+    /// The current input's format.
     LogFormat input_format() const { return format_; }
+    /// The current input's counts.
     const Counts& input_counts() const { return counts_; }
+    /// The counts over every input read.
     const Counts& total_counts() const { return total_; }
-    // The overviews, kept when the options ask for a summary.
+    /// The overviews, kept when the options ask for a summary.
     const Summary& input_summary() const { return summary_; }
+    /// The overview over every input read.
     const Summary& total_summary() const { return total_summary_; }
-    // Events read by earlier runs count as read before: the page reads each
-    // input with a run of its own. `seen` outlives this run.
+    /// Events read by earlier runs count as read before: the page reads each
+    /// input with a run of its own. `seen` outlives this run.
     void share_duplicates(DuplicateIndex& seen) { seen_ = &seen; }
-    // Where the current input's duplicates were read before: "a.evtx",
-    // "a.evtx and b.evt", "a.evtx, b.evt and 2 other inputs"; empty without any.
+    /// Where the current input's duplicates were read before: "a.evtx",
+    /// "a.evtx and b.evt", "a.evtx, b.evt and 2 other inputs"; empty without any.
     std::string duplicates_origin() const;
 
   private:
-    // The record sink's side, which the readers call.
+    /// The record sink's side, which the readers call.
     void record(const InputRecord& record) override;
     void unreadable(std::string_view where, std::string_view what) override;
     void note(std::string_view what) override;
@@ -216,10 +235,10 @@ class Run final : private RecordSink {
 
     void read(ByteSource& input);
     DuplicateIndex& seen() { return seen_ ? *seen_ : own_seen_; }
-    // The input could not be read at all: it was refused before any record.
+    /// The input could not be read at all: it was refused before any record.
     void not_read(std::string_view where, std::string_view what);
-    // Why an event given by hand with `size` bytes of data is not decoded:
-    // shorter than the driver's packet; empty when it is long enough.
+    /// Why an event given by hand with `size` bytes of data is not decoded:
+    /// shorter than the driver's packet; empty when it is long enough.
     static std::string short_packet(std::size_t size);
     std::string_view family_for(std::string_view source) const;
     void count_unknown_source(std::string_view source);
@@ -238,11 +257,12 @@ class Run final : private RecordSink {
     std::string text_;
     std::optional<std::string> adapter_;
     DuplicateIndex own_seen_;
-    DuplicateIndex* seen_ = nullptr;                          // another run's, when shared
-    std::map<std::uint32_t, std::uint64_t> duplicates_from_;  // the current input's, by input
-    // Sources no family or alias takes whose controller errors look like
-    // the adapter drivers': each with its count, told once per input.
+    DuplicateIndex* seen_ = nullptr;                          ///< another run's, when shared
+    std::map<std::uint32_t, std::uint64_t> duplicates_from_;  ///< the current input's, by input
+    /// Sources no family or alias takes whose controller errors look like
+    /// the adapter drivers': each with its count, told once per input.
     UnknownSources unknown_sources_;
 };
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

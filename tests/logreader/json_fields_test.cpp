@@ -1,0 +1,117 @@
+// The JSON renderer's members are the field table's, in its order, each
+// present for the records the table says: what the Python package's columns
+// and the page take their names from.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "zivirozo/logs/fields.h"
+#include "zivirozo/logs/render.h"
+
+namespace zivirozo::logs {
+namespace {
+
+// The members of the one JSON object in `line`, in their order.
+std::vector<std::string> member_names(const std::string& line) {
+    std::vector<std::string> names;
+    const auto object = nlohmann::ordered_json::parse(line);
+    for (const auto& member : object.items()) names.push_back(member.key());
+    return names;
+}
+
+std::vector<std::string> table_names(auto&& keep) {
+    std::vector<std::string> names;
+    for (const EventFieldRow& row : kEventFields)
+        if (keep(row)) names.emplace_back(row.name);
+    return names;
+}
+
+TEST(JsonFields, EachRecordHasTheMembersTheTableGivesItInItsOrder) {
+    LogEvent event;
+    event.source = "Halvoren";
+    event.computer = "SRV-A";
+    event.event_id = 0xC004000B;
+    event.strings = {"\\Device\\RaidPort0"};
+    event.data.assign(56, 0);
+    event.data[54] = 0x05;
+    event.data[55] = 0x40;
+    const std::optional<std::string> adapter = "\\Device\\RaidPort0";
+    const std::optional<std::string> no_adapter;
+    struct Case {
+        const char* what;
+        RecordView record;
+        bool decoded;
+        std::vector<std::string> members;
+        std::vector<std::string> nulls;
+    };
+    const std::vector<std::string> every = table_names([](const EventFieldRow&) { return true; });
+    const Case cases[] = {
+        {"decoded, aliased",
+         {"a.evtx", event, false, "Tessvik", "Tessvik", &adapter},
+         true,
+         every,
+         {}},
+        {"decoded, no adapter",
+         {"a.evtx", event, false, {}, "Halvoren", &no_adapter},
+         true,
+         table_names([](const EventFieldRow& row) { return row.name != "decoded_as"; }),
+         {"adapter"}},
+        {"not taken",
+         {"a.evtx", event, false, {}, {}, nullptr},
+         false,
+         {"computer", "data", "decoded", "event_id", "file", "record", "recovered", "source",
+          "strings", "time", "time_written"},
+         {}},
+        {"an alias's, not decoded",
+         {"a.evtx", event, true, "Tessvik", {}, nullptr},
+         false,
+         {"computer", "data", "decoded", "decoded_as", "event_code", "event_code_hex", "event_id",
+          "event_parameter", "file", "record", "recovered", "source", "strings", "time",
+          "time_written"},
+         {}},
+        {"given by hand",
+         {"", event, false, {}, "Halvoren", &adapter},
+         true,
+         table_names([](const EventFieldRow& row) { return row.name != "decoded_as"; }),
+         {"file", "record", "time", "time_written"}},
+    };
+    for (const Case& c : cases) {
+        StringSink sink;
+        const auto renderer = make_renderer(OutputFormat::kJson, false, sink);
+        if (c.decoded)
+            renderer->decoded(c.record, "\\Device\\RaidPort0\r\nMailbox Cmd Err: 4005\r\n");
+        else
+            renderer->not_decoded(c.record);
+        EXPECT_EQ(member_names(sink.text()), c.members) << c.what;
+        const auto object = nlohmann::json::parse(sink.text());
+        std::vector<std::string> nulls;
+        for (const auto& member : object.items())
+            if (member.value().is_null()) nulls.push_back(member.key());
+        std::sort(nulls.begin(), nulls.end());
+        EXPECT_EQ(nulls, c.nulls) << c.what;
+        // Where the word is there, its halves are the table's numbers.
+        if (object.contains("event_code")) {
+            EXPECT_EQ(object["event_code"], 0x4005) << c.what;
+            EXPECT_EQ(object["event_code_hex"], "4005") << c.what;
+            EXPECT_EQ(object["event_parameter"], 0) << c.what;
+        }
+    }
+}
+
+TEST(JsonFields, SummaryRowsHaveTheTablesMembers) {
+    Summary summary;
+    summary.add("SRV-A", "Halvoren", std::nullopt, "Loop Down", 100);
+    StringSink sink;
+    make_renderer(OutputFormat::kJson, false, sink)
+        ->summary("a.evtx", summary.rows(), SummaryScope::kInput);
+    std::vector<std::string> names;
+    for (const SummaryFieldRow& row : kSummaryFields) names.emplace_back(row.name);
+    EXPECT_EQ(member_names(sink.text()), names);
+    EXPECT_EQ(names, (std::vector<std::string>{"adapter", "computer", "count", "event", "family",
+                                               "first_seen", "last_seen", "scope", "summary_of"}));
+}
+
+}  // namespace
+}  // namespace zivirozo::logs

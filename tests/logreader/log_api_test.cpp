@@ -1,0 +1,324 @@
+// A Log's loop gives what a Run hands on for the same log, in order, with its
+// problems and counts, however many steps the walk takes; an event's times and
+// record identifier survive at the log's full range and resolution; an input
+// that cannot be read is an Error of its kind; an exception from the caller's
+// source leaves the loop; decode() answers as the run does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "logwriter/event_mix.h"
+#include "logwriter/evt_writer.h"
+#include "logwriter/evtx_writer.h"
+#include "logwriter/log_output.h"
+#include "logwriter/xml_writer.h"
+#include "zivirozo/logs/ansi_record.h"
+#include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/log.h"
+#include "zivirozo/logs/run.h"
+#include "zivirozo/logs/version.h"
+#include "zivirozo/zivirozo.h"
+
+namespace zivirozo::logs::testing {
+namespace {
+
+template <typename Writer>
+Bytes written_log(const std::vector<LogEvent>& events) {
+    Bytes bytes;
+    BytesOutput out(bytes);
+    Writer writer(out);
+    for (const LogEvent& event : events) writer.add(event);
+    writer.finish();
+    return bytes;
+}
+
+std::vector<LogEvent> mixed_events(std::uint32_t count) {
+    EventMix mix(3);
+    std::vector<LogEvent> events;
+    for (std::uint32_t i = 0; i < count; ++i) events.push_back(mix.next());
+    return events;
+}
+
+// A run's events and problems, one line each.
+struct Pushed final : RunObserver {
+    std::vector<std::string> events;
+    std::vector<std::string> problems;
+    void event(const RunEvent& e) override {
+        events.push_back(std::to_string(e.record.event.record_number) + " " +
+                         std::string(e.family) + " " + std::string(e.text));
+    }
+    void problem(const Problem& p) override {
+        problems.push_back(std::string(p.where) + ": " + std::string(p.what));
+    }
+    void progress(std::uint64_t, std::uint64_t) override {}
+    bool stopped() const override { return false; }
+};
+
+TEST(LogApi, LoopGivesWhatARunHandsOnWithItsProblemsAndCounts) {
+    Bytes damaged = written_log<EvtWriter>(mixed_events(400));
+    damaged[damaged.size() / 2] ^= 0xFF;
+    Bytes cut_evtx = written_log<EvtxWriter>(mixed_events(3000));
+    cut_evtx.resize(cut_evtx.size() - 70000);
+    struct Case {
+        const char* name;
+        Bytes log;
+        bool all;
+    };
+    // Logs of several steps (a step is 1 MiB), damaged and cut.
+    const Case cases[] = {
+        {".evtx of many steps, decoded only", written_log<EvtxWriter>(mixed_events(12000)), false},
+        {".evtx, every record", written_log<EvtxWriter>(mixed_events(3000)), true},
+        {".evtx cut short", cut_evtx, false},
+        {".evt, every record", written_log<EvtWriter>(mixed_events(9000)), true},
+        {"damaged .evt", damaged, true},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.all = c.all;
+        Pushed expected;
+        logs::Run run(options, expected);
+        MemorySource memory(c.log);
+        const Counts counts = run.read_input("log", memory);
+
+        Log log = Log::open(std::make_unique<MemorySource>(c.log), "log", options);
+        std::vector<std::string> events;
+        for (const Event& event : log) {
+            const auto& decoded = event.decoded();
+            events.push_back(std::to_string(event.record_id) + " " +
+                             (decoded ? decoded->family + " " + decoded->library_text : " "));
+            EXPECT_EQ(event.input, "log");
+        }
+        std::vector<std::string> problems;
+        for (const LogProblem& problem : log.problems())
+            problems.push_back(problem.place + ": " + problem.what);
+        EXPECT_EQ(events, expected.events) << c.name;
+        EXPECT_EQ(problems, expected.problems) << c.name;
+        EXPECT_EQ(log.counts().read, counts.read) << c.name;
+        EXPECT_EQ(log.counts().decoded, counts.decoded) << c.name;
+        EXPECT_EQ(log.counts().unreadable, counts.unreadable) << c.name;
+        EXPECT_EQ(log.outcome(), counts.outcome()) << c.name;
+        EXPECT_GT(counts.decoded, 0u) << c.name;
+    }
+}
+
+// An .evtx log and an XML export of the same events, each with its channel.
+Bytes xml_export(const std::vector<LogEvent>& events, const std::string& channel) {
+    Bytes bytes;
+    BytesOutput out(bytes);
+    XmlWriter writer(out, XmlStyle{}, channel);
+    for (const LogEvent& event : events) writer.add(event);
+    writer.finish();
+    return bytes;
+}
+
+TEST(LogApi, DecodedEventsCarryTheirFactsInUtf8) {
+    const std::vector<LogEvent> events = mixed_events(200);
+    Bytes evtx;
+    BytesOutput out(evtx);
+    EvtxWriter writer(out, "Application");
+    for (const LogEvent& event : events) writer.add(event);
+    writer.finish();
+    struct Case {
+        const char* what;
+        Bytes log;
+        const char* channel;
+    };
+    const Case cases[] = {
+        {".evtx", evtx, "Application"},
+        {"XML export", xml_export(events, "System"), "System"},
+    };
+    for (const Case& c : cases) {
+        Log log = Log::open(std::make_unique<MemorySource>(c.log), "log");
+        std::size_t decoded = 0;
+        for (const Event& event : log) {
+            ASSERT_TRUE(event.decoded()) << c.what;
+            const Decoded& d = *event.decoded();
+            EXPECT_EQ(d.text.find('\r'), std::string::npos) << c.what;
+            EXPECT_NE(d.library_text.find("\r\n"), std::string::npos) << c.what;
+            LogEvent fields;
+            fields.data = event.data;
+            EXPECT_EQ(d.kind, event_kind(d.library_text, event_word(fields))) << c.what;
+            ASSERT_TRUE(d.code) << c.what;
+            EXPECT_EQ(*d.code, event.data[54] | event.data[55] << 8) << c.what;
+            EXPECT_EQ(d.adapter,
+                      event.strings.size() == 1 ? std::optional(event.strings[0]) : std::nullopt)
+                << c.what;
+            EXPECT_EQ(event.code(), 11) << c.what;
+            EXPECT_EQ(event.level, 2) << c.what << ": a controller error is logged as an error";
+            EXPECT_EQ(event.channel, c.channel) << c.what;
+            ++decoded;
+        }
+        EXPECT_GT(decoded, 10u) << c.what;
+        EXPECT_EQ(log.outcome(), Outcome::kComplete) << c.what;
+    }
+}
+
+using std::chrono::days;
+using std::chrono::hours;
+using std::chrono::minutes;
+using std::chrono::seconds;
+using std::chrono::sys_days;
+using std::chrono::year;
+
+TEST(LogApi, TimesAndRecordIdsSurviveAtTheLogsFullRangeAndResolution) {
+    struct Case {
+        const char* what;
+        std::uint64_t record_id;
+        EventTime time;
+    };
+    const Case cases[] = {
+        {"the FILETIME epoch and a tick", 1,
+         EventTime(sys_days{year{1601} / 1 / 1}) + EventTicks(1)},
+        {"half a second before 1970", 2,
+         EventTime(sys_days{year{1970} / 1 / 1}) - EventTicks(5000000)},
+        {"past the 32-bit seconds of 2106", 3,
+         EventTime(sys_days{year{2106} / 2 / 7} + hours(6) + minutes(28) + seconds(16)) +
+             EventTicks(1234567)},
+        {"the last FILETIME a SYSTEMTIME holds", (std::uint64_t{1} << 32) + 5,
+         EventTime(sys_days{year{30828} / 9 / 14} + hours(2) + minutes(48) + seconds(5)) +
+             EventTicks(4775807)},
+        {"a record identifier past 32 bits", (std::uint64_t{1} << 40) + 7,
+         EventTime(sys_days{year{2024} / 3 / 1}) + EventTicks(9999999)},
+    };
+    std::vector<LogEvent> events;
+    EventMix mix(5);
+    for (const Case& c : cases) {
+        LogEvent event = mix.next();
+        event.record_number = c.record_id;
+        const auto since_1970 = c.time.time_since_epoch();
+        const auto whole = std::chrono::floor<seconds>(since_1970);
+        event.time_generated = event.time_written = whole.count();
+        event.time_generated_ticks = event.time_written_ticks =
+            static_cast<std::uint32_t>((since_1970 - whole).count());
+        events.push_back(event);
+    }
+    RunOptions options;
+    options.all = true;
+    const Bytes bytes = written_log<EvtxWriter>(events);
+    Log log = Log::open(std::make_unique<MemorySource>(bytes), "log", options);
+    std::size_t at = 0;
+    for (const Event& event : log) {
+        ASSERT_LT(at, std::size(cases));
+        const Case& c = cases[at++];
+        EXPECT_EQ(event.record_id, c.record_id) << c.what;
+        EXPECT_EQ(event.time_created, c.time) << c.what;
+        EXPECT_EQ(event.time_written, c.time) << c.what;
+    }
+    EXPECT_EQ(at, std::size(cases));
+}
+
+TEST(LogApi, AnInputThatCannotBeReadIsAnErrorOfItsKind) {
+    const std::string text_export = "Level,Date and Time,Source,Event ID,Task Category\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        ProblemKind kind;
+    };
+    const Case cases[] = {
+        {"empty", "", ProblemKind::kEmpty},
+        {"a text file", "hello, world\n", ProblemKind::kNotALog},
+        {"a text export", text_export + "Error,1/1/2024 0:00,Disk,11,None\r\n",
+         ProblemKind::kTextExport},
+    };
+    for (const Case& c : cases) {
+        const Bytes bytes(c.bytes.begin(), c.bytes.end());
+        try {
+            Log::open(std::make_unique<MemorySource>(bytes), "input");
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.kind(), c.kind) << c.what;
+            EXPECT_EQ(error.input(), "input") << c.what;
+            EXPECT_EQ(std::string(error.what()).rfind("input: ", 0), 0u) << error.what();
+        }
+    }
+    try {
+        Log::open("/nonexistent/System.evtx");
+        ADD_FAILURE() << "a missing file: no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.kind(), ProblemKind::kCannotOpen);
+        EXPECT_EQ(error.input(), "/nonexistent/System.evtx");
+    }
+}
+
+// Memory whose reads past `limit` throw, as a caller's own source might.
+class ThrowingSource final : public ByteSource {
+  public:
+    ThrowingSource(Bytes bytes, std::uint64_t limit) : bytes_(std::move(bytes)), limit_(limit) {}
+    std::optional<std::uint64_t> size() const override { return bytes_.size(); }
+    bool seekable() const override { return true; }
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        if (offset + out.size() > limit_) throw std::runtime_error("the caller's source failed");
+        return MemorySource(bytes_).read_at(offset, out);
+    }
+    const std::string& error() const override { return error_; }
+
+  private:
+    Bytes bytes_;
+    std::uint64_t limit_;
+    std::string error_;
+};
+
+TEST(LogApi, AnExceptionOfTheCallersSourceReachesTheCallerOfTheLoop) {
+    const Bytes bytes = written_log<EvtxWriter>(mixed_events(12000));
+    // Past the first step: the loop has given events when the source throws.
+    Log log = Log::open(std::make_unique<ThrowingSource>(bytes, 3 << 20), "log");
+    std::size_t events = 0;
+    try {
+        for (const Event& event : log) events += event.decoded() ? 1 : 0;
+        ADD_FAILURE() << "the loop ended without the exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "the caller's source failed");
+    }
+    EXPECT_GT(events, 0u);
+    EXPECT_TRUE(log.begin() == log.end()) << "the log ends where the source failed";
+
+    // A stream is read at the start: its function's exception leaves open().
+    auto stream =
+        std::make_unique<StreamSource>([](std::span<std::uint8_t>, std::string&) -> std::size_t {
+            throw std::logic_error("the caller's stream failed");
+        });
+    EXPECT_THROW(Log::open(std::move(stream), "stream"), std::logic_error);
+}
+
+TEST(LogApi, DecodeAnswersAsTheRunDoesForBothFamiliesAndAliases) {
+    std::size_t decoded = 0;
+    for (const LogEvent& event : mixed_events(400)) {
+        RunOptions options;
+        if (event.source == "Tessvik") options.aliases = {{"Tessvik", "Halvoren"}};
+        Pushed expected;
+        logs::Run run(options, expected);
+        run.begin_input({});
+        run.decode_given(event);
+        run.end_input();
+        const auto got = decode(event.source, event.event_id, event.strings, event.data, options);
+        ASSERT_EQ(got.has_value(), expected.events.size() == 1) << event.record_number;
+        if (!got) continue;
+        EXPECT_EQ(std::to_string(event.record_number) + " " + got->family + " " + got->library_text,
+                  expected.events[0]);
+        ++decoded;
+    }
+    EXPECT_GT(decoded, 20u);
+    // The decoder's own answer, for the record laid out from the same fields.
+    const LogEvent event = mixed_events(1)[0];
+    Bytes record;
+    build_ansi_record(event, event.source, record);
+    std::string text;
+    zivirozo_decode(
+        record.data(), record.size(),
+        [](void* out, const char* piece, size_t length) {
+            static_cast<std::string*>(out)->append(piece, length);
+            return 1;
+        },
+        &text);
+    const auto got = decode(event.source, event.event_id, event.strings, event.data);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->library_text, text);
+    EXPECT_FALSE(decode("Disk", event.event_id, event.strings, event.data));
+    EXPECT_EQ(version(), ZIVIROZO_VERSION_STRING);
+}
+
+}  // namespace
+}  // namespace zivirozo::logs::testing

@@ -1,0 +1,36 @@
+# What a shared library exports, as its dynamic symbol table says: every name
+# defined there matches ALLOWED (a regex over the demangled name), and each of
+# REQUIRED (';'-separated, each the start of a demangled name) is there.
+#   cmake -DNM=nm -DLIBRARY=lib.so -DALLOWED=regex -DREQUIRED=a;b -P shared_exports_check.cmake
+execute_process(COMMAND ${NM} -D --defined-only --demangle ${LIBRARY}
+                OUTPUT_VARIABLE table RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${NM} -D --defined-only ${LIBRARY} failed")
+endif()
+string(REPLACE "\n" ";" lines "${table}")
+set(names "")
+foreach(line IN LISTS lines)
+  # "ADDRESS TYPE NAME"
+  if(line MATCHES "^[0-9a-f]+ [A-Za-z] (.*)$")
+    set(name "${CMAKE_MATCH_1}")
+    if(NOT name MATCHES "${ALLOWED}")
+      message(SEND_ERROR "exported, but not of the API: ${name}")
+    endif()
+    list(APPEND names "${name}")
+  endif()
+endforeach()
+list(LENGTH names count)
+message(STATUS "${LIBRARY}: ${count} names exported")
+foreach(wanted IN LISTS REQUIRED)
+  set(found OFF)
+  foreach(name IN LISTS names)
+    string(FIND "${name}" "${wanted}" at)
+    if(at EQUAL 0)
+      set(found ON)
+      break()
+    endif()
+  endforeach()
+  if(NOT found)
+    message(SEND_ERROR "not exported: ${wanted}")
+  endif()
+endforeach()
