@@ -185,7 +185,7 @@ function readFiles(files) {
         reading += 1;
         setProgress(member.name, 0, 1);
         showProgress(); // at once: the name of the file now read
-        requests.set(client.read(member.file, member.name), input);
+        requests.set(client.read(member.file, member.name, member.member), input);
       }
     }
   }).finally(() => finishOne());
