@@ -479,6 +479,7 @@ PartialOutput PartialSummary::render(bool json, bool quiet, bool filters) const 
             renderer->all_left_out(end.left_out);
         else
             result.messages.push_back(*end.all_left_out);
+        result.problems.push_back({ProblemKind::kNote, {}, {}, {}, *end.all_left_out});
     }
     if (!quiet && end.counts_line) result.messages.push_back(end.name + ": " + *end.counts_line);
     result.output = std::move(out.text());
@@ -844,6 +845,7 @@ PartialOutput render_rendered(const std::vector<RenderedInput>& inputs,
             renderer->all_left_out(end.left_out);
         else
             result.messages.push_back(*end.all_left_out);
+        result.problems.push_back({ProblemKind::kNote, {}, {}, {}, *end.all_left_out});
     }
     if (!quiet && end.counts_line) result.messages.push_back(end.name + ": " + *end.counts_line);
     result.output += out.text();
