@@ -151,6 +151,13 @@ std::optional<std::uint32_t> DuplicateIndex::seen_before(const Lookup& lookup) {
     }
 }
 
+void DuplicateIndex::clear() {
+    blocks_ = decltype(blocks_)();
+    slots_ = decltype(slots_)();
+    count_ = 0;
+    inputs_ = decltype(inputs_)();
+}
+
 void DuplicateIndex::grow() {
     std::vector<std::uint64_t> slots(slots_.empty() ? kFirstSlots : 2 * slots_.size());
     const std::size_t mask = slots.size() - 1;

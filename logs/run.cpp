@@ -76,7 +76,8 @@ void Run::begin_input(std::string_view name, LogFormat format) {
     format_ = format;
     counts_ = Counts{};
     summary_.clear();
-    seen().begin_input(name);
+    // Within one input the origin is the input itself: no name is kept.
+    if (duplicates_policy() == DuplicatesPolicy::kAcrossInputs) seen().begin_input(name);
     duplicates_from_.clear();
 }
 
@@ -96,6 +97,8 @@ std::string origin_text(const std::vector<std::string_view>& inputs) {
 }
 
 std::string Run::duplicates_origin() const {
+    if (duplicates_policy() != DuplicatesPolicy::kAcrossInputs)
+        return duplicates_from_.empty() ? std::string() : input_;
     std::vector<std::string_view> inputs;
     for (const auto& entry : duplicates_from_)
         inputs.push_back(seen_ ? seen_->input_name(entry.first)
@@ -107,6 +110,7 @@ const Counts& Run::end_input() {
     for (const auto& [source, count] : unknown_sources_)
         note({}, unknown_source_note(source, count));
     unknown_sources_.clear();
+    if (duplicates_policy() == DuplicatesPolicy::kWithinInput) seen().clear();
     total_.add(counts_);
     if (options_.summary) total_summary_.add(summary_);
     return counts_;
@@ -213,6 +217,7 @@ bool Run::decode_given(const LogEvent& event) {
 }
 
 void Run::record(const InputRecord& record) {
+    if (passed(record.event)) return;
     ++counts_.read;
     if (record.recovered) ++counts_.recovered;
     decode(record.event, record.ansi_record, record.recovered, false);
@@ -252,7 +257,7 @@ bool Run::stopped() const {
 // The library decodes controller errors only (event ID low word 11); the
 // other records are only counted unless every record is handed on.
 bool Run::wants_details(const LogEvent& event) const {
-    return options_.all || is_controller_error(event);
+    return !passed(event) && (options_.all || is_controller_error(event));
 }
 
 bool Run::wants_details_text(const LogEvent& event) const {
@@ -263,7 +268,7 @@ bool Run::wants_details_text(const LogEvent& event) const {
 // A record that is not a controller error is only counted (skipped) unless
 // every record is handed on: nothing of it but its number is looked at.
 bool Run::wants_source(const LogEvent& event) const {
-    return options_.all || is_controller_error(event);
+    return !passed(event) && (options_.all || is_controller_error(event));
 }
 
 void Run::count_unknown_source(std::string_view source) {
@@ -303,7 +308,8 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
     const Filters& filters = options_.filters;
     // Looked for among the events seen while the library decodes it, when a
     // family takes its source (else after, should the library take it).
-    const bool deduplicated = controller_error && !by_hand && !options_.keep_duplicates;
+    const bool deduplicated =
+        controller_error && !by_hand && duplicates_policy() != DuplicatesPolicy::kOff;
     const bool looked_up = deduplicated && (!alias.empty() || !family_named(event.source).empty());
     DuplicateIndex::Lookup lookup = looked_up ? seen().lookup(event) : DuplicateIndex::Lookup{};
     const bool decoded = controller_error && zivirozo_decode(ansi_record.data(), ansi_record.size(),

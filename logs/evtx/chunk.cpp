@@ -157,6 +157,12 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
     }
 
     const ChunkHeader header = *read_chunk_header(bytes);  // the bytes hold it: checked above
+    // A whole chunk before the records wanted is passed over when its header,
+    // checked, says so; a damaged or cut one is read as ever.
+    if (header.header_crc == header.header_checksum && !cut &&
+        header.first_record_id <= header.last_record_id &&
+        header.last_record_id <= sink.after_record())
+        return;
     bool flagged = false;  // a checksum failed: every record of the chain counts as recovered
     if (header.header_crc != header.header_checksum) {
         sink.unreadable(

@@ -9,6 +9,9 @@ std::optional<ChunkHeader> read_chunk_header(std::span<const std::uint8_t> chunk
     if (chunk.size() < kChunkHeaderSize) return std::nullopt;
     Cursor fields(chunk, 0, kChunkHeaderSize);
     ChunkHeader header;
+    fields.seek(chunk_field::kFirstRecordId);
+    header.first_record_id = fields.u64();
+    header.last_record_id = fields.u64();
     fields.seek(chunk_field::kFreeSpace);
     header.free_at = fields.u32();
     fields.seek(chunk_field::kRecordsChecksum);

@@ -14,6 +14,8 @@ inline constexpr std::uint8_t kChunkSignature[8] = {'E', 'l', 'f', 'C', 'h', 'n'
 // Where the header keeps its fields. Its checksum covers the bytes before
 // kFlags and those from kChecksummedRest to the header's end.
 namespace chunk_field {
+inline constexpr std::size_t kFirstRecordId = 24;
+inline constexpr std::size_t kLastRecordId = 32;
 inline constexpr std::size_t kFreeSpace = 48;
 inline constexpr std::size_t kRecordsChecksum = 52;
 inline constexpr std::size_t kFlags = 120;
@@ -22,6 +24,8 @@ inline constexpr std::size_t kChecksummedRest = 128;
 }  // namespace chunk_field
 
 struct ChunkHeader {
+    std::uint64_t first_record_id = 0;   // the id of its first record, as its header says
+    std::uint64_t last_record_id = 0;    // and of its last
     std::uint32_t free_at = 0;           // where free space begins, from the chunk's start
     std::uint32_t records_checksum = 0;  // CRC-32 of the records, from the header to free_at
     std::uint32_t header_checksum = 0;   // CRC-32 of the header's checksummed bytes

@@ -89,6 +89,7 @@ class ChunkRecording final : public RecordSink {
         return sink_.wants_details_text(event);
     }
     bool stopped() const override { return false; }
+    std::uint64_t after_record() const override { return sink_.after_record(); }
 
     void replay(RecordSink& sink) {
         for (const Call& call : calls_) {

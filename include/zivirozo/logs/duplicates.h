@@ -63,6 +63,10 @@ class DuplicateIndex {
     const std::string& input_name(std::uint32_t input) const { return inputs_.at(input); }
     /// How many events it holds.
     std::size_t size() const { return count_; }
+    /// How many input names it keeps.
+    std::size_t inputs() const { return inputs_.size(); }
+    /// Forgets every event and input, and gives back their memory.
+    void clear();
 
   private:
     // A log's adapter events number in the hundreds of thousands, each looked

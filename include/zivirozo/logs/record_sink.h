@@ -64,6 +64,9 @@ class RecordSink {
     virtual std::string* channel_out(const LogEvent&) { return nullptr; }
     /// True once the output has failed: readers stop early.
     virtual bool stopped() const = 0;
+    /// Records whose number is at most this are not wanted: a reader may pass
+    /// over a stretch that it knows, checked, to hold none after it. 0: all wanted.
+    virtual std::uint64_t after_record() const { return 0; }
 };
 
 /// Hands everything on to another sink; a reader's own sink between it and
@@ -90,6 +93,8 @@ class ForwardingSink : public RecordSink {
     /// Asks the sink it hands on to.
     std::string* channel_out(const LogEvent& event) override { return sink_.channel_out(event); }
     bool stopped() const override { return sink_.stopped(); }
+    /// Hands the question on.
+    std::uint64_t after_record() const override { return sink_.after_record(); }
 
   protected:
     RecordSink& sink_;  ///< The sink everything goes on to.

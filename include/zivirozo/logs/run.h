@@ -38,6 +38,13 @@ struct Alias {
     std::string family;  ///< "Halvoren" or "Tessvik", as kFamilies names them
 };
 
+/// Which decoded events a run looks for among those read before.
+enum class DuplicatesPolicy {
+    kAcrossInputs,  ///< among every input's read so far (the names of those inputs kept)
+    kWithinInput,   ///< among the current input's alone: forgotten at each input's end
+    kOff,           ///< none: no index is kept, every decoded event is handed on
+};
+
 /// What a run reads and hands on.
 struct RunOptions {
     bool all = false;            ///< also hand on the records that no family takes
@@ -48,7 +55,19 @@ struct RunOptions {
     bool adapters = false;  ///< name the adapter of every decoded event handed on
     /// Hand on and count again a decoded event read before (in this input or
     /// an earlier one); by default it is left out and counted as a duplicate.
+    /// Set, it is as `duplicates` kOff.
     bool keep_duplicates = false;
+    /// Where a decoded event read before is looked for. Across inputs, the
+    /// index grows with every decoded event and keeps every input's name;
+    /// within one input or off, nothing of an input is kept past its end.
+    DuplicatesPolicy duplicates = DuplicatesPolicy::kAcrossInputs;
+    /// Records whose id (record number) is at most this are read past: not
+    /// decoded, in no count, handed on to no one; a program that follows a
+    /// growing log reopens it and goes on after the last record it read. The
+    /// .evtx reader passes over whole chunks whose header (its checksum
+    /// right) says their last record is at most this; damage met in what is
+    /// read past is still told. 0: from the first record.
+    std::uint64_t after_record = 0;
     /// With `all`: the records no family takes come with the text of their
     /// details (computer, user, insertion strings, data). A front that shows
     /// them by their header line alone sets it false; a --computer filter
@@ -230,6 +249,8 @@ class Run final : private RecordSink {
     /// Where the current input's duplicates were read before: "a.evtx",
     /// "a.evtx and b.evt", "a.evtx, b.evt and 2 other inputs"; empty without any.
     std::string duplicates_origin() const;
+    /// The duplicate index this run looks in: its own, or the one shared.
+    const DuplicateIndex& duplicate_index() const { return seen_ ? *seen_ : own_seen_; }
 
   private:
     /// The record sink's side, which the readers call.
@@ -241,9 +262,17 @@ class Run final : private RecordSink {
     bool wants_source(const LogEvent& event) const override;
     bool wants_details_text(const LogEvent& event) const override;
     bool stopped() const override;
+    std::uint64_t after_record() const override { return options_.after_record; }
 
     void read(ByteSource& input);
     DuplicateIndex& seen() { return seen_ ? *seen_ : own_seen_; }
+    DuplicatesPolicy duplicates_policy() const {
+        return options_.keep_duplicates ? DuplicatesPolicy::kOff : options_.duplicates;
+    }
+    /// A record the options read past: at or before after_record.
+    bool passed(const LogEvent& event) const {
+        return options_.after_record != 0 && event.record_number <= options_.after_record;
+    }
     /// The input could not be read at all: it was refused before any record.
     void not_read(ProblemKind kind, const ProblemPlace& place, std::string_view what);
     void tell(ProblemKind kind, const ProblemPlace& place, std::string_view what);
