@@ -21,6 +21,8 @@ constexpr std::string_view kPipelines = "Log pipelines (JSON Lines events, as sh
 
 constexpr std::string_view kFamilyChoices[] = {"halvoren", "tessvik"};
 constexpr std::string_view kFormatChoices[] = {"text", "json"};
+// In the order of DuplicatesPolicy.
+constexpr std::string_view kDuplicatesChoices[] = {"across", "within", "off"};
 constexpr unsigned kMostJobs = 256;
 
 // Setters of a checked value.
@@ -29,6 +31,16 @@ void set_all(RunOptions& run, std::string_view) {
 }
 void set_keep_duplicates(RunOptions& run, std::string_view) {
     run.keep_duplicates = true;
+}
+void set_duplicates(RunOptions& run, std::string_view value) {
+    // Checked against the choices, ASCII letters in any case.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (std::size_t at = 0; at < std::size(kDuplicatesChoices); ++at)
+        if (std::ranges::equal(kDuplicatesChoices[at], value, {}, {}, lower))
+            run.duplicates = static_cast<DuplicatesPolicy>(at);
+}
+void set_after_record(RunOptions& run, std::string_view value) {
+    run.after_record = *parse_record_id(value);
 }
 void set_summary(RunOptions& run, std::string_view) {
     run.summary = true;
@@ -124,6 +136,23 @@ constexpr OptionRow kOptions[] = {
      .kind = OptionKind::kFlag,
      .fronts = kCommandLine | kKeywords,
      .apply = &set_keep_duplicates},
+    {.name = "--duplicates",
+     .keyword = "duplicates",
+     .value_name = "across|within|off",
+     .help = "look for an event read before across inputs, within each, or not at all",
+     .group = kOutput,
+     .kind = OptionKind::kChoice,
+     .fronts = kKeywords,
+     .choices = kDuplicatesChoices,
+     .apply = &set_duplicates},
+    {.name = "--after-record",
+     .keyword = "after_record",
+     .value_name = "ID",
+     .help = "read on after the record ID, as a follower of a growing log does",
+     .group = kInput,
+     .kind = OptionKind::kRecordId,
+     .fronts = kKeywords,
+     .apply = &set_after_record},
     {.name = "--jobs",
      .short_name = "-j",
      .keyword = "jobs",
@@ -252,6 +281,10 @@ std::string refused_count(const OptionRow&, std::string_view value) {
                : "Value " + std::string(value) + " not in range 1 to " + std::to_string(kMostJobs);
 }
 
+std::string refused_record_id(const OptionRow&, std::string_view value) {
+    return parse_record_id(value) ? std::string() : "not a record id: " + std::string(value);
+}
+
 std::string refused_event_id(const OptionRow&, std::string_view value) {
     return parse_event_id(value) ? std::string() : "not a 32-bit number: " + std::string(value);
 }
@@ -262,10 +295,15 @@ struct KindCheck {
 };
 
 constexpr KindCheck kKindChecks[] = {
-    {OptionKind::kFlag, &takes_any},        {OptionKind::kText, &takes_any},
-    {OptionKind::kChoice, &refused_choice}, {OptionKind::kTime, &refused_time},
-    {OptionKind::kTimeEnd, &refused_time},  {OptionKind::kAlias, &refused_alias},
-    {OptionKind::kCount, &refused_count},   {OptionKind::kEventId, &refused_event_id},
+    {OptionKind::kFlag, &takes_any},
+    {OptionKind::kText, &takes_any},
+    {OptionKind::kChoice, &refused_choice},
+    {OptionKind::kTime, &refused_time},
+    {OptionKind::kTimeEnd, &refused_time},
+    {OptionKind::kAlias, &refused_alias},
+    {OptionKind::kCount, &refused_count},
+    {OptionKind::kEventId, &refused_event_id},
+    {OptionKind::kRecordId, &refused_record_id},
 };
 
 }  // namespace
@@ -349,6 +387,14 @@ std::optional<std::uint32_t> parse_event_id(std::string_view text) {
     }
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> parse_record_id(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size())
         return std::nullopt;
     return value;

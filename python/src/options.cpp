@@ -20,10 +20,11 @@ constexpr std::pair<unsigned, const char*> kFrontNames[] = {
 };
 
 constexpr std::pair<logs::OptionKind, const char*> kKindNames[] = {
-    {logs::OptionKind::kFlag, "flag"},        {logs::OptionKind::kText, "text"},
-    {logs::OptionKind::kChoice, "choice"},    {logs::OptionKind::kTime, "time"},
-    {logs::OptionKind::kTimeEnd, "time end"}, {logs::OptionKind::kAlias, "alias"},
-    {logs::OptionKind::kCount, "count"},      {logs::OptionKind::kEventId, "event ID"},
+    {logs::OptionKind::kFlag, "flag"},          {logs::OptionKind::kText, "text"},
+    {logs::OptionKind::kChoice, "choice"},      {logs::OptionKind::kTime, "time"},
+    {logs::OptionKind::kTimeEnd, "time end"},   {logs::OptionKind::kAlias, "alias"},
+    {logs::OptionKind::kCount, "count"},        {logs::OptionKind::kEventId, "event ID"},
+    {logs::OptionKind::kRecordId, "record ID"},
 };
 
 std::string type_name(const py::handle& value) {
@@ -73,6 +74,12 @@ std::vector<std::string> words_of(const logs::OptionRow& row, std::string_view o
             if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value))
                 wrong_type(option, "an int", value);
             if (value.cast<long long>() != 0) words.push_back(py::str(value).cast<std::string>());
+            break;
+        case logs::OptionKind::kRecordId:
+            // Its text, which the table checks: a negative one is refused there.
+            if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value))
+                wrong_type(option, "an int", value);
+            words.push_back(py::str(value).cast<std::string>());
             break;
         default:
             if (!py::isinstance<py::str>(value)) wrong_type(option, "a str", value);
@@ -173,16 +180,22 @@ void bind_options(py::module_& module) {
                                [](const logs::RunOptions& run) { return run.filters.any(); })
         .def_readonly("keep_duplicates", &logs::RunOptions::keep_duplicates)
         .def_readonly("jobs", &logs::RunOptions::jobs)
+        .def_readonly("after_record", &logs::RunOptions::after_record)
+        .def_property_readonly("duplicates",
+                               [](const logs::RunOptions& run) {
+                                   return static_cast<int>(run.duplicates);
+                               })
         // To a cluster's workers as the values checked here.
         .def(py::pickle(
             [](const logs::RunOptions& run) {
                 return py::make_tuple(run.all, alias_pairs(run), run.filters.since,
                                       run.filters.until, run.filters.adapter, run.filters.computer,
                                       run.filters.family, run.summary, run.adapters,
-                                      run.keep_duplicates, run.undecoded_details, run.jobs);
+                                      run.keep_duplicates, run.undecoded_details, run.jobs,
+                                      static_cast<int>(run.duplicates), run.after_record);
             },
             [](const py::tuple& state) {
-                if (state.size() != 12) throw py::value_error("not pickled zivirozo RunOptions");
+                if (state.size() != 14) throw py::value_error("not pickled zivirozo RunOptions");
                 logs::RunOptions run;
                 run.all = state[0].cast<bool>();
                 for (const auto& [source, family] : state[1].cast<AliasPairs>())
@@ -197,6 +210,8 @@ void bind_options(py::module_& module) {
                 run.keep_duplicates = state[9].cast<bool>();
                 run.undecoded_details = state[10].cast<bool>();
                 run.jobs = state[11].cast<unsigned>();
+                run.duplicates = static_cast<logs::DuplicatesPolicy>(state[12].cast<int>());
+                run.after_record = state[13].cast<std::uint64_t>();
                 return run;
             }));
     module.def("run_options", &run_options_of, py::arg("given"), py::arg("spelling") = "keywords",

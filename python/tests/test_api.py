@@ -105,4 +105,4 @@ def test_the_stubs_keywords_are_the_option_tables():
     for function in (zivirozo.dask.summary, zivirozo.dask.render, zivirozo.dask.read_events):
         keywords = list(inspect.signature(function).parameters)
         assert [k for k in keywords if k in table_keywords(())] == table_keywords(
-            ("all", "keep_duplicates")), function.__name__
+            zivirozo.dask._NOT_ON_A_FLEET), function.__name__

@@ -149,6 +149,12 @@ def read(source, *, name=None, on_problem=None, **options):
     family     only events of this family ("halvoren" or "tessvik", any case)
     keep_duplicates  also yield a decoded event that the log holds twice (left
                out by default, and counted in counts["duplicates"])
+    duplicates where a decoded event read before is looked for: "across" the
+               inputs (the default), "within" each input (forgotten at its
+               end, so that memory does not grow with the inputs), or "off"
+    after_record  read on after the record of this id: the records up to it
+               are read past, in no count; to follow a growing log, reopen it
+               with the last record_id read
     jobs       threads that read an .evtx file's chunks (0: one per core, but
                no more than one for each 2 MiB of the file)
     name       the input's name in events and problems (default: the path as

@@ -435,8 +435,9 @@ def _check_inputs(inputs, client=None):
 
 
 # The keywords of a run that a fleet's options leave out: every record not
-# decoded, and duplicates (always left out and counted, as the tool does).
-_NOT_ON_A_FLEET = ("all", "keep_duplicates")
+# decoded, duplicates (always left out and counted, as the tool does), and
+# reading on after a record, which follows one log.
+_NOT_ON_A_FLEET = ("all", "keep_duplicates", "duplicates", "after_record")
 
 
 @_run_keywords(leave_out=_NOT_ON_A_FLEET)

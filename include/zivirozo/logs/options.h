@@ -32,14 +32,15 @@ inline constexpr unsigned kFleet = 4;        ///< zivirozo-fleet's arguments
 
 /// What an option's value is, and so how it is checked.
 enum class OptionKind {
-    kFlag,     ///< no value: given is on
-    kText,     ///< any text
-    kChoice,   ///< one of the row's choices, ASCII letters in any case
-    kTime,     ///< ISO 8601, UTC unless an offset is given: the first second it names
-    kTimeEnd,  ///< the same, the last second it names (a day or a minute: all of it)
-    kAlias,    ///< SOURCE=FAMILY, the family in any case
-    kCount,    ///< a number from 1 to 256, decimal, 0x hexadecimal or 0 octal
-    kEventId,  ///< a 32-bit number, decimal or 0x hexadecimal
+    kFlag,      ///< no value: given is on
+    kText,      ///< any text
+    kChoice,    ///< one of the row's choices, ASCII letters in any case
+    kTime,      ///< ISO 8601, UTC unless an offset is given: the first second it names
+    kTimeEnd,   ///< the same, the last second it names (a day or a minute: all of it)
+    kAlias,     ///< SOURCE=FAMILY, the family in any case
+    kCount,     ///< a number from 1 to 256, decimal, 0x hexadecimal or 0 octal
+    kEventId,   ///< a 32-bit number, decimal or 0x hexadecimal
+    kRecordId,  ///< a record id: a 64-bit number, decimal
 };
 
 /// Spells option names in messages: "--since" on a command line, "since" as
@@ -109,6 +110,8 @@ RunOptions run_options_from(std::span<const GivenOption> given, OptionSpelling s
 
 /// An event ID as --event-id takes it: decimal, or hexadecimal with 0x.
 std::optional<std::uint32_t> parse_event_id(std::string_view text);
+/// A record id as after_record takes it: decimal, 0 to 2^64 - 1.
+std::optional<std::uint64_t> parse_record_id(std::string_view text);
 
 }  // namespace zivirozo::logs
 ZIVIROZO_LOGS_API_END
