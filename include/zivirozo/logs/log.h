@@ -40,6 +40,10 @@ struct LogProblem {
 /// time, in the caller's thread: memory does not grow with the log (a stream
 /// that cannot seek is read at the first step, its events held until taken).
 /// A Log is read once: a second loop goes on where the first stopped.
+/// To follow a growing log, open it again with RunOptions::after_record set
+/// to the last record_id read: the loop goes on after it. A Log that runs
+/// long over a log with many adapter events sets RunOptions::duplicates to
+/// kOff when the log holds none twice: the index grows with the events.
 /// An exception thrown by the caller's code while reading (a ByteSource's
 /// read_at, a StreamSource's function) reaches the caller of the loop: once
 /// the events read before it are given, the loop's next step throws it, and
