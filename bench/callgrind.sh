@@ -14,7 +14,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 records=${2:-20000}
 loop="$build/bench/zivirozo_export_loop"
-command -v valgrind >/dev/null || { echo "callgrind.sh: valgrind is not installed" >&2; exit 1; }
+. "$root/bench/lib.sh"
+bench_needs callgrind.sh valgrind
 [ -x "$loop" ] || { echo "callgrind.sh: $loop not built (scripts/build.sh release)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

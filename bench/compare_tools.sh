@@ -36,28 +36,11 @@ while getopts n:r:qh option; do
 done
 shift $((OPTIND - 1))
 [ $# -le 1 ] || usage
-if [ $# -eq 1 ]; then
-  build=$(cd "$1" && pwd)
-else
-  build="$root/build/release"
-  "$root/scripts/install-deps.sh"
-  "$root/scripts/build.sh" release
-fi
-
-tool="$build/tools/zivirozo/zivirozo"
-mklog="$build/tools/logwriter/zivirozo-mklog"
-for program in "$tool" "$mklog"; do
-  [ -x "$program" ] || { echo "compare_tools.sh: $program not built" >&2; exit 1; }
-done
-for program in hyperfine evtxexport evtexport evtx_dump.py python3; do
-  command -v "$program" >/dev/null || {
-    echo "compare_tools.sh: $program is missing (scripts/install-deps.sh installs it)" >&2
-    exit 1
-  }
-done
-
-work="$build/compare"
-mkdir -p "$work"
+. "$root/bench/lib.sh"
+[ $# -eq 1 ] || "$root/scripts/install-deps.sh"
+bench_build "$@"
+bench_programs compare
+bench_needs compare_tools.sh hyperfine evtxexport evtexport evtx_dump.py python3
 evtx="$work/system-$records.evtx"
 evt="$work/system-$records.evt"
 "$mklog" -n "$records" -s 1 "$evtx"

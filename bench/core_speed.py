@@ -21,6 +21,8 @@ import statistics
 import subprocess
 import sys
 
+from benchlib import Build
+
 MODES = [
     ("adapter events", []),
     ("--format json", ["--format", "json"]),
@@ -47,14 +49,11 @@ def main():
     parser.add_argument("--base", help="a second build, run in turn with this one")
     parser.add_argument("--log", help="a log to read instead of one written here")
     args = parser.parse_args()
-    builds = [("", args.build)] + ([("base ", args.base)] if args.base else [])
-    mklog = os.path.join(args.build, "tools", "logwriter", "zivirozo-mklog")
-    folder = os.path.join(args.build, "core-speed")
-    os.makedirs(folder, exist_ok=True)
-    log = args.log or os.path.join(folder, f"system-{args.records}-seed-{args.seed}.evtx")
-    if not os.path.exists(log):
-        subprocess.run([mklog, "-n", str(args.records), "-s", str(args.seed), log], check=True,
-                       stdout=subprocess.DEVNULL)
+    builds = [("", Build(args.build))] + ([("base ", Build(args.base))] if args.base else [])
+    this = builds[0][1]
+    log = args.log or this.log(
+        this.folder / "core-speed" / f"system-{args.records}-seed-{args.seed}.evtx", args.records,
+        args.seed)
     size = os.path.getsize(log)
     what = os.path.basename(log) if args.log else f"{args.records} records"
     print(f"log: {what}, {size / 1e6:.1f} MB; core {args.core}, {args.runs} runs")
@@ -62,8 +61,8 @@ def main():
         times = {label: [] for label, _ in builds}
         for _ in range(args.runs):
             for label, build in builds:
-                tool = os.path.join(build, "tools", "zivirozo", "zivirozo")
-                command = ["taskset", "-c", args.core, tool, "-q", "--jobs", "1", *options, log]
+                command = ["taskset", "-c", args.core, build.tool, "-q", "--jobs", "1", *options,
+                           log]
                 times[label].append(processor_time(command))
         for label, _ in builds:
             least, median = min(times[label]), statistics.median(times[label])

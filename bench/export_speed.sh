@@ -27,17 +27,10 @@ while getopts n:r:h option; do
 done
 shift $((OPTIND - 1))
 [ $# -le 1 ] || usage
-if [ $# -eq 1 ]; then
-  build=$(cd "$1" && pwd)
-else
-  build="$root/build/release"
-  "$root/scripts/build.sh" release
-fi
+. "$root/bench/lib.sh"
+bench_build "$@"
 cmake --build "$build" --target zivirozo_cli zivirozo_mklog >/dev/null
-tool=$build/tools/zivirozo/zivirozo
-mklog=$build/tools/logwriter/zivirozo-mklog
-work=$build/exports
-mkdir -p "$work"
+bench_programs exports
 "$mklog" -n "$records" -s 1 "$work/system.evtx"
 "$mklog" -n "$records" -s 1 "$work/system.xml"
 "$mklog" -n "$records" -s 1 --xml-stream --utf16 "$work/system-stream.xml"

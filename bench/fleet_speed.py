@@ -25,40 +25,21 @@ import socket
 import subprocess
 import sys
 import time
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[1]
+from benchlib import RELEASE, Build, times
 
 
 def best_time(action, runs):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        action()
-        times.append(time.perf_counter() - start)
-    return min(times)
+    return min(times(action, runs))
 
 
-def write_logs(mklog, folder, large_mb):
-    folder.mkdir(parents=True, exist_ok=True)
-    logs = []
-    for n in range(500):
-        path = folder / f"server{n:03d}.{'evtx' if n % 2 == 0 else 'evt'}"
-        if not path.exists():
-            subprocess.run([mklog, "-n", "2000", "-s", str(n + 1), path], check=True)
-        logs.append(str(path))
-    tiny = []
-    for n in range(500):
-        path = folder / "tiny" / f"tiny{n:03d}.evtx"
-        path.parent.mkdir(exist_ok=True)
-        if not path.exists():
-            subprocess.run([mklog, "-n", "1", "-s", str(n + 1), path], check=True)
-        tiny.append(str(path))
+def write_logs(writer, folder, large_mb):
+    logs = [str(writer.log(folder / f"server{n:03d}.{'evtx' if n % 2 == 0 else 'evt'}", 2000, n + 1))
+            for n in range(500)]
+    tiny = [str(writer.log(folder / "tiny" / f"tiny{n:03d}.evtx", 1, n + 1)) for n in range(500)]
     # About 317 bytes a record in the writer's .evtx: 3.4 million records for 1 GB.
     records = large_mb * 3400000 // 1024
-    large = folder / f"large-{records}.evtx"
-    if not large.exists():
-        subprocess.run([mklog, "-n", str(records), "-s", "9", large], check=True)
+    large = writer.log(folder / f"large-{records}.evtx", records, 9)
     return logs, tiny, str(large)
 
 
@@ -70,18 +51,18 @@ def main():
                         help="decoded events of the memory runs, comma-separated ('' for none)")
     parser.add_argument("--tasks", type=int, default=40000, help="empty tasks for the task cost")
     parser.add_argument("--only-memory", action="store_true", help="the memory runs alone")
-    parser.add_argument("build", nargs="?", default=str(ROOT / "build" / "release"))
+    parser.add_argument("build", nargs="?", default=str(RELEASE))
     args = parser.parse_args()
-    build = Path(args.build).resolve()
+    programs = Build(args.build)
+    build = programs.folder
     sys.path.insert(0, str(build / "python"))
     os.environ["PYTHONPATH"] = str(build / "python")
     import distributed
     import zivirozo
     import zivirozo.dask as fleet
 
-    mklog = str(build / "tools" / "logwriter" / "zivirozo-mklog")
-    tool = str(build / "tools" / "zivirozo" / "zivirozo")
-    logs, tiny, large = write_logs(mklog, build / "fleet-speed", args.large_mb)
+    tool = str(programs.tool)
+    logs, tiny, large = write_logs(programs, build / "fleet-speed", args.large_mb)
     logs_mb = sum(os.path.getsize(path) for path in logs) / 2**20
     large_mb = os.path.getsize(large) / 2**20
     options = zivirozo._options(jobs=1)

@@ -3,11 +3,12 @@
 # core (taskset -c 5): processor time (user + system, getrusage) of the best of fifteen runs.
 #   bench/log_loop.sh BUILD_DIR     (a release or dev build)
 set -euo pipefail
-build=${1:-build/release}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$build/tools/logwriter/zivirozo-mklog" -n 200000 -s 9 "$work/big.evtx"
-/usr/bin/python3 - "$build/tools/zivirozo/zivirozo" "$build/bench/zivirozo_log_loop" "$work/big.evtx" <<'PY'
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/lib.sh"
+build=$(cd "${1:-$root/build/release}" && pwd)
+bench_programs log-loop
+"$mklog" -n 200000 -s 9 "$work/big.evtx"
+/usr/bin/python3 - "$tool" "$build/bench/zivirozo_log_loop" "$work/big.evtx" <<'PY'
 import resource, subprocess, sys
 tool, loop, log = sys.argv[1:]
 def cpu():

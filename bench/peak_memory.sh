@@ -26,18 +26,11 @@ while getopts m:f:h option; do
 done
 shift $((OPTIND - 1))
 [ $# -le 1 ] || usage
-if [ $# -eq 1 ]; then
-  build=$(cd "$1" && pwd)
-else
-  build="$root/build/release"
-  "$root/scripts/build.sh" release
-  cmake --build "$build" --target zivirozo_cli zivirozo_mklog
-fi
-tool=$build/tools/zivirozo/zivirozo
-mklog=$build/tools/logwriter/zivirozo-mklog
+. "$root/bench/lib.sh"
+bench_build "$@"
+[ $# -eq 1 ] || cmake --build "$build" --target zivirozo_cli zivirozo_mklog
+bench_programs peak-memory
 [ -x /usr/bin/time ] || { echo "peak_memory.sh: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
-work=$build/peak-memory
-mkdir -p "$work"
 
 for format in $formats; do
   log=$work/system.$format

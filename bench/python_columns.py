@@ -19,7 +19,7 @@ import statistics
 import subprocess
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[1]
+from benchlib import RELEASE, Build
 
 # What each Python case runs, the package imported first.
 CASES = {
@@ -48,24 +48,19 @@ def child(command, env=None, capture=False):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("build", nargs="?", default=ROOT / "build" / "release", type=Path)
+    parser.add_argument("build", nargs="?", default=RELEASE, type=Path)
     parser.add_argument("--log", type=Path, help="the log to read (default: written by zivirozo-mklog)")
     parser.add_argument("-n", "--records", type=int, default=200000)
     parser.add_argument("-r", "--runs", type=int, default=5)
     parser.add_argument("--core", type=int, default=0)
     parser.add_argument("--python", default="/usr/bin/python3", help="the interpreter to run")
     options = parser.parse_args()
-    build = options.build.resolve()
+    build = Build(options.build)
     os.sched_setaffinity(0, {options.core})  # the children inherit the one core
-    work = build / "python-columns"
-    work.mkdir(exist_ok=True)
-    log = options.log or work / f"system-{options.records}-9.evtx"
-    if not log.exists():
-        mklog = build / "tools" / "logwriter" / "zivirozo-mklog"
-        subprocess.run([mklog, "-n", str(options.records), "-s", "9", log], check=True)
-    env = dict(os.environ, PYTHONPATH=str(build / "python"))
-    tool = [build / "tools" / "zivirozo" / "zivirozo", "-q", "--all", "--format", "json",
-            "--jobs", "1", log]
+    log = options.log or build.log(
+        build.folder / "python-columns" / f"system-{options.records}-9.evtx", options.records, 9)
+    env = dict(os.environ, PYTHONPATH=str(build.python))
+    tool = [build.tool, "-q", "--all", "--format", "json", "--jobs", "1", log]
 
     rows = []
     tool_times = [child(tool)[0] for _ in range(options.runs)]

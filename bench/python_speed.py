@@ -21,43 +21,31 @@ import statistics
 import subprocess
 import sys
 import threading
-import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[1]
+from benchlib import RELEASE, Build, times
 
 
 def median_time(action, runs):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        action()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+    return statistics.median(times(action, runs))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("build", nargs="?", default=ROOT / "build" / "release", type=Path)
+    parser.add_argument("build", nargs="?", default=RELEASE, type=Path)
     parser.add_argument("-n", "--records", type=int, default=200000)
     parser.add_argument("-r", "--runs", type=int, default=5)
     parser.add_argument("--evtx-records", type=int, default=2000)
     options = parser.parse_args()
 
-    build = options.build.resolve()
-    sys.path.insert(0, str(build / "python"))
+    build = Build(options.build)
+    sys.path.insert(0, str(build.python))
     import zivirozo
 
-    tool = build / "tools" / "zivirozo" / "zivirozo"
-    mklog = build / "tools" / "logwriter" / "zivirozo-mklog"
-    work = build / "python-speed"
-    work.mkdir(exist_ok=True)
-    logs = []
-    for seed in (1, 2):
-        log = work / f"system-{options.records}-{seed}.evtx"
-        if not log.exists():
-            subprocess.run([mklog, "-n", str(options.records), "-s", str(seed), log], check=True)
-        logs.append(log)
+    tool = build.tool
+    work = build.folder / "python-speed"
+    logs = [build.log(work / f"system-{options.records}-{seed}.evtx", options.records, seed)
+            for seed in (1, 2)]
     log = logs[0]
     runs = options.runs
     decoded = sum(1 for _ in zivirozo.read(log))

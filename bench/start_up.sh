@@ -32,7 +32,8 @@ shift $((OPTIND - 1))
 
 tool="$build/tools/zivirozo/zivirozo"
 [ -x "$tool" ] || { echo "start_up.sh: $tool not built (scripts/build.sh release zivirozo_cli)" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "start_up.sh: hyperfine is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+. "$root/bench/lib.sh"
+bench_needs start_up.sh hyperfine
 
 work="$build/start-up"
 mkdir -p "$work"

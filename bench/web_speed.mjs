@@ -12,20 +12,15 @@
 // after scripts/build.sh dev and scripts/build.sh web (Chromium by default).
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { join } from 'node:path';
 import { launch } from '../web/tests/engines.mjs';
-import { timedRead } from './page_read.mjs';
+import { dev, median, pageUrl, root, takeEngine, timedRead } from './lib.mjs';
 
-const root = resolve(import.meta.dirname, '..');
 const args = process.argv.slice(2);
-let engine = 'chromium';
-const engineAt = args.indexOf('--engine');
-if (engineAt >= 0) [, engine] = args.splice(engineAt, 2);
+const engine = takeEngine(args);
 const records = Number(args[0] ?? 200000);
 const runs = Number(args[1] ?? 3);
 const only = args[2];
-const dev = join(root, 'build/dev');
 const out = join(root, 'build/web/speed');
 mkdirSync(out, { recursive: true });
 
@@ -35,7 +30,6 @@ const logs = [
   { key: 'records', path: join(out, `records-${records}.bin`), make: (path) => execFileSync(join(dev, 'tests/web/zivirozo-mkrecords'), [String(records), '1', path]) },
 ];
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // After one untimed run: a log just written is still being flushed to disk,
 // which slowed the tool's first runs by up to half.
@@ -57,7 +51,6 @@ for (const log of chosen) log.make(log.path);
 execFileSync('sync');
 for (const log of chosen) log.native = nativeSeconds(log.path);
 
-const pageUrl = pathToFileURL(join(root, 'build/web/zivirozo.html')).href;
 const browser = await launch(engine, pageUrl);
 const isIdle = () => document.body.dataset.state === 'idle';
 

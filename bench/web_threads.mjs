@@ -8,16 +8,12 @@
 // after scripts/build.sh web (Chromium by default; LOG any log the page reads,
 // such as build/web/speed/system-200000.evtx that web_speed.mjs writes).
 import { readdirSync, readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { resolve } from 'node:path';
 import { launch } from '../web/tests/engines.mjs';
-import { timedRead } from './page_read.mjs';
+import { pageUrl, takeEngine, timedRead } from './lib.mjs';
 
-const root = resolve(import.meta.dirname, '..');
 const args = process.argv.slice(2);
-let engine = 'chromium';
-const engineAt = args.indexOf('--engine');
-if (engineAt >= 0) [, engine] = args.splice(engineAt, 2);
+const engine = takeEngine(args);
 if (args.length < 1) {
   console.error('usage: node bench/web_threads.mjs [--engine ENGINE] LOG [RUNS]');
   process.exit(2);
@@ -50,7 +46,7 @@ function threadTimes() {
   return times;
 }
 
-const browser = await launch(engine, pathToFileURL(join(root, 'build/web/zivirozo.html')).href);
+const browser = await launch(engine, pageUrl);
 const byName = new Map();
 const pageTimes = [];
 for (let run = 0; run < runs; ++run) {

@@ -5,10 +5,10 @@
 // the same bytes, and are only read through; read in steps
 // (stepped_check.h), they are what one reading gives.
 #include "field_mutator.h"
-#include "forward_source.h"
 #include "logs/ansi_records.h"
 #include "reader_sink.h"
 #include "stepped_check.h"
+#include "support/test_sources.h"
 #include "unit_sink.h"
 #include "zivirozo/logs/input.h"
 
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zivirozo::logs::MemorySource file(bytes);
     zivirozo::logs::read_log(LogFormat::kAnsiRecords, file, checking);
     zivirozo::fuzzing::TouchingSink touching;
-    zivirozo::fuzzing::ForwardSource stream(bytes);
+    zivirozo::logs::testing::ForwardOnlySource stream(bytes);
     zivirozo::logs::read_log(LogFormat::kAnsiRecords, stream, touching);
     zivirozo::fuzzing::check_read_in_steps<zivirozo::logs::ansi::RecordWalk>(
         bytes, LogFormat::kAnsiRecords, zivirozo::fuzzing::step_of(bytes));

@@ -1,7 +1,7 @@
 // Our reader of legacy event logs (.evt).
 #include "field_mutator.h"
-#include "forward_source.h"
 #include "reader_sink.h"
+#include "support/test_sources.h"
 #include "zivirozo/logs/input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zivirozo::logs::MemorySource file(bytes);
     zivirozo::logs::read_log(LogFormat::kEvt, file, sink);
     // The same bytes as a stream, read forward only.
-    zivirozo::fuzzing::ForwardSource stream(bytes);
+    zivirozo::logs::testing::ForwardOnlySource stream(bytes);
     zivirozo::logs::read_log(LogFormat::kEvt, stream, sink);
     return 0;
 }

@@ -4,9 +4,9 @@
 // space after the chain; read as a file and as a stream, and as a file in
 // steps (stepped_check.h).
 #include "field_mutator.h"
-#include "forward_source.h"
 #include "logs/evt/file_reader.h"
 #include "stepped_check.h"
+#include "support/test_sources.h"
 #include "unit_sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zivirozo::fuzzing::TouchingSink sink;
     zivirozo::logs::MemorySource file(bytes);
     zivirozo::logs::evt::read(file, sink);
-    zivirozo::fuzzing::ForwardSource stream(bytes);
+    zivirozo::logs::testing::ForwardOnlySource stream(bytes);
     zivirozo::logs::evt::read(stream, sink);
     zivirozo::fuzzing::check_read_in_steps<zivirozo::logs::evt::FileWalk>(
         bytes, zivirozo::logs::LogFormat::kEvt, zivirozo::fuzzing::step_of(bytes));

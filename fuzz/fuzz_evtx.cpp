@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "check_same.h"
 #include "field_mutator.h"
 #include "logs/evtx/chunk_ranges.h"
 #include "logs/evtx/file_reader.h"
 #include "reader_sink.h"
-#include "recording_sink.h"
 #include "stepped_check.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/input.h"
@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kFileHeader && one_in_64(input)) {
         const std::vector<std::uint8_t> log = nine_chunks(input);
         zivirozo::logs::MemorySource grown(log);
-        zivirozo::fuzzing::RecordingSink one;
+        zivirozo::logs::testing::CollectingSink one;
         zivirozo::logs::read_log(zivirozo::logs::LogFormat::kEvtx, grown, one, 1);
-        zivirozo::fuzzing::RecordingSink two;
+        zivirozo::logs::testing::CollectingSink two;
         zivirozo::logs::read_log(zivirozo::logs::LogFormat::kEvtx, grown, two, 2);
         zivirozo::fuzzing::check_same(two, one, "read on two threads");
     }
@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<evtx::ChunkRange> ranges = evtx::plan_chunk_ranges(file, 1);
     if (ranges.empty()) return 0;
-    zivirozo::fuzzing::RecordingSink whole;
+    zivirozo::logs::testing::CollectingSink whole;
     zivirozo::logs::read_log(zivirozo::logs::LogFormat::kEvtx, file, whole);
-    zivirozo::fuzzing::RecordingSink joined;
+    zivirozo::logs::testing::CollectingSink joined;
     evtx::RangeTail tail;
     for (const evtx::ChunkRange& range : ranges)
         tail.add(evtx::read_chunk_range(file, range, joined));

@@ -7,6 +7,7 @@
 #include "logs/base/little_endian.h"
 #include "logs/event_record.h"
 #include "logs/place_text.h"
+#include "logs/walk_steps.h"
 
 namespace zivirozo::logs::ansi {
 
@@ -98,8 +99,19 @@ bool RecordWalk::pass_damage(std::uint64_t limit) {
     return true;
 }
 
+bool recognises(std::span<const std::uint8_t> head) {
+    return head.size() >= record_field::kSignature + 4 &&
+           get_le<std::uint32_t>(head, record_field::kSignature) == kRecordSignature &&
+           get_le<std::uint32_t>(head, record_field::kLength) >= kRecordFixedPart;
+}
+
 void read(ByteSource& input, RecordSink& sink) {
     RecordWalk(input, sink).finish();
+}
+
+std::unique_ptr<SteppedRead> read_in_steps(ByteSource& input, RecordSink& sink,
+                                           std::uint64_t step_bytes) {
+    return walk_steps<RecordWalk>(LogFormat::kAnsiRecords, input, sink, step_bytes);
 }
 
 }  // namespace zivirozo::logs::ansi

@@ -6,17 +6,30 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "logs/byte_window.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/event.h"
 #include "zivirozo/logs/record_sink.h"
+#include "zivirozo/logs/stepped_read.h"
 
 namespace zivirozo::logs::ansi {
 
+// Whether `head` begins with a record: "LfLe" after a Length that holds at
+// least the record's fixed part.
+bool recognises(std::span<const std::uint8_t> head);
+
 void read(ByteSource& input, RecordSink& sink);
+
+// The input read as read() reads it, in steps of about `step_bytes` (see
+// zivirozo/logs/stepped_read.h); null when a step cannot hold the head every
+// step reads.
+std::unique_ptr<SteppedRead> read_in_steps(ByteSource& input, RecordSink& sink,
+                                           std::uint64_t step_bytes);
 
 // ReadEventLogA's buffer holds at most 0x7FFFF bytes, so no record it hands
 // out is longer; a longer length is damage, and is not read into memory.

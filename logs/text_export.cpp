@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logs/base/byte_order_mark.h"
 #include "zivirozo/logs/input.h"
 
 namespace zivirozo::logs {
@@ -15,12 +16,10 @@ namespace {
 std::array<std::string, 2> first_lines(std::span<const std::uint8_t> head) {
     std::size_t at = 0, width = 1;
     bool big_endian = false;
-    if (head.size() >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
-        at = 3;
-    } else if (head.size() >= 2 && head[0] == 0xFF && head[1] == 0xFE) {
-        at = 2, width = 2;
-    } else if (head.size() >= 2 && head[0] == 0xFE && head[1] == 0xFF) {
-        at = 2, width = 2, big_endian = true;
+    if (const auto mark = byte_order_mark(head)) {
+        at = mark->bytes.size();
+        width = mark->encoding == TextEncoding::kUtf8 ? 1 : 2;
+        big_endian = mark->encoding == TextEncoding::kUtf16be;
     } else if (head.size() >= 2 && head[1] == 0) {
         width = 2;
     } else if (head.size() >= 2 && head[0] == 0) {

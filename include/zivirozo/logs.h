@@ -28,5 +28,6 @@
 #include "zivirozo/logs/record_sink.h"
 #include "zivirozo/logs/render.h"
 #include "zivirozo/logs/run.h"
+#include "zivirozo/logs/stepped_read.h"
 #include "zivirozo/logs/summary.h"
 #include "zivirozo/logs/version.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "logs/bundle/bundle_reader.h"
+#include "zivirozo/logs/bundle.h"
 #include "zivirozo/logs/input.h"
 
 namespace zivirozo::logs {

@@ -1,4 +1,4 @@
-#include "logs/bundle/bundle_reader.h"
+#include "zivirozo/logs/bundle.h"
 
 #include "logs/bundle/archive_library.h"
 

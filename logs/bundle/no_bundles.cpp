@@ -1,6 +1,6 @@
 // Builds without libarchive (the Windows tool, the page): bundles are told
 // apart from logs, and refused with the way out.
-#include "logs/bundle/bundle_reader.h"
+#include "zivirozo/logs/bundle.h"
 
 namespace zivirozo::logs {
 

@@ -1,4 +1,4 @@
-#include "logs/bundle/bundle_reader.h"
+#include "zivirozo/logs/bundle.h"
 
 namespace zivirozo::logs {
 namespace {

@@ -13,11 +13,11 @@
 #include "logs/evt/record.h"
 #include "logs/evt/record_numbers.h"
 #include "logs/place_text.h"
+#include "logs/walk_steps.h"
 
 namespace zivirozo::logs::evt {
 namespace {
 
-constexpr std::uint64_t kHeaderSize = 0x30;
 constexpr std::uint32_t kEndOfFileSize = 0x28;
 // Far above any record the service writes (one must fit many times in the
 // smallest log); a larger length is damage.
@@ -599,6 +599,17 @@ void FileWalk::finish() {
 }
 std::uint64_t FileWalk::position() const {
     return state_->position();
+}
+
+bool recognises(std::span<const std::uint8_t> head) {
+    return head.size() >= record_field::kSignature + 4 &&
+           get_le<std::uint32_t>(head, record_field::kSignature) == kRecordSignature &&
+           get_le<std::uint32_t>(head, record_field::kLength) == kHeaderSize;
+}
+
+std::unique_ptr<SteppedRead> read_in_steps(ByteSource& input, RecordSink& sink,
+                                           std::uint64_t step_bytes) {
+    return walk_steps<FileWalk>(LogFormat::kEvt, input, sink, step_bytes);
 }
 
 void read(ByteSource& input, RecordSink& sink) {

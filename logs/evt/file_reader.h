@@ -6,11 +6,19 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/record_sink.h"
+#include "zivirozo/logs/stepped_read.h"
 
 namespace zivirozo::logs::evt {
+
+// The file header: a record of its own size, with "LfLe" after it.
+inline constexpr std::uint64_t kHeaderSize = 0x30;
+
+// Whether `head` begins with the file header.
+bool recognises(std::span<const std::uint8_t> head);
 
 // Hands on every record of the log's chain in order, then the records found
 // in its free space (marked recovered) whose numbers the chain does not hold.
@@ -22,6 +30,11 @@ namespace zivirozo::logs::evt {
 // newest records (after the header) first, then the oldest; only the bytes
 // of the record split across the end of the file are held, to join it.
 void read(ByteSource& input, RecordSink& sink);
+// The input read as read() reads it, in steps of about `step_bytes` (see
+// zivirozo/logs/stepped_read.h); null when a step cannot hold the head every
+// step reads.
+std::unique_ptr<SteppedRead> read_in_steps(ByteSource& input, RecordSink& sink,
+                                           std::uint64_t step_bytes);
 
 // The reading read() makes of a file, in steps, for a caller that can hold
 // only part of it at a time: walk_before(limit) for limits above position(),

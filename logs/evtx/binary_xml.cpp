@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "logs/base/binary_xml_codes.h"
+#include "logs/evtx/chunk_header.h"
 #include "logs/evtx/field_plan.h"
 #include "logs/evtx/value_types.h"
 #include "zivirozo/logs/text_encoding.h"
@@ -13,7 +14,6 @@ namespace {
 
 namespace token = binary_xml::token;
 
-constexpr std::size_t kChunkHeaderSize = 512;
 constexpr int kMaxDepth = 64;  // deeper nesting is damage, and would exhaust the stack
 constexpr std::size_t kTemplateHeaderSize = 24;  // next offset, GUID, data size
 

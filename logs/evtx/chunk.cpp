@@ -7,6 +7,7 @@
 
 #include "logs/base/calendar.h"
 #include "logs/base/crc32.h"
+#include "logs/evtx/chunk_header.h"
 #include "logs/evtx/cursor.h"
 #include "logs/evtx/event_fields.h"
 #include "logs/evtx/value_types.h"
@@ -14,7 +15,6 @@
 namespace zivirozo::logs::evtx {
 namespace {
 
-constexpr std::uint8_t kChunkSignature[8] = {'E', 'l', 'f', 'C', 'h', 'n', 'k', 0};
 constexpr std::uint32_t kRecordSignature = 0x00002A2A;  // "**\0\0"
 constexpr std::size_t kRecordFraming = 28;  // signature, size, identifier, time, size copy
 constexpr std::size_t kRecordHeader = 24;
@@ -149,16 +149,15 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
         return;
     }
 
+    const ChunkHeader header = *read_chunk_header(bytes);  // the bytes hold it: checked above
     bool flagged = false;  // a checksum failed: every record of the chain counts as recovered
-    const std::uint32_t header_crc =
-        crc32(bytes.subspan(128, kChunkHeaderSize - 128), crc32(bytes.first(120)));
-    if (header_crc != u32_at(bytes, 124)) {
+    if (header.header_crc != header.header_checksum) {
         sink.unreadable(
             chunk_name(place),
             "chunk header checksum mismatch; its records are read and marked recovered");
         flagged = true;
     }
-    std::size_t free_at = u32_at(bytes, 48);
+    std::size_t free_at = header.free_at;
     const bool free_at_known = free_at >= kChunkHeaderSize && free_at <= kChunkSize;
     if (!free_at_known) {
         sink.unreadable(chunk_name(place), "the free space offset " + hex_text(free_at) +
@@ -198,7 +197,8 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
         at += size;
     }
     if (!broken && !flagged && free_at_known && free_at <= bytes.size() &&
-        crc32(bytes.subspan(kChunkHeaderSize, free_at - kChunkHeaderSize)) != u32_at(bytes, 52)) {
+        crc32(bytes.subspan(kChunkHeaderSize, free_at - kChunkHeaderSize)) !=
+            header.records_checksum) {
         sink.unreadable(chunk_name(place),
                         "records checksum mismatch; its records are read and marked recovered");
         flagged = true;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "logs/evtx/binary_xml.h"
+#include "logs/evtx/chunk_header.h"
 #include "logs/place_text.h"
 #include "zivirozo/logs/event.h"
 #include "zivirozo/logs/record_sink.h"
@@ -18,7 +19,6 @@ namespace zivirozo::logs::evtx {
 
 inline constexpr std::size_t kFileHeaderBlock = 4096;
 inline constexpr std::size_t kChunkSize = 65536;
-inline constexpr std::size_t kChunkHeaderSize = 512;
 
 // Where a chunk lies: its index in the file and its offset.
 struct ChunkPlace {

@@ -9,7 +9,6 @@
 namespace zivirozo::logs::evtx {
 namespace {
 
-constexpr std::uint8_t kFileSignature[8] = {'E', 'l', 'f', 'F', 'i', 'l', 'e', 0};
 constexpr std::uint32_t kDirty = 0x0001;
 
 // Where the header keeps its fields; the checksum covers the bytes before kFlags.
@@ -22,6 +21,11 @@ inline constexpr std::size_t kChecksum = 124;
 
 }  // namespace
 
+bool recognises(std::span<const std::uint8_t> head) {
+    return head.size() >= sizeof kFileSignature &&
+           std::equal(std::begin(kFileSignature), std::end(kFileSignature), head.begin());
+}
+
 FileHeader read_file_header(std::span<const std::uint8_t> bytes, std::string& problem) {
     FileHeader header;
     problem.clear();
@@ -30,7 +34,7 @@ FileHeader read_file_header(std::span<const std::uint8_t> bytes, std::string& pr
                   hex_text(bytes.size()) + ", inside its 4096-byte header";
         return header;
     }
-    if (!std::equal(std::begin(kFileSignature), std::end(kFileSignature), bytes.begin())) {
+    if (!recognises(bytes)) {
         problem = "no file signature; the chunks are read as they are";
         return header;
     }

@@ -7,6 +7,11 @@
 
 namespace zivirozo::logs::evtx {
 
+inline constexpr std::uint8_t kFileSignature[8] = {'E', 'l', 'f', 'F', 'i', 'l', 'e', 0};
+
+// Whether `head` begins with the file signature.
+bool recognises(std::span<const std::uint8_t> head);
+
 struct FileHeader {
     std::uint64_t next_record = 0;  // the number the log gives its next record
     std::uint16_t chunks = 0;       // chunks the header counts

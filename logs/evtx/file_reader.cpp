@@ -11,6 +11,7 @@
 #include "logs/evtx/chunk.h"
 #include "logs/evtx/file_header.h"
 #include "logs/evtx/number_ranges.h"
+#include "logs/walk_steps.h"
 
 // Toolchains without threads (mingw-w64's win32 thread model, the browser
 // build without pthreads) read every chunk on the calling thread: the sink
@@ -511,6 +512,11 @@ std::uint64_t FileWalk::position() const {
 
 void read(ByteSource& input, RecordSink& sink, unsigned jobs) {
     FileReader(input, sink).finish(jobs);
+}
+
+std::unique_ptr<SteppedRead> read_in_steps(ByteSource& input, RecordSink& sink,
+                                           std::uint64_t step_bytes) {
+    return walk_steps<FileWalk>(LogFormat::kEvtx, input, sink, step_bytes);
 }
 
 }  // namespace zivirozo::logs::evtx

@@ -11,6 +11,7 @@
 
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/record_sink.h"
+#include "zivirozo/logs/stepped_read.h"
 
 namespace zivirozo::logs::evtx {
 
@@ -21,6 +22,12 @@ namespace zivirozo::logs::evtx {
 // Recovered records follow the others, each kept only when the log holds no
 // record of its number.
 void read(ByteSource& input, RecordSink& sink, unsigned jobs = 1);
+
+// The input read as read() reads it on one thread, in steps of about
+// `step_bytes` (see zivirozo/logs/stepped_read.h); null when a step cannot
+// hold the file header.
+std::unique_ptr<SteppedRead> read_in_steps(ByteSource& input, RecordSink& sink,
+                                           std::uint64_t step_bytes);
 
 // The reading read() does on one thread, in steps, for a caller that can
 // hold only part of the file at a time: walk_before(limit) for rising

@@ -1,4 +1,4 @@
-#include "logs/partial/partial_summary.h"
+#include "zivirozo/logs/partial_summary.h"
 
 #include <algorithm>
 #include <map>
@@ -6,9 +6,9 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "logs/bundle/bundle_reader.h"
 #include "logs/evtx/chunk_ranges.h"
 #include "logs/partial/wire.h"
+#include "zivirozo/logs/bundle.h"
 #include "zivirozo/logs/duplicates.h"
 #include "zivirozo/logs/event_facts.h"
 

@@ -14,4 +14,8 @@ void read(ByteSource&, RecordSink& sink) {
                     "without an XML parser); read the export with the Linux tool or the page");
 }
 
+std::unique_ptr<SteppedRead> read_in_steps(ByteSource&, RecordSink&, std::uint64_t) {
+    return nullptr;
+}
+
 }  // namespace zivirozo::logs::xml

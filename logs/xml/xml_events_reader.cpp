@@ -13,6 +13,7 @@
 
 #include "logs/field_text.h"
 #include "logs/place_text.h"
+#include "logs/walk_steps.h"
 #include "logs/xml/xml_head.h"
 #include "zivirozo/logs/input.h"
 
@@ -521,6 +522,11 @@ void ExportWalk::finish() {
 
 void read(ByteSource& input, RecordSink& sink) {
     ExportWalk(input, sink).finish();
+}
+
+std::unique_ptr<SteppedRead> read_in_steps(ByteSource& input, RecordSink& sink,
+                                           std::uint64_t step_bytes) {
+    return walk_steps<ExportWalk>(LogFormat::kXmlEvents, input, sink, step_bytes);
 }
 
 }  // namespace zivirozo::logs::xml

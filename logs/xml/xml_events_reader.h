@@ -11,10 +11,16 @@
 
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/record_sink.h"
+#include "zivirozo/logs/stepped_read.h"
 
 namespace zivirozo::logs::xml {
 
 void read(ByteSource& input, RecordSink& sink);
+
+// The export read as read() reads it, in steps of about `step_bytes` (see
+// zivirozo/logs/stepped_read.h); null in a build without expat.
+std::unique_ptr<SteppedRead> read_in_steps(ByteSource& input, RecordSink& sink,
+                                           std::uint64_t step_bytes);
 
 // The reading read() does, in steps, for a caller that can hold only part
 // of the input at a time (builds with expat only): walk_before(limit) for

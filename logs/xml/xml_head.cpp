@@ -2,19 +2,10 @@
 
 #include <string_view>
 
+#include "logs/base/byte_order_mark.h"
+
 namespace zivirozo::logs::xml {
 namespace {
-
-struct ByteOrderMark {
-    std::string_view bytes;
-    Encoding encoding;
-};
-
-constexpr ByteOrderMark kMarks[] = {
-    {"\xEF\xBB\xBF", Encoding::kUtf8},
-    {"\xFF\xFE", Encoding::kUtf16le},
-    {"\xFE\xFF", Encoding::kUtf16be},
-};
 
 // The head's characters one code unit at a time, whatever its encoding;
 // a unit beyond ASCII reads as 0x80, which no test below accepts where it
@@ -68,17 +59,16 @@ Encoding encoding_without_mark(std::span<const std::uint8_t> head) {
 
 }  // namespace
 
+bool recognises(std::span<const std::uint8_t> head) {
+    return read_xml_head(head).has_value();
+}
+
 std::optional<XmlHead> read_xml_head(std::span<const std::uint8_t> head) {
     XmlHead found;
     found.encoding = encoding_without_mark(head);
-    for (const ByteOrderMark& mark : kMarks) {
-        if (head.size() >= mark.bytes.size() &&
-            std::string_view(reinterpret_cast<const char*>(head.data()), mark.bytes.size()) ==
-                mark.bytes) {
-            found.encoding = mark.encoding;
-            found.bom = mark.bytes.size();
-            break;
-        }
+    if (const auto mark = byte_order_mark(head)) {
+        found.encoding = mark->encoding;
+        found.bom = mark->bytes.size();
     }
     const Units units(head.subspan(found.bom), found.encoding);
     std::size_t at = 0;

@@ -9,9 +9,11 @@
 #include <optional>
 #include <span>
 
+#include "logs/base/byte_order_mark.h"
+
 namespace zivirozo::logs::xml {
 
-enum class Encoding { kUtf8, kUtf16le, kUtf16be };
+using Encoding = TextEncoding;
 
 struct XmlHead {
     Encoding encoding = Encoding::kUtf8;
@@ -27,5 +29,8 @@ struct XmlHead {
 // must lie within `head` and be <Events> or <Event> (a namespace prefix
 // allowed).
 std::optional<XmlHead> read_xml_head(std::span<const std::uint8_t> head);
+
+// Whether `head` is the head of an XML event export.
+bool recognises(std::span<const std::uint8_t> head);
 
 }  // namespace zivirozo::logs::xml

@@ -1,6 +1,6 @@
 #include "binding.h"
 
-#include "logs/bundle/bundle_reader.h"
+#include "zivirozo/logs/bundle.h"
 
 #include <pybind11/stl.h>
 

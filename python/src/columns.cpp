@@ -10,7 +10,7 @@
 #include <numeric>
 #include <utility>
 
-#include "logs/bundle/bundle_reader.h"
+#include "zivirozo/logs/bundle.h"
 
 namespace zivirozo::python {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "binding.h"
 #include "columns.h"
-#include "logs/bundle/bundle_reader.h"
+#include "zivirozo/logs/bundle.h"
 
 namespace zivirozo::python {
 namespace {

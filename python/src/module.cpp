@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "binding.h"
-#include "logs/bundle/bundle_reader.h"
+#include "zivirozo/logs/bundle.h"
 #include "zivirozo/zivirozo.h"
 
 namespace zivirozo::python {

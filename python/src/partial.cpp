@@ -8,7 +8,7 @@
 #include <pybind11/stl.h>
 
 #include "binding.h"
-#include "logs/partial/partial_summary.h"
+#include "zivirozo/logs/partial_summary.h"
 
 namespace zivirozo::python {
 namespace {

@@ -1,6 +1,7 @@
 """The extension names every shared library it takes symbols from, so that it
 loads into any CPython: Debian's python3 happens to have expat loaded already,
-another build of CPython need not."""
+another build of CPython need not. The decoder is in it, so that it loads with
+no libzivirozo.so beside it."""
 
 import re
 import subprocess
@@ -18,3 +19,12 @@ def test_every_symbol_comes_from_a_library_the_extension_names_or_the_interprete
     missing = re.findall(r"undefined symbol: (\S+)", report.stdout + report.stderr)
     assert missing, "ldd -r reports the interpreter's symbols: its output has changed"
     assert [name for name in missing if not re.match(r"_?Py", name)] == []
+
+
+def test_the_decoder_is_linked_in_rather_than_loaded_from_libzivirozo():
+    dynamic = subprocess.run(
+        ["readelf", "-d", extension.__file__], capture_output=True, text=True, timeout=60
+    ).stdout
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+    assert needed, "readelf names no library the extension needs: its output has changed"
+    assert [name for name in needed if name.startswith("libzivirozo")] == []

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "collecting_sink.h"
 #include "logs/ansi_records.h"
+#include "support/collecting_sink.h"
 #include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/byte_source.h"
 

@@ -9,12 +9,12 @@
 #include <fstream>
 #include <map>
 
-#include "collecting_sink.h"
 #include "logs/base/crc32.h"
 #include "logs/evtx/file_reader.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evtx_writer.h"
 #include "reference_reader.h"
+#include "support/collecting_sink.h"
 
 namespace zivirozo::logs::testing {
 namespace {

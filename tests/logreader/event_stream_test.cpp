@@ -15,6 +15,7 @@
 #include "logwriter/evt_writer.h"
 #include "logwriter/evtx_writer.h"
 #include "logwriter/log_output.h"
+#include "support/collecting_observer.h"
 #include "zivirozo/logs/event_stream.h"
 #include "zivirozo/logs/run.h"
 
@@ -32,23 +33,8 @@ Bytes written_log(std::uint32_t records) {
     return bytes;
 }
 
-// What a pushing run hands on, one line an item.
-class Lines final : public RunObserver {
-  public:
-    std::vector<std::string> lines;
-    void event(const RunEvent& e) override {
-        lines.push_back(std::to_string(e.record.event.record_number) + (e.decoded ? " " : " -") +
-                        std::string(e.text));
-    }
-    void problem(const Problem& p) override {
-        lines.push_back("problem " + std::string(p.where) + ": " + std::string(p.what));
-    }
-    void progress(std::uint64_t, std::uint64_t) override {}
-    bool stopped() const override { return false; }
-};
-
 std::vector<std::string> pushed(const RunOptions& options, const Bytes& log) {
-    Lines lines;
+    CollectingObserver lines;
     Run run(options, lines);
     MemorySource source(log);
     run.read_input("log", source);
@@ -165,16 +151,13 @@ std::string thrown(const std::function<void()>& call) {
 }
 
 // Throws from its `throw_at`-th event.
-class ThrowingObserver final : public RunObserver {
+class ThrowingObserver final : public QuietObserver {
   public:
     explicit ThrowingObserver(std::size_t throw_at) : throw_at_(throw_at) {}
     std::size_t events = 0;
     void event(const RunEvent&) override {
         if (++events == throw_at_) throw std::runtime_error("the observer broke");
     }
-    void problem(const Problem&) override {}
-    void progress(std::uint64_t, std::uint64_t) override {}
-    bool stopped() const override { return false; }
 
   private:
     std::size_t throw_at_;

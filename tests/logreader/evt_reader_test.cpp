@@ -11,6 +11,7 @@
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "reference_readers.h"
+#include "support/test_sources.h"
 #include "zivirozo/logs/byte_source.h"
 
 namespace zivirozo::logs::testing {
@@ -55,26 +56,6 @@ class CollectingSink : public RecordSink {
 
   private:
     Read& read_;
-};
-
-// Standard input as the reader sees it: forward only, size unknown.
-class ForwardOnlySource : public ByteSource {
-  public:
-    explicit ForwardOnlySource(std::span<const std::uint8_t> bytes) : memory_(bytes) {}
-    std::optional<std::uint64_t> size() const override { return std::nullopt; }
-    bool seekable() const override { return false; }
-    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        EXPECT_GE(offset, next_) << "read back from a stream";
-        if (offset < next_) return 0;
-        const std::size_t got = memory_.read_at(offset, out);
-        next_ = offset + got;
-        return got;
-    }
-    const std::string& error() const override { return memory_.error(); }
-
-  private:
-    MemorySource memory_;
-    std::uint64_t next_ = 0;
 };
 
 enum class Via { kFile, kStream };

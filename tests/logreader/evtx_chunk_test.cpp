@@ -3,9 +3,9 @@
 // not make, and damage inside the chunk.
 #include <gtest/gtest.h>
 
-#include "collecting_sink.h"
 #include "evtx_fixture.h"
 #include "logs/evtx/chunk.h"
+#include "support/collecting_sink.h"
 
 namespace zivirozo::logs::testing {
 namespace {

@@ -6,40 +6,19 @@
 #include <fstream>
 #include <functional>
 
-#include "collecting_sink.h"
 #include "evtx_fixture.h"
 #include "logs/base/crc32.h"
 #include "logs/evtx/file_reader.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evtx_writer.h"
+#include "support/collecting_sink.h"
+#include "support/test_sources.h"
 
 namespace zivirozo::logs::testing {
 namespace {
 
 constexpr std::size_t kHeader = 4096;
 constexpr std::size_t kChunk = 65536;
-
-// A source that reads forward only and does not know its size, as a pipe.
-class StreamSource final : public ByteSource {
-  public:
-    explicit StreamSource(const Bytes& bytes) : bytes_(bytes) {}
-    std::optional<std::uint64_t> size() const override { return std::nullopt; }
-    bool seekable() const override { return false; }
-    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        EXPECT_GE(offset, position_) << "a stream read backwards";
-        const std::size_t count =
-            offset >= bytes_.size() ? 0 : std::min<std::size_t>(out.size(), bytes_.size() - offset);
-        std::copy_n(bytes_.begin() + static_cast<long>(offset), count, out.begin());
-        position_ = offset + count;
-        return count;
-    }
-    const std::string& error() const override { return error_; }
-
-  private:
-    const Bytes& bytes_;
-    std::uint64_t position_ = 0;
-    std::string error_;
-};
 
 CollectingSink read_log(const Bytes& log, unsigned jobs = 1) {
     CollectingSink sink;
@@ -236,7 +215,7 @@ TEST(EvtxFile, GivesTheSameSequenceFromStreamsAndFromAnyNumberOfThreads) {
         for (const unsigned jobs : {2u, 3u})
             EXPECT_EQ(read_log(log, jobs).calls, one.calls) << jobs;
         CollectingSink streamed;
-        StreamSource stream(log);
+        ForwardOnlySource stream(log);
         evtx::read(stream, streamed, 2);
         EXPECT_EQ(streamed.calls, one.calls);
     }

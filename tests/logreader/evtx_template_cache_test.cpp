@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "collecting_sink.h"
+#include "support/collecting_sink.h"
 #include "evtx_fixture.h"
 #include "logs/evtx/chunk.h"
 

@@ -9,6 +9,7 @@
 #include "logwriter/event_mix.h"
 #include "logwriter/evtx_writer.h"
 #include "logwriter/xml_writer.h"
+#include "support/collecting_observer.h"
 #include "zivirozo/logs/json_filter.h"
 #include "zivirozo/logs/render.h"
 #include "zivirozo/logs/run.h"
@@ -28,15 +29,12 @@ std::vector<LogEvent> mixed_events() {
 }
 
 // The texts the tool's JSON Lines give for the events, read from an .evtx.
-class RenderedTexts final : public RunObserver {
+class RenderedTexts final : public testing::QuietObserver {
   public:
     RenderedTexts() : renderer_(make_renderer(OutputFormat::kJson, false, sink_)) {}
     void event(const RunEvent& event) override {
         if (event.decoded) renderer_->decoded(event.record, event.text);
     }
-    void problem(const Problem&) override {}
-    void progress(std::uint64_t, std::uint64_t) override {}
-    bool stopped() const override { return false; }
 
     std::vector<std::string> texts() const {
         std::vector<std::string> out;

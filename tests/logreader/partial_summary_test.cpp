@@ -8,9 +8,9 @@
 #include <random>
 #include <stdexcept>
 
-#include "logs/partial/partial_summary.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evtx_writer.h"
+#include "zivirozo/logs/partial_summary.h"
 
 namespace zivirozo::logs {
 namespace {

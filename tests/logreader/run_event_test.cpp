@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "evtx_fixture.h"
+#include "support/collecting_observer.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/run.h"
 
@@ -22,15 +23,12 @@ struct SeenAdapter {
     std::optional<std::string> names;  // adapter_name() of the event
 };
 
-class AdapterObserver final : public RunObserver {
+class AdapterObserver final : public testing::QuietObserver {
   public:
     std::vector<SeenAdapter> seen;
     void event(const RunEvent& e) override {
         seen.push_back({e.decoded, e.adapter_named, *e.adapter, adapter_name(e.record.event)});
     }
-    void problem(const Problem&) override {}
-    void progress(std::uint64_t, std::uint64_t) override {}
-    bool stopped() const override { return false; }
 };
 
 // A controller error of the Halvoren driver, naming `strings` as its adapter.

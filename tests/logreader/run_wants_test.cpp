@@ -6,18 +6,11 @@
 
 #include <cstdint>
 
+#include "support/collecting_observer.h"
 #include "zivirozo/logs/run.h"
 
 namespace zivirozo::logs {
 namespace {
-
-class Quiet final : public RunObserver {
-  public:
-    void event(const RunEvent&) override {}
-    void problem(const Problem&) override {}
-    void progress(std::uint64_t, std::uint64_t) override {}
-    bool stopped() const override { return false; }
-};
 
 TEST(RunWants, TheSourceAndTheDetailsOnlyOfRecordsItShows) {
     constexpr std::uint32_t kControllerError = 0xC004000B, kOther = 0x40001B58;
@@ -40,12 +33,12 @@ TEST(RunWants, TheSourceAndTheDetailsOnlyOfRecordsItShows) {
         options.all = row.all;
         options.undecoded_details = row.undecoded_details;
         options.filters.computer = row.computer_filter;
-        Quiet quiet;
+        testing::QuietObserver quiet;
         logs::Run run(options, quiet);
         LogEvent event;
         event.event_id = row.event_id;
         const RecordSink& sink = run.sink();
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << "all " << row.all << ", undecoded details " << row.undecoded_details
                      << ", computer filter '" << row.computer_filter << "', event " << std::hex
                      << row.event_id);

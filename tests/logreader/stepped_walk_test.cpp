@@ -13,7 +13,6 @@
 #include <string>
 #include <utility>
 
-#include "collecting_sink.h"
 #include "evt_image.h"
 #include "evtx_fixture.h"
 #include "logs/ansi_records.h"
@@ -23,9 +22,12 @@
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "logwriter/xml_writer.h"
+#include "support/collecting_sink.h"
+#include "support/test_sources.h"
 #include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/input.h"
+#include "zivirozo/logs/stepped_read.h"
 
 namespace zivirozo::logs::testing {
 namespace {
@@ -51,35 +53,6 @@ Bytes records_with_damage() {
     out.resize(out.size() - 10);
     return out;
 }
-
-// Bytes in memory that may be read only inside the bounds set last: the
-// input's first `head` bytes, and [start, end).
-class BoundedSource final : public ByteSource {
-  public:
-    explicit BoundedSource(std::span<const std::uint8_t> bytes) : bytes_(bytes), memory_(bytes) {}
-    void bound(std::uint64_t start, std::uint64_t end, std::uint64_t head = 0) {
-        start_ = start;
-        end_ = std::min<std::uint64_t>(end, bytes_.size());
-        head_ = head;
-    }
-    std::optional<std::uint64_t> size() const override { return bytes_.size(); }
-    bool seekable() const override { return true; }
-    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        const std::uint64_t end = std::min<std::uint64_t>(offset + out.size(), bytes_.size());
-        if ((offset < start_ || end > end_) && end > head_)
-            ADD_FAILURE() << "read [" << offset << ", " << end << ") outside [" << start_ << ", "
-                          << end_ << ") and the head [0, " << head_ << ")";
-        return memory_.read_at(offset, out);
-    }
-    const std::string& error() const override { return memory_.error(); }
-
-  private:
-    std::span<const std::uint8_t> bytes_;
-    MemorySource memory_;
-    std::uint64_t start_ = 0;
-    std::uint64_t end_ = 0;
-    std::uint64_t head_ = 0;
-};
 
 // An export of the generated log's events, cut inside its last event when
 // `cut`.
@@ -345,6 +318,59 @@ TEST(SteppedWalk, EvtxLogsPastTheirCountOrCut) {
                   1)
             << c.expected;
         expect_evtx_steps_read_as_one(c.bytes);
+    }
+}
+
+// What plan_steps() makes of an input, through the format table: a read in
+// steps of the input's format, each step given only the bytes it says it
+// reads and the file's first step, reading what one read does; none where
+// the input is not read in steps.
+TEST(SteppedRead, PlannedByTheInputsFormatOrNotAtAll) {
+    const Bytes evt = [] {
+        for (const EvtCase& c : evt_cases())
+            if (c.bytes.size() > evt::FileWalk::kHeadBytes) return c.bytes;
+        return Bytes();
+    }();
+    ASSERT_FALSE(evt.empty()) << "no .evt case larger than a step";
+    const Bytes evtx = written_log(1500, 9).bytes;
+    const Bytes xml = xml_export(XmlStyle{false, true}, false);
+    const Bytes records = records_with_damage();
+    struct Case {
+        const char* name;
+        const Bytes& bytes;
+        std::uint64_t step;
+        std::optional<LogFormat> planned;  // none: read whole
+    };
+    const Case cases[] = {
+        {".evtx", evtx, 0x10000, LogFormat::kEvtx},
+        {".evt", evt, evt::FileWalk::kHeadBytes, LogFormat::kEvt},
+        {"XML export", xml, 30000, LogFormat::kXmlEvents},
+        {"ANSI records", records, 30000, LogFormat::kAnsiRecords},
+        {".evtx no larger than a step", evtx, evtx.size(), std::nullopt},
+        {".evt, a step smaller than its head", evt, 0x10000, std::nullopt},
+        {"no log", Bytes(200000, 0x41), 30000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundedSource source(c.bytes);
+        source.bound(0, c.bytes.size());
+        CollectingSink stepped;
+        const std::unique_ptr<SteppedRead> read = plan_steps(source, stepped, c.step);
+        ASSERT_EQ(read != nullptr, c.planned.has_value());
+        if (!read) continue;
+        EXPECT_EQ(read->format(), *c.planned);
+        for (bool more = true; more;) {
+            const StepBytes step = read->next_step();
+            source.bound(step.start, step.end, c.step);
+            more = read->read_step();
+        }
+        source.bound(0, c.bytes.size());
+        read->finish();
+        MemorySource whole_source(c.bytes);
+        CollectingSink whole;
+        read_log(*c.planned, whole_source, whole);
+        ASSERT_FALSE(whole.records.empty());
+        EXPECT_EQ(stepped.calls, whole.calls);
     }
 }
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "logreader/collecting_sink.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evtx_writer.h"
 #include "logwriter/xml_writer.h"
+#include "support/collecting_sink.h"
 #include "zivirozo/logs/input.h"
 #include "zivirozo/logs/text_encoding.h"
 

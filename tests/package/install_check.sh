@@ -48,6 +48,7 @@ include/zivirozo/logs/problem_kind.h
 include/zivirozo/logs/record_sink.h
 include/zivirozo/logs/render.h
 include/zivirozo/logs/run.h
+include/zivirozo/logs/stepped_read.h
 include/zivirozo/logs/summary.h
 include/zivirozo/logs/text_encoding.h
 include/zivirozo/logs/version.h

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "logs/bundle/archive_library.h"
-#include "logs/bundle/bundle_reader.h"
 #include "logwriter/event_mix.h"
 #include "tool_fixture.h"
+#include "zivirozo/logs/bundle.h"
 
 namespace zivirozo::logs::testing {
 namespace {

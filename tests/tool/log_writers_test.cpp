@@ -8,25 +8,11 @@
 #include "logs/evt/file_reader.h"
 #include "logs/evtx/file_reader.h"
 #include "logwriter/event_mix.h"
+#include "support/collecting_sink.h"
 #include "tool_fixture.h"
 
 namespace zivirozo::logs::testing {
 namespace {
-
-class CollectingSink : public RecordSink {
-  public:
-    std::vector<LogEvent> events;
-    std::vector<std::string> problems;
-
-    void record(const InputRecord& record) override { events.push_back(record.event); }
-    void unreadable(std::string_view where, std::string_view what) override {
-        problems.push_back(std::string(where) + ": " + std::string(what));
-    }
-    void note(std::string_view) override {}
-    void progress(std::uint64_t, std::uint64_t) override {}
-    bool wants_details(const LogEvent&) const override { return true; }
-    bool stopped() const override { return false; }
-};
 
 std::vector<LogEvent> read_back(const std::string& path, LogKind kind,
                                 std::vector<std::string>* problems = nullptr) {
@@ -43,7 +29,9 @@ std::vector<LogEvent> read_back(const std::string& path, LogKind kind,
         *problems = sink.problems;
     else
         EXPECT_EQ(sink.problems, std::vector<std::string>{});
-    return sink.events;
+    std::vector<LogEvent> events;
+    for (const ReadRecord& record : sink.records) events.push_back(record.event);
+    return events;
 }
 
 void expect_same(const LogEvent& got, const LogEvent& want, const std::string& which) {

@@ -2,8 +2,8 @@
 // one write at a time, whatever the writes cut.
 #include <gtest/gtest.h>
 
-#include "logs/base/windows/wide_text.h"
 #include "windows/console_text.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::cli {
 using namespace zivirozo::logs;

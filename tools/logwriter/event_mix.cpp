@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "logs/base/little_endian.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "logs/base/little_endian.h"
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs {

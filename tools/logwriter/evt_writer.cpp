@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "logs/base/event_record_layout.h"
+#include "logs/base/little_endian.h"
 #include "logs/base/security_id.h"
 #include "zivirozo/logs/text_encoding.h"
 

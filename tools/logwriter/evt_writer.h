@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "logs/base/little_endian.h"
 #include "logwriter/log_output.h"
 #include "zivirozo/logs/event.h"
 

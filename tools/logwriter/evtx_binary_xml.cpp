@@ -4,6 +4,7 @@
 #include <string>
 
 #include "logs/base/binary_xml_codes.h"
+#include "logs/base/little_endian.h"
 #include "logs/base/security_id.h"
 #include "zivirozo/logs/text_encoding.h"
 

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "logs/base/little_endian.h"
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs {

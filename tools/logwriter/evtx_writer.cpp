@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "logs/base/crc32.h"
+#include "logs/base/little_endian.h"
 
 namespace zivirozo::logs {
 namespace {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "logs/base/little_endian.h"
 #include "logwriter/evtx_binary_xml.h"
 #include "logwriter/log_output.h"
 #include "zivirozo/logs/event.h"

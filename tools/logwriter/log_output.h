@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "logs/base/little_endian.h"
+#include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs {
 

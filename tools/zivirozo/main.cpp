@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "logs/bundle/bundle_reader.h"
+#include "zivirozo/logs/bundle.h"
 
 #include "json_lines_filter.h"
 #include "live_log.h"

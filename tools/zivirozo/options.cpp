@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "live_log.h"
-#include "logs/bundle/bundle_reader.h"
 #include "platform.h"
+#include "zivirozo/logs/bundle.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/options.h"
 

@@ -11,7 +11,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "logs/base/windows/file_api_path.h"
+#include "zivirozo/logs/file_api_path.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>

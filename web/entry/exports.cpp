@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "page_run.h"
-#include "stepped_read.h"
 #include "warm_up.h"
 #include "worker_file_source.h"
 #include "zivirozo/logs/input.h"
 #include "zivirozo/logs/options.h"
+#include "zivirozo/logs/stepped_read.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ struct SteppedInput {
     }
     zivirozo::web::WorkerFileSource input;
     zivirozo::web::PageRun run;
-    std::unique_ptr<zivirozo::web::SteppedRead> steps;
+    std::unique_ptr<zivirozo::logs::SteppedRead> steps;
 };
 
 std::optional<SteppedInput>& stepped_input() {
@@ -83,16 +83,16 @@ EMSCRIPTEN_KEEPALIVE void zivirozo_web_read_file(double size, const char* name) 
 // For a worker that can neither read the file itself nor wait for the page
 // to hand it a part while the module reads: starts reading the file of
 // `size` bytes, named `name`, in steps of about `step_bytes` where its
-// format allows (see stepped_read.h), so that the worker holds one step's
-// bytes at a time, and the file's start. Returns 1 when it reads in steps
+// format allows (see zivirozo/logs/stepped_read.h), so that the worker holds
+// one step's bytes at a time, and the file's start. Returns 1 when it reads in steps
 // (then zivirozo_web_step_start and _end, zivirozo_web_read_step while it
 // gives 1, and zivirozo_web_end_steps), 0 when the file must be read whole.
 EMSCRIPTEN_KEEPALIVE int zivirozo_web_begin_steps(double size, double step_bytes,
                                                   const char* name) {
     std::optional<SteppedInput>& read = stepped_input();
     read.emplace(static_cast<std::uint64_t>(size));
-    read->steps = zivirozo::web::plan_steps(read->input, read->run.sink(),
-                                            static_cast<std::uint64_t>(step_bytes));
+    read->steps = zivirozo::logs::plan_steps(read->input, read->run.sink(),
+                                             static_cast<std::uint64_t>(step_bytes));
     if (!read->steps) {
         read.reset();
         return 0;

@@ -49,9 +49,9 @@ class PageRun final : public logs::RunObserver {
     // `name`: the file's name, which the page shows.
     void read_input(std::string_view name, logs::ByteSource& input);
 
-    // An input read a step at a time by a SteppedRead (stepped_read.h),
-    // giving what read_input gives: begin_steps, the steps into sink(), then
-    // end_steps with the input's size.
+    // An input read a step at a time by a SteppedRead
+    // (zivirozo/logs/stepped_read.h), giving what read_input gives:
+    // begin_steps, the steps into sink(), then end_steps with the input's size.
     void begin_steps(std::string_view name, logs::LogFormat format);
     logs::RecordSink& sink() { return run_.sink(); }
     void end_steps(std::uint64_t size);

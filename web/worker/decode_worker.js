@@ -158,7 +158,8 @@ async function readerOf(request) {
 
 // A worker that can neither read the file nor wait for the page's slices
 // holds a step of the file at a time where the module can read the log in
-// steps (see web/entry/stepped_read.h), and the whole file otherwise.
+// steps (see include/zivirozo/logs/stepped_read.h), and the whole file
+// otherwise.
 async function readHeld(held, size, name) {
   await held.hold(0, 0); // the file's start, where a log's header is
   // Steps of half a slice, the first slice their head: the first step is

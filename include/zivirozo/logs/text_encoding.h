@@ -34,5 +34,13 @@ void append_cp1252_as_utf8(std::string_view cp1252, std::string& out);
 /// One character as UTF-8; a surrogate or a value past U+10FFFF becomes U+FFFD.
 void append_code_point_as_utf8(char32_t c, std::string& out);
 
+/// UTF-8 to UTF-16, as the wide Windows API takes text. Malformed UTF-8
+/// becomes U+FFFD.
+std::u16string utf8_to_utf16(std::string_view utf8);
+
+/// UTF-16 to UTF-8, as the wide Windows API gives text. An unpaired surrogate
+/// becomes U+FFFD.
+std::string utf16_to_utf8(std::u16string_view utf16);
+
 }  // namespace zivirozo::logs
 ZIVIROZO_LOGS_API_END

@@ -1,11 +1,11 @@
-#include "logs/base/windows/file_api_path.h"
+#include "zivirozo/logs/file_api_path.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include "logs/base/windows/long_path.h"
-#include "logs/base/windows/wide_text.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {
 

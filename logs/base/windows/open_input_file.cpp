@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include "logs/base/windows/file_api_path.h"
+#include "zivirozo/logs/file_api_path.h"
 #else
 #include <sys/stat.h>
 #endif

@@ -1,5 +1,3 @@
-#include "logs/base/windows/wide_text.h"
-
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {

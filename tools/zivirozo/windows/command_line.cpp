@@ -6,7 +6,7 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
-#include "logs/base/windows/wide_text.h"
+#include "zivirozo/logs/text_encoding.h"
 #endif
 
 namespace zivirozo::cli {

@@ -1,6 +1,5 @@
 #include "windows/console_text.h"
 
-#include "logs/base/windows/wide_text.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::cli {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "logs/base/windows/wide_text.h"
+#include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::cli {
 namespace {

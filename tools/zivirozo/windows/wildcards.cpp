@@ -4,9 +4,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "logs/base/windows/file_api_path.h"
-#include "logs/base/windows/wide_text.h"
 #include "windows/name_pattern.h"
+#include "zivirozo/logs/file_api_path.h"
+#include "zivirozo/logs/text_encoding.h"
 #endif
 
 namespace zivirozo::cli {

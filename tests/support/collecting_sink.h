@@ -1,9 +1,10 @@
 // A sink that keeps every call a log reader makes, in order, for the tests
-// to compare.
+// and the fuzz targets to compare two readings of the same bytes by.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zivirozo/logs/record_sink.h"
@@ -28,9 +29,13 @@ class CollectingSink : public RecordSink {
 
     void record(const InputRecord& r) override {
         records.push_back({r.event, r.recovered});
-        calls.push_back("record " + std::to_string(r.event.record_number) +
-                        (r.recovered ? " recovered " : " ") + r.event.source + " " +
-                        std::to_string(r.event.strings.size()));
+        const LogEvent& e = r.event;
+        std::string call = "record " + std::to_string(e.record_number) +
+                           (r.recovered ? " recovered " : " ") + std::to_string(e.event_id) + " " +
+                           std::to_string(e.time_generated) + " " + e.source + " " + e.computer +
+                           " " + e.user_sid + " " + std::to_string(e.data.size());
+        for (const std::string& s : e.strings) call += "|" + s;
+        calls.push_back(std::move(call));
     }
     void unreadable(std::string_view where, std::string_view what) override {
         problems.push_back(std::string(where) + ": " + std::string(what));
