@@ -70,18 +70,35 @@ int utf8_sequence(std::string_view text, std::size_t at) {
 
 namespace {
 
-// The length of the run at the start of `text` that is copied as it is: no
-// control character, quote, backslash or byte of 0x80 or more. Sixteen bytes
-// at a time where the target has SSE2: a signed compare with 0x20 finds the
-// controls and the bytes from 0x80 up alike.
-std::size_t plain_run(std::string_view text) {
+// A bit set in the byte of `word` that stops a plain run (a control
+// character, a quote, a backslash or a byte of 0x80 or more), with the bytes
+// in address order from the low end. A subtraction's borrow finds each kind;
+// the lowest byte it marks is always one of them, a higher one need not be,
+// and only the lowest is used.
+std::uint64_t stops_in(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    const auto zero_bytes = [](std::uint64_t w) { return (w - kOnes) & ~w & kHigh; };
+    const std::uint64_t controls = (word - kOnes * 0x20) & ~word & kHigh;
+    return (word & kHigh) | controls | zero_bytes(word ^ (kOnes * '"')) |
+           zero_bytes(word ^ (kOnes * '\\'));
+}
+
+// Copies the run at the start of the `size` bytes at `in` that needs no
+// escapes to `out`, and gives its length. A block is stored whole before it
+// is looked at: a store never takes more bytes than are left of the input, so
+// it stays within the room of a string (six bytes for each one left). Sixteen
+// bytes at a time where the target has SSE2 (a signed compare with 0x20 finds
+// the controls and the bytes from 0x80 up alike), then eight in a word.
+std::size_t copy_plain_run(const char* in, std::size_t size, char* out) {
     std::size_t at = 0;
 #if ZIVIROZO_JSON_SSE2
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
-    for (; at + 16 <= text.size(); at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    for (; at + 16 <= size; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), block);
         const __m128i stops = _mm_or_si128(
             _mm_cmplt_epi8(block, space),
             _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
@@ -89,9 +106,19 @@ std::size_t plain_run(std::string_view text) {
         if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
     }
 #endif
-    for (; at < text.size(); ++at) {
-        const auto c = static_cast<std::uint8_t>(text[at]);
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= size; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in + at, sizeof word);
+            std::memcpy(out + at, &word, sizeof word);
+            if (const std::uint64_t stops = stops_in(word); stops != 0)
+                return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+        }
+    }
+    for (; at < size; ++at) {
+        const auto c = static_cast<std::uint8_t>(in[at]);
         if (c >= 0x80 || kEscapes[c] != 0) break;
+        out[at] = in[at];
     }
     return at;
 }
@@ -103,8 +130,7 @@ char* write_json_string(char* out, std::string_view text) {
     *out++ = '"';
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t run = plain_run(text.substr(at));
-        std::memcpy(out, text.data() + at, run);
+        const std::size_t run = copy_plain_run(text.data() + at, text.size() - at, out);
         out += run;
         at += run;
         if (at == text.size()) break;
