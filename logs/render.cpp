@@ -52,49 +52,71 @@ class TimeText {
     static constexpr std::size_t kRoom = 48;
 
     void append(std::string& out, std::int64_t seconds, bool iso) {
-        char text[kRoom];
-        out.append(text, write(text, seconds, iso));
+        char text[kClock];
+        if (!clock(seconds, iso, text)) {
+            out += format_time(seconds, iso);
+            return;
+        }
+        out.append(text, sizeof text);
+        out += zone(iso);
     }
 
     // Written at `out`, which has kRoom bytes; the end.
     char* write(char* out, std::int64_t seconds, bool iso) {
+        char text[kClock];
+        if (!clock(seconds, iso, text)) {
+            const std::string far = format_time(seconds, iso);
+            const std::size_t size = std::min(far.size(), kRoom);
+            std::memcpy(out, far.data(), size);
+            return out + size;
+        }
+        std::memcpy(out, text, sizeof text);
+        std::memcpy(out + sizeof text, zone(iso).data(), zone(iso).size());
+        return out + sizeof text + zone(iso).size();
+    }
+
+  private:
+    // "2024-03-01T08:09:13" or "2024-03-01 08:09:13", before the zone.
+    static constexpr std::size_t kClock = 19;
+
+    static std::string_view zone(bool iso) { return iso ? "Z" : " UTC"; }
+
+    // The date and time of day in `text`; false for a time format_time
+    // writes in full.
+    bool clock(std::int64_t seconds, bool iso, char (&text)[kClock]) {
         constexpr std::int64_t kDay = 86400;
         // Far past the years of four digits, and away from the ends of the
         // type, where the division below could overflow.
         constexpr std::int64_t kFar = std::int64_t{1} << 50;
-        if (seconds < -kFar || seconds > kFar) return write_far(out, seconds, iso);
+        if (seconds < -kFar || seconds > kFar) return false;
         const std::int64_t day = seconds >= 0 ? seconds / kDay : -((kDay - 1 - seconds) / kDay);
         if (!known_ || day != day_) learn(day * kDay, day);
-        if (!four_digits_) return write_far(out, seconds, iso);
+        if (!four_digits_) return false;
         const auto in_day = static_cast<unsigned>(seconds - day * kDay);
         const unsigned hour = in_day / 3600, minute = in_day / 60 % 60, second = in_day % 60;
-        const char text[] = {date_[0],
-                             date_[1],
-                             date_[2],
-                             date_[3],
-                             '-',
-                             date_[4],
-                             date_[5],
-                             '-',
-                             date_[6],
-                             date_[7],
-                             iso ? 'T' : ' ',
-                             static_cast<char>('0' + hour / 10),
-                             static_cast<char>('0' + hour % 10),
-                             ':',
-                             static_cast<char>('0' + minute / 10),
-                             static_cast<char>('0' + minute % 10),
-                             ':',
-                             static_cast<char>('0' + second / 10),
-                             static_cast<char>('0' + second % 10)};
-        std::memcpy(out, text, sizeof text);
-        out += sizeof text;
-        const std::string_view zone = iso ? std::string_view("Z") : std::string_view(" UTC");
-        std::memcpy(out, zone.data(), zone.size());
-        return out + zone.size();
+        const char clock[kClock] = {date_[0],
+                                    date_[1],
+                                    date_[2],
+                                    date_[3],
+                                    '-',
+                                    date_[4],
+                                    date_[5],
+                                    '-',
+                                    date_[6],
+                                    date_[7],
+                                    iso ? 'T' : ' ',
+                                    static_cast<char>('0' + hour / 10),
+                                    static_cast<char>('0' + hour % 10),
+                                    ':',
+                                    static_cast<char>('0' + minute / 10),
+                                    static_cast<char>('0' + minute % 10),
+                                    ':',
+                                    static_cast<char>('0' + second / 10),
+                                    static_cast<char>('0' + second % 10)};
+        std::memcpy(text, clock, kClock);
+        return true;
     }
 
-  private:
     void learn(std::int64_t midnight, std::int64_t day) {
         const CivilTime time = civil_from_seconds(midnight);
         known_ = true;
@@ -108,13 +130,6 @@ class TimeText {
             static_cast<char>('0' + time.month / 10), static_cast<char>('0' + time.month % 10),
             static_cast<char>('0' + time.day / 10),   static_cast<char>('0' + time.day % 10)};
         std::copy(std::begin(date), std::end(date), date_);
-    }
-
-    static char* write_far(char* out, std::int64_t seconds, bool iso) {
-        const std::string text = format_time(seconds, iso);
-        const std::size_t size = std::min(text.size(), kRoom);
-        std::memcpy(out, text.data(), size);
-        return out + size;
     }
 
     bool known_ = false;
