@@ -71,8 +71,13 @@ class TimeText {
             return out + size;
         }
         std::memcpy(out, text, sizeof text);
-        std::memcpy(out + sizeof text, zone(iso).data(), zone(iso).size());
-        return out + sizeof text + zone(iso).size();
+        out += sizeof text;
+        if (iso) {
+            *out = 'Z';
+            return out + 1;
+        }
+        std::memcpy(out, " UTC", 4);
+        return out + 4;
     }
 
   private:
