@@ -9,7 +9,7 @@
 
 #include "binding.h"
 #include "columns.h"
-#include "zivirozo/logs/bundle.h"
+#include "zivirozo/logs/session.h"
 
 namespace zivirozo::python {
 namespace {
@@ -151,7 +151,7 @@ constexpr std::string_view kBundle = "bundle";
 
 // The iterator zivirozo.read() returns.
 class Reader {
-    using Item = std::variant<logs::StreamEvent, logs::StreamProblem>;
+    using Item = std::variant<logs::StreamEvent, logs::Problem>;
 
   public:
     // How long next() waits for the stream before it looks at the signals.
@@ -165,6 +165,7 @@ class Reader {
            const py::object& options, py::object on_problem)
         : on_problem_(std::move(on_problem)) {
         logs::RunOptions run = run_options(options);
+        filtered_ = run.filters.any();
         OpenedInput input = open_checked(file, path, name);
         name_ = input.name;
         format_ = input.format;
@@ -188,7 +189,7 @@ class Reader {
                     taken_.clear();
                     taken_at_ = 0;
                 }
-                if (auto* problem = std::get_if<logs::StreamProblem>(&item)) {
+                if (auto* problem = std::get_if<logs::Problem>(&item)) {
                     problems_.append(report_problem(*problem, on_problem_));
                     continue;
                 }
@@ -267,6 +268,10 @@ class Reader {
     void finish() {
         counts_ = stream_->counts();
         stop();
+        // An empty answer must not pass for a log without adapter events.
+        if (const auto left_out = logs::all_left_out_text(*counts_, filtered_))
+            problems_.append(report_problem({logs::ProblemKind::kNote, {}, {}, {}, *left_out},
+                                            on_problem_));
         if (file_ && !file_->exception().is_none()) {
             const py::object cause = file_->exception();
             file_.reset();
@@ -286,6 +291,7 @@ class Reader {
     }
 
     std::string name_;
+    bool filtered_ = false;  // filters were given
     logs::LogFormat format_ = logs::LogFormat::kUnknown;
     py::object on_problem_;
     std::unique_ptr<FileObject> file_;  // outlives the stream that reads it
@@ -446,8 +452,10 @@ reading early.)")
             "outcome", &Reader::outcome,
             "Once the input has been read to its end: 'complete' when nothing of it was lost "
             "(a log not closed cleanly, or recovered records, are that), 'damaged' when some "
-            "records or chunks could not be read (see problems); None before. An input that "
-            "cannot be read at all raises ReadError or FormatError instead.");
+            "records or chunks could not be read (see problems), 'not read' for a bundle that "
+            "gave no member; None before. The one input of read() that cannot be read at all "
+            "raises ReadError or "
+            "FormatError instead.");
     module.def(
         "reader_formats",
         [] {
