@@ -5,9 +5,10 @@
 //                         (nothing on disk)
 //   inputs INPUTS POLICY  one Run over INPUTS small .evt inputs, each
 //                         holding its 20 controller errors twice
-// POLICY: across, within or off (the run's duplicates policy). VmRSS
-// "early" is taken after a hundredth of the records or inputs, "late" after
-// 99 hundredths (inside the Log's one input: before its end forgets it).
+// POLICY: across, within or off (the run's duplicates policy). VmRSS is
+// taken at each hundredth of the records or inputs: "early" is the most of
+// the first ten, "late" of the 90th to the 99th (inside the Log's one input:
+// before its end forgets it).
 //   zivirozo_long_run_memory log 10000000 within
 #include <algorithm>
 #include <cstdio>
@@ -97,15 +98,33 @@ struct Quiet final : RunObserver {
     bool stopped() const override { return false; }
 };
 
-void report(const char* what, long early, std::uint64_t done, std::uint64_t decoded,
+// VmRSS at each hundredth of the way: the most of the first ten ("early")
+// and of the last ten before the end ("late"), so that a reader's buffers
+// coming and going do not pass for growth.
+struct Samples {
+    explicit Samples(std::uint64_t total) : step(std::max<std::uint64_t>(total / 100, 1)) {}
+    void at(std::uint64_t done) {
+        if (done < next) return;
+        next += step;
+        const long rss = status_kb("VmRSS");
+        long& kept = ++taken <= 10 ? early : late;
+        if (taken <= 10 || taken > 89) kept = std::max(kept, rss);
+    }
+    std::uint64_t step, next = step;
+    unsigned taken = 0;
+    long early = 0, late = 0;
+};
+
+// `late`: before the last input's end, which forgets what it kept.
+void report(const char* what, long early, long late, std::uint64_t done, std::uint64_t decoded,
             std::uint64_t duplicates) {
-    const long late = status_kb("VmRSS");
     std::printf(
-        "%s: %llu, decoded %llu, duplicates %llu; VmRSS early %ld kB, at the end %ld kB "
-        "(%+.1f%%), VmHWM %ld kB\n",
+        "%s: %llu, decoded %llu, duplicates %llu; VmRSS early %ld kB, late %ld kB "
+        "(%+.1f%%), at the end %ld kB, VmHWM %ld kB\n",
         what, static_cast<unsigned long long>(done), static_cast<unsigned long long>(decoded),
         static_cast<unsigned long long>(duplicates), early, late,
-        100.0 * static_cast<double>(late - early) / static_cast<double>(early), status_kb("VmHWM"));
+        100.0 * static_cast<double>(late - early) / static_cast<double>(early), status_kb("VmRSS"),
+        status_kb("VmHWM"));
 }
 
 int over_log(std::uint64_t events, DuplicatesPolicy policy) {
@@ -125,14 +144,13 @@ int over_log(std::uint64_t events, DuplicatesPolicy policy) {
     Log log = Log::open(std::make_unique<RepeatedRecords>(block, starts, events / kBlock),
                         "repeated", options);
     std::uint64_t taken = 0;
-    long early = 0, late = 0;
+    Samples samples(events);
     for (const Event& event : log) {
         if (event.decoded()) ++taken;
-        if (early == 0 && log.counts().read >= events / 100) early = status_kb("VmRSS");
-        if (late == 0 && log.counts().read >= events / 100 * 99) late = status_kb("VmRSS");
+        samples.at(log.counts().read);
     }
     std::printf("decoded events taken: %llu\n", static_cast<unsigned long long>(taken));
-    report("records", early, late, log.counts().read, log.counts().decoded,
+    report("records", samples.early, samples.late, log.counts().read, log.counts().decoded,
            log.counts().duplicates);
     return 0;
 }
@@ -153,14 +171,13 @@ int over_inputs(std::uint64_t inputs, DuplicatesPolicy policy) {
     options.duplicates = policy;
     Quiet quiet;
     Run run(options, quiet);
-    long early = 0, late = 0;
+    Samples samples(inputs);
     for (std::uint64_t input = 0; input < inputs; ++input) {
         MemorySource memory(log);
         run.read_input("input-" + std::to_string(input) + ".evt", memory);
-        if (input + 1 == inputs / 100) early = status_kb("VmRSS");
-        if (input + 1 == inputs / 100 * 99) late = status_kb("VmRSS");
+        samples.at(input + 1);
     }
-    report("inputs", early, late, inputs, run.total_counts().decoded,
+    report("inputs", samples.early, samples.late, inputs, run.total_counts().decoded,
            run.total_counts().duplicates);
     return 0;
 }
