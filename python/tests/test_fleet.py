@@ -162,9 +162,12 @@ def recurring(tmp_path_factory):
     return [str(path) for path in inputs]
 
 
-@pytest.mark.parametrize("task_mb, range_chunks, fan_in", [(0, 3, 2), (None, 5, 8)])
-def test_duplicates_across_inputs_and_tasks_are_the_tools(recurring, client, task_mb,
-                                                          range_chunks, fan_in):
+# KEY_MB 0: a partition of the keys per worker thread, whatever the inputs' size.
+@pytest.mark.parametrize("task_mb, range_chunks, fan_in, key_mb", [(0, 3, 2, 0), (None, 5, 8, 64)])
+def test_duplicates_across_inputs_and_tasks_are_the_tools(recurring, client, monkeypatch, task_mb,
+                                                          range_chunks, fan_in, key_mb):
+    monkeypatch.setattr(fleet, "KEY_MB", key_mb)
+    assert fleet.partitions_for(fleet.list_inputs(recurring)[0], 2) == (2 if key_mb == 0 else 1)
     for form in ("text", "json"):
         out, messages, code = fleet.render(recurring, format=form, task_mb=task_mb,
                                            range_chunks=range_chunks, fan_in=fan_in)
@@ -174,7 +177,8 @@ def test_duplicates_across_inputs_and_tasks_are_the_tools(recurring, client, tas
                for line in messages)
 
 
-def test_read_events_gives_the_tools_json_lines(logs, client):
+def test_read_events_gives_the_tools_json_lines(logs, client, monkeypatch):
+    monkeypatch.setattr(fleet, "KEY_MB", 0)  # the keys in two partitions
     frame = fleet.read_events(logs, jobs=1)
     assert frame.npartitions == len(logs)
     # One list of columns and dtypes with to_pandas(), in the meta and in each partition.
@@ -191,7 +195,8 @@ def test_a_worker_killed_during_the_shuffle_changes_nothing(logs, client):
     expected = tool("--format", "json", *logs)
     # One input a task: many pieces of keys, and many shuffle tasks, in flight.
     rendered = fleet.rendered_graph(
-        fleet.list_inputs(logs)[0], zivirozo._options(), False, True, False, 0, 4, range_chunks=4)
+        fleet.list_inputs(logs)[0], zivirozo._options(), False, True, False, 0, 4, range_chunks=4,
+        partitions=2)
     futures = client.compute(rendered.pieces)
     # Some of the shuffle done and more to come: then one worker process dies.
     deadline = time.monotonic() + 60
