@@ -31,8 +31,9 @@ class AdapterEventSink final : public zivirozo::logs::RecordSink {
         ++records;
         strings += r.event.strings.size();
     }
-    void unreadable(std::string_view, std::string_view) override {}
-    void note(std::string_view) override {}
+    void unreadable(zivirozo::logs::ProblemKind, const zivirozo::logs::ProblemPlace&,
+                    std::string_view) override {}
+    void note(const zivirozo::logs::ProblemPlace&, std::string_view) override {}
     void progress(std::uint64_t, std::uint64_t) override {}
     bool wants_details(const LogEvent& event) const override {
         return (event.event_id & 0xFFFF) == 11;

@@ -22,10 +22,8 @@ class PrintEvents final : public zivirozo::logs::RunObserver {
         renderer_->decoded(event.record, event.text);
     }
     void problem(const zivirozo::logs::Problem& problem) override {
-        std::fprintf(stderr, "%.*s: %.*s: %.*s\n", static_cast<int>(problem.input.size()),
-                     problem.input.data(), static_cast<int>(problem.where.size()),
-                     problem.where.data(), static_cast<int>(problem.what.size()),
-                     problem.what.data());
+        const std::string line = zivirozo::logs::problem_text(problem) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
     }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool stopped() const override { return false; }

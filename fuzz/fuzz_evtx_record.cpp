@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         evtx::read_details(scope, event);
         sink.record({event, {}, false});
     } catch (const evtx::Malformed& error) {
-        sink.unreadable("record", error.what());
+        sink.unreadable(zivirozo::logs::ProblemKind::kDamagedRecord,
+                        zivirozo::logs::ProblemPlace::at_offset(c.base), error.what());
     }
     return 0;
 }

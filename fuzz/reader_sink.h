@@ -18,8 +18,8 @@ class CheckingSink : public logs::RecordSink {
         check(record_.data(), record_.size());
         if (!input.ansi_record.empty()) check(input.ansi_record.data(), input.ansi_record.size());
     }
-    void unreadable(std::string_view, std::string_view) override {}
-    void note(std::string_view) override {}
+    void unreadable(logs::ProblemKind, const logs::ProblemPlace&, std::string_view) override {}
+    void note(const logs::ProblemPlace&, std::string_view) override {}
     void progress(std::uint64_t, std::uint64_t) override {}
     bool wants_details(const logs::LogEvent&) const override { return true; }
     bool stopped() const override { return false; }

@@ -26,16 +26,17 @@ class TouchingSink : public logs::RecordSink {
         touched_ = touched_ + sum;
         ++records_;
     }
-    void unreadable(std::string_view where, std::string_view what) override {
-        if (where.empty() || what.empty()) {
-            std::fprintf(
-                stderr, "a reader reported damage without its place or its nature: '%.*s' '%.*s'\n",
-                static_cast<int>(where.size()), where.data(), static_cast<int>(what.size()),
-                what.data());
+    void unreadable(logs::ProblemKind, const logs::ProblemPlace& place,
+                    std::string_view what) override {
+        if (place.empty() || what.empty()) {
+            const std::string where = logs::place_text(place);
+            std::fprintf(stderr,
+                         "a reader reported damage without its place or its nature: '%s' '%.*s'\n",
+                         where.c_str(), static_cast<int>(what.size()), what.data());
             std::abort();
         }
     }
-    void note(std::string_view) override {}
+    void note(const logs::ProblemPlace&, std::string_view) override {}
     void progress(std::uint64_t, std::uint64_t) override {}
     bool wants_details(const logs::LogEvent&) const override { return true; }
     bool stopped() const override { return false; }

@@ -47,7 +47,8 @@ bool RecordWalk::walk_before(std::uint64_t limit) {
 void RecordWalk::finish() {
     walk_before(kNoLimit);
     if (!window_.error().empty())
-        sink_.unreadable(offset_text(at_), "cannot read: " + window_.error());
+        sink_.unreadable(ProblemKind::kReadError, ProblemPlace::at_offset(at_),
+                         "cannot read: " + window_.error());
 }
 
 // Why the bytes at `at` are not a whole record; empty when they are one.
@@ -82,14 +83,15 @@ bool RecordWalk::pass_damage(std::uint64_t limit) {
         if (damage.candidate >= limit) return false;
         const auto head = window_.at(damage.candidate, 8);
         if (head.size() < 8) {
-            sink_.unreadable(offset_text(damage.at), damage.fault);
+            sink_.unreadable(ProblemKind::kDamagedRecord, ProblemPlace::at_offset(damage.at),
+                             damage.fault);
             at_ = damage.candidate + head.size();
             break;
         }
         if (get_le<std::uint32_t>(head, record_field::kSignature) == kRecordSignature &&
             framing_fault(damage.candidate).empty()) {
             sink_.unreadable(
-                offset_text(damage.at),
+                ProblemKind::kDamagedRecord, ProblemPlace::at_offset(damage.at),
                 damage.fault + "; skipped to the next record at " + offset_text(damage.candidate));
             at_ = damage.candidate;
             break;

@@ -57,10 +57,7 @@ class EventStream::Reader final : public RunObserver {
         stream_.push(std::move(copy));
     }
 
-    void problem(const Problem& problem) override {
-        stream_.push(StreamProblem{problem.kind, std::string(problem.input),
-                                   std::string(problem.where), std::string(problem.what)});
-    }
+    void problem(const Problem& problem) override { stream_.push(problem); }
 
     void progress(std::uint64_t, std::uint64_t) override {}
 
@@ -109,7 +106,7 @@ void EventStream::push(Item item) {
     changed_.notify_all();
 }
 
-std::optional<std::variant<StreamEvent, StreamProblem>> EventStream::next() {
+std::optional<std::variant<StreamEvent, Problem>> EventStream::next() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !queue_.empty() || ended_; });
     if (queue_.empty()) {
@@ -122,7 +119,7 @@ std::optional<std::variant<StreamEvent, StreamProblem>> EventStream::next() {
     return item;
 }
 
-std::size_t EventStream::next_batch(std::vector<std::variant<StreamEvent, StreamProblem>>& out,
+std::size_t EventStream::next_batch(std::vector<std::variant<StreamEvent, Problem>>& out,
                                     std::size_t most) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !queue_.empty() || ended_; });

@@ -90,7 +90,7 @@ class LineParser {
     }
 
     bool fail(HexError& error, std::size_t column, std::string what) const {
-        error.where = "line " + std::to_string(number_) + ", column " + std::to_string(column + 1);
+        error.place = ProblemPlace::at_line(number_, std::uint64_t{column} + 1);
         error.what = std::move(what);
         return false;
     }

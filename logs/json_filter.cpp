@@ -117,8 +117,8 @@ class FirstEvent final : public RecordSink {
         if (!found) event = record.event;
         found = true;
     }
-    void unreadable(std::string_view, std::string_view) override {}
-    void note(std::string_view) override {}
+    void unreadable(ProblemKind, const ProblemPlace&, std::string_view) override {}
+    void note(const ProblemPlace&, std::string_view) override {}
     void progress(std::uint64_t, std::uint64_t) override {}
     bool wants_details(const LogEvent&) const override { return true; }
     bool stopped() const override { return found; }

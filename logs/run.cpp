@@ -27,6 +27,7 @@ void Counts::add(const Counts& other) {
     filtered += other.filtered;
     duplicates += other.duplicates;
     not_read += other.not_read;
+    bundles_damaged += other.bundles_damaged;
 }
 
 std::string_view outcome_name(Outcome outcome) {
@@ -71,6 +72,7 @@ Run::Run(RunOptions options, RunObserver& observer)
 
 void Run::begin_input(std::string_view name, LogFormat format) {
     input_ = name;
+    member_.clear();
     format_ = format;
     counts_ = Counts{};
     summary_.clear();
@@ -102,7 +104,8 @@ std::string Run::duplicates_origin() const {
 }
 
 const Counts& Run::end_input() {
-    for (const auto& [source, count] : unknown_sources_) note(unknown_source_note(source, count));
+    for (const auto& [source, count] : unknown_sources_)
+        note({}, unknown_source_note(source, count));
     unknown_sources_.clear();
     total_.add(counts_);
     if (options_.summary) total_summary_.add(summary_);
@@ -115,14 +118,27 @@ const Counts& Run::read_path(const std::string& path) {
     if (const auto input = open_input(path, why))
         read(*input);
     else
-        not_read("cannot read", why);
+        not_read(ProblemKind::kCannotOpen, {}, "cannot read: " + why);
     return end_input();
 }
 
-const Counts& Run::read_input(std::string_view name, ByteSource& input) {
+const Counts& Run::read_input(std::string_view name, ByteSource& input, std::string_view member) {
     begin_input(name);
+    member_ = member;
     read(input);
     return end_input();
+}
+
+void Run::input_problem(std::string_view name, ProblemKind kind, const ProblemPlace& place,
+                        std::string_view what) {
+    begin_input(name);
+    if (kind == ProblemKind::kDamagedBundle) {
+        ++counts_.bundles_damaged;
+        tell(kind, place, what);
+    } else {
+        unreadable(kind, place, what);
+    }
+    end_input();
 }
 
 // Tells the format from the first bytes and hands the input to its reader;
@@ -131,11 +147,11 @@ void Run::read(ByteSource& input) {
     std::uint8_t head[kDescribedHead];
     const std::size_t got = read_head(input, head);
     if (!input.error().empty()) {
-        not_read("cannot read", input.error());
+        not_read(ProblemKind::kCannotOpen, {}, "cannot read: " + input.error());
         return;
     }
     if (got == 0) {
-        not_read({}, "empty file");
+        not_read(ProblemKind::kEmpty, {}, "empty file");
         return;
     }
     const std::span<const std::uint8_t> seen(head, got);
@@ -144,11 +160,11 @@ void Run::read(ByteSource& input) {
         // Said with what it seems to be: the way out differs for a bundle,
         // a text export or a document sent by mistake.
         if (is_text_export(seen)) {
-            not_read("offset 0x0", kTextExportHint);
+            not_read(ProblemKind::kTextExport, ProblemPlace::at_offset(0), kTextExportHint);
             return;
         }
         const std::string_view what = describe_content(seen);
-        not_read("offset 0x0",
+        not_read(ProblemKind::kNotALog, ProblemPlace::at_offset(0),
                  std::string("not an event log (.evtx, .evt) nor ANSI event log records") +
                      (what.empty() ? "" : ": it looks like " + std::string(what)));
         return;
@@ -156,18 +172,18 @@ void Run::read(ByteSource& input) {
     read_log(format_, input, *this, options_.jobs ? options_.jobs : default_jobs(input.size()));
 }
 
-bool Run::decode_hex(std::string_view hex, std::string_view origin, const LogEvent& fields) {
+bool Run::decode_hex(std::string_view hex, PlacePart origin, const LogEvent& fields) {
     const auto parsed = parse_hex_data(hex);
     if (const HexError* error = std::get_if<HexError>(&parsed)) {
-        not_read(error->where, error->what);
+        not_read(ProblemKind::kBadHex, error->place, error->what);
         return false;
     }
     if (std::get<Bytes>(parsed).empty()) {
-        not_read(origin, "no hex digits");
+        not_read(ProblemKind::kBadHex, ProblemPlace::named(origin), "no hex digits");
         return false;
     }
     if (const std::string why = short_packet(std::get<Bytes>(parsed).size()); !why.empty()) {
-        not_read(origin, why);
+        not_read(ProblemKind::kShortData, ProblemPlace::named(origin), why);
         return false;
     }
     LogEvent event = fields;
@@ -189,7 +205,7 @@ void Run::decode_event(const LogEvent& event, bool recovered) {
 bool Run::decode_given(const LogEvent& event) {
     // Decoded, it would read as an unknown event from bytes that are not there.
     if (const std::string why = short_packet(event.data.size()); !why.empty()) {
-        not_read({}, why);
+        not_read(ProblemKind::kShortData, {}, why);
         return false;
     }
     ++counts_.read;
@@ -202,18 +218,27 @@ void Run::record(const InputRecord& record) {
     decode(record.event, record.ansi_record, record.recovered, false);
 }
 
-void Run::unreadable(std::string_view where, std::string_view what) {
-    ++counts_.unreadable;
-    observer_.problem({Problem::Kind::kUnreadable, input_, where, what});
+// A reader that refused its input before any record (an XML file that is no
+// event export) tells a not-read kind: the input was not read.
+void Run::unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) {
+    if (problem_effect(kind) == ProblemEffect::kNotRead)
+        ++counts_.not_read;
+    else
+        ++counts_.unreadable;
+    tell(kind, place, what);
 }
 
-void Run::not_read(std::string_view where, std::string_view what) {
+void Run::not_read(ProblemKind kind, const ProblemPlace& place, std::string_view what) {
     ++counts_.not_read;
-    observer_.problem({Problem::Kind::kUnreadable, input_, where, what});
+    tell(kind, place, what);
 }
 
-void Run::note(std::string_view what) {
-    observer_.problem({Problem::Kind::kNote, input_, {}, what});
+void Run::note(const ProblemPlace& place, std::string_view what) {
+    tell(ProblemKind::kNote, place, what);
+}
+
+void Run::tell(ProblemKind kind, const ProblemPlace& place, std::string_view what) {
+    observer_.problem({kind, input_, member_, place, std::string(what)});
 }
 
 void Run::progress(std::uint64_t done, std::uint64_t total) {

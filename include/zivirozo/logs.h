@@ -25,6 +25,8 @@
 #include "zivirozo/logs/json_filter.h"
 #include "zivirozo/logs/log.h"
 #include "zivirozo/logs/options.h"
+#include "zivirozo/logs/problem.h"
+#include "zivirozo/logs/problem_kind.h"
 #include "zivirozo/logs/record_sink.h"
 #include "zivirozo/logs/render.h"
 #include "zivirozo/logs/run.h"

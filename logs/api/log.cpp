@@ -15,25 +15,6 @@ namespace {
 // The walk reads about this much of the file a step: sixteen .evtx chunks.
 constexpr std::uint64_t kStepBytes = std::uint64_t{1} << 20;
 
-struct PlaceKind {
-    std::string_view first_word;
-    ProblemKind kind;
-};
-
-// The run says what went unreadable by its place alone, for now.
-constexpr PlaceKind kPlaceKinds[] = {
-    {"chunk", ProblemKind::kDamagedChunk},
-    {"record", ProblemKind::kDamagedRecord},
-    {"file header", ProblemKind::kDamagedHeader},
-};
-
-ProblemKind kind_of(const Problem& problem) {
-    if (problem.kind == Problem::Kind::kNote) return ProblemKind::kNote;
-    for (const PlaceKind& row : kPlaceKinds)
-        if (problem.where.starts_with(row.first_word)) return row.kind;
-    return ProblemKind::kDamagedRecord;
-}
-
 // Why an input whose head was read is refused whole, if it is.
 std::optional<ProblemKind> refusal(ByteSource& input, std::span<const std::uint8_t> head,
                                    LogFormat format) {
@@ -143,8 +124,8 @@ class Log::Reader final : public RunObserver {
             api::make_event(event, event.record.recovered ? std::string_view() : sink_.channel()));
     }
     void problem(const Problem& problem) override {
-        problems_.push_back({kind_of(problem), std::string(problem.input),
-                             std::string(problem.where), std::string(problem.what)});
+        problems_.push_back(
+            {problem.kind, problem.input, place_text(problem.place), problem.what});
     }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool stopped() const override { return false; }

@@ -154,7 +154,7 @@ class FileWalk::State {
     void hold_damage();
     bool joins(std::uint64_t at, std::uint64_t span) const;
     std::span<const std::uint8_t> damaged_bytes(std::uint64_t span);
-    std::string where(std::uint64_t at) const;
+    ProblemPlace where(std::uint64_t at) const;
     void tell_what_is_missing();
 
     ByteSource& input_;
@@ -281,9 +281,10 @@ bool FileWalk::State::live(std::uint64_t at) const {
     return stream_ && book_.begin > book_.end && physical(at) >= book_.begin;
 }
 
-std::string FileWalk::State::where(std::uint64_t at) const {
-    const std::string offset = offset_text(physical(at));
-    return have_number_ ? "record " + std::to_string(last_number_ + 1) + " at " + offset : offset;
+ProblemPlace FileWalk::State::where(std::uint64_t at) const {
+    ProblemPlace place = ProblemPlace::at_offset(physical(at));
+    if (have_number_) place.record = std::uint64_t{last_number_} + 1;
+    return place;
 }
 
 void FileWalk::State::hand_on(std::uint64_t at, std::span<const std::uint8_t> record,
@@ -306,8 +307,8 @@ void FileWalk::State::hand_on(std::uint64_t at, std::span<const std::uint8_t> re
     if (sink_.wants_details(event_)) {
         const std::string problems = read_details(record, event_);
         if (!problems.empty())
-            sink_.unreadable(
-                "record " + std::to_string(number) + " at " + offset_text(physical(at)), problems);
+            sink_.unreadable(ProblemKind::kDamagedRecord,
+                             ProblemPlace::record_at(number, physical(at)), problems);
     }
     sink_.record({event_, {}, recovered});
     if (in_chain && ++chained_ % 256 == 0) sink_.progress(at, total_ == kNoOffset ? 0 : total_);
@@ -395,7 +396,7 @@ bool FileWalk::State::pass_damage(std::uint64_t from, std::uint64_t limit) {
                    "); read by its closing length " + std::to_string(span) + ", as recovered";
         what += follows ? "; read on at the next record at " + offset_text(physical(next))
                         : "; no record follows";
-        sink_.unreadable(where(damage.at), what);
+        sink_.unreadable(ProblemKind::kDamagedRecord, where(damage.at), what);
         if (!record.empty()) hand_on(damage.at, record, true, true);
     }
     keep_ = kNoOffset;
@@ -432,7 +433,8 @@ bool FileWalk::State::scan(std::uint64_t from, std::uint64_t limit) {
         }
     }
     if (!window_.error().empty())
-        sink_.unreadable(offset_text(physical(at_)), "cannot read: " + window_.error());
+        sink_.unreadable(ProblemKind::kReadError, ProblemPlace::at_offset(physical(at_)),
+                         "cannot read: " + window_.error());
     return true;
 }
 
@@ -441,8 +443,10 @@ bool FileWalk::State::read_header() {
     {
         const auto bytes = window_.at(0, kHeaderSize);
         if (bytes.size() < kHeaderSize) {
-            sink_.unreadable("file header", "the file ends after " + std::to_string(bytes.size()) +
-                                                " bytes, inside its 48-byte header (truncated)");
+            sink_.unreadable(ProblemKind::kDamagedHeader,
+                             ProblemPlace::named(PlacePart::kFileHeader),
+                             "the file ends after " + std::to_string(bytes.size()) +
+                                 " bytes, inside its 48-byte header (truncated)");
             return false;
         }
         std::copy(bytes.begin(), bytes.end(), header.begin());
@@ -450,8 +454,10 @@ bool FileWalk::State::read_header() {
     for (const HeaderWord& word : kHeaderWords) {
         const std::uint32_t value = get_le<std::uint32_t>(header, word.offset);
         if (value != word.value)
-            sink_.unreadable("file header", std::string(word.name) + " is " + hex_text(value) +
-                                                " where " + hex_text(word.value) + " belongs");
+            sink_.unreadable(ProblemKind::kDamagedHeader,
+                             ProblemPlace::named(PlacePart::kFileHeader),
+                             std::string(word.name) + " is " + hex_text(value) + " where " +
+                                 hex_text(word.value) + " belongs");
     }
     book_ = from_header(header);
     max_size_ = get_le<std::uint32_t>(header, header_field::kMaxSize);
@@ -477,9 +483,9 @@ bool FileWalk::State::search_block() {
 
 void FileWalk::State::begin_scan() {
     if (book_.begin < kHeaderSize || book_.begin >= ring_end_ || book_.begin % 4 != 0) {
-        sink_.unreadable("file header", "its oldest record's offset " + hex_text(book_.begin) +
-                                            " lies outside the file; read from " +
-                                            hex_text(kHeaderSize));
+        sink_.unreadable(ProblemKind::kDamagedHeader, ProblemPlace::named(PlacePart::kFileHeader),
+                         "its oldest record's offset " + hex_text(book_.begin) +
+                             " lies outside the file; read from " + hex_text(kHeaderSize));
         book_.begin = kHeaderSize;
     }
     full_ring_ = full_ring_ || (end_of_file_found_ && book_.begin > book_.end);
@@ -504,10 +510,11 @@ bool FileWalk::State::walk(std::uint64_t from, std::uint64_t limit) {
                 if (book_.end >= kHeaderSize && book_.end < ring_end_) {
                     phase_ = Phase::kCheckEnd;
                 } else {
-                    sink_.unreadable("file header", "it places the end-of-file record at " +
-                                                        hex_text(book_.end) +
-                                                        ", past the end of the file at " +
-                                                        hex_text(ring_end_) + " (truncated)");
+                    sink_.unreadable(ProblemKind::kDamagedHeader,
+                                     ProblemPlace::named(PlacePart::kFileHeader),
+                                     "it places the end-of-file record at " + hex_text(book_.end) +
+                                         ", past the end of the file at " + hex_text(ring_end_) +
+                                         " (truncated)");
                     phase_ = Phase::kSearchEnd;
                 }
                 break;
@@ -560,7 +567,8 @@ std::uint64_t FileWalk::State::position() const {
 void FileWalk::State::tell_what_is_missing() {
     if (sink_.stopped() || !header_read_) return;
     if (!end_of_file_found_ && !end_of_file_met_)
-        sink_.unreadable("end-of-file record", "not found: the file is truncated or damaged");
+        sink_.unreadable(ProblemKind::kTruncated, ProblemPlace::named(PlacePart::kEndOfFileRecord),
+                         "not found: the file is truncated or damaged");
     if (in_chain_.count() < std::uint64_t{book_.next} - book_.oldest)
         report_breaks(book_.oldest, book_.next, in_chain_, seen_, sink_);
 }
@@ -579,9 +587,9 @@ void FileWalk::State::read() {
     const auto head = window_.at(kHeaderSize, kLargestRecord);
     head_.assign(head.begin(), head.end());
     if (book_.begin > book_.end)
-        sink_.note(
-            "a wrapped log read from a stream: its records come in file order, the newest "
-            "before the oldest");
+        sink_.note({},
+                   "a wrapped log read from a stream: its records come in file order, the newest "
+                   "before the oldest");
     before_first_ = book_.begin > book_.end;
     phase_ = Phase::kScan;
     scan(0, kNoLimit);

@@ -81,15 +81,13 @@ void report_breaks(std::uint32_t oldest, std::uint32_t next, const NumberRuns& i
     constexpr std::size_t kMaxReports = 20;
     for (std::size_t i = 0; i < breaks.size() && i < kMaxReports; ++i) {
         const Range& r = breaks[i].range;
-        const std::string where = r.first == r.last ? "record " + std::to_string(r.first)
-                                                    : "records " + std::to_string(r.first) +
-                                                          " to " + std::to_string(r.last);
-        sink.unreadable(where, breaks[i].recovered
-                                   ? "the chain of records is broken here; recovered"
-                                   : "not found: damaged, or the file is truncated");
+        sink.unreadable(ProblemKind::kDamagedRecord, ProblemPlace::records(r.first, r.last),
+                        breaks[i].recovered ? "the chain of records is broken here; recovered"
+                                            : "not found: damaged, or the file is truncated");
     }
     if (breaks.size() > kMaxReports)
-        sink.note(std::to_string(breaks.size() - kMaxReports) + " more damaged ranges of records");
+        sink.note({},
+                  std::to_string(breaks.size() - kMaxReports) + " more damaged ranges of records");
 }
 
 }  // namespace zivirozo::logs::evt

@@ -55,9 +55,11 @@ std::size_t framed_record(std::span<const std::uint8_t> chunk, std::size_t at, s
     return size;
 }
 
-std::string record_place(const ChunkPlace& place, std::uint64_t number, std::size_t at) {
-    return chunk_name(place) + ", record " + std::to_string(number) + " at offset " +
-           hex_text(place.file_offset + at);
+ProblemPlace record_place(const ChunkPlace& place, std::uint64_t number, std::size_t at) {
+    ProblemPlace where = chunk_at(place);
+    where.record = number;
+    where.offset = place.file_offset + at;
+    return where;
 }
 
 // Marks every record it passes on as recovered.
@@ -70,7 +72,11 @@ class RecoveredSink final : public ForwardingSink {
 }  // namespace
 
 std::string chunk_name(const ChunkPlace& place) {
-    return "chunk " + std::to_string(place.number) + " at offset " + hex_text(place.file_offset);
+    return place_text(chunk_at(place));
+}
+
+ProblemPlace chunk_at(const ChunkPlace& place) {
+    return ProblemPlace::in_chunk(place.number, place.file_offset);
 }
 
 bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t at, std::size_t size,
@@ -128,8 +134,8 @@ void ChunkReader::recover(std::span<const std::uint8_t> chunk, std::size_t from,
         }
     }
     if (fragments > 0)
-        sink.note(chunk_name(place) + ": " + std::to_string(fragments) +
-                  " fragments of old records in free space could not be recovered");
+        sink.note({}, chunk_name(place) + ": " + std::to_string(fragments) +
+                          " fragments of old records in free space could not be recovered");
 }
 
 void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& place,
@@ -141,11 +147,12 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
         "the file ends " + std::to_string(bytes.size()) + " bytes into the chunk (truncated)";
     if (all_zero(bytes)) return;  // space the log has not used yet
     if (bytes.size() < kChunkHeaderSize) {
-        sink.unreadable(chunk_name(place), truncated + ", inside its header");
+        sink.unreadable(ProblemKind::kTruncated, chunk_at(place),
+                        truncated + ", inside its header");
         return;
     }
     if (!has_chunk_signature(bytes)) {
-        sink.unreadable(chunk_name(place), kNoChunkSignature);
+        sink.unreadable(ProblemKind::kDamagedChunk, chunk_at(place), kNoChunkSignature);
         return;
     }
 
@@ -153,16 +160,17 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
     bool flagged = false;  // a checksum failed: every record of the chain counts as recovered
     if (header.header_crc != header.header_checksum) {
         sink.unreadable(
-            chunk_name(place),
+            ProblemKind::kDamagedChunk, chunk_at(place),
             "chunk header checksum mismatch; its records are read and marked recovered");
         flagged = true;
     }
     std::size_t free_at = header.free_at;
     const bool free_at_known = free_at >= kChunkHeaderSize && free_at <= kChunkSize;
     if (!free_at_known) {
-        sink.unreadable(chunk_name(place), "the free space offset " + hex_text(free_at) +
-                                               " lies outside the chunk; its records are read "
-                                               "up to the first break in their chain");
+        sink.unreadable(ProblemKind::kDamagedChunk, chunk_at(place),
+                        "the free space offset " + hex_text(free_at) +
+                            " lies outside the chunk; its records are read "
+                            "up to the first break in their chain");
         free_at = kChunkSize;
     }
 
@@ -186,10 +194,9 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
                 u32_at(bytes, at + record_field::kSize) <= free_at - at)
                 break;
             if (cut && bytes.size() - at < 8) break;
-            sink.unreadable(chunk_name(place), "damaged record at offset " +
-                                                   hex_text(place.file_offset + at) +
-                                                   "; the records after it are recovered where "
-                                                   "possible");
+            sink.unreadable(ProblemKind::kDamagedChunk, chunk_at(place),
+                            "damaged record at offset " + hex_text(place.file_offset + at) +
+                                "; the records after it are recovered where possible");
             broken = true;
             break;
         }
@@ -199,13 +206,14 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
     if (!broken && !flagged && free_at_known && free_at <= bytes.size() &&
         crc32(bytes.subspan(kChunkHeaderSize, free_at - kChunkHeaderSize)) !=
             header.records_checksum) {
-        sink.unreadable(chunk_name(place),
+        sink.unreadable(ProblemKind::kDamagedChunk, chunk_at(place),
                         "records checksum mismatch; its records are read and marked recovered");
         flagged = true;
     }
     if (cut)
-        sink.unreadable(chunk_name(place), truncated + "; the " + std::to_string(chain.size()) +
-                                               " whole records before the cut are read");
+        sink.unreadable(ProblemKind::kTruncated, chunk_at(place),
+                        truncated + "; the " + std::to_string(chain.size()) +
+                            " whole records before the cut are read");
 
     const bool recovered = flagged || as_recovered;
     std::string why;
@@ -214,7 +222,8 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
         if (read_record(bytes, record.at, record.size, sink, why))
             sink.record({event_, {}, recovered});
         else
-            sink.unreadable(record_place(place, event_.record_number, record.at),
+            sink.unreadable(ProblemKind::kDamagedRecord,
+                            record_place(place, event_.record_number, record.at),
                             "its event cannot be read: " + why);
     }
     recover(bytes, broken ? at + 1 : std::max(at, chain_end), place, sink);

@@ -29,6 +29,9 @@ struct ChunkPlace {
 // "chunk 3 at offset 0x34000"
 std::string chunk_name(const ChunkPlace& place);
 
+// The chunk as a problem's place.
+ProblemPlace chunk_at(const ChunkPlace& place);
+
 inline constexpr std::string_view kNoChunkSignature = "no chunk signature";
 
 // Whether the bytes start with a chunk's signature; whether they are all zero

@@ -65,7 +65,8 @@ RangeTail read_chunk_range(ByteSource& input, const ChunkRange& range, RecordSin
     RangeTail tail;
     const auto header = splittable_header(input);
     if (!header) {
-        sink.unreadable("file", "the log is no longer the one its ranges were planned for");
+        sink.unreadable(ProblemKind::kReadError, ProblemPlace::named(PlacePart::kFile),
+                        "the log is no longer the one its ranges were planned for");
         return tail;
     }
     tail.next_record = header->next_record;
@@ -78,7 +79,8 @@ RangeTail read_chunk_range(ByteSource& input, const ChunkRange& range, RecordSin
         bytes.resize(kChunkSize);
         bytes.resize(input.read_at(place.file_offset, bytes));
         if (bytes.size() < kChunkSize) {
-            sink.unreadable(offset_text(place.file_offset + bytes.size()),
+            sink.unreadable(ProblemKind::kTruncated,
+                            ProblemPlace::at_offset(place.file_offset + bytes.size()),
                             input.error().empty() ? "the file ends early" : input.error());
             break;
         }
@@ -88,7 +90,7 @@ RangeTail read_chunk_range(ByteSource& input, const ChunkRange& range, RecordSin
 }
 
 void finish_chunk_ranges(RangeTail& tail, RecordSink& sink) {
-    if (tail.past_header > 0) sink.note(past_header_note(tail.past_header, tail.next_record));
+    if (tail.past_header > 0) sink.note({}, past_header_note(tail.past_header, tail.next_record));
     hand_on_recovered(tail.recovered, tail.live, sink);
 }
 

@@ -50,7 +50,7 @@ class LogSink final : public ForwardingSink {
         sink_.record(r);
     }
     void finish() {
-        if (past_header_ > 0) sink_.note(past_header_note(past_header_, header_.next_record));
+        if (past_header_ > 0) sink_.note({}, past_header_note(past_header_, header_.next_record));
         hand_on_recovered(recovered_, live_, sink_);
     }
 
@@ -74,12 +74,12 @@ class ChunkRecording final : public RecordSink {
         records_[used_].recovered = r.recovered;
         calls_.push_back({Call::kRecord, used_++});
     }
-    void unreadable(std::string_view where, std::string_view what) override {
-        problems_.emplace_back(where, what);
+    void unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) override {
+        problems_.push_back({kind, place, std::string(what)});
         calls_.push_back({Call::kProblem, problems_.size() - 1});
     }
-    void note(std::string_view what) override {
-        notes_.emplace_back(what);
+    void note(const ProblemPlace& place, std::string_view what) override {
+        notes_.push_back({ProblemKind::kNote, place, std::string(what)});
         calls_.push_back({Call::kNote, notes_.size() - 1});
     }
     void progress(std::uint64_t, std::uint64_t) override {}
@@ -96,9 +96,10 @@ class ChunkRecording final : public RecordSink {
                 const Record& r = records_[call.index];
                 sink.record({r.event, {}, r.recovered});
             } else if (call.kind == Call::kProblem) {
-                sink.unreadable(problems_[call.index].first, problems_[call.index].second);
+                const Told& told = problems_[call.index];
+                sink.unreadable(told.kind, told.place, told.what);
             } else {
-                sink.note(notes_[call.index]);
+                sink.note(notes_[call.index].place, notes_[call.index].what);
             }
         }
         calls_.clear();
@@ -122,8 +123,13 @@ class ChunkRecording final : public RecordSink {
     std::vector<Call> calls_;
     std::vector<Record> records_;
     std::size_t used_ = 0;
-    std::vector<std::pair<std::string, std::string>> problems_;
-    std::vector<std::string> notes_;
+    struct Told {
+        ProblemKind kind;
+        ProblemPlace place;
+        std::string what;
+    };
+    std::vector<Told> problems_;
+    std::vector<Told> notes_;
 };
 
 class FileReader {
@@ -151,9 +157,10 @@ class FileReader {
         tell_ending();
         if (sink_.stopped()) return;
         if (header_.trusted && whole_chunks_ < header_.chunks && !cut_)
-            sink_.unreadable("file", "the header counts " + std::to_string(header_.chunks) +
-                                         " chunks, the file holds " +
-                                         std::to_string(whole_chunks_) + " (truncated)");
+            sink_.unreadable(ProblemKind::kTruncated, ProblemPlace::named(PlacePart::kFile),
+                             "the header counts " + std::to_string(header_.chunks) +
+                                 " chunks, the file holds " + std::to_string(whole_chunks_) +
+                                 " (truncated)");
         log_.finish();
     }
 
@@ -175,12 +182,14 @@ class FileReader {
         if (read_error(0, block.size(), kFileHeaderBlock)) return false;
         std::string problem;
         header_ = read_file_header(block, problem);
-        if (!problem.empty()) sink_.unreadable("file header", problem);
+        if (!problem.empty())
+            sink_.unreadable(ProblemKind::kDamagedHeader,
+                             ProblemPlace::named(PlacePart::kFileHeader), problem);
         if (block.size() < kFileHeaderBlock) return false;
         if (header_.dirty)
-            sink_.note(
-                "the log was not closed cleanly (its header is marked dirty); its chunks "
-                "are read as far as the file reaches");
+            sink_.note({},
+                       "the log was not closed cleanly (its header is marked dirty); its chunks "
+                       "are read as far as the file reaches");
         return true;
     }
 
@@ -191,7 +200,7 @@ class FileReader {
     static void read_one(ChunkReader& reader, std::span<const std::uint8_t> bytes,
                          const ChunkPlace& place, RecordSink& sink, bool as_recovered) {
         if (bytes.empty())
-            sink.unreadable(chunk_name(place), kNoChunkSignature);
+            sink.unreadable(ProblemKind::kDamagedChunk, chunk_at(place), kNoChunkSignature);
         else
             reader.read(bytes, place, sink, as_recovered);
     }
@@ -285,9 +294,10 @@ class FileReader {
     bool read_error(std::uint64_t offset, std::size_t got, std::size_t wanted) {
         if (got == wanted || input_.error().empty()) return false;
         if (offset == 0)
-            sink_.unreadable(offset_text(offset + got), input_.error());
+            sink_.unreadable(ProblemKind::kReadError, ProblemPlace::at_offset(offset + got),
+                             input_.error());
         else
-            ending_.push_back({offset_text(offset + got), input_.error()});
+            ending_.push_back({ProblemPlace::at_offset(offset + got), input_.error(), true});
         ended_ = true;
         return true;
     }
@@ -297,10 +307,10 @@ class FileReader {
     // threads, the chunks are found a batch ahead of their records.
     void tell_ending() {
         for (const Ending& e : ending_) {
-            if (e.where.empty())
-                sink_.note(e.what);
+            if (!e.problem)
+                sink_.note({}, e.what);
             else
-                sink_.unreadable(e.where, e.what);
+                sink_.unreadable(ProblemKind::kReadError, e.where, e.what);
         }
         ending_.clear();
     }
@@ -466,8 +476,9 @@ class FileReader {
     ChunkPlace stash_place_;
     // A problem (with its place) or a note (without), told after the chunks.
     struct Ending {
-        std::string where;
+        ProblemPlace where;
         std::string what;
+        bool problem = false;  // a read error; otherwise a note
     };
     std::vector<Ending> ending_;
 };

@@ -1,21 +1,24 @@
 #include "zivirozo/logs/partial_summary.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <tuple>
 #include <unordered_map>
 
 #include "logs/evtx/chunk_ranges.h"
+#include "logs/bundle/members.h"
 #include "logs/partial/wire.h"
 #include "zivirozo/logs/bundle.h"
 #include "zivirozo/logs/duplicates.h"
 #include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/session.h"
 
 namespace zivirozo::logs {
 namespace {
 
-constexpr std::string_view kMagic = "zivirozo partial summary 2";
+constexpr std::string_view kMagic = "zivirozo partial summary 3";
 
 // What a row of the overview is kept under.
 struct Group {
@@ -46,20 +49,13 @@ struct Duplicate {
     std::uint32_t input = 0;
 };
 
-struct Message {
-    bool note = false;
-    std::string where;
-    std::string what;
-};
-
 // One input as the fronts report it, or a problem of a bundle.
 struct Entry {
     bool bundle_problem = false;
-    bool stops_bundle = false;  // a bundle problem before any member: the bundle was not read
     std::string name;
     std::uint32_t position = 0;
-    Counts counts;  // decoded, filtered and duplicates are told by the facts
-    std::vector<Message> messages;
+    Counts counts;                  // decoded, filtered and duplicates are told by the facts
+    std::vector<Problem> messages;  // each named as the entry is
     // An .evtx read in ranges: the first range here, how many, of how many.
     std::uint32_t range_first = 0;
     std::uint32_t ranges_here = 0;
@@ -71,6 +67,46 @@ struct Entry {
 };
 
 constexpr std::uint32_t kRecoveredPiece = 0xFFFFFFFF;
+
+// A problem's place on the wire: its part, which numbers it has, then those.
+std::optional<std::uint64_t> ProblemPlace::*const kPlaceNumbers[] = {
+    &ProblemPlace::chunk,       &ProblemPlace::chunk_offset, &ProblemPlace::record,
+    &ProblemPlace::last_record, &ProblemPlace::offset,       &ProblemPlace::line,
+    &ProblemPlace::column,
+};
+
+// Its kind, member, part and mask of numbers, and what: a byte, a text, two
+// bytes and a text at least.
+constexpr std::size_t kLeastProblemBytes = 1 + 8 + 2 + 8;
+
+void write_problem(wire::Writer& out, const Problem& problem) {
+    out.u8(static_cast<std::uint8_t>(problem.kind));
+    out.text(problem.member);
+    out.u8(static_cast<std::uint8_t>(problem.place.part));
+    std::uint8_t mask = 0;
+    for (std::size_t i = 0; i < std::size(kPlaceNumbers); ++i)
+        if (problem.place.*kPlaceNumbers[i]) mask |= static_cast<std::uint8_t>(1u << i);
+    out.u8(mask);
+    for (const auto number : kPlaceNumbers)
+        if (problem.place.*number) out.u64(*(problem.place.*number));
+    out.text(problem.what);
+}
+
+Problem read_problem(wire::Reader& in) {
+    Problem problem;
+    const std::uint8_t kind = in.u8();
+    if (kind > static_cast<std::uint8_t>(ProblemKind::kNote)) in.fail("no such kind of problem");
+    problem.kind = static_cast<ProblemKind>(kind);
+    problem.member = in.text();
+    const std::uint8_t part = in.u8();
+    if (part > static_cast<std::uint8_t>(PlacePart::kPasted)) in.fail("no such part of a file");
+    problem.place.part = static_cast<PlacePart>(part);
+    const std::uint8_t mask = in.u8();
+    for (std::size_t i = 0; i < std::size(kPlaceNumbers); ++i)
+        if (mask & (1u << i)) problem.place.*kPlaceNumbers[i] = in.u64();
+    problem.what = in.text();
+    return problem;
+}
 
 }  // namespace
 
@@ -138,9 +174,7 @@ class PieceObserver final : public RunObserver {
         }
     }
     void problem(const Problem& problem) override {
-        state_.entries.back().messages.push_back({problem.kind == Problem::Kind::kNote,
-                                                  std::string(problem.where),
-                                                  std::string(problem.what)});
+        state_.entries.back().messages.push_back(problem);
     }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool stopped() const override { return false; }
@@ -206,8 +240,12 @@ class Members final : public BundleVisitor {
     void problem(std::string_view name, std::string_view what) override {
         Entry& entry = begin_entry(state_, name, position_);
         entry.bundle_problem = true;
-        entry.stops_bundle = members_ == 0;
-        entry.messages.push_back({false, {}, std::string(what)});
+        const ProblemKind kind = bundle_problem_kind(members_);
+        if (problem_effect(kind) == ProblemEffect::kNotRead)
+            entry.counts.not_read = 1;
+        else
+            entry.counts.bundles_damaged = 1;
+        entry.messages.push_back({kind, std::string(name), {}, {}, std::string(what)});
     }
 
   private:
@@ -255,18 +293,20 @@ PartialSummary PartialSummary::read_path(std::string_view name, const std::strin
                                          const PartialOptions& options) {
     std::string why;
     const std::unique_ptr<ByteSource> source = open_input(path, why);
-    if (!source) return not_read(name, position, "cannot read", why);
+    if (!source)
+        return not_read(name, position, ProblemKind::kCannotOpen, {}, "cannot read: " + why);
     return read_source(name, *source, position, piece, options);
 }
 
 PartialSummary PartialSummary::not_read(std::string_view name, std::uint32_t position,
-                                        std::string_view where, std::string_view what) {
+                                        ProblemKind kind, const ProblemPlace& place,
+                                        std::string_view what) {
     PartialSummary partial;
     State& state = *partial.state_;
     state.inputs = 1;
     Entry& entry = begin_entry(state, name, position);
     entry.counts.not_read = 1;
-    entry.messages.push_back({false, std::string(where), std::string(what)});
+    entry.messages.push_back({kind, std::string(name), {}, place, std::string(what)});
     return partial;
 }
 
@@ -292,7 +332,7 @@ PartialSummary PartialSummary::read_range(std::string_view name, const std::stri
     if (source)
         entry.tail = evtx::read_chunk_range(*source, {span.first, span.count}, run.sink());
     else
-        run.sink().unreadable("cannot read", why);
+        run.sink().unreadable(ProblemKind::kCannotOpen, {}, "cannot read: " + why);
     entry.unknown = run.take_unknown_sources();
     entry.counts = counted_by_run(run.end_input());
     return partial;
@@ -355,7 +395,8 @@ void PartialSummary::merge(const PartialSummary& later, const PartialOptions& op
         add_unknown(last.unknown, run.take_unknown_sources());
         last.counts.add(counted_by_run(run.end_input()));
         for (const auto& [source, count] : last.unknown)
-            last.messages.push_back({true, {}, unknown_source_note(source, count)});
+            last.messages.push_back(
+                {ProblemKind::kNote, last.name, {}, {}, unknown_source_note(source, count)});
         last.unknown.clear();
         last.tail = {};
     }
@@ -367,7 +408,7 @@ PartialOutput PartialSummary::render(bool json, bool quiet, bool filters) const 
     StringSink out;
     const auto renderer =
         make_renderer(json ? OutputFormat::kJson : OutputFormat::kText, false, out);
-    const bool several = state.inputs > 1 || state.bundles;
+    const bool several = several_inputs(state.inputs, state.bundles);
     const std::size_t entries = state.entries.size();
 
     // What the events tell of each input, once every input is known: tallied
@@ -413,54 +454,36 @@ PartialOutput PartialSummary::render(bool json, bool quiet, bool filters) const 
         for (const auto& from : origins[input]) names.push_back(state.entries[from.first].name);
         return origin_text(names);
     };
-    const auto say = [&](const std::string& name, const Message& message) {
-        if (message.note && quiet) return;
-        result.messages.push_back(
-            name + ": " + (message.where.empty() ? "" : message.where + ": ") + message.what);
-    };
-
     Counts total;
-    std::uint64_t bundles_not_read = 0;
-    bool bundle_damaged = false;
     for (std::size_t i = 0; i < entries; ++i) {
         const Entry& entry = state.entries[i];
-        for (const Message& message : entry.messages) say(entry.name, message);
-        if (entry.bundle_problem) {
-            if (entry.stops_bundle)
-                ++bundles_not_read;
-            else
-                bundle_damaged = true;
-            continue;
+        for (const Problem& message : entry.messages) {
+            if (message.kind == ProblemKind::kNote && quiet) continue;
+            result.messages.push_back(problem_text(message));
+            result.problems.push_back(message);
         }
         counts[i].add(entry.counts);
         total.add(counts[i]);
-        if (!several) continue;
+        // A bundle's own problem is no input of its own: it has no counts line.
+        if (entry.bundle_problem || !several) continue;
         renderer->begin_input(entry.name);
-        if (!quiet && counts[i].not_read == 0)
-            result.messages.push_back(entry.name + ": " +
-                                      counts_text(counts[i], filters, origin(i), 0));
+        const auto line = input_counts_line(counts[i], filters, origin(i));
+        if (!quiet && line) result.messages.push_back(entry.name + ": " + *line);
         renderer->summary(entry.name, summaries[i].rows(), SummaryScope::kInput);
     }
     const std::string only = entries > 0 ? state.entries.front().name : std::string();
-    renderer->summary(several ? "(all inputs)" : only, total_summary.rows(),
-                      SummaryScope::kAllInputs);
-    if (filters && total.decoded > 0 && total.filtered == total.decoded) {
+    const SessionEnd end = session_end(total, several, filters, only, several ? "" : origin(0));
+    renderer->summary(end.summary_name, total_summary.rows(), SummaryScope::kAllInputs);
+    if (end.all_left_out) {
         if (!json)
-            renderer->all_left_out(total.decoded);
+            renderer->all_left_out(end.left_out);
         else
-            result.messages.push_back(total.decoded == 1
-                                          ? std::string("the filters left out the 1 decoded event")
-                                          : "the filters left out all " +
-                                                std::to_string(total.decoded) + " decoded events");
+            result.messages.push_back(*end.all_left_out);
     }
-    const std::uint64_t not_read = total.not_read + bundles_not_read;
-    if (!quiet && (not_read == 0 || several))
-        result.messages.push_back((several ? std::string("all inputs") : only) + ": " +
-                                  counts_text(total, filters, several ? "" : origin(0), not_read));
+    if (!quiet && end.counts_line) result.messages.push_back(end.name + ": " + *end.counts_line);
     result.output = std::move(out.text());
-    result.exit_code = bundles_not_read > 0 || total.outcome() == Outcome::kNotRead ? 1
-                       : bundle_damaged || total.outcome() == Outcome::kDamaged     ? 3
-                                                                                    : 0;
+    result.exit_code = end.exit_code;
+    result.outcome = end.outcome;
     return result;
 }
 
@@ -483,20 +506,15 @@ std::string PartialSummary::serialize() const {
     out.u8(state.bundles ? 1 : 0);
     out.u64(state.entries.size());
     for (const Entry& entry : state.entries) {
-        out.u8(static_cast<std::uint8_t>((entry.bundle_problem ? 1 : 0) |
-                                         (entry.stops_bundle ? 2 : 0)));
+        out.u8(static_cast<std::uint8_t>(entry.bundle_problem ? 1 : 0));
         out.text(entry.name);
         out.u32(entry.position);
         for (const std::uint64_t count :
              {entry.counts.read, entry.counts.recovered, entry.counts.skipped,
-              entry.counts.unreadable, entry.counts.not_read})
+              entry.counts.unreadable, entry.counts.not_read, entry.counts.bundles_damaged})
             out.u64(count);
         out.u64(entry.messages.size());
-        for (const Message& message : entry.messages) {
-            out.u8(message.note ? 1 : 0);
-            out.text(message.where);
-            out.text(message.what);
-        }
+        for (const Problem& message : entry.messages) write_problem(out, message);
         out.u32(entry.range_first);
         out.u32(entry.ranges_here);
         out.u32(entry.ranges);
@@ -563,18 +581,16 @@ PartialSummary PartialSummary::deserialize(std::string_view bytes) {
     for (Entry& entry : state.entries) {
         const std::uint8_t flags = in.u8();
         entry.bundle_problem = (flags & 1) != 0;
-        entry.stops_bundle = (flags & 2) != 0;
         entry.name = in.text();
         entry.position = in.u32();
         for (std::uint64_t* count :
              {&entry.counts.read, &entry.counts.recovered, &entry.counts.skipped,
-              &entry.counts.unreadable, &entry.counts.not_read})
+              &entry.counts.unreadable, &entry.counts.not_read, &entry.counts.bundles_damaged})
             *count = in.u64();
-        entry.messages.resize(in.count(17));
-        for (Message& message : entry.messages) {
-            message.note = in.flag();
-            message.where = in.text();
-            message.what = in.text();
+        entry.messages.resize(in.count(kLeastProblemBytes));
+        for (Problem& message : entry.messages) {
+            message = read_problem(in);
+            message.input = entry.name;
         }
         entry.range_first = in.u32();
         entry.ranges_here = in.u32();
@@ -767,14 +783,13 @@ std::vector<RenderedInput> PartialSummary::render_inputs(const std::vector<Decid
         RenderedInput& out = rendered[i];
         out.name = entry.name;
         out.bundle_problem = entry.bundle_problem;
-        out.stops_bundle = entry.stops_bundle;
-        for (const Message& message : entry.messages)
-            if (!message.note || !quiet)
-                out.messages.push_back(entry.name + ": " +
-                                       (message.where.empty() ? "" : message.where + ": ") +
-                                       message.what);
-        if (entry.bundle_problem) continue;
+        for (const Problem& message : entry.messages) {
+            if (message.kind == ProblemKind::kNote && quiet) continue;
+            out.messages.push_back(problem_text(message));
+            out.problems.push_back(message);
+        }
         out.counts = entry.counts;
+        if (entry.bundle_problem) continue;
         if (i < decided.size()) {
             out.counts.decoded += decided[i].decoded;
             out.counts.filtered += decided[i].filtered;
@@ -804,50 +819,36 @@ PartialOutput render_rendered(const std::vector<RenderedInput>& inputs,
     };
     Counts total;
     Summary total_summary;
-    std::uint64_t bundles_not_read = 0;
-    bool bundle_damaged = false;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const RenderedInput& input = inputs[i];
         result.messages.insert(result.messages.end(), input.messages.begin(), input.messages.end());
-        if (input.bundle_problem) {
-            if (input.stops_bundle)
-                ++bundles_not_read;
-            else
-                bundle_damaged = true;
-            continue;
-        }
+        result.problems.insert(result.problems.end(), input.problems.begin(), input.problems.end());
         total.add(input.counts);
+        // A bundle's own problem is no input of its own: it has no counts line.
+        if (input.bundle_problem) continue;
         for (const SummaryRow& row : input.rows) total_summary.add(row);
         if (!several) continue;
-        if (!quiet && input.counts.not_read == 0)
-            result.messages.push_back(input.name + ": " +
-                                      counts_text(input.counts, filters, origin(i), 0));
+        const auto line = input_counts_line(input.counts, filters, origin(i));
+        if (!quiet && line) result.messages.push_back(input.name + ": " + *line);
         result.output += input.section;
     }
     StringSink out;
     const auto renderer =
         make_renderer(json ? OutputFormat::kJson : OutputFormat::kText, false, out);
     const std::string only = inputs.empty() ? std::string() : inputs.front().name;
-    renderer->summary(several ? "(all inputs)" : only, total_summary.rows(),
-                      SummaryScope::kAllInputs);
-    if (filters && total.decoded > 0 && total.filtered == total.decoded) {
+    const SessionEnd end =
+        session_end(total, several, filters, only, several || inputs.empty() ? "" : origin(0));
+    renderer->summary(end.summary_name, total_summary.rows(), SummaryScope::kAllInputs);
+    if (end.all_left_out) {
         if (!json)
-            renderer->all_left_out(total.decoded);
+            renderer->all_left_out(end.left_out);
         else
-            result.messages.push_back(total.decoded == 1
-                                          ? std::string("the filters left out the 1 decoded event")
-                                          : "the filters left out all " +
-                                                std::to_string(total.decoded) + " decoded events");
+            result.messages.push_back(*end.all_left_out);
     }
-    const std::uint64_t not_read = total.not_read + bundles_not_read;
-    if (!quiet && (not_read == 0 || several))
-        result.messages.push_back(
-            (several ? std::string("all inputs") : only) + ": " +
-            counts_text(total, filters, several || inputs.empty() ? "" : origin(0), not_read));
+    if (!quiet && end.counts_line) result.messages.push_back(end.name + ": " + *end.counts_line);
     result.output += out.text();
-    result.exit_code = bundles_not_read > 0 || total.outcome() == Outcome::kNotRead ? 1
-                       : bundle_damaged || total.outcome() == Outcome::kDamaged     ? 3
-                                                                                    : 0;
+    result.exit_code = end.exit_code;
+    result.outcome = end.outcome;
     return result;
 }
 

@@ -9,7 +9,7 @@ bool supported() {
 }
 
 void read(ByteSource&, RecordSink& sink) {
-    sink.unreadable("offset 0x0",
+    sink.unreadable(ProblemKind::kUnsupported, ProblemPlace::at_offset(0),
                     "XML event exports are not read by this build of zivirozo (it was built "
                     "without an XML parser); read the export with the Linux tool or the page");
 }

@@ -356,7 +356,7 @@ class EventsParser {
     void hand_on() {
         in_event_ = false;
         if (too_large_) {
-            sink_.unreadable("event at line " + std::to_string(event_line_),
+            sink_.unreadable(ProblemKind::kDamagedRecord, ProblemPlace::event_at_line(event_line_),
                              "its texts exceed 4 MiB, more than a log's record holds: not read");
             return;
         }
@@ -383,9 +383,8 @@ class EventsParser {
         unsigned long column = failure_column_;
         if (failure_line_ == inserted_line_ && column >= inserted_column_ + inserted_length_)
             column -= inserted_length_;
-        sink_.unreadable(
-            "line " + std::to_string(failure_line_) + ", column " + std::to_string(column + 1),
-            failure_);
+        sink_.unreadable(ProblemKind::kDamagedRecord,
+                         ProblemPlace::at_line(failure_line_, std::uint64_t{column} + 1), failure_);
         return false;
     }
 
@@ -451,13 +450,15 @@ void ExportWalk::start() {
     offset_ = seen;
     const auto head = read_xml_head(std::span<const std::uint8_t>(head_bytes, seen));
     if (!head) {
-        sink.unreadable("offset 0x0", "not an XML event export");
+        sink.unreadable(ProblemKind::kNotALog, ProblemPlace::at_offset(0),
+                        "not an XML event export");
         return;
     }
     state_ = std::make_unique<State>(sink, *head);
     EventsParser& parser = state_->parser;
     if (!parser.created()) {
-        sink.unreadable("offset 0x0", "out of memory for the XML parser");
+        sink.unreadable(ProblemKind::kCannotOpen, ProblemPlace::at_offset(0),
+                        "out of memory for the XML parser");
         state_.reset();
         return;
     }
@@ -492,7 +493,8 @@ bool ExportWalk::walk_before(std::uint64_t limit) {
         offset_ += got;
         if (got < block.size() && !input_.error().empty()) {
             state_->parser.feed(std::string_view(block.data(), got), false);
-            sink_.unreadable(offset_text(offset_), "cannot read: " + input_.error());
+            sink_.unreadable(ProblemKind::kReadError, ProblemPlace::at_offset(offset_),
+                             "cannot read: " + input_.error());
             state_.reset();
         } else if (got == 0) {
             at_end_ = true;

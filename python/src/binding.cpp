@@ -4,6 +4,8 @@
 
 #include <pybind11/stl.h>
 
+#include "zivirozo/logs/session.h"
+
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -50,14 +52,12 @@ class FirstProblem final : public logs::RunObserver {
   public:
     void event(const logs::RunEvent&) override {}
     void problem(const logs::Problem& problem) override {
-        if (!first)
-            first = logs::StreamProblem{problem.kind, std::string(problem.input),
-                                        std::string(problem.where), std::string(problem.what)};
+        if (!first) first = problem;
     }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool stopped() const override { return false; }
 
-    std::optional<logs::StreamProblem> first;
+    std::optional<logs::Problem> first;
 };
 
 // An input that could not be opened: its reads fail with the reason, so that
@@ -88,12 +88,6 @@ bool open_source(const py::object& file, const std::optional<std::string>& path,
     input.source = logs::open_input(*path, why);
     error_number = errno;
     return input.source != nullptr;
-}
-
-std::string problem_message(const logs::StreamProblem& problem) {
-    std::string message = problem.input + ": ";
-    if (!problem.where.empty()) message += problem.where + ": ";
-    return message + problem.what;
 }
 
 }  // namespace
@@ -227,19 +221,18 @@ OpenedInput open_checked(const py::object& file, const std::optional<std::string
     if (!input.source->error().empty())
         raise_error("ReadError", input.name + ": cannot read: " + input.source->error(), cause);
     input.format = logs::recognise(std::span<const std::uint8_t>(head, got));
-    input.bundle =
-        input.format == logs::LogFormat::kUnknown && logs::bundles_supported() &&
-        logs::recognise_bundle(std::span<const std::uint8_t>(head, got)) != logs::BundleKind::kNone;
+    input.bundle = input.format == logs::LogFormat::kUnknown &&
+                   logs::is_bundle(std::span<const std::uint8_t>(head, got));
     if (input.format == logs::LogFormat::kUnknown && !input.bundle) {
         // The run's own words for what it refuses: read what was seen again.
         FirstProblem problems;
         logs::Run run({}, problems);
         logs::MemorySource seen(std::span<const std::uint8_t>(head, got));
         run.read_input(input.name, seen);
-        raise_error(
-            "FormatError",
-            problems.first ? problem_message(*problems.first) : input.name + ": not an event log",
-            cause);
+        raise_error("FormatError",
+                    problems.first ? logs::problem_text(*problems.first)
+                                   : input.name + ": not an event log",
+                    cause);
     }
     return input;
 }
@@ -254,17 +247,33 @@ OpenedInput open_for_run(const py::object& file, const std::optional<std::string
         input.source = std::make_unique<NotOpened>(why);
         return input;
     }
-    const py::gil_scoped_release released;
-    input.bundle = logs::peek_bundle(*input.source) != logs::BundleKind::kNone;
     return input;
 }
 
-py::object report_problem(const logs::StreamProblem& problem, const py::object& on_problem) {
-    const bool unreadable = problem.kind == logs::Problem::Kind::kUnreadable;
-    py::object reported = package_type("Problem")(
-        unreadable ? "unreadable" : "note", utf8_str(problem.input),
-        problem.where.empty() ? py::object(py::none()) : py::object(utf8_str(problem.where)),
-        utf8_str(problem.what));
+namespace {
+
+py::object number_or_none(const std::optional<std::uint64_t>& number) {
+    return number ? py::object(py::int_(*number)) : py::object(py::none());
+}
+
+}  // namespace
+
+py::object package_problem(const logs::Problem& problem) {
+    const std::string where = logs::place_text(problem.place);
+    const logs::ProblemPlace& place = problem.place;
+    return package_type("Problem")(
+        std::string(logs::problem_kind_name(problem.kind)), utf8_str(problem.input),
+        where.empty() ? py::object(py::none()) : py::object(utf8_str(where)),
+        utf8_str(problem.what),
+        problem.member.empty() ? py::object(py::none()) : py::object(utf8_str(problem.member)),
+        number_or_none(place.offset ? place.offset : place.chunk_offset),
+        number_or_none(place.chunk), number_or_none(place.record), number_or_none(place.line),
+        number_or_none(place.column), std::string(logs::effect_name(problem.effect())));
+}
+
+py::object report_problem(const logs::Problem& problem, const py::object& on_problem) {
+    const bool unreadable = problem.effect() != logs::ProblemEffect::kNote;
+    py::object reported = package_problem(problem);
     if (!on_problem.is_none()) {
         on_problem(reported);
     } else if (unreadable) {

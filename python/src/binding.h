@@ -78,8 +78,7 @@ OpenedInput open_checked(const py::object& file, const std::optional<std::string
 
 // Opens the input as open_checked() does, but raises nothing for the input
 // itself: what cannot be opened, is empty or is no event log is left for the
-// run to report as a problem of that input (not read), as the tool does;
-// `bundle` tells a gzip, zip or tar file.
+// run to report as a problem of that input (not read), as the tool does.
 OpenedInput open_for_run(const py::object& file, const std::optional<std::string>& path,
                          std::string name);
 
@@ -87,8 +86,11 @@ OpenedInput open_for_run(const py::object& file, const std::optional<std::string
 // them from the keyword arguments (python/src/options.cpp).
 logs::RunOptions run_options(const py::object& options);
 
+// A problem as the package's Problem.
+py::object package_problem(const logs::Problem& problem);
+
 // A problem as the package's Problem, handed to `on_problem` when it is
 // callable; otherwise an unreadable one is issued as a ProblemWarning.
-py::object report_problem(const logs::StreamProblem& problem, const py::object& on_problem);
+py::object report_problem(const logs::Problem& problem, const py::object& on_problem);
 
 }  // namespace zivirozo::python

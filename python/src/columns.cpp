@@ -10,7 +10,7 @@
 #include <numeric>
 #include <utility>
 
-#include "zivirozo/logs/bundle.h"
+#include "zivirozo/logs/session.h"
 
 namespace zivirozo::python {
 namespace {
@@ -452,11 +452,9 @@ class ColumnObserver final : public logs::RunObserver {
     }
     void problem(const logs::Problem& problem) override {
         if (failure_) return;
-        const logs::StreamProblem copy{problem.kind, std::string(problem.input),
-                                       std::string(problem.where), std::string(problem.what)};
         const py::gil_scoped_acquire held;
         try {
-            problems_.append(report_problem(copy, on_problem_));
+            problems_.append(report_problem(problem, on_problem_));
         } catch (...) {
             // Raised to the caller once the run is back; the reading stops.
             failure_ = std::current_exception();
@@ -474,34 +472,41 @@ class ColumnObserver final : public logs::RunObserver {
     std::exception_ptr failure_;
 };
 
-// Reads one input, as zivirozo.read() would, into `columns`: (the problems,
-// the outcome).
-py::tuple read_columns(const py::object& file, const std::optional<std::string>& path,
-                       const std::string& name, const py::object& options,
+// Reads the inputs ((file object, path, name) each) with one run, as the
+// tool reads them, into `columns`: (the problems, the outcome). An event read
+// before in an earlier input is left out unless the options keep it; an input
+// that cannot be read is a problem of its own.
+py::tuple read_columns(const std::vector<py::tuple>& inputs, const py::object& options,
                        const py::object& on_problem, EventColumns& columns) {
     const logs::RunOptions run_with = run_options(options);
-    OpenedInput input = open_checked(file, path, name);
+    std::vector<OpenedInput> opened;
+    for (const py::tuple& input : inputs)
+        opened.push_back(open_for_run(input[0], input[1].cast<std::optional<std::string>>(),
+                                      input[2].cast<std::string>()));
     py::list problems;
     ColumnObserver observer(columns, on_problem, problems);
     logs::Run run(run_with, observer);
-    columns.begin_input(input.name);
     {
         const py::gil_scoped_release released;
-        logs::read_input_or_bundle(run, input.name, *input.source);
+        for (OpenedInput& input : opened) {
+            if (observer.stopped()) break;
+            logs::read_input_or_bundle(run, input.name, *input.source);
+        }
     }
     if (observer.failure()) std::rethrow_exception(observer.failure());
-    if (input.file && !input.file->exception().is_none())
-        raise_error("ReadError", input.name + ": reading the file object failed",
-                    input.file->exception());
+    for (OpenedInput& input : opened)
+        if (input.file && !input.file->exception().is_none())
+            raise_error("ReadError", input.name + ": reading the file object failed",
+                        input.file->exception());
     return py::make_tuple(problems, std::string(logs::outcome_name(run.total_counts().outcome())));
 }
 
 }  // namespace
 
 void bind_columns(py::module_& module) {
-    module.def("read_columns", &read_columns, py::arg("file"), py::arg("path"), py::arg("name"),
-               py::arg("options"), py::arg("on_problem"), py::arg("columns"),
-               "Reads one input into EventColumns: (its problems, its outcome).");
+    module.def("read_columns", &read_columns, py::arg("inputs"), py::arg("options"),
+               py::arg("on_problem"), py::arg("columns"),
+               "Reads the inputs with one run into EventColumns: (the problems, the outcome).");
     py::class_<EventColumns>(module, "EventColumns",
                              "The columns of a DataFrame of events, made from the field table.")
         .def(py::init<bool>(), py::arg("drop_duplicates") = false)

@@ -9,7 +9,7 @@
 
 #include "binding.h"
 #include "columns.h"
-#include "zivirozo/logs/bundle.h"
+#include "zivirozo/logs/session.h"
 
 namespace zivirozo::python {
 namespace {
@@ -151,7 +151,7 @@ constexpr std::string_view kBundle = "bundle";
 
 // The iterator zivirozo.read() returns.
 class Reader {
-    using Item = std::variant<logs::StreamEvent, logs::StreamProblem>;
+    using Item = std::variant<logs::StreamEvent, logs::Problem>;
 
   public:
     // How long next() waits for the stream before it looks at the signals.
@@ -188,7 +188,7 @@ class Reader {
                     taken_.clear();
                     taken_at_ = 0;
                 }
-                if (auto* problem = std::get_if<logs::StreamProblem>(&item)) {
+                if (auto* problem = std::get_if<logs::Problem>(&item)) {
                     problems_.append(report_problem(*problem, on_problem_));
                     continue;
                 }
@@ -446,8 +446,10 @@ reading early.)")
             "outcome", &Reader::outcome,
             "Once the input has been read to its end: 'complete' when nothing of it was lost "
             "(a log not closed cleanly, or recovered records, are that), 'damaged' when some "
-            "records or chunks could not be read (see problems); None before. An input that "
-            "cannot be read at all raises ReadError or FormatError instead.");
+            "records or chunks could not be read (see problems), 'not read' for a bundle that "
+            "gave no member; None before. The one input of read() that cannot be read at all "
+            "raises ReadError or "
+            "FormatError instead.");
     module.def(
         "reader_formats",
         [] {

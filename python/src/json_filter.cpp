@@ -15,7 +15,8 @@ void bind_json_filter(py::module_& module) {
                  for (const auto& [name, path] : fields)
                      if (!logs::set_json_field(paths, name, path))
                          throw py::value_error("no such field: " + name);
-                 return std::make_unique<logs::JsonEventFilter>(paths, run_options(options).aliases);
+                 return std::make_unique<logs::JsonEventFilter>(paths,
+                                                                run_options(options).aliases);
              }),
              py::arg("fields"), py::arg("options"))
         .def(

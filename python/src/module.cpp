@@ -6,11 +6,8 @@
 
 #include <vector>
 
-#include <algorithm>
-#include <functional>
-
 #include "binding.h"
-#include "zivirozo/logs/bundle.h"
+#include "zivirozo/logs/session.h"
 #include "zivirozo/zivirozo.h"
 
 namespace zivirozo::python {
@@ -67,10 +64,10 @@ class GivenEvent final : public logs::RunObserver {
         text = event.text;
     }
     void problem(const logs::Problem& problem) override {
-        if (problem.kind == logs::Problem::Kind::kUnreadable && !unreadable)
-            unreadable = problem.where.empty()
-                             ? std::string(problem.what)
-                             : std::string(problem.where) + ": " + std::string(problem.what);
+        if (problem.effect() != logs::ProblemEffect::kNote && !unreadable) {
+            const std::string where = logs::place_text(problem.place);
+            unreadable = where.empty() ? problem.what : where + ": " + problem.what;
+        }
     }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool stopped() const override { return false; }
@@ -94,7 +91,7 @@ py::object decode_data(const py::object& data, const std::string& source,
     if (py::isinstance<py::str>(data)) {
         const auto hex = data.cast<std::string>();
         const py::gil_scoped_release released;
-        run.decode_hex(hex, "the argument", event);
+        run.decode_hex(hex, logs::PlacePart::kArgument, event);
     } else {
         const HeldBuffer held(data);
         event.data.assign(held.bytes().begin(), held.bytes().end());
@@ -107,22 +104,36 @@ py::object decode_data(const py::object& data, const std::string& source,
     return library_text(given.text, crlf);
 }
 
-// Takes the problems of a run that works without the GIL, for after it.
-class ProblemList final : public logs::RunObserver {
+// Takes the problems of a session that works without the GIL, for after
+// it, and renders the overviews it reports.
+class SummaryFront final : public logs::SessionObserver {
   public:
+    SummaryFront() : renderer_(logs::make_renderer(logs::OutputFormat::kJson, false, sink_)) {}
+
     void event(const logs::RunEvent&) override {}
-    void problem(const logs::Problem& problem) override {
-        problems.push_back({problem.kind, std::string(problem.input), std::string(problem.where),
-                            std::string(problem.what)});
-    }
+    void problem(const logs::Problem& problem) override { problems.push_back(problem); }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool stopped() const override { return false; }
+    void input_begins(std::string_view, bool) override {}
+    void input_ends(const logs::InputReport& report) override {
+        if (report.summary)
+            renderer_->summary(report.name, report.summary->rows(), logs::SummaryScope::kInput);
+    }
+    void end(const logs::Session& session, const logs::SessionEnd& end) {
+        renderer_->summary(end.summary_name, session.run().total_summary().rows(),
+                           logs::SummaryScope::kAllInputs);
+    }
 
-    std::vector<logs::StreamProblem> problems;
+    std::vector<logs::Problem> problems;
+    std::string& text() { return sink_.text(); }
+
+  private:
+    logs::StringSink sink_;
+    std::unique_ptr<logs::Renderer> renderer_;
 };
 
 // The overview of each input and of all, as the JSON lines of
-// `zivirozo --summary --format json`, with the run's outcome and problems.
+// `zivirozo --summary --format json`, with the session's outcome and problems.
 // `inputs`: (file object, path, name).
 py::tuple summary(const std::vector<py::tuple>& inputs, const py::object& options,
                   const py::object& on_problem) {
@@ -132,68 +143,31 @@ py::tuple summary(const std::vector<py::tuple>& inputs, const py::object& option
     for (const py::tuple& input : inputs)
         opened.push_back(open_for_run(input[0], input[1].cast<std::optional<std::string>>(),
                                       input[2].cast<std::string>()));
-    ProblemList problems;
-    logs::StringSink sink;
-    logs::Outcome outcome = logs::Outcome::kComplete;
+    SummaryFront front;
+    std::string outcome;
     {
         const py::gil_scoped_release released;
-        logs::Run run(std::move(run_with), problems);
-        const auto renderer = logs::make_renderer(logs::OutputFormat::kJson, false, sink);
-        // A bundle's members are inputs of their own, as the tool reads them.
-        const bool several =
-            opened.size() > 1 || std::any_of(opened.begin(), opened.end(),
-                                             [](const OpenedInput& input) { return input.bundle; });
-        const auto input_summary = [&] {
-            if (several)
-                renderer->summary(run.input_name(), run.input_summary().rows(),
-                                  logs::SummaryScope::kInput);
-        };
-        class Members final : public logs::BundleVisitor {
-          public:
-            Members(logs::Run& run, const std::function<void()>& done) : run_(run), done_(done) {}
-            void member(std::string_view name, logs::ByteSource& source) override {
-                run_.read_input(name, source);
-                done_();
-            }
-            void problem(std::string_view name, std::string_view what) override {
-                run_.begin_input(name);
-                run_.sink().unreadable({}, what);
-                run_.end_input();
-            }
-
-          private:
-            logs::Run& run_;
-            const std::function<void()>& done_;
-        };
-        const std::function<void()> done = input_summary;
-        for (OpenedInput& input : opened) {
-            if (input.bundle) {
-                Members members(run, done);
-                logs::read_bundle(input.name, *input.source, members);
-                continue;
-            }
-            run.read_input(input.name, *input.source);
-            input_summary();
-        }
-        renderer->summary(several ? "(all inputs)" : run.input_name(), run.total_summary().rows(),
-                          logs::SummaryScope::kAllInputs);
-        outcome = run.total_counts().outcome();
+        logs::Session session(std::move(run_with), front, opened.size());
+        for (OpenedInput& input : opened) session.read_source(input.name, *input.source);
+        const logs::SessionEnd end = session.end();
+        front.end(session, end);
+        outcome = logs::outcome_name(end.outcome);
     }
     py::list reported;
-    for (const logs::StreamProblem& problem : problems.problems)
+    for (const logs::Problem& problem : front.problems)
         reported.append(report_problem(problem, on_problem));
     for (OpenedInput& input : opened)
         if (input.file && !input.file->exception().is_none())
             raise_error("ReadError", input.name + ": reading the file object failed",
                         input.file->exception());
     std::vector<std::string> lines;
-    const std::string& text = sink.text();
+    const std::string& text = front.text();
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = text.find('\n', at);
         lines.push_back(text.substr(at, end - at));
         at = end == std::string::npos ? text.size() : end + 1;
     }
-    return py::make_tuple(lines, std::string(logs::outcome_name(outcome)), reported);
+    return py::make_tuple(lines, outcome, reported);
 }
 
 }  // namespace

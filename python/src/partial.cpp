@@ -90,16 +90,56 @@ py::dict key_columns(const PartialSummary& self) {
 
 // A rendered input travels to the client as plain values: its texts as bytes,
 // since a kind of event is Windows-1252.
-constexpr std::size_t kCounts = 8;
+constexpr std::size_t kCounts = 9;
 using CountsTuple = std::array<std::uint64_t, kCounts>;
 
 CountsTuple counts_tuple(const logs::Counts& c) {
-    return {c.read,       c.recovered, c.decoded,  c.skipped,
-            c.unreadable, c.filtered,  c.not_read, c.duplicates};
+    return {c.read,     c.recovered, c.decoded,    c.skipped,        c.unreadable,
+            c.filtered, c.not_read,  c.duplicates, c.bundles_damaged};
 }
 
 logs::Counts tuple_counts(const CountsTuple& t) {
-    return {t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]};
+    return {t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]};
+}
+
+// A problem's place numbers, in one order, for travelling as a tuple.
+std::optional<std::uint64_t> logs::ProblemPlace::*const kPlaceNumbers[] = {
+    &logs::ProblemPlace::chunk,  &logs::ProblemPlace::chunk_offset,
+    &logs::ProblemPlace::record, &logs::ProblemPlace::last_record,
+    &logs::ProblemPlace::offset, &logs::ProblemPlace::line,
+    &logs::ProblemPlace::column,
+};
+
+py::tuple problem_tuple(const logs::Problem& problem) {
+    py::list numbers;
+    for (const auto number : kPlaceNumbers) {
+        const std::optional<std::uint64_t>& value = problem.place.*number;
+        numbers.append(value ? py::object(py::int_(*value)) : py::object(py::none()));
+    }
+    return py::make_tuple(static_cast<int>(problem.kind), py::bytes(problem.input),
+                          py::bytes(problem.member), static_cast<int>(problem.place.part), numbers,
+                          py::bytes(problem.what));
+}
+
+logs::Problem tuple_problem(const py::tuple& given) {
+    logs::Problem problem;
+    const int kind = given[0].cast<int>();
+    const int part = given[3].cast<int>();
+    if (kind < 0 || kind > static_cast<int>(logs::ProblemKind::kNote) || part < 0 ||
+        part > static_cast<int>(logs::PlacePart::kPasted))
+        throw py::value_error("not a problem of a rendered input");
+    problem.kind = static_cast<logs::ProblemKind>(kind);
+    problem.input = given[1].cast<std::string>();
+    problem.member = given[2].cast<std::string>();
+    problem.place.part = static_cast<logs::PlacePart>(part);
+    const auto numbers = given[4].cast<py::list>();
+    if (numbers.size() != std::size(kPlaceNumbers))
+        throw py::value_error("not a problem of a rendered input");
+    for (std::size_t i = 0; i < std::size(kPlaceNumbers); ++i)
+        if (!numbers[i].is_none())
+            problem.place.*kPlaceNumbers[i] = numbers[i].cast<std::uint64_t>();
+    problem.what = given[5].cast<std::string>();
+    return problem;
 }
 
 py::tuple rendered_tuple(const logs::RenderedInput& input) {
@@ -110,7 +150,9 @@ py::tuple rendered_tuple(const logs::RenderedInput& input) {
         rows.append(py::make_tuple(py::bytes(row.computer), py::bytes(row.family),
                                    row.adapter ? py::object(py::bytes(*row.adapter)) : py::none(),
                                    py::bytes(row.kind), row.count, row.first_seen, row.last_seen));
-    return py::make_tuple(py::bytes(input.name), input.bundle_problem, input.stops_bundle,
+    py::list problems;
+    for (const logs::Problem& problem : input.problems) problems.append(problem_tuple(problem));
+    return py::make_tuple(py::bytes(input.name), input.bundle_problem, problems,
                           counts_tuple(input.counts), messages, py::bytes(input.section), rows);
 }
 
@@ -118,7 +160,8 @@ logs::RenderedInput tuple_rendered(const py::tuple& given) {
     logs::RenderedInput input;
     input.name = given[0].cast<std::string>();
     input.bundle_problem = given[1].cast<bool>();
-    input.stops_bundle = given[2].cast<bool>();
+    for (const py::handle problem : given[2])
+        input.problems.push_back(tuple_problem(problem.cast<py::tuple>()));
     input.counts = tuple_counts(given[3].cast<CountsTuple>());
     for (const py::handle message : given[4]) input.messages.push_back(message.cast<std::string>());
     input.section = given[5].cast<std::string>();
@@ -191,7 +234,10 @@ py::tuple render_rendered(const py::list& given,
     }
     py::list messages;
     for (const std::string& message : out.messages) messages.append(utf8_str(message));
-    return py::make_tuple(py::bytes(out.output), messages, out.exit_code);
+    py::list problems;
+    for (const logs::Problem& problem : out.problems) problems.append(package_problem(problem));
+    return py::make_tuple(py::bytes(out.output), messages, out.exit_code,
+                          std::string(logs::outcome_name(out.outcome)), problems);
 }
 
 }  // namespace
@@ -212,11 +258,11 @@ void bind_partial(py::module_& module) {
                     "One of the chunk ranges plan_ranges() gave for the .evtx at a path.")
         .def_static(
             "not_read",
-            [](const std::string& name, std::uint32_t position, const std::string& where,
-               const std::string& what) {
-                return PartialSummary::not_read(name, position, where, what);
+            [](const std::string& name, std::uint32_t position, const std::string& what) {
+                return PartialSummary::not_read(name, position, logs::ProblemKind::kCannotOpen, {},
+                                                what);
             },
-            py::arg("name"), py::arg("position"), py::arg("where"), py::arg("what"),
+            py::arg("name"), py::arg("position"), py::arg("what"),
             "An input that could not be opened.")
         .def(
             "merge",
@@ -290,8 +336,9 @@ void bind_partial(py::module_& module) {
             }));
     module.def("render_rendered", &render_rendered, py::arg("inputs"), py::arg("origins"),
                py::arg("several"), py::arg("json"), py::arg("quiet"), py::arg("filters"),
-               "(standard output as bytes, messages, exit code) from the inputs' parts, in "
-               "order, and the names each one's duplicates were read before from.");
+               "(standard output as bytes, messages, exit code, outcome, problems as "
+               "zivirozo.Problem) from the inputs' parts, in order, and the names each one's "
+               "duplicates were read before from.");
     module.def(
         "plan_ranges", &plan_ranges, py::arg("path"), py::arg("per_range"),
         "The (first chunk, count) ranges a large .evtx can be read in; [] to read it whole.");

@@ -12,7 +12,7 @@ from pathlib import Path
 import pytest
 
 import zivirozo
-from conftest import tool_json
+from conftest import tool_json, tool_outcome, tool_output
 
 
 def tar_gz(path, members):
@@ -89,7 +89,46 @@ print(len(list(zivirozo.read(log))))
     assert result.returncode == 0, result.stderr
     counts, problem, events = result.stdout.splitlines()
     assert counts == "0 1"
-    assert problem.startswith(f"unreadable cannot open the bundle: libarchive.so.13, which opens bundles, "
+    assert problem.startswith(f"bundle_not_read cannot open the bundle: libarchive.so.13, which opens bundles, "
                               f"cannot be loaded ({folder}/libarchive.so.13: ")
     assert problem.endswith("install Debian's libarchive13, or unpack the bundle and give its logs")
     assert int(events) == len(list(zivirozo.read(generated["evtx"]))) > 100
+
+
+@pytest.mark.parametrize(
+    "contents, kind, outcome",
+    [
+        # An empty zip gives no member: not read, as the tool answers it.
+        (b"PK\x05\x06" + bytes(18), "bundle_not_read", "not read"),
+        # A gzip file cut inside its header gives no member either.
+        (gzip.compress(b"x" * 4096)[:12], "bundle_not_read", "not read"),
+    ],
+)
+def test_a_bundle_that_gives_no_member_is_not_read_as_the_tool_says(tmp_path, contents, kind, outcome):
+    bundle = tmp_path / "nothing.zip"
+    bundle.write_bytes(contents)
+    problems = []
+    reader = zivirozo.read(bundle, on_problem=problems.append)
+    assert list(reader) == []
+    assert reader.outcome == outcome == tool_outcome(bundle)
+    assert [problem.kind for problem in problems] == [kind]
+    assert problems[0].effect == "not read" and problems[0].member is None
+    _, tool_problems = tool_output(bundle)
+    assert [f"zivirozo: {problem}" for problem in problems] == tool_problems
+    rows = zivirozo.summary(bundle, on_problem=lambda problem: None)
+    assert (rows.outcome, rows.problems) == (outcome, problems)
+
+
+def test_a_members_problems_name_the_member(generated, tmp_path):
+    cut = tmp_path / "cut.evtx"
+    cut.write_bytes(generated["evtx"].read_bytes()[: 0x11000 + 0x800])
+    bundle = tar_gz(tmp_path / "case.tar.gz", [("logs/cut.evtx", cut)])
+    problems = []
+    for _ in zivirozo.read(bundle, on_problem=problems.append):
+        pass
+    damage = [problem for problem in problems if problem.effect == "damaged"]
+    assert damage, problems
+    assert {(problem.input, problem.member) for problem in damage} == {
+        (f"{bundle}:logs/cut.evtx", "logs/cut.evtx")
+    }
+    assert (damage[0].kind, damage[0].chunk, damage[0].offset) == ("truncated", 1, 0x11000)

@@ -17,7 +17,7 @@ import pytest
 
 import zivirozo
 import zivirozo.dask as fleet
-from conftest import make_log, run_tool
+from conftest import COUNTS, make_log, run_tool
 from test_pandas import DTYPES, json_values, without_nulls
 
 distributed = pytest.importorskip("distributed")
@@ -128,7 +128,13 @@ def test_filters_are_the_tools(logs, client, options, args):
     rows = fleet.summary(logs, range_chunks=RANGE_CHUNKS, **options)
     out, err, code = tool("--format", "json", *args, *logs)
     assert rows == list(json.loads(line) for line in out.splitlines())
-    assert as_tool_says(rows.problems) == err
+    # The problems are the library's, as zivirozo.summary() gives them: the
+    # tool's lines but the counts and what the filters left out.
+    assert [f"zivirozo: {problem}" for problem in rows.problems] == [
+        line for line in err if not COUNTS.match(line) and "the filters left out" not in line
+    ]
+    assert all(isinstance(problem, zivirozo.Problem) for problem in rows.problems)
+    assert rows.problems == zivirozo.summary(logs, on_problem=lambda problem: None, **options).problems
     assert rows.outcome == "not read" and code == 1
 
 
@@ -301,7 +307,7 @@ def test_usage_errors_and_patterns_that_match_nothing(tmp_path):
 
 
 def test_a_damaged_partial_summary_is_refused_not_read():
-    piece = zivirozo._zivirozo.PartialSummary.not_read("a.evtx", 0, "cannot read", "gone")
+    piece = zivirozo._zivirozo.PartialSummary.not_read("a.evtx", 0, "cannot read: gone")
     state = piece.__getstate__()
     for cut in (0, 10, len(state) // 2, len(state) - 1):
         with pytest.raises(ValueError, match="not a partial summary"):

@@ -7,7 +7,7 @@ import datetime
 import pandas
 
 import zivirozo
-from conftest import EXAMPLES, tool_json
+from conftest import EXAMPLES, tool_json, tool_outcome
 from test_read import patched_times
 
 # The documented columns, in the order of the tool's JSON members.
@@ -136,3 +136,20 @@ def test_a_log_given_twice_gives_its_events_once_unless_duplicates_are_kept(gene
     assert set(both["file"]) == {str(generated["evt"])}
     kept = zivirozo.to_pandas([generated["evt"], generated["evtx"]], keep_duplicates=True)
     assert len(kept) == 2 * len(once)
+
+
+def test_a_source_that_cannot_be_read_is_a_problem_of_its_own_and_the_others_are_read(generated, tmp_path):
+    missing = tmp_path / "missing.evtx"
+    empty = tmp_path / "empty.evtx"
+    empty.write_bytes(b"")
+    problems = []
+    frame = zivirozo.to_pandas([missing, generated["evt"], empty], on_problem=problems.append)
+    alone = zivirozo.to_pandas(generated["evt"])
+    assert len(frame) == len(alone) > 100
+    assert [(problem.kind, problem.input, problem.effect) for problem in problems] == [
+        ("cannot_open", str(missing), "not read"),
+        ("empty", str(empty), "not read"),
+    ]
+    assert frame.attrs["problems"] == problems
+    assert frame.attrs["outcome"] == "not read" == tool_outcome(missing, generated["evt"], empty)
+    assert alone.attrs["outcome"] == "complete"

@@ -244,15 +244,17 @@ def test_problems_are_warnings_without_a_callback(damaged_evtx):
         events = zivirozo.read(damaged_evtx, all=True)
         for _ in events:
             pass
-    unreadable = [f"zivirozo: {p}" for p in events.problems if p.kind == "unreadable"]
+    unreadable = [f"zivirozo: {p}" for p in events.problems if p.effect != "note"]
     assert [f"zivirozo: {w.message}" for w in caught] == unreadable
     assert all(w.category is zivirozo.ProblemWarning for w in caught)
     assert [f"zivirozo: {p}" for p in events.problems] == expected
     assert unreadable and len(unreadable) < len(expected), "notes are not warned of"
     place = events.problems[1]
-    assert (place.kind, place.where, place.what) == (
-        "unreadable", "chunk 9 at offset 0x91000", "no chunk signature"
+    assert (place.kind, place.effect, place.where, place.what) == (
+        "damaged_chunk", "damaged", "chunk 9 at offset 0x91000", "no chunk signature"
     )
+    # The place as numbers: the chunk and its file offset.
+    assert (place.chunk, place.offset, place.record, place.member) == (9, 0x91000, None, None)
 
 
 def test_a_callback_that_raises_stops_the_iteration_with_its_exception(damaged_evtx):

@@ -79,7 +79,9 @@ def test_inputs_not_read_are_problems_of_their_own_as_the_tools(generated, tmp_p
 
 def test_a_file_object_that_holds_no_log_is_a_problem_of_its_own(generated, tmp_path):
     rows = zivirozo.summary([io.BytesIO(b""), generated["evt"]], on_problem=lambda problem: None)
-    assert rows.problems == [zivirozo.Problem("unreadable", "(stream)", None, "empty file")]
+    assert rows.problems == [
+        zivirozo.Problem("empty", "(stream)", None, "empty file", effect="not read")
+    ]
     assert rows.outcome == "not read"
     (tmp_path / "empty.evtx").write_bytes(b"")
     assert rows == list(tool_json("--summary", tmp_path / "empty.evtx", generated["evt"]))

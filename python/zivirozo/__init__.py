@@ -25,8 +25,11 @@ them all, and its ``outcome`` (as summary()'s) says "damaged" when something
 was lost, "complete" when nothing was (a log not closed cleanly included). To
 read(), an input that cannot be opened raises ReadError, one that is no event
 log FormatError, both before any event: the three answers of the tool's exit
-codes 0, 3 and 1. summary() reports such an input as a problem of its own and
-reads any others, as the tool does: its outcome is then "not read".
+codes 0, 3 and 1. summary() and to_pandas() report such an input as a
+problem of its own and read any others, as the tool does: their outcome is
+then "not read", as a reader's is for a bundle that gave no member. Each
+problem is a zivirozo.Problem: its kind, its effect on the answer, and its
+place as the tool prints it and as numbers.
 """
 
 import atexit as _atexit
@@ -191,8 +194,8 @@ def summary(sources, *, on_problem=None, **options):
     each input's rows come first, then those over all inputs. The options are
     read()'s. The list is a zivirozo.Summary: its ``outcome`` and ``problems``
     tell what the reading met. An input that cannot be opened, is empty or is
-    no event log is, as for the tool, a problem of that input ("unreadable",
-    in the tool's words), and the others are read; the outcome is then "not
+    no event log is, as for the tool, a problem of that input (of the effect
+    "not read", in the tool's words), and the others are read; the outcome is then "not
     read", the tool's exit code 1. A file object's own exception is raised as
     ReadError (its cause) once all are read.
     """
@@ -339,26 +342,22 @@ def to_pandas(sources, *, on_problem=None, **options):
     Int64; strings (tuples), data (bytes) and text (str or None) as objects. A
     member an event lacks (adapter, family, kind and text of a record not
     decoded) is missing. The columns are made in C++ without an Event for
-    each row. The problems met are in the frame's attrs["problems"], and
-    attrs["outcome"] is "damaged" when some records could not be read,
-    "complete" otherwise.
+    each row. The sources are read as the tool reads them, in one run: a
+    decoded event read before in an earlier source is left out (unless
+    keep_duplicates), and a source that cannot be opened, is empty or is no
+    event log is a problem of its own, not an exception. The problems met are
+    in the frame's attrs["problems"], and attrs["outcome"] is "not read" when
+    some source could not be read at all, "damaged" when some records could
+    not be, "complete" otherwise (the tool's exit codes 1, 3 and 0).
     """
     import pandas
 
-    keep_duplicates = options["keep_duplicates"]
     items = [sources] if _is_one_source(sources) else list(sources)
-    # A log given twice (or as .evt beside its .evtx) gives its events once,
-    # as the tool over the same inputs; each reader leaves out its own.
-    columns = _zivirozo.EventColumns(len(items) > 1 and not keep_duplicates)
-    problems = []
-    outcome = "complete"
-    run_options = _options(**options)
-    for source in items:
-        file, path, shown = _input(source, None)
-        found, read_outcome = _zivirozo.read_columns(file, path, shown, run_options, on_problem, columns)
-        problems.extend(found)
-        if read_outcome == "damaged":
-            outcome = "damaged"
+    # One run over every source, as the tool's: a log given twice gives its
+    # events once, and a source that cannot be read is a problem of its own.
+    inputs = [_input(source, None) for source in items]
+    columns = _zivirozo.EventColumns()
+    problems, outcome = _zivirozo.read_columns(inputs, _options(**options), on_problem, columns)
     frame = _frame(columns.take(), pandas)
     frame.attrs["problems"] = problems
     frame.attrs["outcome"] = outcome

@@ -27,14 +27,29 @@ class ProblemWarning(UserWarning):
 
 
 class Problem(NamedTuple):
-    """Something the reader met in an input: ``kind`` is "unreadable" (part of
-    the input could not be read) or "note" (worth telling, nothing lost);
-    ``where`` names the place (record, chunk, offset), or is None."""
+    """Something the reader met in an input, as the log library reports it.
+
+    ``kind`` names the kind ("damaged_chunk", "damaged_record", "truncated",
+    "cannot_open", "empty", "not_a_log", "bundle_not_read", "note", ...);
+    ``effect`` what it does to the answer: "not read" (the input was not read
+    at all), "damaged" (part of it was lost) or "note" (nothing was lost).
+    ``where`` is the place as the tool prints it ("chunk 2 at offset
+    0x21000"), or None; ``member`` the path in its bundle of a bundle's
+    member; ``offset``, ``chunk``, ``record``, ``line`` and ``column`` the
+    place as numbers, each None where unknown. str() is the tool's line
+    without its "zivirozo: "."""
 
     kind: str
     input: str
     where: Optional[str]
     what: str
+    member: Optional[str] = None
+    offset: Optional[int] = None
+    chunk: Optional[int] = None
+    record: Optional[int] = None
+    line: Optional[int] = None
+    column: Optional[int] = None
+    effect: str = "damaged"
 
     def __str__(self) -> str:
         if self.where:

@@ -135,7 +135,9 @@ def _read_whole(item, piece, options, event_lines):
     try:
         opened = fsspec.open(item.url, "rb").open()
     except Exception as error:  # the input is reported, the job goes on
-        return _zivirozo.PartialSummary.not_read(item.name, item.position, "cannot read", str(error))
+        return _zivirozo.PartialSummary.not_read(
+            item.name, item.position, "cannot read: " + str(error)
+        )
     with opened:
         return _zivirozo.PartialSummary.read_file(
             item.name, opened, item.position, piece, options, event_lines
@@ -379,7 +381,13 @@ class Rendered:
 
     def finish(self, results):
         """(standard output as bytes, the messages, the exit code)."""
-        return _finish(results, *self._end)
+        return _finish(results, *self._end)[:3]
+
+    def answer(self, results):
+        """(standard output as bytes, the outcome, the problems as zivirozo.Problem):
+        the end as the log library's session gives it."""
+        output, _, _, outcome, problems = _finish(results, *self._end)
+        return output, outcome, problems
 
 
 def _rendered(heads, decided, items, json, quiet, filters):
@@ -451,7 +459,8 @@ def summary(inputs, *, task_mb=None, range_chunks=None, fan_in=FAN_IN, client=No
     """The overview of every input, as ``zivirozo --summary --format json`` gives
     it: a zivirozo.Summary, a list of dicts (each input's rows, then those over
     all inputs, the tool's JSON rows, as zivirozo.summary()
-    gives them), with ``outcome`` and ``problems`` (the tool's messages).
+    gives them), with ``outcome`` and ``problems`` (zivirozo.Problem, as
+    zivirozo.summary() gives them).
 
     inputs     a path, a glob pattern ("/cases/**/*.evtx"), an fsspec URL
                ("s3://bucket/logs/*.evtx"), or a list of them; every worker
@@ -471,18 +480,20 @@ def summary(inputs, *, task_mb=None, range_chunks=None, fan_in=FAN_IN, client=No
     client     the dask.distributed Client to run on (default: the current one,
                or Dask's default scheduler without one)
     """
-    output, messages, code = render(
-        inputs,
-        format="json",
-        task_mb=task_mb,
-        range_chunks=range_chunks,
-        fan_in=fan_in,
-        client=client,
-        **options,
-    )
+    client = _client(client)
+    items = _check_inputs(inputs, client)
+    options = _options(**options)
+    graph = rendered_graph(items, options, options.filters, True, False,
+                           task_bytes(items, _slots(client), task_mb), fan_in, range_chunks)
+    if client is None:
+        import dask
+
+        results = dask.compute(*graph.pieces)
+    else:
+        results = client.gather(client.compute(graph.pieces))
+    output, outcome, problems = graph.answer(results)
     rows = [_json.loads(line) for line in output.decode("utf-8").splitlines() if line]
-    outcome = {0: "complete", 3: "damaged"}.get(code, "not read")
-    return Summary(rows, outcome, messages)
+    return Summary(rows, outcome, problems)
 
 
 def _client(client):

@@ -47,8 +47,8 @@ std::vector<std::string> pulled(EventStream& stream) {
         if (const auto* e = std::get_if<StreamEvent>(&*item))
             lines.push_back(std::to_string(e->event.record_number) + (e->decoded ? " " : " -") +
                             e->text);
-        else if (const auto* p = std::get_if<StreamProblem>(&*item))
-            lines.push_back("problem " + p->where + ": " + p->what);
+        else if (const auto* p = std::get_if<Problem>(&*item))
+            lines.push_back("problem " + place_text(p->place) + ": " + p->what);
     }
     return lines;
 }
@@ -86,7 +86,7 @@ TEST(EventStream, GivesTheSameInBatches) {
     const std::vector<std::string> expected = pushed(options, log);
     for (const std::size_t most : {std::size_t{1}, std::size_t{7}, std::size_t{5000}}) {
         EventStream stream(options, std::make_unique<MemorySource>(log), "log", 64);
-        std::vector<std::variant<StreamEvent, StreamProblem>> items;
+        std::vector<std::variant<StreamEvent, Problem>> items;
         std::size_t batches = 0;
         while (const std::size_t moved = stream.next_batch(items, most)) {
             EXPECT_LE(moved, most);
@@ -191,7 +191,7 @@ TEST(EventStream, HandsAnExceptionFromTheCallersCodeToTheCaller) {
             SCOPED_TRACE(std::string(c.name) + (batches ? ", in batches" : ", one at a time"));
             EventStream stream(options, throwing_stream(log, c.source_limit), "log", 16, c.read);
             std::size_t events = 0;
-            std::vector<std::variant<StreamEvent, StreamProblem>> items;
+            std::vector<std::variant<StreamEvent, Problem>> items;
             EXPECT_EQ(thrown([&] {
                           if (batches)
                               while (stream.next_batch(items, 7) > 0) {

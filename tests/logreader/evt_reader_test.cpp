@@ -46,10 +46,14 @@ class CollectingSink : public RecordSink {
     void record(const InputRecord& record) override {
         read_.records.push_back({record.event, record.recovered});
     }
-    void unreadable(std::string_view where, std::string_view what) override {
-        read_.problems.push_back(std::string(where) + ": " + std::string(what));
+    void unreadable(ProblemKind, const ProblemPlace& place, std::string_view what) override {
+        const std::string where = place_text(place);
+        read_.problems.push_back(where.empty() ? std::string(what)
+                                               : where + ": " + std::string(what));
     }
-    void note(std::string_view what) override { read_.notes.emplace_back(what); }
+    void note(const ProblemPlace&, std::string_view what) override {
+        read_.notes.emplace_back(what);
+    }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool wants_details(const LogEvent&) const override { return true; }
     bool stopped() const override { return false; }

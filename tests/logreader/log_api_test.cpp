@@ -51,7 +51,7 @@ struct Pushed final : RunObserver {
                          std::string(e.family) + " " + std::string(e.text));
     }
     void problem(const Problem& p) override {
-        problems.push_back(std::string(p.where) + ": " + std::string(p.what));
+        problems.push_back(place_text(p.place) + ": " + p.what);
     }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool stopped() const override { return false; }

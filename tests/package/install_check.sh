@@ -44,6 +44,7 @@ include/zivirozo/logs/export.h
 include/zivirozo/logs/json_filter.h
 include/zivirozo/logs/log.h
 include/zivirozo/logs/options.h
+include/zivirozo/logs/problem.h
 include/zivirozo/logs/problem_kind.h
 include/zivirozo/logs/record_sink.h
 include/zivirozo/logs/render.h

@@ -82,8 +82,10 @@ void report_breaks(const NumberRange& range, const std::unordered_set<std::uint3
         const std::string where =
             first == last ? "record " + std::to_string(first)
                           : "records " + std::to_string(first) + " to " + std::to_string(last);
-        sink.unreadable(where, kind == kRecovered ? "the chain of records is broken here; recovered"
-                                                  : "not found: damaged, or the file is truncated");
+        reference::reference_unreadable(sink, where,
+                                        kind == kRecovered
+                                            ? "the chain of records is broken here; recovered"
+                                            : "not found: damaged, or the file is truncated");
     };
 
     std::vector<std::uint32_t> numbers;
@@ -116,7 +118,8 @@ void report_breaks(const NumberRange& range, const std::unordered_set<std::uint3
     if (next < range.next) extend(next, range.next - 1, kMissing);
     if (open) report(run_first, run_last, run_kind);
     if (reports > kMaxReports)
-        sink.note(std::to_string(reports - kMaxReports) + " more damaged ranges of records");
+        reference::reference_note(
+            sink, std::to_string(reports - kMaxReports) + " more damaged ranges of records");
 }
 
 class EvtReader {
@@ -189,7 +192,7 @@ class EvtReader {
         Error error;
         int count = 0;
         if (libevt_file_get_number_of_records(file, &count, error.out()) != 1) {
-            sink_.unreadable("records", error.message());
+            reference::reference_unreadable(sink_, "records", error.message());
             return;
         }
         std::string why;
@@ -198,11 +201,11 @@ class EvtReader {
             const std::string where =
                 "record " + std::to_string(i + 1) + " of " + std::to_string(count);
             if (libevt_file_get_record_by_index(file, i, record.out(), error.out()) != 1) {
-                sink_.unreadable(where, error.message());
+                reference::reference_unreadable(sink_, where, error.message());
                 continue;
             }
             if (!read(record.get(), why)) {
-                sink_.unreadable(where, why);
+                reference::reference_unreadable(sink_, where, why);
                 continue;
             }
             seen_.insert(event_.record_number);
@@ -238,8 +241,9 @@ class EvtReader {
             sink_.record({event_, {}, true});
         }
         if (fragments > 0)
-            sink_.note(std::to_string(fragments) +
-                       " fragments of old records in free space could not be recovered");
+            reference::reference_note(
+                sink_, std::to_string(fragments) +
+                           " fragments of old records in free space could not be recovered");
     }
 
     RecordSink& sink_;
@@ -253,17 +257,17 @@ class EvtReader {
 void reference::read_evt(std::span<const std::uint8_t> bytes, RecordSink& sink) {
     MemoryInput input(bytes);
     if (!input.error().empty()) {
-        sink.unreadable("file", input.error());
+        reference::reference_unreadable(sink, "file", input.error());
         return;
     }
     libevt_file_t* file = nullptr;
     Error error;
     if (libevt_file_initialize(&file, error.out()) != 1) {
-        sink.unreadable("file", error.message());
+        reference::reference_unreadable(sink, "file", error.message());
         return;
     }
     if (libevt_file_open_file_io_handle(file, input.handle(), LIBEVT_OPEN_READ, error.out()) != 1) {
-        sink.unreadable("file", error.message());
+        reference::reference_unreadable(sink, "file", error.message());
     } else {
         EvtReader(sink).read_file(file, bytes);
         libevt_file_close(file, nullptr);

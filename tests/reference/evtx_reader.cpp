@@ -176,7 +176,7 @@ class EvtxReader {
             std::snprintf(where, sizeof where, "record %llu at offset 0x%llX",
                           static_cast<unsigned long long>(record.identifier),
                           static_cast<unsigned long long>(record.offset));
-            sink_.unreadable(where, "libevtx passed over it");
+            reference_unreadable(sink_, where, "libevtx passed over it");
         }
     }
 
@@ -184,20 +184,21 @@ class EvtxReader {
         Error error;
         int count = 0;
         if (libevtx_file_get_number_of_records(file, &count, error.out()) != 1) {
-            sink_.unreadable("records", error.message());
+            reference_unreadable(sink_, "records", error.message());
             return;
         }
         std::string why;
         for (int i = 0; i < count && !sink_.stopped(); ++i) {
             Record record;
             if (libevtx_file_get_record_by_index(file, i, record.out(), error.out()) != 1) {
-                sink_.unreadable("record " + std::to_string(i + 1) + " of " + std::to_string(count),
-                                 error.message());
+                reference_unreadable(
+                    sink_, "record " + std::to_string(i + 1) + " of " + std::to_string(count),
+                    error.message());
                 continue;
             }
             if (!read(record.get(), why)) {
-                sink_.unreadable("record " + std::to_string(i + 1) + " of " + std::to_string(count),
-                                 why);
+                reference_unreadable(
+                    sink_, "record " + std::to_string(i + 1) + " of " + std::to_string(count), why);
                 continue;
             }
             seen_.add(identifier_);
@@ -277,8 +278,9 @@ class EvtxReader {
             sink_.record({event_, {}, true});
         }
         if (fragments > 0)
-            sink_.note(std::to_string(fragments) +
-                       " fragments of old records in free space could not be recovered");
+            reference_note(sink_,
+                           std::to_string(fragments) +
+                               " fragments of old records in free space could not be recovered");
     }
 
     RecordSink& sink_;
@@ -294,18 +296,18 @@ void read_evtx(std::span<const std::uint8_t> bytes, RecordSink& sink) {
     const std::vector<ChainedRecord> chain = check_evtx_structure(bytes, sink);
     MemoryInput input(bytes);
     if (!input.error().empty()) {
-        sink.unreadable("file", input.error());
+        reference_unreadable(sink, "file", input.error());
         return;
     }
     libevtx_file_t* file = nullptr;
     Error error;
     if (libevtx_file_initialize(&file, error.out()) != 1) {
-        sink.unreadable("file", error.message());
+        reference_unreadable(sink, "file", error.message());
         return;
     }
     if (libevtx_file_open_file_io_handle(file, input.handle(), LIBEVTX_OPEN_READ, error.out()) !=
         1) {
-        sink.unreadable("file", error.message());
+        reference_unreadable(sink, "file", error.message());
     } else {
         EvtxReader reader(sink);
         reader.read_file(file);

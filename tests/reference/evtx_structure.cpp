@@ -45,9 +45,9 @@ bool check_records(std::span<const std::uint8_t> chunk, std::size_t index, std::
         if (rest.size() < kRecordFraming || get_le<std::uint32_t>(rest, 0) != kRecordSignature ||
             size < kRecordFraming || size > rest.size() ||
             get_le<std::uint32_t>(rest, size - 4) != size) {
-            sink.unreadable(chunk_name(index, chunk_at),
-                            "damaged record at offset " + hex_offset(chunk_at + at) +
-                                "; the records after it are recovered where possible");
+            reference_unreadable(sink, chunk_name(index, chunk_at),
+                                 "damaged record at offset " + hex_offset(chunk_at + at) +
+                                     "; the records after it are recovered where possible");
             return false;
         }
         chain.push_back({get_le<std::uint64_t>(rest, 8), chunk_at + at});
@@ -62,35 +62,37 @@ std::vector<ChainedRecord> check_evtx_structure(std::span<const std::uint8_t> fi
                                                 RecordSink& sink) {
     std::vector<ChainedRecord> chain;
     if (file.size() < kFileHeaderBlock) {
-        sink.unreadable("file header", "the file ends at offset " + hex_offset(file.size()) +
-                                           ", inside its 4096-byte header");
+        reference_unreadable(
+            sink, "file header",
+            "the file ends at offset " + hex_offset(file.size()) + ", inside its 4096-byte header");
         return chain;
     }
     if (crc32(file.first(120)) != get_le<std::uint32_t>(file, 124))
-        sink.unreadable("file header", "checksum mismatch");
+        reference_unreadable(sink, "file header", "checksum mismatch");
 
     // A dirty file may hold more chunks than its header counts, never fewer;
     // a file cut inside a chunk is reported at that chunk below.
     const std::size_t counted = get_le<std::uint16_t>(file, 42);
     const std::size_t whole = (file.size() - kFileHeaderBlock) / kChunkSize;
     if (whole < counted && (file.size() - kFileHeaderBlock) % kChunkSize == 0)
-        sink.unreadable("file", "the header counts " + std::to_string(counted) +
-                                    " chunks, the file holds " + std::to_string(whole) +
-                                    " (truncated)");
+        reference_unreadable(sink, "file",
+                             "the header counts " + std::to_string(counted) +
+                                 " chunks, the file holds " + std::to_string(whole) +
+                                 " (truncated)");
     for (std::size_t at = kFileHeaderBlock, index = 0; at < file.size();
          at += kChunkSize, ++index) {
         if (file.size() - at < kChunkSize) {
             if (!all_zero(file.subspan(at)))
-                sink.unreadable(chunk_name(index, at), "the file ends " +
-                                                           std::to_string(file.size() - at) +
-                                                           " bytes into the chunk (truncated)");
+                reference_unreadable(sink, chunk_name(index, at),
+                                     "the file ends " + std::to_string(file.size() - at) +
+                                         " bytes into the chunk (truncated)");
             return chain;
         }
         const auto chunk = file.subspan(at, kChunkSize);
         if (all_zero(chunk)) continue;  // space the log has not used yet
         static constexpr std::uint8_t kSignature[8] = {'E', 'l', 'f', 'C', 'h', 'n', 'k', 0};
         if (!std::equal(std::begin(kSignature), std::end(kSignature), chunk.begin())) {
-            sink.unreadable(chunk_name(index, at), "no chunk signature");
+            reference_unreadable(sink, chunk_name(index, at), "no chunk signature");
             continue;
         }
         const std::uint32_t header_crc =
@@ -98,13 +100,13 @@ std::vector<ChainedRecord> check_evtx_structure(std::span<const std::uint8_t> fi
         const std::size_t free_at = get_le<std::uint32_t>(chunk, 48);
         if (header_crc != get_le<std::uint32_t>(chunk, 124) || free_at < kChunkHeaderSize ||
             free_at > kChunkSize) {
-            sink.unreadable(chunk_name(index, at), "damaged chunk header");
+            reference_unreadable(sink, chunk_name(index, at), "damaged chunk header");
             continue;
         }
         if (check_records(chunk, index, at, sink, chain) &&
             crc32(chunk.subspan(kChunkHeaderSize, free_at - kChunkHeaderSize)) !=
                 get_le<std::uint32_t>(chunk, 52))
-            sink.unreadable(chunk_name(index, at), "records checksum mismatch");
+            reference_unreadable(sink, chunk_name(index, at), "records checksum mismatch");
     }
     return chain;
 }

@@ -4,11 +4,22 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "zivirozo/logs/record_sink.h"
 
 namespace zivirozo::logs::reference {
+
+// The reference readers name their places in their own words: the place goes
+// into what is said, as a damaged record of no numbered place.
+inline void reference_unreadable(RecordSink& sink, std::string_view where, std::string_view what) {
+    sink.unreadable(ProblemKind::kDamagedRecord, {}, std::string(where) + ": " + std::string(what));
+}
+inline void reference_note(RecordSink& sink, std::string_view what) {
+    sink.note({}, what);
+}
 
 // Windows XML event logs (.evtx), read with libevtx.
 void read_evtx(std::span<const std::uint8_t> file, RecordSink& sink);

@@ -28,7 +28,7 @@ class CollectingObserver final : public QuietObserver {
                         std::string(e.text));
     }
     void problem(const Problem& p) override {
-        lines.push_back("problem " + std::string(p.where) + ": " + std::string(p.what));
+        lines.push_back("problem " + place_text(p.place) + ": " + p.what);
     }
 };
 

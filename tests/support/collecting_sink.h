@@ -20,6 +20,8 @@ class CollectingSink : public RecordSink {
   public:
     std::vector<ReadRecord> records;
     std::vector<std::string> problems;  // "where: what"
+    // Each problem's kind and place, in the order of `problems`.
+    std::vector<std::pair<ProblemKind, ProblemPlace>> told;
     std::vector<std::string> notes;
     // Every call in order, as text: what a reader must repeat exactly.
     std::vector<std::string> calls;
@@ -37,11 +39,13 @@ class CollectingSink : public RecordSink {
         for (const std::string& s : e.strings) call += "|" + s;
         calls.push_back(std::move(call));
     }
-    void unreadable(std::string_view where, std::string_view what) override {
-        problems.push_back(std::string(where) + ": " + std::string(what));
+    void unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) override {
+        const std::string where = place_text(place);
+        problems.push_back(where.empty() ? std::string(what) : where + ": " + std::string(what));
+        told.push_back({kind, place});
         calls.push_back("unreadable " + problems.back());
     }
-    void note(std::string_view what) override {
+    void note(const ProblemPlace&, std::string_view what) override {
         notes.emplace_back(what);
         calls.push_back("note " + notes.back());
     }

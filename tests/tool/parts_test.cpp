@@ -275,7 +275,7 @@ TEST(HexData, SaysWhereTheHexIsMalformed) {
         const auto parsed = parse_hex_data(c.text);
         ASSERT_TRUE(std::holds_alternative<HexError>(parsed)) << c.text;
         const HexError& error = std::get<HexError>(parsed);
-        EXPECT_EQ(error.where, c.where) << c.text;
+        EXPECT_EQ(place_text(error.place), c.where) << c.text;
         EXPECT_EQ(error.what.rfind(c.what, 0), 0u) << c.text << ": " << error.what;
     }
 }

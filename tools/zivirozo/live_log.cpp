@@ -45,7 +45,8 @@ bool can_read_live_log() {
 bool read_live_log(const std::string& name, logs::RecordSink& sink) {
     const std::unique_ptr<void, EventLogCloser> log(OpenEventLogA(nullptr, name.c_str()));
     if (!log) {
-        sink.unreadable("OpenEventLogA", system_message(GetLastError()));
+        sink.unreadable(logs::ProblemKind::kCannotOpen, {},
+                        "OpenEventLogA: " + system_message(GetLastError()));
         return false;
     }
     // Big enough for most batches of records; grown when one record is bigger.
@@ -61,7 +62,8 @@ bool read_live_log(const std::string& name, logs::RecordSink& sink) {
                 buffer.resize(needed);
                 continue;
             }
-            sink.unreadable("ReadEventLogA", system_message(error));
+            sink.unreadable(logs::ProblemKind::kReadError, {},
+                            "ReadEventLogA: " + system_message(error));
             return true;
         }
         logs::MemorySource batch(std::span<const std::uint8_t>(buffer.data(), read));
@@ -77,7 +79,8 @@ bool can_read_live_log() {
 }
 
 bool read_live_log(const std::string&, logs::RecordSink& sink) {
-    sink.unreadable("the live event log", "this build reads the Windows event log on Windows only");
+    sink.unreadable(logs::ProblemKind::kUnsupported, {},
+                    "the live event log: this build reads the Windows event log on Windows only");
     return false;
 }
 

@@ -4,8 +4,6 @@
 #include <span>
 #include <string>
 
-#include "zivirozo/logs/bundle.h"
-
 #include "json_lines_filter.h"
 #include "live_log.h"
 #include "options.h"
@@ -16,20 +14,21 @@
 #include "windows/console.h"
 #include "windows/wildcards.h"
 #include "zivirozo/logs/run.h"
+#include "zivirozo/logs/session.h"
 
 namespace zivirozo::cli {
 namespace {
 
-// The command line's front of a run: the events rendered on standard output,
-// the problems, counts and progress on standard error.
-class Front final : public logs::RunObserver {
+// The command line's front of a session: the events rendered on standard
+// output, the problems, counts and progress on standard error.
+class Front final : public logs::SessionObserver {
   public:
     explicit Front(const Options& options)
         : options_(options),
           stream_(stdout),
           renderer_(logs::make_renderer(options.format, options.crlf, stream_)),
           progress_(stderr, !options.quiet && stderr_is_terminal() && !stdout_is_stderr_terminal()),
-          run_(options.run, *this) {
+          session_(options.run, *this, options.inputs.size()) {
         // Windows: a console on standard output gets the text as UTF-16.
         stream_.use_console(options.crlf && options.format == logs::OutputFormat::kText
                                 ? ConsoleEncoding::kCp1252
@@ -37,140 +36,83 @@ class Front final : public logs::RunObserver {
     }
 
     // A log, or a bundle (gzip, zip, tar) whose members are read as inputs of
-    // their own; opened once, so that standard input can be either.
-    void decode_input(const std::string& path) {
-        const std::string name = path == "-" ? "(standard input)" : path;
-        std::string why;
-        const std::unique_ptr<logs::ByteSource> source = logs::open_input(path, why);
-        if (source) {
-            if (logs::peek_bundle(*source) != logs::BundleKind::kNone) {
-                bundles_ = true;
-                BundleMembers members(*this);
-                logs::read_bundle(name, *source, members);
-                return;
-            }
-        }
-        if (several_inputs()) renderer_->begin_input(name);
-        progress_.start(name);
-        // An input that cannot be opened is said as the run says it.
-        if (source)
-            run_.read_input(name, *source);
-        else
-            run_.read_path(path);
-        progress_.clear();
-        end_input();
-    }
+    // their own.
+    void decode_input(const std::string& path) { session_.read_path(path); }
 
     void decode_live(const std::string& log) {
-        run_.begin_input(log + " event log");
-        progress_.start(run_.input_name());
-        if (!read_live_log(log, run_.sink())) ++not_read_;
-        progress_.clear();
-        const logs::Counts& counts = run_.end_input();
+        session_.begin_input(log + " event log");
+        const bool read = read_live_log(log, session_.sink());
+        const logs::Counts& counts = session_.end_input(read);
         if (counts.read == 0 && counts.unreadable == 0)
-            note(run_.input_name(), "the event log holds no records");
-        end_input();
+            note(session_.run().input_name(), "the event log holds no records");
     }
 
     void decode_data(const std::string& hex_text) {
-        run_.begin_input("--data");
+        logs::Run& run = session_.run();
         logs::LogEvent event;
         event.source = options_.source;
         event.event_id = options_.event_id;
         event.event_type = logs::event_type::kError;
         event.strings = options_.strings;
         std::string text = hex_text;
-        bool decoded = false;
         if (hex_text == "-") {
             logs::Bytes bytes;
             std::string why;
             if (!logs::load_input("-", bytes, why)) {
-                problem({logs::Problem::Kind::kUnreadable, "--data", "standard input", why});
-                ++not_read_;
-                run_.end_input();
+                session_.input_problem("--data", logs::ProblemKind::kCannotOpen,
+                                       logs::ProblemPlace::named(logs::PlacePart::kStandardInput),
+                                       why);
                 return;
             }
             text.assign(bytes.begin(), bytes.end());
         }
-        decoded = run_.decode_hex(text, hex_text == "-" ? "standard input" : "the argument", event);
-        const logs::Counts& counts = run_.end_input();
+        run.begin_input("--data");
+        const bool decoded = run.decode_hex(
+            text, hex_text == "-" ? logs::PlacePart::kStandardInput : logs::PlacePart::kArgument,
+            event);
+        const logs::Counts& counts = run.end_input();
         if (!decoded && counts.outcome() == logs::Outcome::kComplete)
             note("--data", std::string(logs::kNotTakenNote) + "; see --alias");
     }
 
     int finish() {
-        const logs::Counts& total = run_.total_counts();
+        const logs::SessionEnd end = session_.end();
         if (options_.run.summary && !options_.data)
-            renderer_->summary(several_inputs() ? "(all inputs)" : run_.input_name(),
-                               run_.total_summary().rows(), logs::SummaryScope::kAllInputs);
+            renderer_->summary(end.summary_name, session_.run().total_summary().rows(),
+                               logs::SummaryScope::kAllInputs);
         // An empty answer must not pass for a log without adapter events,
         // even when nothing goes to standard error.
-        if (options_.run.filters.any() && total.decoded > 0 && total.filtered == total.decoded) {
+        if (end.all_left_out) {
             if (options_.format == logs::OutputFormat::kText)
-                renderer_->all_left_out(total.decoded);
+                renderer_->all_left_out(end.left_out);
             else
-                std::fprintf(
-                    stderr, "zivirozo: the filters left out %s\n",
-                    total.decoded == 1
-                        ? "the 1 decoded event"
-                        : ("all " + std::to_string(total.decoded) + " decoded events").c_str());
+                std::fprintf(stderr, "zivirozo: %s\n", end.all_left_out->c_str());
         }
         stream_.flush();
         // Whoever read the output has all they wanted (`zivirozo big.evtx | head`).
-        if (stream_.closed()) return exit_code_for(total);
+        if (stream_.closed()) return end.exit_code;
         if (stream_.failed()) {
             std::fprintf(stderr, "zivirozo: cannot write the output: %s\n",
                          stream_.error().c_str());
         }
-        if (!options_.data)
-            report_counts(several_inputs() ? "all inputs" : run_.input_name(), total, true,
-                          several_inputs() ? std::string() : run_.duplicates_origin());
-        return stream_.failed() ? exit_code::kUnreadable : exit_code_for(total);
+        if (!options_.data && end.counts_line) say(end.name, *end.counts_line);
+        return stream_.failed() ? exit_code::kUnreadable : end.exit_code;
     }
 
     bool stopped() const override { return stream_.failed(); }
 
   private:
-    bool several_inputs() const { return options_.inputs.size() > 1 || bundles_; }
+    void input_begins(std::string_view name, bool named) override {
+        if (named) renderer_->begin_input(name);
+        progress_.start(name);
+    }
 
-    // The members of a bundle, each read as an input.
-    class BundleMembers final : public logs::BundleVisitor {
-      public:
-        explicit BundleMembers(Front& front) : front_(front) {}
-        void member(std::string_view name, logs::ByteSource& source) override {
-            ++members_;
-            front_.renderer_->begin_input(name);
-            front_.progress_.start(name);
-            front_.run_.read_input(name, source);
-            front_.progress_.clear();
-            front_.end_input();
-        }
-        void problem(std::string_view name, std::string_view what) override {
-            front_.problem({logs::Problem::Kind::kUnreadable, name, {}, what});
-            // A bundle that gave nothing was not read; one cut short is damaged.
-            if (members_ == 0)
-                ++front_.not_read_;
-            else
-                front_.bundle_damaged_ = true;
-        }
-
-      private:
-        Front& front_;
-        std::uint64_t members_ = 0;
-    };
-
-    int exit_code_for(const logs::Counts& total) const {
-        if (not_read_ > 0) return exit_code::kUnreadable;
-        if (bundle_damaged_) return exit_code::kDamaged;
-        switch (total.outcome()) {
-            case logs::Outcome::kComplete:
-                return exit_code::kSuccess;
-            case logs::Outcome::kDamaged:
-                return exit_code::kDamaged;
-            case logs::Outcome::kNotRead:
-                break;
-        }
-        return exit_code::kUnreadable;
+    // The counts of an input, and its overview, when there are several.
+    void input_ends(const logs::InputReport& report) override {
+        progress_.clear();
+        if (report.counts_line) say(report.name, *report.counts_line);
+        if (report.summary && options_.run.summary)
+            renderer_->summary(report.name, report.summary->rows(), logs::SummaryScope::kInput);
     }
 
     void event(const logs::RunEvent& event) override {
@@ -181,20 +123,9 @@ class Front final : public logs::RunObserver {
     }
 
     void problem(const logs::Problem& problem) override {
-        if (problem.kind == logs::Problem::Kind::kNote) {
-            note(problem.input, problem.what);
-            return;
-        }
+        if (problem.kind == logs::ProblemKind::kNote && options_.quiet) return;
         progress_.clear();
-        if (problem.where.empty())
-            std::fprintf(stderr, "zivirozo: %.*s: %.*s\n", static_cast<int>(problem.input.size()),
-                         problem.input.data(), static_cast<int>(problem.what.size()),
-                         problem.what.data());
-        else
-            std::fprintf(stderr, "zivirozo: %.*s: %.*s: %.*s\n",
-                         static_cast<int>(problem.input.size()), problem.input.data(),
-                         static_cast<int>(problem.where.size()), problem.where.data(),
-                         static_cast<int>(problem.what.size()), problem.what.data());
+        logs::print_problem(stderr, problem);
     }
 
     void progress(std::uint64_t done, std::uint64_t total) override {
@@ -204,41 +135,22 @@ class Front final : public logs::RunObserver {
     void note(std::string_view input, std::string_view what) {
         if (options_.quiet) return;
         progress_.clear();
-        std::fprintf(stderr, "zivirozo: %.*s: %.*s\n", static_cast<int>(input.size()), input.data(),
-                     static_cast<int>(what.size()), what.data());
+        logs::print_problem(
+            stderr, {logs::ProblemKind::kNote, std::string(input), {}, {}, std::string(what)});
     }
 
-    // The counts of an input, and its overview, when there are several.
-    void end_input() {
-        if (!several_inputs()) return;
-        report_counts(run_.input_name(), run_.input_counts(), false, run_.duplicates_origin());
-        if (options_.run.summary)
-            renderer_->summary(run_.input_name(), run_.input_summary().rows(),
-                               logs::SummaryScope::kInput);
-    }
-
-    // An input not read at all has had its problem said, and has no counts;
-    // the counts over several inputs say how many were not read.
-    void report_counts(std::string_view name, const logs::Counts& counts, bool total,
-                       const std::string& duplicates_origin = {}) const {
-        const std::uint64_t inputs_not_read = counts.not_read + (total ? not_read_ : 0);
+    // A counts line; none once the output has been closed by its reader.
+    void say(std::string_view name, const std::string& counts_line) const {
         if (options_.quiet || stream_.closed()) return;
-        if (inputs_not_read > 0 && !(total && several_inputs())) return;
-        const std::string text = logs::counts_text(counts, options_.run.filters.any(),
-                                                   duplicates_origin, inputs_not_read);
         std::fprintf(stderr, "zivirozo: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
-                     text.c_str());
+                     counts_line.c_str());
     }
 
     const Options& options_;
     OutputStream stream_;
     std::unique_ptr<logs::Renderer> renderer_;
     Progress progress_;
-    logs::Run run_;
-    // Inputs not read at all outside the run: --data's standard input, the live log.
-    std::uint64_t not_read_ = 0;
-    bool bundles_ = false;         // a bundle was opened: its members are inputs
-    bool bundle_damaged_ = false;  // a bundle was cut short after some members
+    logs::Session session_;
 };
 
 }  // namespace

@@ -15,10 +15,13 @@
 namespace zivirozo::cli {
 
 namespace exit_code {
-inline constexpr int kSuccess = 0;     // every input read, nothing lost
-inline constexpr int kUnreadable = 1;  // some input not read at all, or the output failed
+// The outcomes' codes are the engine's (outcome_exit_code).
+inline constexpr int kSuccess = logs::outcome_exit_code(logs::Outcome::kComplete);
+// Some input not read at all, or the output failed.
+inline constexpr int kUnreadable = logs::outcome_exit_code(logs::Outcome::kNotRead);
 inline constexpr int kUsage = 2;
-inline constexpr int kDamaged = 3;  // every input read, but some records damaged or unreadable
+// Every input read, but some records damaged or unreadable.
+inline constexpr int kDamaged = logs::outcome_exit_code(logs::Outcome::kDamaged);
 }  // namespace exit_code
 
 struct Options {

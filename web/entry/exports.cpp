@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "logs/bundle/bundle_reader.h"
 #include "page_run.h"
 #include "warm_up.h"
 #include "worker_file_source.h"
@@ -78,6 +79,36 @@ EMSCRIPTEN_KEEPALIVE void zivirozo_web_read_file(double size, const char* name) 
     zivirozo::web::PageRun run(deliver);
     run.share_duplicates(read_before());
     run.read_input(name, input);
+}
+
+// Reads a bundle's member that the page unpacked (see web/page/bundles.js),
+// `size` bytes, as the tool reads a member: a stream of unknown length, its
+// first kBundleHead bytes taken first (where the tool looks for a bundle in
+// the bundle), each read whole or not at all. A member the bundle ends
+// inside (`fail_at` >= 0) fails, saying `failure`, at the read that reaches
+// past `fail_at` bytes, as the tool's archive library fails it.
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_read_member(double size, const char* name, double fail_at,
+                                                   const char* failure) {
+    zivirozo::web::WorkerFileSource file(static_cast<std::uint64_t>(size));
+    const bool cut = fail_at >= 0;
+    const auto fail = static_cast<std::uint64_t>(cut ? fail_at : 0);
+    std::uint64_t at = 0;
+    zivirozo::logs::StreamSource member(
+        [&](std::span<std::uint8_t> out, std::string& error) -> std::size_t {
+            if (cut && at + out.size() > fail) {
+                error = failure;
+                return 0;
+            }
+            const std::size_t got = file.read_at(at, out);
+            if (got == 0 && !file.error().empty()) error = file.error();
+            at += got;
+            return got;
+        });
+    std::uint8_t head[zivirozo::logs::kBundleHead];
+    member.read_at(0, head);
+    zivirozo::web::PageRun run(deliver);
+    run.share_duplicates(read_before());
+    run.read_input(name, member);
 }
 
 // For a worker that can neither read the file itself nor wait for the page

@@ -146,9 +146,9 @@ void PageRun::decode_pasted(const PastedEvent& pasted) {
     fields.event_id = pasted.event_id;
     fields.event_type = logs::event_type::kError;
     fields.strings = pasted.strings;
-    const bool decoded = run_.decode_hex(pasted.hex, "the pasted data", fields);
+    const bool decoded = run_.decode_hex(pasted.hex, logs::PlacePart::kPasted, fields);
     if (!decoded && run_.input_counts().outcome() == logs::Outcome::kComplete)
-        problem({logs::Problem::Kind::kNote, {}, {}, logs::kNotTakenNote});
+        problem({logs::ProblemKind::kNote, {}, {}, {}, std::string(logs::kNotTakenNote)});
     run_.end_input();
     flush(0, 0, {}, true);
 }
@@ -208,9 +208,21 @@ void PageRun::event(const logs::RunEvent& decoded) {
 void PageRun::problem(const logs::Problem& problem) {
     problems_.begin_object();
     problems_.key("kind");
-    problems_.string(problem.kind == logs::Problem::Kind::kUnreadable ? "unreadable" : "note");
+    problems_.string(logs::problem_kind_name(problem.kind));
+    problems_.key("effect");
+    problems_.string(logs::effect_name(problem.effect()));
     problems_.key("where");
-    problems_.string(problem.where);
+    problems_.string(logs::place_text(problem.place));
+    const std::pair<std::string_view, const std::optional<std::uint64_t>*> numbers[] = {
+        {"offset", &problem.place.offset},
+        {"chunk", &problem.place.chunk},
+        {"record", &problem.place.record},
+    };
+    for (const auto& [name, number] : numbers) {
+        if (!*number) continue;
+        problems_.key(name);
+        problems_.number(**number);
+    }
     problems_.key("what");
     problems_.string(problem.what);
     problems_.end_object();
@@ -266,6 +278,9 @@ void PageRun::flush(std::uint64_t done, std::uint64_t total, std::string_view fo
         // The counts as the tool says them, where duplicates were read before too.
         batch_.key("counts_text");
         batch_.string(logs::counts_text(counts, false, run_.duplicates_origin(), 0));
+        // What the input's answer is worth, as every front names it.
+        batch_.key("outcome");
+        batch_.string(logs::outcome_name(counts.outcome()));
     }
     batch_.end_object();
     batch_.text() += '\n';

@@ -1,17 +1,32 @@
-// Bundles dropped on the page: a gzip file (System.evtx.gz) unpacked with the
-// browser's own DecompressionStream, a zip file's members with zip.js. Each
-// member becomes an input of its own, named as the tool names it:
-// "case.zip:path/in/case.evtx". The members are handed to the worker as
-// Blobs, which the browser keeps out of the page's memory where it can.
+// Bundles dropped on the page, unpacked as the tool unpacks them: a gzip
+// file (System.evtx.gz, logs.tar.gz) with the browser's own
+// DecompressionStream, a zip file's members with zip.js, a tar file's (and
+// a gzip file's tar) with tar.js. Each member becomes an input of its own,
+// named as the tool names it: "case.zip:path/in/case.evtx"; a member that is
+// itself a bundle is opened in turn, one level deep. The members are handed
+// to the worker as Blobs, which the browser keeps out of the page's memory
+// where it can.
 import { BlobReader, ZipReader, configure } from '@zip.js/zip.js';
+import { BLOCK, readTar, startsTar, StreamBytes } from './tar.js';
 
 // Inflated on this thread, with the browser's own DecompressionStream: no
 // workers of zip.js's own, which the page's policy would refuse.
 configure({ useWebWorkers: false, useCompressionStream: true });
 
-async function startsWith(file, signature) {
-  const head = new Uint8Array(await file.slice(0, signature.length).arrayBuffer());
-  return signature.every((byte, index) => head[index] === byte);
+// Bundles by content, as the tool tells them: the gzip and zip signatures,
+// a POSIX tar header's format name.
+const KINDS = [
+  { kind: 'gzip', at: 0, signature: [0x1f, 0x8b] },
+  { kind: 'zip', at: 0, signature: [0x50, 0x4b, 0x03, 0x04] },
+  { kind: 'zip', at: 0, signature: [0x50, 0x4b, 0x05, 0x06] }, // an empty zip: its directory's end alone
+  { kind: 'tar', at: 257, signature: [...'ustar'].map((letter) => letter.charCodeAt(0)) },
+];
+const HEAD = 265;
+
+async function kindOf(file) {
+  const head = new Uint8Array(await file.slice(0, HEAD).arrayBuffer());
+  const found = KINDS.find(({ at, signature }) => signature.every((byte, index) => head[at + index] === byte));
+  return found ? found.kind : null;
 }
 
 // Limits against a bundle made to unpack without end, as the tool's: a member
@@ -21,18 +36,25 @@ const MAX_MEMBER_BYTES = 64 * 2 ** 30;
 const MAX_RATIO = 1000;
 const RATIO_AFTER = 64 * 2 ** 20;
 
-// Counts a member's bytes as they are unpacked; past the limits it says why
-// and stops the unpacking.
+// Counts what a bundle unpacks as it comes; past the limits it says why and
+// stops the unpacking. A gzip file's tar members count against the one
+// packed size: member() starts the count of the next.
 class Limit {
   constructor(packedSize) {
     this.packedSize = packedSize;
     this.given = 0;
+    this.memberGiven = 0;
     this.refused = null; // why, once refused
+  }
+
+  member() {
+    this.memberGiven = 0;
   }
 
   take(chunk) {
     this.given += chunk.byteLength;
-    if (this.given > MAX_MEMBER_BYTES) this.refused = `it unpacks to more than ${MAX_MEMBER_BYTES / 2 ** 30} GiB`;
+    this.memberGiven += chunk.byteLength;
+    if (this.memberGiven > MAX_MEMBER_BYTES) this.refused = `it unpacks to more than ${MAX_MEMBER_BYTES / 2 ** 30} GiB`;
     else if (this.given > RATIO_AFTER && this.given / MAX_RATIO > this.packedSize) this.refused = `it unpacks to more than ${MAX_RATIO} times its size`;
     if (this.refused) throw new Error(this.refused);
   }
@@ -45,15 +67,12 @@ class Limit {
   }
 }
 
-// A gzip file's member, unpacked by the browser, as a Blob.
-async function gunzipped(file, limit) {
-  const counted = new TransformStream({
-    transform(chunk, controller) {
-      limit.take(chunk);
-      controller.enqueue(chunk);
-    },
-  });
-  return new Response(file.stream().pipeThrough(new DecompressionStream('gzip')).pipeThrough(counted)).blob();
+// A gzip file holds one member with no name of its own: the file's name
+// without ".gz" (".tgz" becomes ".tar").
+function gzipMemberName(name) {
+  const base = name.slice(Math.max(name.lastIndexOf('/'), name.lastIndexOf('\\'), name.lastIndexOf(':')) + 1);
+  if (base.length > 4 && base.endsWith('.tgz')) return `${base.slice(0, -4)}.tar`;
+  return base.length > 3 && base.endsWith('.gz') ? base.slice(0, -3) : '(unpacked)';
 }
 
 // A zip file's member, unpacked by zip.js, as a Blob.
@@ -68,47 +87,107 @@ async function unzipped(entry, limit) {
   return new Blob(parts);
 }
 
-const GZIP = [0x1f, 0x8b];
-const ZIP = [0x50, 0x4b, 0x03, 0x04];
-
-function gzipMemberName(name) {
-  if (/\.tgz$/i.test(name)) return `${name.slice(0, -4)}.tar`;
-  return /\.gz$/i.test(name) ? name.slice(0, -3) : '(unpacked)';
-}
-
-// The inputs a file gives: itself, or a bundle's members as { name, file }.
-// A bundle that cannot be opened gives { name, problem }.
-export async function inputsOf(file) {
-  try {
-    if (await startsWith(file, GZIP)) {
-      const name = `${file.name}:${gzipMemberName(file.name)}`;
-      const limit = new Limit(file.size);
-      try {
-        return [{ name, file: await gunzipped(file, limit) }];
-      } catch (error) {
-        return [{ name, problem: limit.problem(error) }];
-      }
+async function zipMembers(name, file) {
+  const reader = new ZipReader(new BlobReader(file));
+  const members = [];
+  for (const entry of await reader.getEntries()) {
+    if (entry.directory) continue;
+    const member = `${name}:${entry.filename}`;
+    const limit = new Limit(entry.compressedSize);
+    try {
+      members.push({ name: member, file: await unzipped(entry, limit) });
+    } catch (error) {
+      members.push({ name: member, problem: limit.problem(error), refused: limit.refused !== null });
+      if (limit.refused) break; // the rest of the bundle is not read
     }
-    if (await startsWith(file, ZIP)) {
-      const reader = new ZipReader(new BlobReader(file));
-      const members = [];
-      for (const entry of await reader.getEntries()) {
-        if (entry.directory) continue;
-        const name = `${file.name}:${entry.filename}`;
-        const limit = new Limit(entry.compressedSize);
-        try {
-          members.push({ name, file: await unzipped(entry, limit) });
-        } catch (error) {
-          members.push({ name, problem: limit.problem(error) });
-          if (limit.refused) break; // the rest of the bundle is not read
-        }
-      }
-      await reader.close();
-      if (members.length === 0) return [{ name: file.name, problem: 'the bundle holds no files' }];
-      return members;
-    }
-  } catch (error) {
-    return [{ name: file.name, problem: `the bundle is damaged: ${error && error.message || error}` }];
   }
-  return [{ name: file.name, file }];
+  await reader.close();
+  return members;
 }
+
+// The members of a tar read from `bytes`, and what stopped it, if anything,
+// as a problem of the bundle's own.
+async function tarMembers(name, bytes, limit) {
+  const members = [];
+  let entered = null;
+  try {
+    const stopped = await readTar(bytes, {
+      entering(path) {
+        entered = `${name}:${path}`;
+        limit.member();
+      },
+      member(path, parts, cut) {
+        entered = null;
+        members.push({ name: `${name}:${path}`, file: new Blob(parts), cut });
+      },
+    });
+    if (stopped) members.push({ name, problem: stopped });
+  } catch (error) {
+    bytes.cancel();
+    members.push({ name: entered ?? name, problem: limit.problem(error), refused: limit.refused !== null });
+  }
+  return members;
+}
+
+// A gzip file's content: a tar's members, or one member named after the file.
+async function gzipMembers(name, file) {
+  const limit = new Limit(file.size);
+  const bytes = new StreamBytes(file.stream().pipeThrough(new DecompressionStream('gzip')), (chunk) => limit.take(chunk));
+  const raw = `${name}:${gzipMemberName(name)}`;
+  let first;
+  try {
+    first = await bytes.take(BLOCK);
+  } catch (error) {
+    return [{ name: raw, problem: limit.problem(error), refused: limit.refused !== null }];
+  }
+  bytes.putBack(first);
+  if (startsTar(first)) return tarMembers(name, bytes, limit);
+  const parts = [];
+  try {
+    await bytes.pass(Infinity, (piece) => parts.push(piece));
+  } catch (error) {
+    bytes.cancel();
+    return [{ name: raw, problem: limit.problem(error), refused: limit.refused !== null }];
+  }
+  return [{ name: raw, file: new Blob(parts), cut: null }];
+}
+
+// A tar file's members; a file whose first header the tool's library does
+// not take for a tar's is one member, the whole file, as the library reads it.
+async function plainTarMembers(name, file) {
+  const first = new Uint8Array(await file.slice(0, BLOCK).arrayBuffer());
+  if (!startsTar(first)) return [{ name: `${name}:${gzipMemberName(name)}`, file, cut: null }];
+  return tarMembers(name, new StreamBytes(file.stream()), new Limit(file.size));
+}
+
+const MEMBERS = { gzip: gzipMembers, zip: zipMembers, tar: plainTarMembers };
+
+// The inputs `file` gives, named `name`: itself, or its members as { name,
+// file, member } (member: where the bundle ended inside it, if it did; see
+// DecoderClient.read), or { name, problem } where a bundle cannot be read on.
+// `depth`: how many bundles hold it.
+async function inputsIn(name, file, depth) {
+  const kind = await kindOf(file);
+  if (kind === null) return [{ name, file, member: depth > 0 ? {} : undefined }];
+  if (depth > 1) {
+    return [{ name, problem: 'a bundle in a bundle in a bundle is not opened (one level of bundles inside a bundle is); unpack it first' }];
+  }
+  let members;
+  try {
+    members = await MEMBERS[kind](name, file);
+  } catch (error) {
+    return [{ name, problem: `the bundle is damaged: ${error && error.message || error}` }];
+  }
+  // A bundle whose end was the only thing said of it has no members.
+  if (!members.some((member) => member.name !== name || member.refused)) members.push({ name, problem: 'the bundle holds no files' });
+  const inputs = [];
+  for (const member of members) {
+    if (member.problem) inputs.push(member);
+    // A member the bundle ended inside is read as far as it goes, never opened.
+    else if (member.cut) inputs.push({ name: member.name, file: member.file, member: member.cut });
+    else inputs.push(...await inputsIn(member.name, member.file, depth + 1));
+  }
+  return inputs;
+}
+
+export const inputsOf = (file) => inputsIn(file.name, file, 0);

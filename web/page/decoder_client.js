@@ -58,8 +58,10 @@ export class DecoderClient {
   // The worker reads the file itself where the browser lets it: its bytes
   // never pass through the page's thread. `file` is a File or Blob (a
   // bundle's member), named `name`.
-  read(file, name = file.name) {
-    const id = this.send({ type: 'read', file, name });
+  // `member`: for a bundle's member, where the bundle ended inside it, if it
+  // did ({ failAt, failure }, see bundles.js), or {}.
+  read(file, name = file.name, member = undefined) {
+    const id = this.send({ type: 'read', file, name, member });
     this.files.set(id, file);
     return id;
   }

@@ -87,7 +87,7 @@ const client = new DecoderClient({
   onFailed(id, message) {
     pastedInput(id, null);
     const input = requests.get(id);
-    if (input !== undefined) store.inputs[input].problems.push({ kind: 'unreadable', where: '', what: message });
+    if (input !== undefined) store.inputs[input].problems.push({ kind: 'read_error', effect: 'not read', where: '', what: message });
   },
   onFinished(id) {
     if (timeRequests.delete(id)) return;
@@ -177,13 +177,15 @@ function readFiles(files) {
       for (const member of await inputsOf(file)) {
         const input = store.addInput(member.name);
         if (member.problem) {
-          store.inputs[input].problems.push({ kind: 'unreadable', where: '', what: member.problem });
+          // The bundle itself gave nothing, or this member could not be unpacked.
+          const kind = member.name === file.name ? 'bundle_not_read' : 'cannot_open';
+          store.inputs[input].problems.push({ kind, effect: 'not read', where: '', what: member.problem });
           continue;
         }
         reading += 1;
         setProgress(member.name, 0, 1);
         showProgress(); // at once: the name of the file now read
-        requests.set(client.read(member.file, member.name), input);
+        requests.set(client.read(member.file, member.name, member.member), input);
       }
     }
   }).finally(() => finishOne());
@@ -198,7 +200,7 @@ function cancel() {
     const input = requests.get(id);
     requests.delete(id);
     if (input !== undefined) {
-      store.inputs[input].problems.push({ kind: 'note', where: '', what: 'reading was cancelled; the events read so far are shown' });
+      store.inputs[input].problems.push({ kind: 'note', effect: 'note', where: '', what: 'reading was cancelled; the events read so far are shown' });
     }
   }
   reading = 0;

@@ -21,7 +21,7 @@ export function detailsOf(event) {
 
 export class EventStore {
   constructor() {
-    this.inputs = []; // { name, format, counts, countsText, problems, done }
+    this.inputs = []; // { name, format, counts, countsText, outcome, problems, done }
     this.events = [];
     // Kept as batches come in, while the page waits for the worker, rather
     // than gathered from every event once the last batch is in.
@@ -59,6 +59,7 @@ export class EventStore {
     if (batch.counts) {
       input.counts = batch.counts;
       input.countsText = batch.counts_text; // as the tool says them
+      input.outcome = batch.outcome;
       input.format = batch.format;
     }
   }

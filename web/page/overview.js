@@ -57,7 +57,9 @@ export function renderOverview(container, store, allRows) {
   const all = document.createElement('h3');
   all.textContent = store.inputs.length > 1 ? 'All inputs' : store.inputs[0]?.name ?? '';
   parts.push(all, table(allRows));
-  if (store.inputs.length > 1) {
+  // As --summary, which says nothing of each input where no input has an
+  // event to count (a bundle's members that are no logs, say).
+  if (store.inputs.length > 1 && allRows.length > 0) {
     store.inputs.forEach((input, index) => {
       const details = document.createElement('details');
       details.className = 'input-overview';

@@ -10,16 +10,18 @@ const OUTCOMES = {
   'not read': 'Some input could not be read at all: see below why.',
 };
 
+// The worst of the inputs' outcomes, as the module names each; an input the
+// page could not hand to the module (its own problem) was not read.
+const OUTCOME_ORDER = ['complete', 'damaged', 'not read'];
+
 export function outcomeOf(inputs) {
-  let outcome = 'complete';
+  let worst = 0;
   for (const input of inputs) {
-    const notRead = input.counts
-      ? input.counts.not_read > 0
-      : input.problems.some((problem) => problem.kind === 'unreadable');
-    if (notRead) return 'not read';
-    if (input.counts && input.counts.unreadable > 0) outcome = 'damaged';
+    const own = input.problems.some((problem) => problem.effect !== 'note');
+    const outcome = input.outcome ?? (own ? 'not read' : 'complete');
+    worst = Math.max(worst, OUTCOME_ORDER.indexOf(outcome));
   }
-  return outcome;
+  return OUTCOME_ORDER[worst];
 }
 
 export function renderOutcome(node, store, reading) {
@@ -41,7 +43,8 @@ export function renderProblems(container, store) {
     }
     for (const problem of input.problems) {
       const item = document.createElement('li');
-      item.className = problem.kind;
+      // Styled by what the problem does to the answer: a note, or a loss.
+      item.className = problem.effect === 'note' ? 'note' : 'unreadable';
       item.append(`${input.name}: `);
       if (problem.where) {
         const where = document.createElement('span');

@@ -544,6 +544,47 @@ describe('problems are reported as the tool reports them', () => {
   }
 });
 
+// Tars cut or damaged at each kind of place: inside a member's body (before
+// and after its first bytes are read), its padding, a header, after a header
+// of no regular file, a later header whose checksum is wrong, a first header
+// too short to be one; a bundle in a bundle in a bundle. Each file's members
+// and problems as the tool names them, in its words.
+describe('a tar, however it ends, is read as the tool reads it', () => {
+  const recipes = [
+    ['logs.tar', '"$MKLOG" -n 250 -s 3 system.evtx && "$MKLOG" -n 120 -s 4 system.evt && tar cf logs.tar system.evtx system.evt'],
+    ['padded.tar', '"$MKLOG" -n 80 -s 5 export.xml && tar cf padded.tar export.xml system.evt'],
+    ['short.tar', 'head -c 300 logs.tar > short.tar'],
+    ['in-head.tar', 'head -c 600 logs.tar > in-head.tar'],
+    ['in-body.tar', 'head -c 150000 logs.tar > in-body.tar'],
+    ['in-header.tar', 'head -c 135880 logs.tar > in-header.tar'],
+    ['in-padding.tar', 'head -c 70400 padded.tar > in-padding.tar'],
+    ['after-padding.tar', 'head -c 70700 padded.tar > after-padding.tar'],
+    ['bad-checksum.tar', 'cp logs.tar bad-checksum.tar && printf X | dd of=bad-checksum.tar bs=1 seek=135681 conv=notrunc status=none'],
+    ['folders.tar', 'mkdir -p case/logs && ln -sf ../system.evt case/link && tar cf folders.tar case'],
+    ['deep.tar', 'tar czf inner.tgz logs.tar && tar cf deep.tar inner.tgz'],
+  ];
+  const names = recipes.map(([name]) => name).filter((name) => !['logs.tar', 'padded.tar'].includes(name));
+
+  test('cut, damaged and nested tars', async () => {
+    execFileSync('bash', ['-c', recipes.map(([, recipe]) => recipe).join(' && ')], { cwd: directory, env: { ...process.env, MKLOG: mklog } });
+    const paths = names.map((name) => file(name));
+    const { page, check } = await openPage();
+    await pick(page, paths);
+    const run = runTool(paths);
+    const prefix = `zivirozo: ${directory}/`;
+    const lines = run.stderr.split('\n').filter((line) => line.startsWith(prefix)).map((line) => line.slice(prefix.length).replaceAll(`${directory}/`, ''));
+    const toolCounts = lines.filter((line) => / records? read/.test(line));
+    const toolProblemLines = lines.filter((line) => !/ records? read/.test(line));
+    assert.ok(toolProblemLines.length >= names.length, run.stderr);
+    assert.deepEqual(await page.$$eval('#problems li:not(.counts)', (items) => items.map((item) => item.textContent)), toolProblemLines);
+    // The counts of each member the page read (the page's line names the
+    // format it read the member as).
+    const counts = await page.$$eval('#problems li.counts', (items) => items.map((item) => item.textContent));
+    assert.deepEqual(counts.map((line) => line.replace(/^(.*): [^:]*: (\d+ records? read[ ,].*)$/, '$1: $2').replace(/(\d),(?=\d{3})/g, '$1')), toolCounts);
+    await check();
+  });
+});
+
 describe('a pasted data section decodes as the tool\'s --data', () => {
   const tessvikBytes = [
     '0000: 00 00 10 00 00 00 00 00   ........',

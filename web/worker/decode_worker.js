@@ -27,6 +27,7 @@ let module = null; // the module, once it is ready
 let current = null; // the request being handled
 let reading = null; // the file being read: a StreamedFile or FileSlices
 let readFile = null; // the module's file-reading export, returning a promise where it may wait
+let readMember = null; // and its export reading a bundle's member, the same way
 let warmUpWanted = true; // until the page says it wants the module as soon as it has loaded
 const pending = [];
 const wasmBinary = base64Bytes(ZIVIROZO_WASM_BASE64);
@@ -62,6 +63,8 @@ const ready = createZivirozoModule({
     WebAssembly.instantiate(wasmBinary, imports).then(({ instance, module: compiled }) => {
       const exported = instance.exports.zivirozo_web_read_file;
       readFile = canWait ? WebAssembly.promising(exported) : exported;
+      const member = instance.exports.zivirozo_web_read_member;
+      readMember = canWait ? WebAssembly.promising(member) : member;
       receiveInstance(instance, compiled);
     }).catch((error) => setTimeout(() => {
       throw error; // the page hears of it as the worker's error
@@ -177,6 +180,22 @@ async function readHeld(held, size, name) {
   module._zivirozo_web_end_steps();
 }
 
+// A bundle's member (see bundles.js): `member.failAt` (or -1) and
+// `member.failure` say where and how the bundle ended inside it.
+async function readBundleMember({ file, member }, name) {
+  if (reading instanceof HeldSlices) await reading.holdAll();
+  const text = member.failure ?? '';
+  const size = module.lengthBytesUTF8(text) + 1;
+  const failure = module._malloc(size);
+  if (failure === 0) throw new Error('out of memory');
+  try {
+    module.stringToUTF8(text, failure, size);
+    await readMember(file.size, name, member.failAt ?? -1, failure);
+  } finally {
+    module._free(failure);
+  }
+}
+
 const handlers = {
   async read(request) {
     reading = await readerOf(request);
@@ -185,7 +204,8 @@ const handlers = {
     try {
       if (name === 0) throw new Error('out of memory');
       module.stringToUTF8(request.name, name, size);
-      if (reading instanceof HeldSlices) await readHeld(reading, request.file.size, name);
+      if (request.member) await readBundleMember(request, name);
+      else if (reading instanceof HeldSlices) await readHeld(reading, request.file.size, name);
       else await readFile(request.file.size, name);
     } finally {
       module._free(name);

@@ -56,7 +56,9 @@ void read_bundle(std::string_view name, ByteSource& input, BundleVisitor& visito
                  const BundleLimits& limits = {});
 
 /// Reads `input` with `run`: a log as one input, a bundle as one input per
-/// member; what stops a bundle is a problem of an input named by the bundle.
+/// member. A bundle that gave no member was not read (kBundleNotRead); one
+/// cut short after some is damaged (kDamagedBundle). For readers over a Run
+/// of their own (EventStream's ReadInput); a Session reads this way too.
 void read_input_or_bundle(Run& run, std::string_view name, ByteSource& input);
 
 }  // namespace zivirozo::logs

@@ -45,14 +45,6 @@ struct StreamEvent {
     }
 };
 
-/// One problem, holding its own copies.
-struct StreamProblem {
-    Problem::Kind kind = Problem::Kind::kNote;  ///< How bad it is.
-    std::string input;                          ///< The input's name.
-    std::string where;                          ///< Record, chunk, offset; may be empty.
-    std::string what;                           ///< What is wrong.
-};
-
 /// A run's events and problems pulled one at a time, read on a thread of its own.
 class EventStream {
   public:
@@ -76,7 +68,7 @@ class EventStream {
     /// reading ends there: next() gives what was queued before, then throws
     /// that exception, once, and then gives nothing; counts() holds what was
     /// read before it.
-    std::optional<std::variant<StreamEvent, StreamProblem>> next();
+    std::optional<std::variant<StreamEvent, Problem>> next();
 
     /// Moves the events and problems queued, at most `most` of them, to the
     /// end of `out`, in order; waits as next() does for the first. Returns how
@@ -85,8 +77,7 @@ class EventStream {
     /// throws it, in place of returning 0. For callers that take events faster than one at a time
     /// (the Python iterator): the reading thread and the caller then meet once
     /// a batch, not once an event.
-    std::size_t next_batch(std::vector<std::variant<StreamEvent, StreamProblem>>& out,
-                           std::size_t most);
+    std::size_t next_batch(std::vector<std::variant<StreamEvent, Problem>>& out, std::size_t most);
 
     /// Waits at most `time` until next() would not wait (an event or problem is
     /// queued, or the input has ended); whether it came. For callers that must
@@ -106,7 +97,7 @@ class EventStream {
 
   private:
     class Reader;
-    using Item = std::variant<StreamEvent, StreamProblem>;
+    using Item = std::variant<StreamEvent, Problem>;
 
     void push(Item item);
 

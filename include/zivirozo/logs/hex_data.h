@@ -9,14 +9,15 @@
 #include <variant>
 
 #include "zivirozo/logs/event.h"
+#include "zivirozo/logs/problem.h"
 
 ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 /// Why hex did not parse, and where.
 struct HexError {
-    std::string where;  ///< "line 3, column 7"
-    std::string what;   ///< What is wrong.
+    ProblemPlace place;  ///< its line and column: "line 3, column 7"
+    std::string what;    ///< What is wrong.
 };
 
 /// Accepts the forms a support case brings:

@@ -81,10 +81,10 @@ struct DecidedRow {
 /// One input's part of the output, rendered where it was read.
 struct RenderedInput {
     std::string name;                   ///< the input's name
-    bool bundle_problem = false;        ///< a problem of the bundle it is a member of
-    bool stops_bundle = false;          ///< that problem ended the bundle
+    bool bundle_problem = false;        ///< a bundle's own problem: counted, but no input
     Counts counts;                      ///< with the duplicates decided
     std::vector<std::string> messages;  ///< its problems (and notes unless quiet), as said
+    std::vector<Problem> problems;      ///< the same, as Problems
     std::string section;                ///< its summary, when there are several inputs
     std::vector<SummaryRow> rows;       ///< its summary's rows
 };
@@ -94,6 +94,8 @@ struct PartialOutput {
     std::string output;                 ///< standard output: the summaries
     std::vector<std::string> messages;  ///< standard error: problems, notes and counts
     int exit_code = 0;  ///< as the tool's: 0 complete, 1 some input not read, 3 damaged
+    Outcome outcome = Outcome::kComplete;  ///< the session's outcome over the inputs
+    std::vector<Problem> problems;         ///< the problems and notes, in the order of `messages`
 };
 
 /// One piece of the overview, or pieces joined; an empty one joins as nothing.
@@ -123,8 +125,8 @@ class PartialSummary {
                                      std::uint32_t position, ChunkSpan span, std::uint32_t index,
                                      std::uint32_t ranges, const PartialOptions& options);
     /// An input that could not be opened at all.
-    static PartialSummary not_read(std::string_view name, std::uint32_t position,
-                                   std::string_view where, std::string_view what);
+    static PartialSummary not_read(std::string_view name, std::uint32_t position, ProblemKind kind,
+                                   const ProblemPlace& place, std::string_view what);
 
     /// Joins `later`, whose inputs come after this one's (its event lines
     /// stay with it: a joined summary holds none of its pieces'). Throws

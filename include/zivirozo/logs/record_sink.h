@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "zivirozo/logs/event.h"
+#include "zivirozo/logs/problem.h"
 
 ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
@@ -29,10 +30,12 @@ class RecordSink {
   public:
     virtual ~RecordSink() = default;
     virtual void record(const InputRecord& record) = 0;  ///< A record read.
-    /// Something could not be read; `where` names the record, chunk or offset.
-    virtual void unreadable(std::string_view where, std::string_view what) = 0;
-    /// Worth telling, but nothing of the log was lost.
-    virtual void note(std::string_view what) = 0;
+    /// Something could not be read: a problem of `kind` (a damage kind, or a
+    /// not-read kind when the reader refused the input before any record) at
+    /// `place`, and reading goes on.
+    virtual void unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) = 0;
+    /// Worth telling, but nothing of the log was lost (a problem of kind kNote).
+    virtual void note(const ProblemPlace& place, std::string_view what) = 0;
     /// `done` of `total` bytes read (total 0 when unknown).
     virtual void progress(std::uint64_t done, std::uint64_t total) = 0;
     /// Whether the rest of the event (type, names, strings, data section) is
@@ -71,10 +74,12 @@ class ForwardingSink : public RecordSink {
     explicit ForwardingSink(RecordSink& sink) : sink_(sink) {}
     /// Hands `record` on.
     void record(const InputRecord& record) override { sink_.record(record); }
-    void unreadable(std::string_view where, std::string_view what) override {
-        sink_.unreadable(where, what);
+    void unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) override {
+        sink_.unreadable(kind, place, what);
     }
-    void note(std::string_view what) override { sink_.note(what); }
+    void note(const ProblemPlace& place, std::string_view what) override {
+        sink_.note(place, what);
+    }
     /// Hands the progress on.
     void progress(std::uint64_t done, std::uint64_t total) override { sink_.progress(done, total); }
     bool wants_details(const LogEvent& event) const override { return sink_.wants_details(event); }

@@ -24,6 +24,7 @@
 #include "zivirozo/logs/event.h"
 #include "zivirozo/logs/filters.h"
 #include "zivirozo/logs/input.h"
+#include "zivirozo/logs/problem.h"
 #include "zivirozo/logs/record_sink.h"
 #include "zivirozo/logs/render.h"
 #include "zivirozo/logs/summary.h"
@@ -75,19 +76,29 @@ struct Counts {
     std::uint64_t filtered = 0;    ///< decoded, but left out by the filters
     std::uint64_t not_read = 0;    ///< inputs not read at all
     std::uint64_t duplicates = 0;  ///< decoded events read before, left out
+    /// Bundles cut short after some members: damage, but of no log, so not
+    /// among the places `unreadable` counts.
+    std::uint64_t bundles_damaged = 0;
 
     void add(const Counts& other);  ///< Adds `other`'s counts to these.
     /// What these counts make of the answer.
     Outcome outcome() const {
-        return not_read > 0     ? Outcome::kNotRead
-               : unreadable > 0 ? Outcome::kDamaged
-                                : Outcome::kComplete;
+        return not_read > 0                            ? Outcome::kNotRead
+               : unreadable > 0 || bundles_damaged > 0 ? Outcome::kDamaged
+                                                       : Outcome::kComplete;
     }
 };
 
 /// "complete", "damaged", "not read": how the fronts other than the tool name
 /// an outcome (the tool gives it as its exit code).
 std::string_view outcome_name(Outcome outcome);
+
+// The tool's exit code for an outcome: 0 complete, 3 damaged, 1 not read.
+constexpr int outcome_exit_code(Outcome outcome) {
+    /// In the order of Outcome, best first.
+    constexpr int kCodes[] = {0, 3, 1};
+    return kCodes[static_cast<std::size_t>(outcome)];
+}
 
 /// An input's counts as the fronts say them: "200 records read, 29 decoded,
 /// 171 skipped, 0 unreadable", then what applies of the records recovered,
@@ -127,21 +138,6 @@ struct RunEvent {
     bool adapter_named = false;  ///< Whether the run named the adapter (see `adapter`).
 };
 
-/// Something a run met that it tells its observer, with its place.
-struct Problem {
-    /// How bad it is.
-    enum class Kind {
-        /// Something could not be read: a record, a chunk, a file. Whether
-        /// the whole input went unread is in the counts (not_read).
-        kUnreadable,
-        kNote,  ///< worth telling, but nothing of the input was lost
-    };
-    Kind kind;               ///< How bad it is.
-    std::string_view input;  ///< the input's name
-    std::string_view where;  ///< record, chunk, offset, line and column; may be empty
-    std::string_view what;   ///< What is wrong, in the library's words.
-};
-
 /// Receives what a run hands on: events, problems, progress.
 class RunObserver {
   public:
@@ -172,10 +168,20 @@ class Run final : private RecordSink {
 
     /// Reads one input named `name` (as the user knows it), from a file, or
     /// standard input for "-" (named "(standard input)"). A file that cannot
-    /// be opened, is empty, or is no event log is an unreadable problem.
+    /// be opened, is empty, or is no event log is a problem of a not-read kind
+    /// (kCannotOpen, kEmpty, kNotALog, kTextExport).
     const Counts& read_path(const std::string& path);
-    /// Reads one input from any byte source.
-    const Counts& read_input(std::string_view name, ByteSource& input);
+    /// Reads one input from any byte source; `member`: its path in the bundle
+    /// it came from, when it is a bundle's member.
+    const Counts& read_input(std::string_view name, ByteSource& input,
+                             std::string_view member = {});
+
+    /// A problem of the input `name` that no reader met: a bundle's (see
+    /// session.h), or one a front met reading an input of its own. Counted by
+    /// its kind: a not-read kind counts an input not read; kDamagedBundle a
+    /// bundle damaged; other damage a place that could not be read.
+    void input_problem(std::string_view name, ProblemKind kind, const ProblemPlace& place,
+                       std::string_view what);
 
     /// For a front's own reader of a source of records (the live event log,
     /// an .evtx read a range of chunks at a time): begin_input, then records
@@ -184,6 +190,8 @@ class Run final : private RecordSink {
     /// Where a front's own reader hands its records, between begin_input and end_input.
     RecordSink& sink() { return *this; }
     const Counts& end_input();  ///< Ends the input begun; returns its counts.
+    /// The current input was not read at all, its problem told by its reader.
+    void input_not_read() { ++counts_.not_read; }
 
     /// One event of the current input, as a reader would hand it on.
     void decode_event(const LogEvent& event, bool recovered);
@@ -193,10 +201,11 @@ class Run final : private RecordSink {
     bool decode_given(const LogEvent& event);
 
     /// One event given by hand: its data section in hex (see hex_data.h),
-    /// `origin` naming where the text came from for its problems. Has no
+    /// `origin` naming where the text came from for its problems
+    /// (PlacePart::kArgument, PlacePart::kStandardInput). Has no
     /// file, record number or time; the filters do not apply. Returns whether
     /// the library decoded it.
-    bool decode_hex(std::string_view hex, std::string_view origin, const LogEvent& fields);
+    bool decode_hex(std::string_view hex, PlacePart origin, const LogEvent& fields);
 
     /// The unknown sources of the current input met so far, taken: its end
     /// does not note them (a reader of part of an input notes them once its
@@ -225,8 +234,8 @@ class Run final : private RecordSink {
   private:
     /// The record sink's side, which the readers call.
     void record(const InputRecord& record) override;
-    void unreadable(std::string_view where, std::string_view what) override;
-    void note(std::string_view what) override;
+    void unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) override;
+    void note(const ProblemPlace& place, std::string_view what) override;
     void progress(std::uint64_t done, std::uint64_t total) override;
     bool wants_details(const LogEvent& event) const override;
     bool wants_source(const LogEvent& event) const override;
@@ -236,7 +245,8 @@ class Run final : private RecordSink {
     void read(ByteSource& input);
     DuplicateIndex& seen() { return seen_ ? *seen_ : own_seen_; }
     /// The input could not be read at all: it was refused before any record.
-    void not_read(std::string_view where, std::string_view what);
+    void not_read(ProblemKind kind, const ProblemPlace& place, std::string_view what);
+    void tell(ProblemKind kind, const ProblemPlace& place, std::string_view what);
     /// Why an event given by hand with `size` bytes of data is not decoded:
     /// shorter than the driver's packet; empty when it is long enough.
     static std::string short_packet(std::size_t size);
@@ -248,6 +258,7 @@ class Run final : private RecordSink {
     RunOptions options_;
     RunObserver& observer_;
     std::string input_;
+    std::string member_;
     LogFormat format_ = LogFormat::kUnknown;
     Counts counts_;
     Counts total_;

@@ -1,0 +1,31 @@
+// The members of a bundle read as inputs of a run: the one place that decides
+// what a bundle's own problem does to the answer.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/problem_kind.h"
+#include "zivirozo/logs/run.h"
+
+namespace zivirozo::logs {
+
+// The kind of a bundle's problem met after `members` members: a bundle that
+// gave none was not read; one cut short after some is damaged.
+ProblemKind bundle_problem_kind(std::uint64_t members);
+
+// Told as each member of a bundle is read.
+class MemberHooks {
+  public:
+    virtual ~MemberHooks() = default;
+    virtual void member_begins(std::string_view name) = 0;
+    virtual void member_ends() = 0;
+};
+
+// Reads each member of the bundle `input` with `run`, as an input of its own;
+// a problem of the bundle is one of an input named by it, of the kind
+// bundle_problem_kind() gives it.
+void read_members(Run& run, std::string_view name, ByteSource& input, MemberHooks* hooks);
+
+}  // namespace zivirozo::logs
