@@ -38,8 +38,9 @@ __all__ = ["render", "read_events", "summary", "EVENT_COLUMNS"]
 
 # The work of a task, in bytes of input: small inputs are read together, one
 # after the other, by one task; a large .evtx is read in ranges of chunks of
-# about this size. By default a quarter of what each worker thread would get,
-# within these bounds: tasks cost a few milliseconds each to schedule.
+# about this size. By default what each worker thread would get, within these
+# bounds: tasks cost a few milliseconds each to schedule, and every task's
+# keys are one more bucket for each partition to fetch.
 TASK_MB_MIN = 16
 TASK_MB_MAX = 256
 # How many heads of a large .evtx's ranges one joining task takes.
@@ -183,12 +184,12 @@ def _tree(parts, options, fan_in):
 
 
 def task_bytes(items, slots, task_mb=None):
-    """The input bytes per task: `task_mb` MiB when given, otherwise a quarter
-    of each worker thread's share of the inputs, within TASK_MB_MIN and TASK_MB_MAX."""
+    """The input bytes per task: `task_mb` MiB when given, otherwise each
+    worker thread's share of the inputs, within TASK_MB_MIN and TASK_MB_MAX."""
     if task_mb is not None:
         return int(task_mb * 2**20)
     total = sum(item.size or 0 for item in items)
-    share = total // (4 * max(1, slots))
+    share = total // max(1, slots)
     return min(max(share, TASK_MB_MIN * 2**20), TASK_MB_MAX * 2**20)
 
 
@@ -473,8 +474,8 @@ def summary(inputs, *, task_mb=None, range_chunks=None, fan_in=FAN_IN, client=No
                give the parallelism)
     task_mb    the input a task reads, in MiB: small inputs are read in
                batches of about this size, a large local .evtx in ranges of
-               chunks of about this size (default: a quarter of each worker
-               thread's share, from 16 to 256 MiB; 0: one input per task)
+               chunks of about this size (default: each worker thread's
+               share, from 16 to 256 MiB; 0: one input per task)
     range_chunks  the chunks of such a range, instead (0: never split a log)
     fan_in     heads of a log's ranges joined by one task
     client     the dask.distributed Client to run on (default: the current one,

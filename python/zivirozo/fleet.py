@@ -55,8 +55,8 @@ def _parser():
                             **({"action": "append", "default": []} if row["repeatable"] else {}))
     parser.add_argument("--task-mb", type=float, metavar="MB",
                         help="the input one task reads: small inputs in batches of about MB "
-                             "MiB, a large local .evtx in ranges of about MB MiB (default: a "
-                             "quarter of each worker's share, 16 to 256; 0: one input a task)")
+                             "MiB, a large local .evtx in ranges of about MB MiB (default: "
+                             "each worker's share, 16 to 256; 0: one input a task)")
     parser.add_argument("--range-chunks", type=int, metavar="N",
                         help="read a local .evtx of more than N chunks in ranges of N chunks, "
                              "whatever --task-mb says (0: never split a log)")
