@@ -110,7 +110,8 @@ def main():
                  f"two workers: {times[2, 'tiny'] / len(tiny) * 1000:.1f} ms"))
     rows.append((f"the scheduler's cost of {args.tasks:,} empty tasks (one worker)",
                  f"{times['tasks']:.1f} s", f"{times['tasks'] / args.tasks * 1000:.2f} ms a task"))
-    rows.append(("keys through the shuffle", f"{sum(column.nbytes for column in keys.values()) / len(keys["hash"]):.0f} bytes an event",
+    per_key = sum(column.nbytes for column in keys.values()) / len(keys["hash"])
+    rows.append(("keys through the shuffle", f"{per_key:.0f} bytes an event",
                  f"{decoded:,} decoded events in the 500 logs"))
     memory_rows(rows, args, build, tool, large)
     print_rows(rows)

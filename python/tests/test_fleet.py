@@ -146,6 +146,22 @@ def test_any_grouping_of_the_pieces_gives_the_same_answer(logs, client):
                             fan_in=fan_in) == expected
 
 
+MB = 2**20
+
+
+@pytest.mark.parametrize("sizes, slots, task_size, partitions", [
+    ([MB // 2] * 500, 2, 134 * MB, 2),      # a partition a worker thread
+    ([MB // 2] * 500, 1, 256 * MB, 1),
+    ([1024] * 10, 8, 16 * MB, 1),           # few keys: decided in one task
+    ([256 * MB] * 1000, 100, 256 * MB, 16),  # each bucket a task: 16 per reading task
+    ([256 * MB] * 40000, 100, 256 * MB, 1),
+])
+def test_the_keys_partitions_follow_the_input_the_threads_and_the_reading_tasks(
+        sizes, slots, task_size, partitions):
+    items = [fleet.Input(f"{n}.evtx", f"{n}.evtx", None, n, size) for n, size in enumerate(sizes)]
+    assert fleet.partitions_for(items, slots, task_size) == partitions
+
+
 @pytest.fixture(scope="module")
 def recurring(tmp_path_factory):
     """Inputs whose events recur across many of them: the same seed as .evtx

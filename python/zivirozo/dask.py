@@ -49,6 +49,8 @@ CHUNK_BYTES = 65536
 # The input whose keys make one partition of the keys, in MiB: few keys are
 # decided in one task, more in one task per worker thread at most.
 KEY_MB = 64
+# Each bucket is a task of its own: with many reading tasks, fewer partitions.
+KEY_BUCKETS = 16384
 
 # The columns of read_events(), as to_pandas() has them: the members of the
 # tool's JSON events, and their dtypes.
@@ -265,11 +267,15 @@ def _shuffle_bucket(read, at):
     return read[at]
 
 
-def partitions_for(items, slots):
+def partitions_for(items, slots, task_size=None):
     """The partitions of the keys: one per KEY_MB MiB of input, at most one
-    per worker thread (each is decided by one task, at once with the others)."""
+    per worker thread (each is decided by one task, at once with the others),
+    and no more than KEY_BUCKETS buckets over all reading tasks (of about
+    `task_size` bytes; without it, one an input)."""
     total = sum(item.size or 0 for item in items)
-    return max(1, min(slots, -(-total // max(1, KEY_MB * 2**20))))
+    reads = total // task_size + 1 if task_size else len(items)
+    wanted = min(slots, -(-total // max(1, KEY_MB * 2**20)), KEY_BUCKETS // max(1, reads))
+    return max(1, wanted)
 
 
 def _pieces(items, options, task_size, fan_in, partitions, range_chunks=None, events=False):
@@ -439,9 +445,9 @@ def render(
     items = _check_inputs(inputs, client)
     options = _options(**options)
     slots = _slots(client)
-    graph = rendered_graph(items, options, options.filters, format == "json", quiet,
-                           task_bytes(items, slots, task_mb), fan_in, range_chunks,
-                           partitions_for(items, slots))
+    size = task_bytes(items, slots, task_mb)
+    graph = rendered_graph(items, options, options.filters, format == "json", quiet, size, fan_in,
+                           range_chunks, partitions_for(items, slots, size))
     return _compute(graph, client, progress)
 
 

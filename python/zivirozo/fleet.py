@@ -194,7 +194,7 @@ def main(argv=None):
             rendered = fleet.rendered_graph(
                 items, options, filters=filters, json=json, quiet=quiet, task_size=size,
                 fan_in=fleet.FAN_IN, range_chunks=args.range_chunks,
-                partitions=fleet.partitions_for(items, fleet._slots(client)))
+                partitions=fleet.partitions_for(items, fleet._slots(client), size))
             futures = client.compute(rendered.pieces)
             _show_progress(futures)
             output, messages, code = rendered.finish(client.gather(futures))
