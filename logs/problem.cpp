@@ -104,7 +104,10 @@ std::string place_text(const ProblemPlace& place) {
 
 std::string problem_text(const Problem& problem) {
     const std::string where = place_text(problem.place);
-    return problem.input + ": " + (where.empty() ? "" : where + ": ") + problem.what;
+    // A note on the whole run (the filters left out every event) names no input.
+    std::string text = problem.input.empty() ? std::string() : problem.input + ": ";
+    if (!where.empty()) text += where + ": ";
+    return text + problem.what;
 }
 
 void print_problem(std::FILE* stream, const Problem& problem) {

@@ -262,7 +262,8 @@ py::object package_problem(const logs::Problem& problem) {
     const std::string where = logs::place_text(problem.place);
     const logs::ProblemPlace& place = problem.place;
     return package_type("Problem")(
-        std::string(logs::problem_kind_name(problem.kind)), utf8_str(problem.input),
+        std::string(logs::problem_kind_name(problem.kind)),
+        problem.input.empty() ? py::object(py::none()) : py::object(utf8_str(problem.input)),
         where.empty() ? py::object(py::none()) : py::object(utf8_str(where)),
         utf8_str(problem.what),
         problem.member.empty() ? py::object(py::none()) : py::object(utf8_str(problem.member)),

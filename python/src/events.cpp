@@ -165,6 +165,7 @@ class Reader {
            const py::object& options, py::object on_problem)
         : on_problem_(std::move(on_problem)) {
         logs::RunOptions run = run_options(options);
+        filtered_ = run.filters.any();
         OpenedInput input = open_checked(file, path, name);
         name_ = input.name;
         format_ = input.format;
@@ -267,6 +268,10 @@ class Reader {
     void finish() {
         counts_ = stream_->counts();
         stop();
+        // An empty answer must not pass for a log without adapter events.
+        if (const auto left_out = logs::all_left_out_text(*counts_, filtered_))
+            problems_.append(report_problem({logs::ProblemKind::kNote, {}, {}, {}, *left_out},
+                                            on_problem_));
         if (file_ && !file_->exception().is_none()) {
             const py::object cause = file_->exception();
             file_.reset();
@@ -286,6 +291,7 @@ class Reader {
     }
 
     std::string name_;
+    bool filtered_ = false;  // filters were given
     logs::LogFormat format_ = logs::LogFormat::kUnknown;
     py::object on_problem_;
     std::unique_ptr<FileObject> file_;  // outlives the stream that reads it

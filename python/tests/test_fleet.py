@@ -129,9 +129,9 @@ def test_filters_are_the_tools(logs, client, options, args):
     out, err, code = tool("--format", "json", *args, *logs)
     assert rows == list(json.loads(line) for line in out.splitlines())
     # The problems are the library's, as zivirozo.summary() gives them: the
-    # tool's lines but the counts and what the filters left out.
+    # tool's lines but the counts, with the note on what the filters left out.
     assert [f"zivirozo: {problem}" for problem in rows.problems] == [
-        line for line in err if not COUNTS.match(line) and "the filters left out" not in line
+        line for line in err if not COUNTS.match(line)
     ]
     assert all(isinstance(problem, zivirozo.Problem) for problem in rows.problems)
     assert rows.problems == zivirozo.summary(logs, on_problem=lambda problem: None, **options).problems

@@ -23,7 +23,7 @@ class ProblemWarning(UserWarning): ...
 
 class Problem(NamedTuple):
     kind: str
-    input: str
+    input: Optional[str]
     where: Optional[str]
     what: str
     member: Optional[str] = ...

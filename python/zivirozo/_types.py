@@ -18,7 +18,15 @@ class FormatError(Error, ValueError):
 
 class ReadError(Error, OSError):
     """The input could not be opened or read: a missing file, a file object
-    whose read failed (the file object's exception is the ``__cause__``)."""
+    whose read failed (the file object's exception is the ``__cause__``).
+    A file that cannot be opened keeps ``errno``, ``strerror`` and
+    ``filename``, and str() says it in the tool's words ("System.evtx:
+    cannot read: No such file or directory")."""
+
+    def __str__(self) -> str:
+        if self.errno is not None and self.filename is not None:
+            return f"{self.filename}: cannot read: {self.strerror}"
+        return super().__str__()
 
 
 class ProblemWarning(UserWarning):
@@ -36,11 +44,12 @@ class Problem(NamedTuple):
     ``where`` is the place as the tool prints it ("chunk 2 at offset
     0x21000"), or None; ``member`` the path in its bundle of a bundle's
     member; ``offset``, ``chunk``, ``record``, ``line`` and ``column`` the
-    place as numbers, each None where unknown. str() is the tool's line
+    place as numbers, each None where unknown; ``input`` is None for a note
+    on the whole reading ("the filters left out all 12 decoded events"). str() is the tool's line
     without its "zivirozo: "."""
 
     kind: str
-    input: str
+    input: Optional[str]
     where: Optional[str]
     what: str
     member: Optional[str] = None
@@ -52,6 +61,5 @@ class Problem(NamedTuple):
     effect: str = "damaged"
 
     def __str__(self) -> str:
-        if self.where:
-            return f"{self.input}: {self.where}: {self.what}"
-        return f"{self.input}: {self.what}"
+        parts = [part for part in (self.input, self.where) if part]
+        return ": ".join([*parts, self.what])

@@ -9,10 +9,10 @@
 #include <span>
 #include <vector>
 
-#include "logs/bundle/bundle_reader.h"
 #include "page_run.h"
 #include "warm_up.h"
 #include "worker_file_source.h"
+#include "zivirozo/logs/bundle.h"
 #include "zivirozo/logs/input.h"
 #include "zivirozo/logs/options.h"
 #include "zivirozo/logs/stepped_read.h"

@@ -117,7 +117,7 @@ std::string place_text(const ProblemPlace& place);
 /// A problem of an input: what every reader, run and front reports.
 struct Problem {
     ProblemKind kind = ProblemKind::kNote;  ///< what kind of problem it is
-    std::string input;   ///< the input's name as the user knows it ("logs.zip:System.evtx")
+    std::string input;   ///< the input's name as the user knows it ("logs.zip:System.evtx"); empty for a note on the whole run
     std::string member;  ///< the member's path in its bundle ("System.evtx"); empty outside one
     ProblemPlace place;  ///< where in the input, as numbers
     std::string what;    ///< what is wrong, in our words
@@ -128,8 +128,8 @@ struct Problem {
     bool operator==(const Problem&) const = default;
 };
 
-/// "input: where: what", or "input: what" without a place: the problem as
-/// every front words it.
+/// "input: where: what", or "input: what" without a place, or "what" alone
+/// for a note on the whole run (no input): the problem as every front words it.
 std::string problem_text(const Problem& problem);
 
 /// Writes "zivirozo: " + problem_text + "\n" to `stream`, as the tool prints
