@@ -153,6 +153,7 @@ MB = 2**20
     ([MB // 2] * 500, 2, 134 * MB, 2),      # a partition a worker thread
     ([MB // 2] * 500, 1, 256 * MB, 1),
     ([1024] * 10, 8, 16 * MB, 1),           # few keys: decided in one task
+    ([1024 * MB] * 25, 2, 256 * MB, 25),    # a partition per GiB, whatever the threads
     ([256 * MB] * 1000, 100, 256 * MB, 16),  # each bucket a task: 16 per reading task
     ([256 * MB] * 40000, 100, 256 * MB, 1),
 ])

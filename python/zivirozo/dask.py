@@ -47,8 +47,10 @@ TASK_MB_MAX = 256
 FAN_IN = 8
 CHUNK_BYTES = 65536
 # The input whose keys make one partition of the keys, in MiB: few keys are
-# decided in one task, more in one task per worker thread at most.
+# decided in one task, more in one task per worker thread; beyond, a
+# partition per PARTITION_MB, so that no task holds too many keys.
 KEY_MB = 64
+PARTITION_MB = 1024
 # Each bucket is a task of its own: with many reading tasks, fewer partitions.
 KEY_BUCKETS = 16384
 
@@ -268,14 +270,14 @@ def _shuffle_bucket(read, at):
 
 
 def partitions_for(items, slots, task_size=None):
-    """The partitions of the keys: one per KEY_MB MiB of input, at most one
-    per worker thread (each is decided by one task, at once with the others),
-    and no more than KEY_BUCKETS buckets over all reading tasks (of about
-    `task_size` bytes; without it, one an input)."""
+    """The partitions of the keys: one per KEY_MB MiB of input up to one per
+    worker thread (each is decided by one task, at once with the others), at
+    least one per PARTITION_MB MiB, and no more than KEY_BUCKETS buckets over
+    all reading tasks (of about `task_size` bytes; without it, one an input)."""
     total = sum(item.size or 0 for item in items)
     reads = total // task_size + 1 if task_size else len(items)
-    wanted = min(slots, -(-total // max(1, KEY_MB * 2**20)), KEY_BUCKETS // max(1, reads))
-    return max(1, wanted)
+    wanted = max(min(slots, -(-total // max(1, KEY_MB * 2**20))), -(-total // (PARTITION_MB * 2**20)))
+    return max(1, min(wanted, KEY_BUCKETS // max(1, reads)))
 
 
 def _pieces(items, options, task_size, fan_in, partitions, range_chunks=None, events=False):
