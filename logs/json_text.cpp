@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -69,18 +70,35 @@ int utf8_sequence(std::string_view text, std::size_t at) {
 
 namespace {
 
-// The length of the run at the start of `text` that is copied as it is: no
-// control character, quote, backslash or byte of 0x80 or more. Sixteen bytes
-// at a time where the target has SSE2: a signed compare with 0x20 finds the
-// controls and the bytes from 0x80 up alike.
-std::size_t plain_run(std::string_view text) {
+// A bit set in the byte of `word` that stops a plain run (a control
+// character, a quote, a backslash or a byte of 0x80 or more), with the bytes
+// in address order from the low end. A subtraction's borrow finds each kind;
+// the lowest byte it marks is always one of them, a higher one need not be,
+// and only the lowest is used.
+std::uint64_t stops_in(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    const auto zero_bytes = [](std::uint64_t w) { return (w - kOnes) & ~w & kHigh; };
+    const std::uint64_t controls = (word - kOnes * 0x20) & ~word & kHigh;
+    return (word & kHigh) | controls | zero_bytes(word ^ (kOnes * '"')) |
+           zero_bytes(word ^ (kOnes * '\\'));
+}
+
+// Copies the run at the start of the `size` bytes at `in` that needs no
+// escapes to `out`, and gives its length. A block is stored whole before it
+// is looked at: a store never takes more bytes than are left of the input, so
+// it stays within the room of a string (six bytes for each one left). Sixteen
+// bytes at a time where the target has SSE2 (a signed compare with 0x20 finds
+// the controls and the bytes from 0x80 up alike), then eight in a word.
+std::size_t copy_plain_run(const char* in, std::size_t size, char* out) {
     std::size_t at = 0;
 #if ZIVIROZO_JSON_SSE2
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
-    for (; at + 16 <= text.size(); at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    for (; at + 16 <= size; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), block);
         const __m128i stops = _mm_or_si128(
             _mm_cmplt_epi8(block, space),
             _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
@@ -88,47 +106,69 @@ std::size_t plain_run(std::string_view text) {
         if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
     }
 #endif
-    for (; at < text.size(); ++at) {
-        const auto c = static_cast<std::uint8_t>(text[at]);
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= size; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in + at, sizeof word);
+            std::memcpy(out + at, &word, sizeof word);
+            if (const std::uint64_t stops = stops_in(word); stops != 0)
+                return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+        }
+    }
+    for (; at < size; ++at) {
+        const auto c = static_cast<std::uint8_t>(in[at]);
         if (c >= 0x80 || kEscapes[c] != 0) break;
+        out[at] = in[at];
     }
     return at;
 }
 
 }  // namespace
 
-void append_json_string(std::string& out, std::string_view text) {
+char* write_json_string(char* out, std::string_view text) {
     constexpr char kDigits[] = "0123456789abcdef";
-    out += '"';
+    *out++ = '"';
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t run = plain_run(text.substr(at));
-        out.append(text.data() + at, run);
+        const std::size_t run = copy_plain_run(text.data() + at, text.size() - at, out);
+        out += run;
         at += run;
         if (at == text.size()) break;
         const auto c = static_cast<std::uint8_t>(text[at]);
         if (c < 0x80) {
             const char escape = kEscapes[c];
+            *out++ = '\\';
             if (escape == 'u') {
-                const char sequence[] = {'\\', 'u', '0', '0', kDigits[c >> 4], kDigits[c & 0xF]};
-                out.append(sequence, sizeof sequence);
+                const char sequence[] = {'u', '0', '0', kDigits[c >> 4], kDigits[c & 0xF]};
+                std::memcpy(out, sequence, sizeof sequence);
+                out += sizeof sequence;
             } else {
-                const char sequence[] = {'\\', escape};
-                out.append(sequence, sizeof sequence);
+                *out++ = escape;
             }
             ++at;
             continue;
         }
+        // A sequence is copied as it is, or its bytes (one at least) become
+        // U+FFFD's three: never more than the room's six a byte.
         const int sequence = utf8_sequence(text, at);
         if (sequence > 0) {
-            out.append(text.data() + at, static_cast<std::size_t>(sequence));
+            std::memcpy(out, text.data() + at, static_cast<std::size_t>(sequence));
+            out += sequence;
             at += static_cast<std::size_t>(sequence);
         } else {
-            out += "\xEF\xBF\xBD";
+            std::memcpy(out, "\xEF\xBF\xBD", 3);
+            out += 3;
             at += static_cast<std::size_t>(-sequence);
         }
     }
-    out += '"';
+    *out++ = '"';
+    return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    const std::size_t at = out.size();
+    out.resize(at + json_string_room(text.size()));
+    out.resize(static_cast<std::size_t>(write_json_string(out.data() + at, text) - out.data()));
 }
 
 void JsonObjectWriter::number(std::string_view name, std::uint64_t value) {
@@ -154,10 +194,9 @@ void append_hex_digits_by_bytes(std::string& out, std::span<const std::uint8_t> 
 // Sixteen bytes at a time where the target has SSE2: the nibbles split,
 // interleaved high before low, and each made a digit by adding '0', and 39
 // more for a to f.
-void append_hex_digits(std::string& out, std::span<const std::uint8_t> bytes) {
+char* write_hex_digits(char* out, std::span<const std::uint8_t> bytes) {
     std::size_t at = 0;
 #if ZIVIROZO_JSON_SSE2
-    char digits[256];
     const __m128i low_nibbles = _mm_set1_epi8(0x0F);
     const __m128i nine = _mm_set1_epi8(9);
     const __m128i zero = _mm_set1_epi8('0');
@@ -166,22 +205,27 @@ void append_hex_digits(std::string& out, std::span<const std::uint8_t> bytes) {
         const __m128i above_nine = _mm_and_si128(_mm_cmpgt_epi8(nibbles, nine), letters);
         return _mm_add_epi8(_mm_add_epi8(nibbles, zero), above_nine);
     };
-    while (bytes.size() - at >= 16) {
-        std::size_t used = 0;
-        for (; used + 32 <= sizeof digits && bytes.size() - at >= 16; at += 16, used += 32) {
-            const __m128i block =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
-            const __m128i high = _mm_and_si128(_mm_srli_epi16(block, 4), low_nibbles);
-            const __m128i low = _mm_and_si128(block, low_nibbles);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + used),
-                             digits_of(_mm_unpacklo_epi8(high, low)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + used + 16),
-                             digits_of(_mm_unpackhi_epi8(high, low)));
-        }
-        out.append(digits, used);
+    for (; bytes.size() - at >= 16; at += 16, out += 32) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(block, 4), low_nibbles);
+        const __m128i low = _mm_and_si128(block, low_nibbles);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), digits_of(_mm_unpacklo_epi8(high, low)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                         digits_of(_mm_unpackhi_epi8(high, low)));
     }
 #endif
-    append_hex_digits_by_bytes(out, bytes.subspan(at));
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (; at < bytes.size(); ++at) {
+        *out++ = kDigits[bytes[at] >> 4];
+        *out++ = kDigits[bytes[at] & 0xF];
+    }
+    return out;
+}
+
+void append_hex_digits(std::string& out, std::span<const std::uint8_t> bytes) {
+    const std::size_t at = out.size();
+    out.resize(at + 2 * bytes.size());
+    write_hex_digits(out.data() + at, bytes);
 }
 
 void JsonObjectWriter::strings(std::string_view name, std::span<const std::string> values) {

@@ -23,8 +23,20 @@ namespace zivirozo::logs {
 // `text` as a JSON string, quotes included, appended to `out`.
 void append_json_string(std::string& out, std::string_view text);
 
+// The most bytes a JSON string of `size` bytes of text takes, quotes
+// included: a control character becomes six.
+constexpr std::size_t json_string_room(std::size_t size) {
+    return 6 * size + 2;
+}
+// `text` as a JSON string written at `out`, which has room for
+// json_string_room(text.size()) bytes; the end of what was written. Writing
+// into room made once spares a line its checks of capacity at every piece.
+char* write_json_string(char* out, std::string_view text);
+
 // Each byte as two lower-case hex digits, appended to `out`.
 void append_hex_digits(std::string& out, std::span<const std::uint8_t> bytes);
+// The same written at `out`, which has room for two bytes a byte; the end.
+char* write_hex_digits(char* out, std::span<const std::uint8_t> bytes);
 // The same, a byte at a time: what the faster path is held to.
 void append_hex_digits_by_bytes(std::string& out, std::span<const std::uint8_t> bytes);
 

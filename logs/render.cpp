@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "json_text.h"
@@ -46,47 +47,81 @@ std::string table_time(std::int64_t seconds) {
 // day of the log: a log's records come in the order of their times.
 class TimeText {
   public:
+    // The most bytes write() takes: a time past the years of four digits
+    // (the sign and twelve digits of the year at most) included.
+    static constexpr std::size_t kRoom = 48;
+
     void append(std::string& out, std::int64_t seconds, bool iso) {
+        char text[kClock];
+        if (!clock(seconds, iso, text)) {
+            out += format_time(seconds, iso);
+            return;
+        }
+        out.append(text, sizeof text);
+        out += zone(iso);
+    }
+
+    // Written at `out`, which has kRoom bytes; the end.
+    char* write(char* out, std::int64_t seconds, bool iso) {
+        char text[kClock];
+        if (!clock(seconds, iso, text)) {
+            const std::string far = format_time(seconds, iso);
+            const std::size_t size = std::min(far.size(), kRoom);
+            std::memcpy(out, far.data(), size);
+            return out + size;
+        }
+        std::memcpy(out, text, sizeof text);
+        out += sizeof text;
+        if (iso) {
+            *out = 'Z';
+            return out + 1;
+        }
+        std::memcpy(out, " UTC", 4);
+        return out + 4;
+    }
+
+  private:
+    // "2024-03-01T08:09:13" or "2024-03-01 08:09:13", before the zone.
+    static constexpr std::size_t kClock = 19;
+
+    static std::string_view zone(bool iso) { return iso ? "Z" : " UTC"; }
+
+    // The date and time of day in `text`; false for a time format_time
+    // writes in full.
+    bool clock(std::int64_t seconds, bool iso, char (&text)[kClock]) {
         constexpr std::int64_t kDay = 86400;
         // Far past the years of four digits, and away from the ends of the
         // type, where the division below could overflow.
         constexpr std::int64_t kFar = std::int64_t{1} << 50;
-        if (seconds < -kFar || seconds > kFar) {
-            out += format_time(seconds, iso);
-            return;
-        }
+        if (seconds < -kFar || seconds > kFar) return false;
         const std::int64_t day = seconds >= 0 ? seconds / kDay : -((kDay - 1 - seconds) / kDay);
         if (!known_ || day != day_) learn(day * kDay, day);
-        if (!four_digits_) {
-            out += format_time(seconds, iso);
-            return;
-        }
+        if (!four_digits_) return false;
         const auto in_day = static_cast<unsigned>(seconds - day * kDay);
         const unsigned hour = in_day / 3600, minute = in_day / 60 % 60, second = in_day % 60;
-        const char text[] = {date_[0],
-                             date_[1],
-                             date_[2],
-                             date_[3],
-                             '-',
-                             date_[4],
-                             date_[5],
-                             '-',
-                             date_[6],
-                             date_[7],
-                             iso ? 'T' : ' ',
-                             static_cast<char>('0' + hour / 10),
-                             static_cast<char>('0' + hour % 10),
-                             ':',
-                             static_cast<char>('0' + minute / 10),
-                             static_cast<char>('0' + minute % 10),
-                             ':',
-                             static_cast<char>('0' + second / 10),
-                             static_cast<char>('0' + second % 10)};
-        out.append(text, sizeof text);
-        out += iso ? std::string_view("Z") : std::string_view(" UTC");
+        const char clock[kClock] = {date_[0],
+                                    date_[1],
+                                    date_[2],
+                                    date_[3],
+                                    '-',
+                                    date_[4],
+                                    date_[5],
+                                    '-',
+                                    date_[6],
+                                    date_[7],
+                                    iso ? 'T' : ' ',
+                                    static_cast<char>('0' + hour / 10),
+                                    static_cast<char>('0' + hour % 10),
+                                    ':',
+                                    static_cast<char>('0' + minute / 10),
+                                    static_cast<char>('0' + minute % 10),
+                                    ':',
+                                    static_cast<char>('0' + second / 10),
+                                    static_cast<char>('0' + second % 10)};
+        std::memcpy(text, clock, kClock);
+        return true;
     }
 
-  private:
     void learn(std::int64_t midnight, std::int64_t day) {
         const CivilTime time = civil_from_seconds(midnight);
         known_ = true;
@@ -310,61 +345,128 @@ class JsonRenderer : public Renderer {
         out += '"';
     }
 
+    // The separator, the quoted name and its colon of a member, laid out at
+    // compile time.
+    struct MemberHead {
+        char text[32] = {};
+        std::size_t size = 0;
+    };
+    static constexpr MemberHead member_head(std::string_view name) {
+        MemberHead head;
+        head.text[head.size++] = ',';
+        head.text[head.size++] = '"';
+        for (const char c : name) head.text[head.size++] = c;
+        head.text[head.size++] = '"';
+        head.text[head.size++] = ':';
+        return head;
+    }
+
     // The fields are walked at compile time: each row's type picks its
     // writer, and what the row says of presence and nulls folds into the
-    // code, as fast as members written one by one.
+    // code. The line's room is worked out first, then every member is
+    // written into it with no check of capacity; each member starts with a
+    // comma, and the first one's becomes the brace.
     void write_event(const EventValues& values) {
-        line_.clear();
-        JsonObjectWriter object(line_);
+        std::size_t room = 3;  // "{}" and the line end
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (write_field<I>(object, values), ...);
+            ((room += field_room<I>(values)), ...);
         }
         (std::make_index_sequence<kEventFieldCount>{});
-        object.end();
-        line_ += '\n';
-        stream_.write(line_);
+        if (line_.size() < room) line_.resize(room);  // grown only: its room is reused
+        char* const start = line_.data();
+        char* at = start;
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            ((at = write_field<I>(at, values)), ...);
+        }
+        (std::make_index_sequence<kEventFieldCount>{});
+        if (at == start)
+            *at++ = '{';
+        else
+            *start = '{';
+        *at++ = '}';
+        *at++ = '\n';
+        stream_.write(std::string_view(start, static_cast<std::size_t>(at - start)));
+    }
+
+    // The most bytes field I's member takes.
+    template <std::size_t I>
+    std::size_t field_room(const EventValues& values) {
+        constexpr EventFieldRow field = kEventFields[I];
+        static_assert(field.name.size() + 4 <= sizeof MemberHead::text);
+        constexpr std::size_t head = field.name.size() + 4;
+        if (!values.has(field)) return 0;
+        if (values.is_null(field)) return head + 4;
+        const FieldValue value = kEventFieldValues[I](values);
+        if constexpr (field.field == EventField::kFile) {
+            return head + file_json(value.text).size();
+        } else if constexpr (field.type == FieldType::kText) {
+            return head + json_string_room(value.text.size());
+        } else if constexpr (field.type == FieldType::kInteger) {
+            return head + 20;
+        } else if constexpr (field.type == FieldType::kBoolean) {
+            return head + 5;
+        } else if constexpr (field.type == FieldType::kTime) {
+            return head + 2 + TimeText::kRoom;
+        } else if constexpr (field.type == FieldType::kTextList) {
+            std::size_t room = head + 2;
+            for (const std::string& text : value.texts) room += json_string_room(text.size()) + 1;
+            return room;
+        } else {
+            return head + 2 + 2 * value.bytes.size();
+        }
     }
 
     template <std::size_t I>
-    void write_field(JsonObjectWriter& object, const EventValues& values) {
+    char* write_field(char* at, const EventValues& values) {
         constexpr EventFieldRow field = kEventFields[I];
-        if (!values.has(field)) return;
-        if (values.is_null(field)) {
-            object.null(field.name);
-            return;
-        }
+        if (!values.has(field)) return at;
+        static constexpr MemberHead kHead = member_head(field.name);
+        std::memcpy(at, kHead.text, kHead.size);
+        at += kHead.size;
+        if (values.is_null(field)) return copy(at, "null");
         const FieldValue value = kEventFieldValues[I](values);
-        if constexpr (field.field == EventField::kFile)
-            file_json(object.raw(field.name), value.text);
-        else if constexpr (field.type == FieldType::kText)
-            object.string(field.name, value.text);
-        else if constexpr (field.type == FieldType::kInteger)
-            object.number(field.name, value.number);
-        else if constexpr (field.type == FieldType::kBoolean)
-            object.boolean(field.name, value.flag);
-        else if constexpr (field.type == FieldType::kTime)
-            append_quoted_time(object.raw(field.name), value.seconds);
-        else if constexpr (field.type == FieldType::kTextList)
-            object.strings(field.name, value.texts);
-        else
-            append_quoted_hex(object.raw(field.name), value.bytes);
+        if constexpr (field.field == EventField::kFile) {
+            return copy(at, file_json_);
+        } else if constexpr (field.type == FieldType::kText) {
+            return write_json_string(at, value.text);
+        } else if constexpr (field.type == FieldType::kInteger) {
+            return std::to_chars(at, at + 20, value.number).ptr;
+        } else if constexpr (field.type == FieldType::kBoolean) {
+            return copy(at, value.flag ? std::string_view("true") : std::string_view("false"));
+        } else if constexpr (field.type == FieldType::kTime) {
+            *at++ = '"';
+            at = times_.write(at, value.seconds, true);
+            *at++ = '"';
+            return at;
+        } else if constexpr (field.type == FieldType::kTextList) {
+            *at++ = '[';
+            for (std::size_t i = 0; i < value.texts.size(); ++i) {
+                if (i > 0) *at++ = ',';
+                at = write_json_string(at, value.texts[i]);
+            }
+            *at++ = ']';
+            return at;
+        } else {
+            *at++ = '"';
+            at = write_hex_digits(at, value.bytes);
+            *at++ = '"';
+            return at;
+        }
     }
 
-    // Two lower-case hex digits a byte, quoted.
-    static void append_quoted_hex(std::string& out, std::span<const std::uint8_t> bytes) {
-        out += '"';
-        append_hex_digits(out, bytes);
-        out += '"';
+    static char* copy(char* at, std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        return at + text.size();
     }
 
     // Every record of an input names the same file: it is escaped once.
-    void file_json(std::string& out, std::string_view file) {
+    const std::string& file_json(std::string_view file) {
         if (file != file_) {
             file_ = file;
             file_json_.clear();
             append_json_string(file_json_, file_);
         }
-        out += file_json_;
+        return file_json_;
     }
 
     // Each summary field's value, in the order of SummaryField.

@@ -80,6 +80,26 @@ TEST(JsonText, RandomStringsAsTheTreeDumpedThem) {
     }
 }
 
+// Written into room made once for the line, a string never takes more than
+// json_string_room says, at its worst (every byte a control, or malformed)
+// as in the cases above.
+TEST(JsonText, StringsFitTheRoomTheyAreGiven) {
+    std::vector<std::string> texts(std::begin(kStrings), std::end(kStrings));
+    texts.emplace_back(std::string(33, '\x01'));
+    texts.emplace_back(std::string(33, '\xff'));
+    texts.emplace_back(std::string(33, '\xc3'));
+    for (const std::string& text : texts) {
+        const std::size_t room = json_string_room(text.size());
+        std::string buffer(room + 1, '#');
+        const char* end = write_json_string(buffer.data(), text);
+        ASSERT_LE(static_cast<std::size_t>(end - buffer.data()), room) << "over \"" << text << "\"";
+        EXPECT_EQ(buffer.back(), '#');
+        EXPECT_EQ(std::string(static_cast<const char*>(buffer.data()), end), dumped(text))
+            << "over \"" << text << "\"";
+    }
+    EXPECT_EQ(written(std::string(33, '\x01')).size(), json_string_room(33));
+}
+
 // The data section's digits, sixteen bytes at a time, held to the byte at a
 // time path at every length around the blocks and every alignment, after text
 // already in the line.
@@ -142,14 +162,24 @@ TEST(JsonText, TimesAsFormatTimeGivesThem) {
     const std::int64_t kSeconds[] = {
         -11644473600,  // 1601-01-01, an .evtx time of zero
         -62135596800,  // 0001-01-01
-        -1,           0,
-        1709280553,   1709251199,
-        1709251200,   86399,
-        86400,        -86400,
+        -1,
+        0,
+        1709280553,
+        1709251199,
+        1709251200,
+        86399,
+        86400,
+        -86400,
         -86401,
         253402300799,  // 9999-12-31T23:59:59
         253402300800,  // 10000-01-01
-        1709280553,   -62135596801,
+        1709280553,
+        -62135596801,
+        // Past the day table's reach, and the ends of the type: the longest text.
+        (std::int64_t{1} << 50) + 1,
+        -(std::int64_t{1} << 50) - 1,
+        INT64_MIN,
+        INT64_MAX - 61,
     };
     StringSink json, text;
     const auto json_renderer = make_renderer(OutputFormat::kJson, false, json);
