@@ -14,8 +14,9 @@ Each task reads a batch of inputs, or one range of chunks of a large .evtx,
 on a worker, and hands on two things: its head (the inputs' counts, problems
 and summary groups) and its decoded events' duplicate keys, split by the
 key's hash into a bucket per partition; a partition's task takes its bucket
-of every reading task, decides which reading of a key comes first in the inputs' order and hands back per input
-and group counts and times, and where duplicates were read before. Each
+of every reading task, decides which reading of a key comes first in the
+inputs' order and hands back per input and group counts and times, and where
+duplicates were read before. Each
 head renders its inputs' sections once those decisions reach it, and the
 client joins the sections in order into exactly what the tool gives for the
 same inputs. Tasks carry names, paths and chunk ranges, never a log's bytes:
