@@ -16,10 +16,9 @@ and summary groups) and its decoded events' duplicate keys, split by the
 key's hash into a bucket per partition; a partition's task takes its bucket
 of every reading task, decides which reading of a key comes first in the
 inputs' order and hands back per input and group counts and times, and where
-duplicates were read before. Each
-head renders its inputs' sections once those decisions reach it, and the
-client joins the sections in order into exactly what the tool gives for the
-same inputs. Tasks carry names, paths and chunk ranges, never a log's bytes:
+duplicates were read before. Each head renders its inputs' sections once
+those decisions reach it, and the client joins the sections in order into
+exactly what the tool gives for the same inputs. Tasks carry names, paths and chunk ranges, never a log's bytes:
 every worker must see the inputs at the same paths (a shared file system) or
 URLs.
 
