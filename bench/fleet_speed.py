@@ -94,7 +94,7 @@ def main():
 
     # What each decoded event sends through the shuffle: its key's columns.
     piece = zivirozo._zivirozo.PartialSummary.read_path(logs[0], os.fsencode(logs[0]), 0, 0, options, False)
-    keys = fleet._decide.key_frame(piece.keys(), 0)
+    keys = fleet._decide.joined(fleet._decide.buckets(piece.keys(), 0, 1))
     decoded = decoded_events(tool, logs)
 
     rows.append(("500 logs (%.0f MB), one worker" % logs_mb, f"{times[1, 'logs']:.2f} s",
@@ -110,7 +110,8 @@ def main():
                  f"two workers: {times[2, 'tiny'] / len(tiny) * 1000:.1f} ms"))
     rows.append((f"the scheduler's cost of {args.tasks:,} empty tasks (one worker)",
                  f"{times['tasks']:.1f} s", f"{times['tasks'] / args.tasks * 1000:.2f} ms a task"))
-    rows.append(("keys through the shuffle", f"{keys.memory_usage(index=False).sum() / len(keys):.0f} bytes an event",
+    per_key = sum(column.nbytes for column in keys.values()) / len(keys["hash"])
+    rows.append(("keys through the shuffle", f"{per_key:.0f} bytes an event",
                  f"{decoded:,} decoded events in the 500 logs"))
     memory_rows(rows, args, build, tool, large)
     print_rows(rows)
@@ -177,7 +178,7 @@ started = time.perf_counter()
 rendered = fleet.rendered_graph(fleet.list_on_cluster(sys.argv[2:])[0],
                                 zivirozo._options(jobs=1),
                                 False, True, False, fleet.task_bytes(fleet.list_inputs(sys.argv[2:])[0], 2),
-                                fleet.FAN_IN)
+                                fleet.FAN_IN, None, fleet.partitions_for(fleet.list_inputs(sys.argv[2:])[0], 2))
 futures = client.compute(rendered.pieces)
 biggest = 0
 while not all(future.done() for future in futures):

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "logs/api/log_steps.h"
 #include "logs/api/make_event.h"
+#include "logs/formats.h"
 #include "zivirozo/logs/input.h"
 
 namespace zivirozo::logs {
@@ -73,7 +73,10 @@ class Log::Reader final : public RunObserver {
             return;
         }
         run_.begin_input(name_, format_);
-        steps_ = api::plan_log_steps(format_, *source_, sink_);
+        // A step at a time by the format's own walk, from the one format table;
+        // the walks go back to the file's head, so only where it can seek.
+        const FormatRow* row = source_->seekable() ? format_row(format_) : nullptr;
+        steps_ = row ? row->read_in_steps(*source_, sink_, kStepBytes) : nullptr;
         if (!steps_) {
             read_log(format_, *source_, sink_, jobs_);
             end();
@@ -99,7 +102,7 @@ class Log::Reader final : public RunObserver {
   private:
     void read_step() {
         try {
-            if (!steps_->step(kStepBytes)) {
+            if (!steps_->read_step()) {
                 steps_->finish();
                 end();
             }
@@ -124,8 +127,7 @@ class Log::Reader final : public RunObserver {
             api::make_event(event, event.record.recovered ? std::string_view() : sink_.channel()));
     }
     void problem(const Problem& problem) override {
-        problems_.push_back(
-            {problem.kind, problem.input, place_text(problem.place), problem.what});
+        problems_.push_back({problem.kind, problem.input, place_text(problem.place), problem.what});
     }
     void progress(std::uint64_t, std::uint64_t) override {}
     bool stopped() const override { return false; }
@@ -136,7 +138,7 @@ class Log::Reader final : public RunObserver {
     WithChannel sink_;
     unsigned jobs_ = 1;
     LogFormat format_ = LogFormat::kUnknown;
-    std::unique_ptr<api::LogSteps> steps_;
+    std::unique_ptr<SteppedRead> steps_;
     std::deque<Event> ready_;
     Event current_;
     std::vector<LogProblem> problems_;

@@ -32,16 +32,22 @@ inline std::int64_t days_from_civil(int year, unsigned month, unsigned day) {
 // The date and time of day of `seconds` since 1970-01-01 UTC.
 inline CivilTime civil_from_seconds(std::int64_t seconds) {
     using namespace std::chrono;
-    const sys_seconds time{std::chrono::seconds{seconds}};
-    const sys_days days = floor<std::chrono::days>(time);
-    const year_month_day date{days};
-    const hh_mm_ss<std::chrono::seconds> in_day{time - days};
+    // The day and the second in it split by hand: floor<days> multiplies the
+    // day back into seconds, which overflows near the type's ends.
+    constexpr std::int64_t kSecondsADay = 86400;
+    std::int64_t day_count = seconds / kSecondsADay;
+    std::int64_t in_day = seconds % kSecondsADay;
+    if (in_day < 0) {
+        in_day += kSecondsADay;
+        --day_count;
+    }
+    const year_month_day date{sys_days{std::chrono::days{day_count}}};
     return {static_cast<int>(date.year()),
             static_cast<unsigned>(date.month()),
             static_cast<unsigned>(date.day()),
-            static_cast<unsigned>(in_day.hours().count()),
-            static_cast<unsigned>(in_day.minutes().count()),
-            static_cast<unsigned>(in_day.seconds().count())};
+            static_cast<unsigned>(in_day / 3600),
+            static_cast<unsigned>(in_day / 60 % 60),
+            static_cast<unsigned>(in_day % 60)};
 }
 
 // FILETIME (100-nanosecond intervals since 1601-01-01 UTC) in whole seconds

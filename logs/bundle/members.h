@@ -5,15 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zivirozo/logs/bundle.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/problem_kind.h"
 #include "zivirozo/logs/run.h"
 
 namespace zivirozo::logs {
-
-// The kind of a bundle's problem met after `members` members: a bundle that
-// gave none was not read; one cut short after some is damaged.
-ProblemKind bundle_problem_kind(std::uint64_t members);
 
 // Told as each member of a bundle is read.
 class MemberHooks {
@@ -25,7 +22,7 @@ class MemberHooks {
 
 // Reads each member of the bundle `input` with `run`, as an input of its own;
 // a problem of the bundle is one of an input named by it, of the kind
-// bundle_problem_kind() gives it.
+// bundle_problem_kind() (bundle.h) gives it.
 void read_members(Run& run, std::string_view name, ByteSource& input, MemberHooks* hooks);
 
 }  // namespace zivirozo::logs

@@ -255,6 +255,25 @@ class Members final : public BundleVisitor {
     std::uint64_t members_ = 0;
 };
 
+// The run's end, after every input's part, whether the inputs were read in
+// one process or in pieces apart: the overview over all inputs, what the
+// filters left out, the closing counts line, the outcome and the exit code.
+void write_end(const SessionEnd& end, const std::vector<SummaryRow>& rows, bool json, bool quiet,
+               Renderer& renderer, StringSink& out, PartialOutput& result) {
+    renderer.summary(end.summary_name, rows, SummaryScope::kAllInputs);
+    if (end.all_left_out) {
+        if (!json)
+            renderer.all_left_out(end.left_out);
+        else
+            result.messages.push_back(*end.all_left_out);
+        result.problems.push_back({ProblemKind::kNote, {}, {}, {}, *end.all_left_out});
+    }
+    if (!quiet && end.counts_line) result.messages.push_back(end.name + ": " + *end.counts_line);
+    result.output += out.text();
+    result.exit_code = end.exit_code;
+    result.outcome = end.outcome;
+}
+
 }  // namespace
 
 std::vector<ChunkSpan> plan_chunk_spans(ByteSource& input, std::uint64_t per_range) {
@@ -473,18 +492,7 @@ PartialOutput PartialSummary::render(bool json, bool quiet, bool filters) const 
     }
     const std::string only = entries > 0 ? state.entries.front().name : std::string();
     const SessionEnd end = session_end(total, several, filters, only, several ? "" : origin(0));
-    renderer->summary(end.summary_name, total_summary.rows(), SummaryScope::kAllInputs);
-    if (end.all_left_out) {
-        if (!json)
-            renderer->all_left_out(end.left_out);
-        else
-            result.messages.push_back(*end.all_left_out);
-        result.problems.push_back({ProblemKind::kNote, {}, {}, {}, *end.all_left_out});
-    }
-    if (!quiet && end.counts_line) result.messages.push_back(end.name + ": " + *end.counts_line);
-    result.output = std::move(out.text());
-    result.exit_code = end.exit_code;
-    result.outcome = end.outcome;
+    write_end(end, total_summary.rows(), json, quiet, *renderer, out, result);
     return result;
 }
 
@@ -839,18 +847,7 @@ PartialOutput render_rendered(const std::vector<RenderedInput>& inputs,
     const std::string only = inputs.empty() ? std::string() : inputs.front().name;
     const SessionEnd end =
         session_end(total, several, filters, only, several || inputs.empty() ? "" : origin(0));
-    renderer->summary(end.summary_name, total_summary.rows(), SummaryScope::kAllInputs);
-    if (end.all_left_out) {
-        if (!json)
-            renderer->all_left_out(end.left_out);
-        else
-            result.messages.push_back(*end.all_left_out);
-        result.problems.push_back({ProblemKind::kNote, {}, {}, {}, *end.all_left_out});
-    }
-    if (!quiet && end.counts_line) result.messages.push_back(end.name + ": " + *end.counts_line);
-    result.output += out.text();
-    result.exit_code = end.exit_code;
-    result.outcome = end.outcome;
+    write_end(end, total_summary.rows(), json, quiet, *renderer, out, result);
     return result;
 }
 

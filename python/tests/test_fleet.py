@@ -146,6 +146,23 @@ def test_any_grouping_of_the_pieces_gives_the_same_answer(logs, client):
                             fan_in=fan_in) == expected
 
 
+MB = 2**20
+
+
+@pytest.mark.parametrize("sizes, slots, task_size, partitions", [
+    ([MB // 2] * 500, 2, 134 * MB, 2),      # a partition a worker thread
+    ([MB // 2] * 500, 1, 256 * MB, 1),
+    ([1024] * 10, 8, 16 * MB, 1),           # few keys: decided in one task
+    ([1024 * MB] * 25, 2, 256 * MB, 25),    # a partition per GiB, whatever the threads
+    ([256 * MB] * 1000, 100, 256 * MB, 16),  # each bucket a task: 16 per reading task
+    ([256 * MB] * 40000, 100, 256 * MB, 1),
+])
+def test_the_keys_partitions_follow_the_input_the_threads_and_the_reading_tasks(
+        sizes, slots, task_size, partitions):
+    items = [fleet.Input(f"{n}.evtx", f"{n}.evtx", None, n, size) for n, size in enumerate(sizes)]
+    assert fleet.partitions_for(items, slots, task_size) == partitions
+
+
 @pytest.fixture(scope="module")
 def recurring(tmp_path_factory):
     """Inputs whose events recur across many of them: the same seed as .evtx
@@ -168,9 +185,12 @@ def recurring(tmp_path_factory):
     return [str(path) for path in inputs]
 
 
-@pytest.mark.parametrize("task_mb, range_chunks, fan_in", [(0, 3, 2), (None, 5, 8)])
-def test_duplicates_across_inputs_and_tasks_are_the_tools(recurring, client, task_mb,
-                                                          range_chunks, fan_in):
+# KEY_MB 0: a partition of the keys per worker thread, whatever the inputs' size.
+@pytest.mark.parametrize("task_mb, range_chunks, fan_in, key_mb", [(0, 3, 2, 0), (None, 5, 8, 64)])
+def test_duplicates_across_inputs_and_tasks_are_the_tools(recurring, client, monkeypatch, task_mb,
+                                                          range_chunks, fan_in, key_mb):
+    monkeypatch.setattr(fleet, "KEY_MB", key_mb)
+    assert fleet.partitions_for(fleet.list_inputs(recurring)[0], 2) == (2 if key_mb == 0 else 1)
     for form in ("text", "json"):
         out, messages, code = fleet.render(recurring, format=form, task_mb=task_mb,
                                            range_chunks=range_chunks, fan_in=fan_in)
@@ -180,7 +200,8 @@ def test_duplicates_across_inputs_and_tasks_are_the_tools(recurring, client, tas
                for line in messages)
 
 
-def test_read_events_gives_the_tools_json_lines(logs, client):
+def test_read_events_gives_the_tools_json_lines(logs, client, monkeypatch):
+    monkeypatch.setattr(fleet, "KEY_MB", 0)  # the keys in two partitions
     frame = fleet.read_events(logs, jobs=1)
     assert frame.npartitions == len(logs)
     # One list of columns and dtypes with to_pandas(), in the meta and in each partition.
@@ -197,7 +218,8 @@ def test_a_worker_killed_during_the_shuffle_changes_nothing(logs, client):
     expected = tool("--format", "json", *logs)
     # One input a task: many pieces of keys, and many shuffle tasks, in flight.
     rendered = fleet.rendered_graph(
-        fleet.list_inputs(logs)[0], zivirozo._options(), False, True, False, 0, 4, range_chunks=4)
+        fleet.list_inputs(logs)[0], zivirozo._options(), False, True, False, 0, 4, range_chunks=4,
+        partitions=2)
     futures = client.compute(rendered.pieces)
     # Some of the shuffle done and more to come: then one worker process dies.
     deadline = time.monotonic() + 60

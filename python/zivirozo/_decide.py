@@ -1,11 +1,12 @@
-"""Duplicates decided where the keys live: zivirozo.dask's pieces hand out
-their decoded events' keys as a DataFrame, Dask's shuffle sends each key to
-one partition by its hash, and each partition says which occurrence of a key
-comes first in the inputs' order. What comes back is small: per input, the
-events first read there and left out by the filters, the duplicates and
-where they were read before, and the summary rows' counts and times.
+"""Duplicates decided where the keys live: each of zivirozo.dask's reading
+tasks splits its decoded events' keys (numpy columns) by the whole key's hash
+into one bucket per partition, a partition's task joins its bucket of every
+reading task, and says which occurrence of a key comes first in the inputs'
+order. What comes back is small: per input, the events first read there and
+left out by the filters, the duplicates and where they were read before, and
+the summary rows' counts and times, as pandas frames by render piece.
 
-Every frame here is pandas; these functions run in tasks on the workers."""
+These functions run in tasks on the workers."""
 
 import numpy
 import pandas
@@ -50,11 +51,47 @@ DECIDED_COLUMNS = {
 }
 
 
-def key_frame(columns, rpiece):
-    """A piece's keys (PartialSummary.keys()) as a frame for the shuffle."""
-    frame = pandas.DataFrame(columns, copy=False)
-    frame["rpiece"] = numpy.int64(rpiece)
-    return frame.astype(KEY_COLUMNS, copy=False)
+def buckets(columns, rpiece, partitions):
+    """A piece's keys (PartialSummary.keys()) with their render piece, split
+    into `partitions` buckets of columns: every reading of a key in the same
+    bucket, whichever piece read it."""
+    columns["rpiece"] = numpy.full(len(columns["hash"]), rpiece, dtype="int64")
+    if partitions == 1:
+        return (columns,)
+    # A 16-bit bucket number sorts by radix, in one pass.
+    bucket = (_mixed(columns) % numpy.uint64(partitions)).astype("uint16")
+    at = numpy.argsort(bucket, kind="stable")
+    bounds = numpy.searchsorted(bucket[at], numpy.arange(1, partitions))
+    split = {name: numpy.split(values[at], bounds) for name, values in columns.items()}
+    return tuple({name: split[name][p] for name in split} for p in range(partitions))
+
+
+def _mixed(columns):
+    # The whole key: the hash alone is of the event's data and names, which an
+    # event repeated at another time shares.
+    mixed = columns["hash"].astype("uint64")
+    for name, factor in (("time_generated", 0x9E3779B97F4A7C15), ("time_written", 0xC2B2AE3D27D4EB4F),
+                         ("record_number", 0x165667B19E3779F9), ("event_id", 0x27D4EB2F165667C5)):
+        mixed = (mixed ^ columns[name].astype("uint64")) * numpy.uint64(factor)
+    return mixed ^ (mixed >> numpy.uint64(29))
+
+
+def joined(parts):
+    """The buckets of one partition, from every reading task, as one set of columns."""
+    return {name: numpy.concatenate([part[name] for part in parts]).astype(dtype, copy=False)
+            for name, dtype in KEY_COLUMNS.items()}
+
+
+def decide_by_piece(parts, events=False):
+    """decide() of one partition's buckets, as {render piece: its decisions}."""
+    decided = decide(joined(parts), events)
+    return {int(rpiece): rows for rpiece, rows in decided.groupby("rpiece", sort=False)}
+
+
+def piece_rows(partitions, rpiece):
+    """A render piece's decisions, from every partition's {render piece: decisions}."""
+    own = [part[rpiece] for part in partitions if rpiece in part]
+    return pandas.concat(own, ignore_index=True) if own else empty(DECIDED_COLUMNS)
 
 
 def empty(columns):
@@ -67,12 +104,12 @@ def _decided(what, rpiece, entry, group=0, n=0, a=0, b=0):
         "n": n, "a": a, "b": b}).astype(DECIDED_COLUMNS, copy=False)
 
 
-def decide(frame, events=False):
-    """The decisions of one partition of keys: every occurrence of a key is
-    here, so the first by (input, order) is first over all the inputs."""
-    if frame.empty:
+def decide(column, events=False):
+    """The decisions of one partition of keys (columns of numpy arrays): every
+    occurrence of a key is here, so the first by (input, order) is first over
+    all the inputs."""
+    if not len(column["hash"]):
         return empty(DECIDED_COLUMNS)
-    column = {name: frame[name].to_numpy() for name in frame.columns}
     # By key, then in the inputs' order: each key's first row is its first
     # reading (a row read again inside a piece has the highest order, after
     # the piece's own first reading of it).
@@ -121,7 +158,6 @@ def for_piece(decided, inputs):
     """A render piece's decisions, summed over the partitions they came from:
     (decoded, filtered, duplicates per input; the rows' columns; each input's
     origins as (place, render piece, entry), in the inputs' order)."""
-    decided = decided.reset_index()
     decoded = numpy.zeros(inputs, dtype="uint64")
     filtered = numpy.zeros(inputs, dtype="uint64")
     duplicates = numpy.zeros(inputs, dtype="uint64")
@@ -143,6 +179,5 @@ def for_piece(decided, inputs):
 
 def event_orders(decided, entry=0):
     """The orders of the events of an input that belong in the output."""
-    decided = decided.reset_index()
     chosen = decided[(decided["what"] == EVENT) & (decided["entry"] == entry)]
     return set(chosen["a"].tolist())

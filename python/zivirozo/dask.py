@@ -12,13 +12,13 @@ thousands of them, on Dask's distributed scheduler (python3-distributed):
 
 Each task reads a batch of inputs, or one range of chunks of a large .evtx,
 on a worker, and hands on two things: its head (the inputs' counts, problems
-and summary groups) and its decoded events' duplicate keys. Dask's shuffle
-sends each key to one partition by its hash; a partition decides which
-reading of a key comes first in the inputs' order and hands back per input
-and group counts and times, and where duplicates were read before. Each
-head renders its inputs' sections once those decisions reach it, and the
-client joins the sections in order into exactly what the tool gives for the
-same inputs. Tasks carry names, paths and chunk ranges, never a log's bytes:
+and summary groups) and its decoded events' duplicate keys, split by the
+key's hash into a bucket per partition; a partition's task takes its bucket
+of every reading task, decides which reading of a key comes first in the
+inputs' order and hands back per input and group counts and times, and where
+duplicates were read before. Each head renders its inputs' sections once
+those decisions reach it, and the client joins the sections in order into
+exactly what the tool gives for the same inputs. Tasks carry names, paths and chunk ranges, never a log's bytes:
 every worker must see the inputs at the same paths (a shared file system) or
 URLs.
 
@@ -38,20 +38,21 @@ __all__ = ["render", "read_events", "summary", "EVENT_COLUMNS"]
 
 # The work of a task, in bytes of input: small inputs are read together, one
 # after the other, by one task; a large .evtx is read in ranges of chunks of
-# about this size. By default a quarter of what each worker thread would get,
-# within these bounds: tasks cost a few milliseconds each to schedule.
+# about this size. By default what each worker thread would get, within these
+# bounds: tasks cost a few milliseconds each to schedule, and every task's
+# keys are one more bucket for each partition to fetch.
 TASK_MB_MIN = 16
 TASK_MB_MAX = 256
 # How many heads of a large .evtx's ranges one joining task takes.
 FAN_IN = 8
 CHUNK_BYTES = 65536
-# Pieces of keys whose keys one partition of the shuffle decides on: fewer
-# partitions are fewer tasks, each a few milliseconds of scheduling; a
-# partition holds what this many read tasks decoded, whatever the archive.
-KEY_PIECES = 4
-# Up to this many (partition, piece) pairs, each piece takes its decisions
-# from every partition itself; beyond, a second shuffle sends them.
-DIRECT_EDGES = 256
+# The input whose keys make one partition of the keys, in MiB: few keys are
+# decided in one task, more in one task per worker thread; beyond, a
+# partition per PARTITION_MB, so that no task holds too many keys.
+KEY_MB = 64
+PARTITION_MB = 1024
+# Each bucket is a task of its own: with many reading tasks, fewer partitions.
+KEY_BUCKETS = 16384
 
 # The columns of read_events(), as to_pandas() has them: the members of the
 # tool's JSON events, and their dtypes.
@@ -187,12 +188,12 @@ def _tree(parts, options, fan_in):
 
 
 def task_bytes(items, slots, task_mb=None):
-    """The input bytes per task: `task_mb` MiB when given, otherwise a quarter
-    of each worker thread's share of the inputs, within TASK_MB_MIN and TASK_MB_MAX."""
+    """The input bytes per task: `task_mb` MiB when given, otherwise each
+    worker thread's share of the inputs, within TASK_MB_MIN and TASK_MB_MAX."""
     if task_mb is not None:
         return int(task_mb * 2**20)
     total = sum(item.size or 0 for item in items)
-    share = total // (4 * max(1, slots))
+    share = total // max(1, slots)
     return min(max(share, TASK_MB_MIN * 2**20), TASK_MB_MAX * 2**20)
 
 
@@ -239,30 +240,49 @@ def _plans(items, per_range):
 
 
 # The pieces: each read task hands back its head (the piece without its
-# decoded events) and its keys; the keys meet by hash in Dask's shuffle.
+# decoded events) and its keys split into a bucket per partition; a
+# partition's task takes its bucket of every reading task.
 
-def _read_batch_keys(items, options, rpiece):
+def _read_batch_keys(items, options, rpiece, partitions):
     piece = _read_batch(items, options)
-    return piece.head(), _decide.key_frame(piece.keys(), rpiece)
+    return (piece.head(), *_decide.buckets(piece.keys(), rpiece, partitions))
 
 
-def _read_whole_keys(item, piece, options, rpiece):
+def _read_whole_keys(item, piece, options, rpiece, partitions):
     read = _read_whole(item, piece, options, True)
-    return read, _decide.key_frame(read.keys(), rpiece)
+    return (read, *_decide.buckets(read.keys(), rpiece, partitions))
 
 
-def _read_range_keys(item, first, count, index, ranges, options, rpiece):
+def _read_range_keys(item, first, count, index, ranges, options, rpiece, partitions):
     piece = _read_range(item, first, count, index, ranges, options)
-    return piece.head(), _decide.key_frame(piece.keys(), rpiece)
+    return (piece.head(), *_decide.buckets(piece.keys(), rpiece, partitions))
 
 
-def _head_keys(joined, rpiece):
+def _head_keys(joined, rpiece, partitions):
     # The events recovered once an input's ranges are joined.
-    return joined.head(), _decide.key_frame(joined.keys(), rpiece)
+    return (joined.head(), *_decide.buckets(joined.keys(), rpiece, partitions))
 
 
-def _pieces(items, options, task_size, fan_in, range_chunks=None, events=False):
-    """(the delayed render pieces in the inputs' order, the delayed key frames):
+def _shuffle_bucket(read, at):
+    # A reading task's head (0) or one of its buckets of keys: a task of its
+    # own, so that each partition fetches only its own bucket.
+    return read[at]
+
+
+def partitions_for(items, slots, task_size=None):
+    """The partitions of the keys: one per KEY_MB MiB of input up to one per
+    worker thread (each is decided by one task, at once with the others), at
+    least one per PARTITION_MB MiB, and no more than KEY_BUCKETS buckets over
+    all reading tasks (of about `task_size` bytes; without it, one an input)."""
+    total = sum(item.size or 0 for item in items)
+    reads = total // task_size + 1 if task_size else len(items)
+    wanted = max(min(slots, -(-total // max(1, KEY_MB * 2**20))), -(-total // (PARTITION_MB * 2**20)))
+    return max(1, min(wanted, KEY_BUCKETS // max(1, reads)))
+
+
+def _pieces(items, options, task_size, fan_in, partitions, range_chunks=None, events=False):
+    """(the delayed reads of the render pieces in the inputs' order, whose
+    first member is the piece's head; the delayed reads that hold keys):
     small inputs read in batches of about `task_size` bytes (with `events`,
     one input a piece, kept whole with its event lines), a large local .evtx
     in ranges of `range_chunks` chunks (default: about `task_size` bytes; 0:
@@ -272,34 +292,35 @@ def _pieces(items, options, task_size, fan_in, range_chunks=None, events=False):
     per_range = 0 if events else (
         max(1, task_size // CHUNK_BYTES) if range_chunks is None else range_chunks)
     plans = _plans(items, per_range)
-    heads, frames = [], []
+    heads, reads = [], []
+    take = delayed(_shuffle_bucket, pure=True)
 
     def batch_of(batch):
-        head, frame = delayed(_read_batch_keys, nout=2)(batch, options, len(heads))
-        heads.append(head)
-        frames.append(frame)
+        read = delayed(_read_batch_keys)(batch, options, len(heads), partitions)
+        heads.append(read)
+        reads.append(read)
 
     batch, batch_size = [], 0
     for item in items:
         ranges = plans.get(item.position)
         if events:
-            head, frame = delayed(_read_whole_keys, nout=2)(item, item.position, options, len(heads))
-            heads.append(head)
-            frames.append(frame)
+            read = delayed(_read_whole_keys)(item, item.position, options, len(heads), partitions)
+            heads.append(read)
+            reads.append(read)
             continue
         if ranges:
             if batch:
                 batch_of(batch)
                 batch, batch_size = [], 0
             rpiece = len(heads)
-            read = [delayed(_read_range_keys, nout=2)(item, first, count, index, len(ranges),
-                                                      options, rpiece)
+            read = [delayed(_read_range_keys)(item, first, count, index, len(ranges),
+                                              options, rpiece, partitions)
                     for index, (first, count) in enumerate(ranges)]
-            frames.extend(frame for _, frame in read)
-            head, frame = delayed(_head_keys, nout=2)(
-                _tree([head for head, _ in read], options, fan_in), rpiece)
-            heads.append(head)
-            frames.append(_Recovered(frame))
+            reads.extend(read)
+            joined = delayed(_head_keys)(_tree([take(one, 0) for one in read], options, fan_in),
+                                         rpiece, partitions)
+            heads.append(joined)
+            reads.append(joined)
             continue
         batch.append(item)
         batch_size += item.size or 0
@@ -308,75 +329,37 @@ def _pieces(items, options, task_size, fan_in, range_chunks=None, events=False):
             batch, batch_size = [], 0
     if batch:
         batch_of(batch)
-    return heads, frames
+    return heads, reads
 
 
-class _Recovered:
-    """The keys of the events recovered once a log's ranges are joined: few."""
-
-    def __init__(self, frame):
-        self.frame = frame
-
-
-def _concat(frames):
-    import pandas
-
-    return pandas.concat(frames, ignore_index=True) if len(frames) > 1 else frames[0]
-
-
-def _decisions(heads, frames, events=False):
-    """The delayed decisions of each render piece: the keys shuffled by hash
-    into a partition per KEY_PIECES pieces of keys (each holds about as many
-    keys as KEY_PIECES read tasks give), decided there, and the decisions
-    shuffled on to their render pieces."""
-    import dask.dataframe
-
+def _decisions(reads, partitions, events=False):
+    """The delayed decisions of each partition, {render piece: its rows}: the
+    partition's bucket of every reading task joined and decided in one task."""
     from dask import delayed
 
-    # KEY_PIECES read tasks' keys a partition, counted by the read tasks (the
-    # heads of a log's joined ranges add few keys): partitions of like size.
-    groups, reads = [[]], 0
-    for frame in frames:
-        if not isinstance(frame, _Recovered):
-            if reads == KEY_PIECES:
-                groups.append([])
-                reads = 0
-            reads += 1
-        groups[-1].append(frame.frame if isinstance(frame, _Recovered) else frame)
-    concat = delayed(_concat)
-    keys = dask.dataframe.from_delayed([concat(group) for group in groups],
-                                       meta=_decide.empty(_decide.KEY_COLUMNS), verify_meta=False)
-    # By the whole key: its hash alone is of the event's data and names, which
-    # an event repeated at another time shares.
-    shuffled = keys.shuffle(_decide.KEY, npartitions=len(groups), shuffle="tasks",
-                            ignore_index=True)
-    decided = shuffled.map_partitions(_decide.decide, events,
-                                      meta=_decide.empty(_decide.DECIDED_COLUMNS))
-    if len(groups) * len(heads) <= DIRECT_EDGES:
-        # Few partitions and pieces: each piece takes its rows from every
-        # partition, a task fewer per piece than a second shuffle.
-        parts = decided.to_delayed()
-        take = delayed(_take_piece)
-        return [take(parts, rpiece) for rpiece in range(len(heads))]
-    # A partition per KEY_PIECES pieces: the shuffle's tasks grow faster than
-    # its partitions.
-    bounds = list(range(0, len(heads), KEY_PIECES)) + [len(heads)]
-    by_piece = decided.set_index("rpiece", divisions=bounds, shuffle="tasks").to_delayed()
-    own = delayed(_own_rows)
-    return [own(by_piece[rpiece // KEY_PIECES], rpiece) for rpiece in range(len(heads))]
+    take = delayed(_shuffle_bucket, pure=True)
+    decide = delayed(_decide.decide_by_piece, pure=True)
+    return [decide([take(read, 1 + at) for read in reads], events) for at in range(partitions)]
 
 
-def _own_rows(part, rpiece):
-    return part[part.index == rpiece]
+def _per_piece(decided, pieces, events):
+    """Each render piece's delayed decisions, from every partition: the
+    partitions themselves when they are small (counts per input and group),
+    each piece's own rows of each when they hold every event to write out."""
+    from dask import delayed
+
+    if not events:
+        return [decided] * pieces
+    own = delayed(_shuffle_rows, pure=True)
+    return [[own(part, rpiece) for part in decided] for rpiece in range(pieces)]
 
 
-def _take_piece(parts, rpiece):
-    import pandas
-
-    return pandas.concat([part[part["rpiece"] == rpiece] for part in parts]).set_index("rpiece")
+def _shuffle_rows(part, rpiece):
+    return {rpiece: part[rpiece]} if rpiece in part else {}
 
 
-def _render_piece(head, decided, json, quiet, several):
+def _render_piece(read, partitions, rpiece, json, quiet, several):
+    head, decided = read[0], _decide.piece_rows(partitions, rpiece)
     counts, rows, origins = _decide.for_piece(decided, int(decided["entry"].max()) + 1
                                               if len(decided) else 0)
     rendered = head.render_inputs(*counts, *rows, json, quiet, several or head.bundles)
@@ -421,7 +404,8 @@ def _rendered(heads, decided, items, json, quiet, filters):
 
     several = len(items) > 1
     render = delayed(_render_piece)
-    pieces = [render(head, part, json, quiet, several) for head, part in zip(heads, decided)]
+    pieces = [render(head, decided[rpiece], rpiece, json, quiet, several)
+              for rpiece, head in enumerate(heads)]
     return Rendered(pieces, several, json, quiet, filters)
 
 
@@ -463,17 +447,21 @@ def render(
     client = _client(client)
     items = _check_inputs(inputs, client)
     options = _options(**options)
-    graph = rendered_graph(items, options, options.filters, format == "json", quiet,
-                           task_bytes(items, _slots(client), task_mb), fan_in, range_chunks)
+    slots = _slots(client)
+    size = task_bytes(items, slots, task_mb)
+    graph = rendered_graph(items, options, options.filters, format == "json", quiet, size, fan_in,
+                           range_chunks, partitions_for(items, slots, size))
     return _compute(graph, client, progress)
 
 
-def rendered_graph(items, options, filters, json, quiet, task_size, fan_in, range_chunks=None):
+def rendered_graph(items, options, filters, json, quiet, task_size, fan_in, range_chunks=None,
+                   partitions=1):
     """The delayed output of the inputs listed (a Rendered): each input's part
     rendered by a task of the piece that read it, once its duplicates are
-    decided; its finish() joins them in order."""
-    heads, frames = _pieces(items, options, task_size, fan_in, range_chunks)
-    return _rendered(heads, _decisions(heads, frames), items, json, quiet, filters)
+    decided in `partitions` partitions; its finish() joins them in order."""
+    heads, reads = _pieces(items, options, task_size, fan_in, partitions, range_chunks)
+    decided = _per_piece(_decisions(reads, partitions), len(heads), False)
+    return _rendered(heads, decided, items, json, quiet, filters)
 
 
 @_run_keywords(leave_out=_NOT_ON_A_FLEET)
@@ -495,8 +483,8 @@ def summary(inputs, *, task_mb=None, range_chunks=None, fan_in=FAN_IN, client=No
                give the parallelism)
     task_mb    the input a task reads, in MiB: small inputs are read in
                batches of about this size, a large local .evtx in ranges of
-               chunks of about this size (default: a quarter of each worker
-               thread's share, from 16 to 256 MiB; 0: one input per task)
+               chunks of about this size (default: each worker thread's
+               share, from 16 to 256 MiB; 0: one input per task)
     range_chunks  the chunks of such a range, instead (0: never split a log)
     fan_in     heads of a log's ranges joined by one task
     client     the dask.distributed Client to run on (default: the current one,
@@ -549,12 +537,12 @@ def _compute(rendered, client, progress):
 
 # read_events: each input one partition, whose events are kept when first read there.
 
-def _partition(part, decided):
+def _partition(read, partitions, rpiece):
     import pandas
 
-    keep = _decide.event_orders(decided)
+    keep = _decide.event_orders(_decide.piece_rows(partitions, rpiece))
     columns = _zivirozo.EventColumns()
-    columns.add_lines(line for ordinal, line in part.event_lines() if ordinal in keep)
+    columns.add_lines(line for ordinal, line in read[0].event_lines() if ordinal in keep)
     return _frame(columns.take(), pandas)
 
 
@@ -564,12 +552,11 @@ def _empty_frame():
     return _frame(_zivirozo.EventColumns().take(), pandas)
 
 
-def _event_graph(items, options, fan_in):
-    """(each input's delayed partial, with its event lines; the delayed
-    decisions of each; the pieces to render)."""
-    parts, frames = _pieces(items, options, 0, fan_in, events=True)
-    decided = _decisions(parts, frames, events=True)
-    return parts, decided
+def _event_graph(items, options, fan_in, partitions):
+    """(each input's delayed read, its partial with its event lines first; the
+    delayed decisions of each from every partition)."""
+    reads, _ = _pieces(items, options, 0, fan_in, partitions, events=True)
+    return reads, _per_piece(_decisions(reads, partitions, events=True), len(reads), True)
 
 
 @_run_keywords(leave_out=_NOT_ON_A_FLEET, jobs=0)
@@ -586,9 +573,10 @@ def read_events(inputs, *, fan_in=FAN_IN, **options):
     import dask.dataframe
     from dask import delayed
 
-    items = _check_inputs(inputs, _client(None))
+    client = _client(None)
+    items = _check_inputs(inputs, client)
     options = _options(**options)
-    parts, decided = _event_graph(items, options, fan_in)
+    reads, decided = _event_graph(items, options, fan_in, partitions_for(items, _slots(client)))
     partition = delayed(_partition)
-    frames = [partition(part, decided[piece]) for piece, part in enumerate(parts)]
+    frames = [partition(read, decided[rpiece], rpiece) for rpiece, read in enumerate(reads)]
     return dask.dataframe.from_delayed(frames, meta=_empty_frame(), verify_meta=False)

@@ -55,8 +55,8 @@ def _parser():
                             **({"action": "append", "default": []} if row["repeatable"] else {}))
     parser.add_argument("--task-mb", type=float, metavar="MB",
                         help="the input one task reads: small inputs in batches of about MB "
-                             "MiB, a large local .evtx in ranges of about MB MiB (default: a "
-                             "quarter of each worker's share, 16 to 256; 0: one input a task)")
+                             "MiB, a large local .evtx in ranges of about MB MiB (default: "
+                             "each worker's share, 16 to 256; 0: one input a task)")
     parser.add_argument("--range-chunks", type=int, metavar="N",
                         help="read a local .evtx of more than N chunks in ranges of N chunks, "
                              "whatever --task-mb says (0: never split a log)")
@@ -126,9 +126,10 @@ def _write_events(client, items, options, directory, rendered_args):
     from . import dask as fleet
 
     os.makedirs(directory, exist_ok=True)
-    parts, decided = fleet._event_graph(items, options, fleet.FAN_IN)
-    rendered = fleet._rendered(parts, decided, items, *rendered_args)
-    texts = [delayed(_partition_text)(part, decided[piece]) for piece, part in enumerate(parts)]
+    reads, decided = fleet._event_graph(items, options, fleet.FAN_IN,
+                                        fleet.partitions_for(items, fleet._slots(client)))
+    rendered = fleet._rendered(reads, decided, items, *rendered_args)
+    texts = [delayed(_partition_text)(read, decided[piece], piece) for piece, read in enumerate(reads)]
     summary = client.compute(rendered.pieces)
     _show_progress(summary)
     futures = client.compute(texts)
@@ -143,11 +144,11 @@ def _write_events(client, items, options, directory, rendered_args):
     return rendered.finish(client.gather(summary))
 
 
-def _partition_text(part, decided):
+def _partition_text(read, partitions, rpiece):
     from . import _decide
 
-    keep = _decide.event_orders(decided)
-    return "".join(line for ordinal, line in part.event_lines() if ordinal in keep)
+    keep = _decide.event_orders(_decide.piece_rows(partitions, rpiece))
+    return "".join(line for ordinal, line in read[0].event_lines() if ordinal in keep)
 
 
 def main(argv=None):
@@ -192,7 +193,8 @@ def main(argv=None):
             json, quiet, filters = rendered_args
             rendered = fleet.rendered_graph(
                 items, options, filters=filters, json=json, quiet=quiet, task_size=size,
-                fan_in=fleet.FAN_IN, range_chunks=args.range_chunks)
+                fan_in=fleet.FAN_IN, range_chunks=args.range_chunks,
+                partitions=fleet.partitions_for(items, fleet._slots(client), size))
             futures = client.compute(rendered.pieces)
             _show_progress(futures)
             output, messages, code = rendered.finish(client.gather(futures))

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "page_run.h"
+#include "page_session.h"
 #include "warm_up.h"
 #include "worker_file_source.h"
 #include "zivirozo/logs/bundle.h"
@@ -26,11 +27,15 @@ void deliver(std::string_view json) {
     deliver_to_worker(json.data(), json.size());
 }
 
-// Every input the page has read: it shows an event read again once, as the
-// tool does over several inputs.
+// Every input the page has read, as one session: it shows an event read
+// again once, and ends its reading, as the tool does over several inputs.
+zivirozo::web::PageSession& session() {
+    static zivirozo::web::PageSession page;
+    return page;
+}
+
 zivirozo::logs::DuplicateIndex& read_before() {
-    static zivirozo::logs::DuplicateIndex index;
-    return index;
+    return session().read_before();
 }
 
 // A file read a step at a time: the worker holds the bytes of one step
@@ -79,6 +84,7 @@ EMSCRIPTEN_KEEPALIVE void zivirozo_web_read_file(double size, const char* name) 
     zivirozo::web::PageRun run(deliver);
     run.share_duplicates(read_before());
     run.read_input(name, input);
+    session().input_ended(run.run());
 }
 
 // Reads a bundle's member that the page unpacked (see web/page/bundles.js),
@@ -108,7 +114,33 @@ EMSCRIPTEN_KEEPALIVE void zivirozo_web_read_member(double size, const char* name
     member.read_at(0, head);
     zivirozo::web::PageRun run(deliver);
     run.share_duplicates(read_before());
+    session().bundle_met();
     run.read_input(name, member);
+    session().input_ended(run.run());
+}
+
+// A problem of a bundle the page unpacked (see web/page/bundles.js), met
+// after `members` of its members, named `name`, saying `what`: counted as
+// the tool counts a bundle's own problem.
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_bundle_problem(const char* name, double members,
+                                                      const char* what) {
+    zivirozo::web::PageRun run(deliver);
+    session().bundle_met();
+    run.bundle_problem(name, static_cast<std::uint64_t>(members), what);
+    session().input_ended(run.run());
+}
+
+// The page was given `count` more files, picked or dropped together.
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_inputs_given(double count) {
+    session().inputs_given(static_cast<std::uint64_t>(count));
+}
+
+// How the page's reading ends, over every input read so far, as the tool's
+// does: delivers {"end": {...}} (see page_session.h).
+EMSCRIPTEN_KEEPALIVE void zivirozo_web_end() {
+    zivirozo::web::JsonWriter out;
+    session().write_end(out);
+    deliver(out.text());
 }
 
 // For a worker that can neither read the file itself nor wait for the page
@@ -157,6 +189,7 @@ EMSCRIPTEN_KEEPALIVE void zivirozo_web_end_steps() {
     if (!read) return;
     read->steps->finish();
     read->run.end_steps(*read->input.size());
+    session().input_ended(read->run.run());
     read.reset();
 }
 
@@ -214,8 +247,12 @@ EMSCRIPTEN_KEEPALIVE void zivirozo_web_decode_data(const char* hex, const char* 
         pasted.strings.emplace_back(text);
         at += text.size() + 1;
     }
+    // An event given by hand is an input of the page's session, as the
+    // tool's --data is of its.
     zivirozo::web::PageRun run(deliver);
+    session().inputs_given(1);
     run.decode_pasted(pasted);
+    session().input_ended(run.run());
 }
 
 // The times typed in the page's From and To boxes, checked and read as the

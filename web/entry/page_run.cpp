@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "zivirozo/logs/bundle.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/fields.h"
 #include "zivirozo/logs/hex_data.h"
@@ -151,6 +152,11 @@ void PageRun::decode_pasted(const PastedEvent& pasted) {
         problem({logs::ProblemKind::kNote, {}, {}, {}, std::string(logs::kNotTakenNote)});
     run_.end_input();
     flush(0, 0, {}, true);
+}
+
+void PageRun::bundle_problem(std::string_view name, std::uint64_t members, std::string_view what) {
+    run_.input_problem(name, logs::bundle_problem_kind(members), {}, what);
+    flush(0, 0, {}, false);
 }
 
 void PageRun::event(const logs::RunEvent& decoded) {

@@ -59,6 +59,13 @@ class PageRun final : public logs::RunObserver {
     // (the same file dropped twice, an .evt beside its .evtx) does not repeat.
     void share_duplicates(logs::DuplicateIndex& seen) { run_.share_duplicates(seen); }
     void decode_pasted(const PastedEvent& pasted);
+    // A problem of a bundle the page unpacked itself, met after `members`
+    // of its members: counted by the bundle rule (bundle_problem_kind), and
+    // delivered as a batch of that problem alone, with no counts (the tool
+    // says none for it).
+    void bundle_problem(std::string_view name, std::uint64_t members, std::string_view what);
+    // The run beneath, whose counts the page's session adds up.
+    const logs::Run& run() const { return run_; }
 
     void event(const logs::RunEvent& event) override;
     void problem(const logs::Problem& problem) override;

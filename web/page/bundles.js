@@ -164,7 +164,8 @@ const MEMBERS = { gzip: gzipMembers, zip: zipMembers, tar: plainTarMembers };
 
 // The inputs `file` gives, named `name`: itself, or its members as { name,
 // file, member } (member: where the bundle ended inside it, if it did; see
-// DecoderClient.read), or { name, problem } where a bundle cannot be read on.
+// DecoderClient.read), or { name, problem, members } where a bundle cannot
+// be read on after `members` of its members.
 // `depth`: how many bundles hold it.
 async function inputsIn(name, file, depth) {
   const kind = await kindOf(file);
@@ -181,11 +182,13 @@ async function inputsIn(name, file, depth) {
   // A bundle whose end was the only thing said of it has no members.
   if (!members.some((member) => member.name !== name || member.refused)) members.push({ name, problem: 'the bundle holds no files' });
   const inputs = [];
+  let given = 0; // members unpacked before each problem: the module counts the problem by it
   for (const member of members) {
-    if (member.problem) inputs.push(member);
+    if (member.problem) inputs.push({ ...member, members: given });
     // A member the bundle ended inside is read as far as it goes, never opened.
     else if (member.cut) inputs.push({ name: member.name, file: member.file, member: member.cut });
     else inputs.push(...await inputsIn(member.name, member.file, depth + 1));
+    if (!member.problem) given += 1;
   }
   return inputs;
 }

@@ -77,6 +77,22 @@ export class DecoderClient {
     else file.slice(offset, offset + size).arrayBuffer().then(answer, () => answer(null));
   }
 
+  // The page was given `count` more files: the module counts its inputs.
+  giveInputs(count) {
+    return this.send({ type: 'given', count });
+  }
+
+  // A bundle's own problem, `what`, met after `members` of its members, for
+  // the module to count and hand back as the input `name`'s.
+  bundleProblem(name, members, what) {
+    return this.send({ type: 'bundleProblem', name, members, what });
+  }
+
+  // How the reading ends so far (see web/entry/page_session.h).
+  end() {
+    return this.send({ type: 'end' });
+  }
+
   decodeData(hex, source, strings, eventId) {
     return this.send({ type: 'data', hex, source, strings, eventId });
   }

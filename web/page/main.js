@@ -22,6 +22,7 @@ const store = new EventStore();
 const requests = new Map(); // request id -> input index
 const pasted = new Map(); // request id -> the name of a pasted event's input, until its first answer
 const exports = new Map(); // request id -> the download it makes
+const endRequests = new Set(); // requests asking the module how the reading ends
 let overviewRequest = null; // the request merging the inputs' overviews
 let overviewAsked = 0; // the batches read when it was sent
 let batchesRead = 0;
@@ -66,6 +67,11 @@ const client = new DecoderClient({
       if (id === timesWanted) timesRead(batch);
       return;
     }
+    if (endRequests.has(id)) {
+      store.end = batch.end;
+      scheduleRedraw();
+      return;
+    }
     if (id === overviewRequest) {
       allRows = batch.overview;
       renderOverview($('overview'), store, allRows);
@@ -99,6 +105,7 @@ const client = new DecoderClient({
       return;
     }
     if (exports.delete(id)) return;
+    endRequests.delete(id);
     requests.delete(id);
     finishOne();
   },
@@ -173,27 +180,37 @@ function readFiles(files) {
   $('progress-box').hidden = false;
   reading += 1; // until the files are opened
   opening = opening.then(async () => {
+    reading += 1; // until the module has counted them
+    client.giveInputs(files.length);
     for (const file of files) {
       for (const member of await inputsOf(file)) {
         const input = store.addInput(member.name);
-        if (member.problem) {
-          // The bundle itself gave nothing, or this member could not be unpacked.
-          const kind = member.name === file.name ? 'bundle_not_read' : 'cannot_open';
-          store.inputs[input].problems.push({ kind, effect: 'not read', where: '', what: member.problem });
-          continue;
-        }
         reading += 1;
-        setProgress(member.name, 0, 1);
-        showProgress(); // at once: the name of the file now read
-        requests.set(client.read(member.file, member.name, member.member), input);
+        if (member.problem) {
+          // The bundle could not be unpacked on: the module counts its problem.
+          requests.set(client.bundleProblem(member.name, member.members ?? 0, member.problem), input);
+        } else {
+          setProgress(member.name, 0, 1);
+          showProgress(); // at once: the name of the file now read
+          requests.set(client.read(member.file, member.name, member.member), input);
+        }
+        askEnd();
       }
     }
   }).finally(() => finishOne());
 }
 
+// How the reading ends, over the inputs read so far, once the module has
+// read the last one asked for.
+function askEnd() {
+  reading += 1;
+  endRequests.add(client.end());
+}
+
 function cancel() {
   overviewRequest = null;
   idleWhenMerged = false;
+  endRequests.clear();
   for (const id of client.cancel()) {
     pasted.delete(id);
     timeRequests.delete(id);
@@ -219,6 +236,7 @@ function decodePasted(event) {
   reading += 1;
   const eventId = $('hex-event-id').value.trim() || '0xC004000B';
   pasted.set(client.decodeData($('hex-text').value, $('hex-source').value, strings, eventId), 'Event data');
+  askEnd();
 }
 
 // The input of a pasted event, made at its first answer unless the module

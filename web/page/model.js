@@ -23,6 +23,7 @@ export class EventStore {
   constructor() {
     this.inputs = []; // { name, format, counts, countsText, outcome, problems, done }
     this.events = [];
+    this.end = null; // how the reading ends, as the module last said (web/entry/page_session.h)
     // Kept as batches come in, while the page waits for the worker, rather
     // than gathered from every event once the last batch is in.
     this.values = { adapter: new Set(), family: new Set(), kind: new Set() }; // each field's distinct values

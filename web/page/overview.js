@@ -51,15 +51,16 @@ function table(rows) {
   return wrapper;
 }
 
-// `allRows`: the overview over all inputs (with one input, its own).
+// `allRows`: the overview over all inputs (with one input, its own). Its
+// name, and whether each input has its own, are the module's (store.end).
 export function renderOverview(container, store, allRows) {
   const parts = [];
   const all = document.createElement('h3');
-  all.textContent = store.inputs.length > 1 ? 'All inputs' : store.inputs[0]?.name ?? '';
+  all.textContent = store.end?.summary_name ?? '';
   parts.push(all, table(allRows));
   // As --summary, which says nothing of each input where no input has an
   // event to count (a bundle's members that are no logs, say).
-  if (store.inputs.length > 1 && allRows.length > 0) {
+  if (store.end?.several && allRows.length > 0) {
     store.inputs.forEach((input, index) => {
       const details = document.createElement('details');
       details.className = 'input-overview';

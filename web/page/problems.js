@@ -1,6 +1,7 @@
 // What each input gave, and every place that could not be read, named as
-// the tool names them: "FILE: WHERE: WHAT". An input's counts are the line
-// the module gives, the tool's own words.
+// the tool names them: "FILE: WHERE: WHAT", then the closing counts over
+// all inputs. The counts lines and the outcome are the module's, the tool's
+// own words (store.end: see web/entry/page_session.h).
 // What the answer is worth, as the tool's exit codes 0, 3 and 1 say it:
 // every input read with nothing lost, read with damage, or some input not
 // read at all (missing, no log, a bundle that would not open).
@@ -10,22 +11,8 @@ const OUTCOMES = {
   'not read': 'Some input could not be read at all: see below why.',
 };
 
-// The worst of the inputs' outcomes, as the module names each; an input the
-// page could not hand to the module (its own problem) was not read.
-const OUTCOME_ORDER = ['complete', 'damaged', 'not read'];
-
-export function outcomeOf(inputs) {
-  let worst = 0;
-  for (const input of inputs) {
-    const own = input.problems.some((problem) => problem.effect !== 'note');
-    const outcome = input.outcome ?? (own ? 'not read' : 'complete');
-    worst = Math.max(worst, OUTCOME_ORDER.indexOf(outcome));
-  }
-  return OUTCOME_ORDER[worst];
-}
-
 export function renderOutcome(node, store, reading) {
-  const outcome = reading || store.inputs.length === 0 ? null : outcomeOf(store.inputs);
+  const outcome = reading || store.inputs.length === 0 ? null : store.end?.outcome ?? null;
   node.dataset.outcome = outcome ?? '';
   node.textContent = outcome ? OUTCOMES[outcome] : '';
 }
@@ -55,6 +42,19 @@ export function renderProblems(container, store) {
       item.append(problem.what);
       items.push(item);
     }
+  }
+  const end = store.end;
+  if (end?.counts_line) {
+    const item = document.createElement('li');
+    item.className = 'counts';
+    item.textContent = `${end.name}: ${end.counts_line}`;
+    items.push(item);
+  }
+  if (end?.all_left_out) {
+    const item = document.createElement('li');
+    item.className = 'note';
+    item.textContent = end.all_left_out;
+    items.push(item);
   }
   container.replaceChildren(...items);
 }

@@ -362,11 +362,12 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as bundle:
     assertSameEvents(await exportedJson(page), expected);
     assert.deepEqual(await overviewTables(page), toolOverview(paths));
     // Each input's counts in the tool's words, where its duplicates were read
-    // before too: the page names its inputs by their file names.
+    // before too, then the closing ones: the page names its inputs by their
+    // file names.
     const counts = await page.$$eval('#problems li.counts', (items) => items.map((item) => item.textContent));
     const countsOf = (line) => line.match(/\d+ records? read.*/)[0];
     const toolCounts = runTool(paths).stderr.split('\n')
-      .filter((line) => / records? read/.test(line) && !line.startsWith('zivirozo: all inputs'))
+      .filter((line) => / records? read/.test(line))
       .map((line) => paths.reduce((text, path) => text.replaceAll(path, basename(path)), countsOf(line)));
     assert.deepEqual(counts.map(countsOf), toolCounts);
     assert.match(counts[2], /, 29 duplicates skipped \(read before from system-sample\.evtx\)$/);
@@ -573,12 +574,14 @@ describe('a tar, however it ends, is read as the tool reads it', () => {
     const run = runTool(paths);
     const prefix = `zivirozo: ${directory}/`;
     const lines = run.stderr.split('\n').filter((line) => line.startsWith(prefix)).map((line) => line.slice(prefix.length).replaceAll(`${directory}/`, ''));
-    const toolCounts = lines.filter((line) => / records? read/.test(line));
+    const closing = run.stderr.split('\n').filter((line) => line.startsWith('zivirozo: all inputs: ')).map((line) => line.slice('zivirozo: '.length));
+    assert.equal(closing.length, 1, run.stderr);
+    const toolCounts = [...lines.filter((line) => / records? read/.test(line)), ...closing];
     const toolProblemLines = lines.filter((line) => !/ records? read/.test(line));
     assert.ok(toolProblemLines.length >= names.length, run.stderr);
     assert.deepEqual(await page.$$eval('#problems li:not(.counts)', (items) => items.map((item) => item.textContent)), toolProblemLines);
     // The counts of each member the page read (the page's line names the
-    // format it read the member as).
+    // format it read the member as), then the tool's closing line over all.
     const counts = await page.$$eval('#problems li.counts', (items) => items.map((item) => item.textContent));
     assert.deepEqual(counts.map((line) => line.replace(/^(.*): [^:]*: (\d+ records? read[ ,].*)$/, '$1: $2').replace(/(\d),(?=\d{3})/g, '$1')), toolCounts);
     await check();

@@ -213,6 +213,20 @@ const handlers = {
       reading = null;
     }
   },
+  // The page was given `count` more files, picked or dropped together.
+  given(request) {
+    module._zivirozo_web_inputs_given(request.count);
+  },
+  // A bundle's own problem (see bundles.js), met after `members` of its
+  // members: one batch of that problem, counted by the module.
+  bundleProblem(request) {
+    withText(request.name, (name) =>
+      withText(request.what, (what) => module._zivirozo_web_bundle_problem(name, request.members, what)));
+  },
+  // How the reading ends, over every input read so far: one batch {"end": ...}.
+  end() {
+    module._zivirozo_web_end();
+  },
   // The overviews of several inputs merged as the tool merges them: one batch {"overview": rows}.
   overview(request) {
     const lines = new TextEncoder().encode(request.lines);

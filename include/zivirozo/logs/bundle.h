@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/problem_kind.h"
 #include "zivirozo/logs/run.h"
 
 namespace zivirozo::logs {
@@ -50,6 +51,12 @@ BundleKind peek_bundle(ByteSource& input);
 
 /// Whether this build opens bundles (the Windows and browser builds do not).
 bool bundles_supported();
+
+/// The kind of a bundle's own problem (BundleVisitor::problem) met after
+/// `members` members: a bundle that gave none was not read (kBundleNotRead);
+/// one cut short after some is damaged (kDamagedBundle). For a front that
+/// unpacks bundles itself (the page), so that their problems count as here.
+ProblemKind bundle_problem_kind(std::uint64_t members);
 
 /// Hands each member of the bundle `input`, named `name`, to `visitor`.
 void read_bundle(std::string_view name, ByteSource& input, BundleVisitor& visitor,
