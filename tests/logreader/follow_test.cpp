@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "logreader/written_logs.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "logwriter/evtx_writer.h"
@@ -17,31 +18,6 @@
 
 namespace zivirozo::logs::testing {
 namespace {
-
-template <typename Writer>
-Bytes written_log(const std::vector<LogEvent>& events) {
-    Bytes bytes;
-    BytesOutput out(bytes);
-    Writer writer = [&] {
-        if constexpr (std::is_same_v<Writer, XmlWriter>)
-            return Writer(out, XmlStyle{}, "System");
-        else
-            return Writer(out);
-    }();
-    for (const LogEvent& event : events) writer.add(event);
-    writer.finish();
-    return bytes;
-}
-
-std::vector<LogEvent> mixed_events(std::uint32_t count, std::uint64_t first_record = 1) {
-    EventMix mix(7);
-    std::vector<LogEvent> events;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        events.push_back(mix.next());
-        events.back().record_number = first_record + i;
-    }
-    return events;
-}
 
 struct Handed final : RunObserver {
     std::vector<std::string> events;
@@ -56,7 +32,7 @@ struct Handed final : RunObserver {
 
 TEST(DuplicatesPolicy, WhatEachPolicyCountsHandsOnAndKeeps) {
     // One .evt holding its events twice, read as two inputs.
-    std::vector<LogEvent> twice = mixed_events(600);
+    std::vector<LogEvent> twice = mixed_events(600, 7, 1);
     const std::size_t once = twice.size();
     for (std::size_t i = 0; i < once; ++i) twice.push_back(twice[i]);
     const Bytes log = written_log<EvtWriter>(twice);
@@ -65,7 +41,7 @@ TEST(DuplicatesPolicy, WhatEachPolicyCountsHandsOnAndKeeps) {
     {
         Handed handed;
         logs::Run run({}, handed);
-        const Bytes single = written_log<EvtWriter>(mixed_events(600));
+        const Bytes single = written_log<EvtWriter>(mixed_events(600, 7, 1));
         MemorySource memory(single);
         d = run.read_input("single", memory).decoded;
     }
@@ -116,7 +92,7 @@ TEST(DuplicatesPolicy, WhatEachPolicyCountsHandsOnAndKeeps) {
 }
 
 TEST(DuplicatesPolicy, WithinOneInputNothingIsKeptPastAnInputsEnd) {
-    const Bytes log = written_log<EvtWriter>(mixed_events(40));
+    const Bytes log = written_log<EvtWriter>(mixed_events(40, 7, 1));
     for (const DuplicatesPolicy policy : {DuplicatesPolicy::kWithinInput, DuplicatesPolicy::kOff}) {
         RunOptions options;
         options.duplicates = policy;
@@ -162,10 +138,11 @@ TEST(AfterRecord, ALogIsReadOnAfterTheRecordGivenInEachFormat) {
         std::uint64_t first;
     };
     const Case cases[] = {
-        {".evtx", written_log<EvtxWriter>(mixed_events(5000)), 1},
-        {".evtx, ids past 32 bits", written_log<EvtxWriter>(mixed_events(5000, kPast32)), kPast32},
-        {".evt", written_log<EvtWriter>(mixed_events(3000)), 1},
-        {"XML", written_log<XmlWriter>(mixed_events(2000, kPast32)), kPast32},
+        {".evtx", written_log<EvtxWriter>(mixed_events(5000, 7, 1)), 1},
+        {".evtx, ids past 32 bits", written_log<EvtxWriter>(mixed_events(5000, 7, kPast32)),
+         kPast32},
+        {".evt", written_log<EvtWriter>(mixed_events(3000, 7, 1)), 1},
+        {"XML", written_log<XmlWriter>(mixed_events(2000, 7, kPast32)), kPast32},
     };
     for (const Case& c : cases) {
         const Read whole = read_log(c.log, 0);
@@ -188,7 +165,7 @@ TEST(AfterRecord, ALogIsReadOnAfterTheRecordGivenInEachFormat) {
 
 TEST(AfterRecord, EvtxChunksWhollyBeforeTheRecordArePassedOverWhenTheirHeaderIsSound) {
     constexpr std::size_t kFileHeader = 4096, kChunk = 65536;
-    const Bytes log = written_log<EvtxWriter>(mixed_events(5000));
+    const Bytes log = written_log<EvtxWriter>(mixed_events(5000, 7, 1));
     std::uint64_t first_last = 0;  // the last record id of the first chunk
     std::memcpy(&first_last, &log[kFileHeader + 32], 8);
     ASSERT_GT(first_last, 10u);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "logreader/written_logs.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
 #include "logwriter/evtx_writer.h"
@@ -24,23 +25,6 @@
 
 namespace zivirozo::logs::testing {
 namespace {
-
-template <typename Writer>
-Bytes written_log(const std::vector<LogEvent>& events) {
-    Bytes bytes;
-    BytesOutput out(bytes);
-    Writer writer(out);
-    for (const LogEvent& event : events) writer.add(event);
-    writer.finish();
-    return bytes;
-}
-
-std::vector<LogEvent> mixed_events(std::uint32_t count) {
-    EventMix mix(3);
-    std::vector<LogEvent> events;
-    for (std::uint32_t i = 0; i < count; ++i) events.push_back(mix.next());
-    return events;
-}
 
 // A run's events and problems, one line each.
 struct Pushed final : RunObserver {
@@ -58,9 +42,9 @@ struct Pushed final : RunObserver {
 };
 
 TEST(LogApi, LoopGivesWhatARunHandsOnWithItsProblemsAndCounts) {
-    Bytes damaged = written_log<EvtWriter>(mixed_events(400));
+    Bytes damaged = written_log<EvtWriter>(mixed_events(400, 3));
     damaged[damaged.size() / 2] ^= 0xFF;
-    Bytes cut_evtx = written_log<EvtxWriter>(mixed_events(3000));
+    Bytes cut_evtx = written_log<EvtxWriter>(mixed_events(3000, 3));
     cut_evtx.resize(cut_evtx.size() - 70000);
     struct Case {
         const char* name;
@@ -69,10 +53,11 @@ TEST(LogApi, LoopGivesWhatARunHandsOnWithItsProblemsAndCounts) {
     };
     // Logs of several steps (a step is 1 MiB), damaged and cut.
     const Case cases[] = {
-        {".evtx of many steps, decoded only", written_log<EvtxWriter>(mixed_events(12000)), false},
-        {".evtx, every record", written_log<EvtxWriter>(mixed_events(3000)), true},
+        {".evtx of many steps, decoded only", written_log<EvtxWriter>(mixed_events(12000, 3)),
+         false},
+        {".evtx, every record", written_log<EvtxWriter>(mixed_events(3000, 3)), true},
         {".evtx cut short", cut_evtx, false},
-        {".evt, every record", written_log<EvtWriter>(mixed_events(9000)), true},
+        {".evt, every record", written_log<EvtWriter>(mixed_events(9000, 3)), true},
         {"damaged .evt", damaged, true},
     };
     for (const Case& c : cases) {
@@ -115,7 +100,7 @@ Bytes xml_export(const std::vector<LogEvent>& events, const std::string& channel
 }
 
 TEST(LogApi, DecodedEventsCarryTheirFactsInUtf8) {
-    const std::vector<LogEvent> events = mixed_events(200);
+    const std::vector<LogEvent> events = mixed_events(200, 3);
     Bytes evtx;
     BytesOutput out(evtx);
     EvtxWriter writer(out, "Application");
@@ -262,7 +247,7 @@ class ThrowingSource final : public ByteSource {
 };
 
 TEST(LogApi, AnExceptionOfTheCallersSourceReachesTheCallerOfTheLoop) {
-    const Bytes bytes = written_log<EvtxWriter>(mixed_events(12000));
+    const Bytes bytes = written_log<EvtxWriter>(mixed_events(12000, 3));
     // Past the first step: the loop has given events when the source throws.
     Log log = Log::open(std::make_unique<ThrowingSource>(bytes, 3 << 20), "log");
     std::size_t events = 0;
@@ -285,7 +270,7 @@ TEST(LogApi, AnExceptionOfTheCallersSourceReachesTheCallerOfTheLoop) {
 
 TEST(LogApi, DecodeAnswersAsTheRunDoesForBothFamiliesAndAliases) {
     std::size_t decoded = 0;
-    for (const LogEvent& event : mixed_events(400)) {
+    for (const LogEvent& event : mixed_events(400, 3)) {
         RunOptions options;
         if (event.source == "Tessvik") options.aliases = {{"Tessvik", "Halvoren"}};
         Pushed expected;
@@ -302,7 +287,7 @@ TEST(LogApi, DecodeAnswersAsTheRunDoesForBothFamiliesAndAliases) {
     }
     EXPECT_GT(decoded, 20u);
     // The decoder's own answer, for the record laid out from the same fields.
-    const LogEvent event = mixed_events(1)[0];
+    const LogEvent event = mixed_events(1, 3)[0];
     Bytes record;
     build_ansi_record(event, event.source, record);
     std::string text;
