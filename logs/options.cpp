@@ -33,10 +33,9 @@ void set_keep_duplicates(RunOptions& run, std::string_view) {
     run.keep_duplicates = true;
 }
 void set_duplicates(RunOptions& run, std::string_view value) {
-    // Checked against the choices, ASCII letters in any case.
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    // Checked against the choices, ASCII letters in any case, as every choice is.
     for (std::size_t at = 0; at < std::size(kDuplicatesChoices); ++at)
-        if (std::ranges::equal(kDuplicatesChoices[at], value, {}, {}, lower))
+        if (same_source(kDuplicatesChoices[at], value))
             run.duplicates = static_cast<DuplicatesPolicy>(at);
 }
 void set_after_record(RunOptions& run, std::string_view value) {
