@@ -42,12 +42,9 @@ inline CivilTime civil_from_seconds(std::int64_t seconds) {
         --day_count;
     }
     const year_month_day date{sys_days{std::chrono::days{day_count}}};
-    return {static_cast<int>(date.year()),
-            static_cast<unsigned>(date.month()),
-            static_cast<unsigned>(date.day()),
-            static_cast<unsigned>(in_day / 3600),
-            static_cast<unsigned>(in_day / 60 % 60),
-            static_cast<unsigned>(in_day % 60)};
+    return {static_cast<int>(date.year()),           static_cast<unsigned>(date.month()),
+            static_cast<unsigned>(date.day()),       static_cast<unsigned>(in_day / 3600),
+            static_cast<unsigned>(in_day / 60 % 60), static_cast<unsigned>(in_day % 60)};
 }
 
 // FILETIME (100-nanosecond intervals since 1601-01-01 UTC) in whole seconds

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "logs/evtx/chunk_ranges.h"
 #include "logs/bundle/members.h"
+#include "logs/evtx/chunk_ranges.h"
 #include "logs/partial/wire.h"
 #include "zivirozo/logs/bundle.h"
 #include "zivirozo/logs/duplicates.h"

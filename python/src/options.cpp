@@ -181,10 +181,9 @@ void bind_options(py::module_& module) {
         .def_readonly("keep_duplicates", &logs::RunOptions::keep_duplicates)
         .def_readonly("jobs", &logs::RunOptions::jobs)
         .def_readonly("after_record", &logs::RunOptions::after_record)
-        .def_property_readonly("duplicates",
-                               [](const logs::RunOptions& run) {
-                                   return static_cast<int>(run.duplicates);
-                               })
+        .def_property_readonly(
+            "duplicates",
+            [](const logs::RunOptions& run) { return static_cast<int>(run.duplicates); })
         // To a cluster's workers as the values checked here.
         .def(py::pickle(
             [](const logs::RunOptions& run) {

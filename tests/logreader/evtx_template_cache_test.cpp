@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "support/collecting_sink.h"
 #include "evtx_fixture.h"
 #include "logs/evtx/chunk.h"
+#include "support/collecting_sink.h"
 
 namespace zivirozo::logs::testing {
 namespace {

@@ -44,8 +44,8 @@ struct LogEvent {
     /// The record's level where the log holds one (.evtx, XML exports: 1
     /// critical, 2 error, 3 warning, 4 information, 5 verbose); 0 otherwise.
     std::uint8_t level = 0;
-    std::string source;    ///< UTF-8
-    std::string computer;  ///< UTF-8
+    std::string source;                ///< UTF-8
+    std::string computer;              ///< UTF-8
     std::string user_sid;              ///< "S-1-5-18"; empty when the event carries none
     std::vector<std::string> strings;  ///< insertion strings, UTF-8
     std::vector<std::uint8_t> data;    ///< the data section

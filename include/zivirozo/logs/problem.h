@@ -117,7 +117,8 @@ std::string place_text(const ProblemPlace& place);
 /// A problem of an input: what every reader, run and front reports.
 struct Problem {
     ProblemKind kind = ProblemKind::kNote;  ///< what kind of problem it is
-    std::string input;   ///< the input's name as the user knows it ("logs.zip:System.evtx"); empty for a note on the whole run
+    std::string input;   ///< the input's name as the user knows it ("logs.zip:System.evtx"); empty
+                         ///< for a note on the whole run
     std::string member;  ///< the member's path in its bundle ("System.evtx"); empty outside one
     ProblemPlace place;  ///< where in the input, as numbers
     std::string what;    ///< what is wrong, in our words
