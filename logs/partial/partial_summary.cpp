@@ -266,7 +266,7 @@ void write_end(const SessionEnd& end, const std::vector<SummaryRow>& rows, bool 
             renderer.all_left_out(end.left_out);
         else
             result.messages.push_back(*end.all_left_out);
-        result.problems.push_back({ProblemKind::kNote, {}, {}, {}, *end.all_left_out});
+        result.problems.push_back(run_note(*end.all_left_out));
     }
     if (!quiet && end.counts_line) result.messages.push_back(end.name + ": " + *end.counts_line);
     result.output += out.text();

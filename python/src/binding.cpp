@@ -197,13 +197,19 @@ std::size_t FileObject::copy_into(const py::handle& result, std::span<std::uint8
     return count;
 }
 
+// The input named `name` opened; false, with why and the error number, when it cannot be.
+static bool open_named(const py::object& file, const std::optional<std::string>& path,
+                       std::string name, OpenedInput& input, std::string& why, int& error_number) {
+    input.name = std::move(name);
+    return open_source(file, path, input, why, error_number);
+}
+
 OpenedInput open_checked(const py::object& file, const std::optional<std::string>& path,
                          std::string name) {
     OpenedInput input;
-    input.name = std::move(name);
     std::string why;
     int error_number = 0;
-    if (!open_source(file, path, input, why, error_number)) {
+    if (!open_named(file, path, std::move(name), input, why, error_number)) {
         const py::object type = package_type("ReadError");
         raise_instance(type, type(error_number, utf8_str(why), utf8_str(input.name)), py::none());
     }
@@ -240,13 +246,10 @@ OpenedInput open_checked(const py::object& file, const std::optional<std::string
 OpenedInput open_for_run(const py::object& file, const std::optional<std::string>& path,
                          std::string name) {
     OpenedInput input;
-    input.name = std::move(name);
     std::string why;
     int error_number = 0;
-    if (!open_source(file, path, input, why, error_number)) {
+    if (!open_named(file, path, std::move(name), input, why, error_number))
         input.source = std::make_unique<NotOpened>(why);
-        return input;
-    }
     return input;
 }
 

@@ -270,8 +270,7 @@ class Reader {
         stop();
         // An empty answer must not pass for a log without adapter events.
         if (const auto left_out = logs::all_left_out_text(*counts_, filtered_))
-            problems_.append(
-                report_problem({logs::ProblemKind::kNote, {}, {}, {}, *left_out}, on_problem_));
+            problems_.append(report_problem(logs::run_note(*left_out), on_problem_));
         if (file_ && !file_->exception().is_none()) {
             const py::object cause = file_->exception();
             file_.reset();

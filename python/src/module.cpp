@@ -153,8 +153,7 @@ py::tuple summary(const std::vector<py::tuple>& inputs, const py::object& option
         front.end(session, end);
         outcome = logs::outcome_name(end.outcome);
         // An empty overview must not pass for logs without adapter events.
-        if (end.all_left_out)
-            front.problems.push_back({logs::ProblemKind::kNote, {}, {}, {}, *end.all_left_out});
+        if (end.all_left_out) front.problems.push_back(logs::run_note(*end.all_left_out));
     }
     py::list reported;
     for (const logs::Problem& problem : front.problems)

@@ -86,7 +86,7 @@ class Front final : public logs::SessionObserver {
             if (options_.format == logs::OutputFormat::kText)
                 renderer_->all_left_out(end.left_out);
             else
-                std::fprintf(stderr, "zivirozo: %s\n", end.all_left_out->c_str());
+                logs::print_problem(stderr, logs::run_note(*end.all_left_out));
         }
         stream_.flush();
         // Whoever read the output has all they wanted (`zivirozo big.evtx | head`).

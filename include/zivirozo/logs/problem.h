@@ -129,6 +129,12 @@ struct Problem {
     bool operator==(const Problem&) const = default;
 };
 
+/// A note on the whole run, of no input and no place (the filters left out
+/// every decoded event).
+inline Problem run_note(std::string what) {
+    return {ProblemKind::kNote, {}, {}, {}, std::move(what)};
+}
+
 /// "input: where: what", or "input: what" without a place, or "what" alone
 /// for a note on the whole run (no input): the problem as every front words it.
 std::string problem_text(const Problem& problem);
