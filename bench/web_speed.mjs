@@ -90,7 +90,7 @@ const formats = (await probe.evaluate(() => document.body.dataset.formats)).spli
 await probe.close();
 
 // "least (median)", in seconds or as a ratio to the tool's.
-const both = ({ least: l, median: m }, unit = ' s') => `${l.toFixed(2)}${unit} (${m.toFixed(2)}${unit})`;
+const both = ({ least: l, median: m }, unit = ' s') => `${l.toFixed(3)}${unit} (${m.toFixed(3)}${unit})`;
 const ratio = (page, native) => ({ least: page.least / native.least, median: page.median / native.median });
 
 console.log(`${engine}, ${runs} runs each, least (median); tool on processor ${firstCpu}:`);
