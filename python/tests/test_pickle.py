@@ -55,8 +55,8 @@ def test_a_pickled_event_is_the_same_event(events):
 
 @pytest.mark.parametrize(
     "state",
-    [(), (2,) + (0,) * 18, ("not", "an", "event")],
-    ids=["empty", "another version", "short"],
+    [(), (2,) + (0,) * 18, (3,) + (0,) * 22, ("not", "an", "event")],
+    ids=["empty", "another version's size", "a later version", "short"],
 )
 def test_a_state_that_is_no_pickled_event_is_refused(state):
     event = zivirozo.Event.__new__(zivirozo.Event)
