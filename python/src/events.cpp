@@ -205,7 +205,8 @@ class Reader {
         source_ = std::move(input.source);
         // The walk a step at a time goes back to the file's head, and reads
         // an .evtx file's chunks on one thread.
-        if (!bundle_ && source_->seekable() && run.jobs == 1) {
+        const bool jobs = run.jobs != 1 && format_ == logs::LogFormat::kEvtx;
+        if (!bundle_ && source_->seekable() && !jobs) {
             stepped_ = std::make_unique<SteppedInput>(std::move(run), *source_, name_, format_);
             return;
         }

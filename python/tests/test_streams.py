@@ -203,11 +203,27 @@ class FailsAfter(io.RawIOBase):
         return len(piece)
 
 
+class SeekableFailsAfter(FailsAfter):
+    """A file that can seek, read at any offset in the caller's thread, whose
+    reads fail at `limit` and past it."""
+
+    def seekable(self):
+        return True
+
+    def seek(self, offset, whence=0):
+        self.at = offset if whence == 0 else len(self.data) + offset
+        return self.at
+
+    def tell(self):
+        return self.at
+
+
+@pytest.mark.parametrize("make", [FailsAfter, SeekableFailsAfter], ids=["stream", "seekable"])
 @pytest.mark.parametrize("kind", ["evtx", "evt"])
-def test_a_failing_file_object_raises_after_the_events_read_before(generated, kind):
+def test_a_failing_file_object_raises_after_the_events_read_before(generated, kind, make):
     data = generated[kind].read_bytes()
     events = zivirozo.read(
-        FailsAfter(data, len(data) // 2), all=True, on_problem=lambda problem: None
+        make(data, len(data) // 2), all=True, on_problem=lambda problem: None
     )
     taken = []
     with pytest.raises(zivirozo.ReadError) as raised:
@@ -218,6 +234,41 @@ def test_a_failing_file_object_raises_after_the_events_read_before(generated, ki
     assert 0 < len(taken) < len(whole) and taken == whole[: len(taken)]
     assert any("the peer went away" in str(problem) for problem in events.problems)
     assert events.counts is not None
+
+
+class FailingSeek(io.BytesIO):
+    """A file that says it can seek, but whose seeks fail once it was read."""
+
+    read_from = False
+
+    def readinto(self, buffer):
+        self.read_from = True
+        return super().readinto(buffer)
+
+    def seek(self, offset, whence=0):
+        if self.read_from:
+            raise OSError("the device went away")
+        return super().seek(offset, whence)
+
+
+def test_a_file_object_whose_seek_fails_raises_its_error_after_the_events_read(generated):
+    events = zivirozo.read(FailingSeek(generated["evtx"].read_bytes()), on_problem=lambda p: None)
+    with pytest.raises(zivirozo.ReadError) as raised:
+        list(events)
+    assert isinstance(raised.value.__cause__, OSError)
+    assert any("the device went away" in str(problem) for problem in events.problems)
+
+
+@pytest.mark.parametrize("kind", ["evtx", "evt", "records"])
+def test_a_seekable_file_object_is_read_from_where_it_stands(generated, kind):
+    data = generated[kind].read_bytes()
+    file = io.BytesIO(b"a header of another program's" + data)
+    file.seek(29)
+    expected = events_of(io.BytesIO(data), all=True, name="(stream)")
+    assert events_of(file, all=True, name="(stream)") == expected
+    assert events_of(generated[kind], all=True) == [
+        dict(event, file=str(generated[kind])) for event in expected
+    ]
 
 
 def test_a_file_object_failing_at_once_is_a_read_error():
