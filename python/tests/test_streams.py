@@ -8,6 +8,7 @@ import os
 import signal
 import subprocess
 import threading
+import time
 import warnings
 
 import pytest
@@ -343,6 +344,36 @@ def _interrupt_a_wait_for_a_silent_stream():
             interrupt.join()
             os.close(write_end)
             events.close()
+
+
+def test_ctrl_c_interrupts_a_reading_between_its_stretches(tmp_path):
+    """A log read in the iterating thread, a filter leaving every event out so
+    that one next() reads it all: a signal sent once the reading is a few
+    stretches in is handled before the log's end (KeyboardInterrupt, counts
+    not yet known), and the reader goes on where it stopped."""
+    data = make_log(tmp_path / "long.evtx", 60000, 5).read_bytes()
+    started_with = signal.signal(signal.SIGINT, signal.default_int_handler)
+    try:
+        file = io.BytesIO(data)
+        events = zivirozo.read(file, computer="no-such-computer")
+
+        def interrupt_a_few_stretches_in():
+            while file.tell() < len(data) // 4:
+                time.sleep(0.0005)
+            os.kill(os.getpid(), signal.SIGINT)
+
+        sender = threading.Thread(target=interrupt_a_few_stretches_in)
+        sender.start()
+        try:
+            with pytest.raises(KeyboardInterrupt):
+                next(events)
+        finally:
+            sender.join()
+        assert events.counts is None and file.tell() < len(data)
+        assert list(events) == []
+        assert events.counts["read"] == 60000
+    finally:
+        signal.signal(signal.SIGINT, started_with)
 
 
 # Takes one event of a log read from standard input and ends the program with
