@@ -205,8 +205,9 @@ class Reader {
         source_ = std::move(input.source);
         // The walk a step at a time goes back to the file's head, and reads
         // an .evtx file's chunks on one thread.
-        const bool jobs = run.jobs != 1 && format_ == logs::LogFormat::kEvtx;
-        if (!bundle_ && source_->seekable() && !jobs) {
+        const unsigned jobs = run.jobs ? run.jobs : logs::default_jobs(source_->size());
+        const bool threads = jobs > 1 && format_ == logs::LogFormat::kEvtx;
+        if (!bundle_ && source_->seekable() && !threads) {
             stepped_ = std::make_unique<SteppedInput>(std::move(run), *source_, name_, format_);
             return;
         }
@@ -448,7 +449,7 @@ attribute.)")
             "The channel the record names ('System'); None where the log names none (.evt, "
             "ANSI records), for a record the recovery scan found, and where the log is read "
             "on a thread of its own: a bundle's member, a stream that cannot seek, an .evtx "
-            "file read with jobs other than 1.")
+            "file whose chunks jobs reads on several threads.")
         .def_property_readonly(
             "source", [](const Event& e) { return utf8_str(e.log_event().source); },
             "The event's source name, as the log holds it.")

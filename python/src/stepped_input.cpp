@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/input.h"
 
 namespace zivirozo::python {
 
@@ -37,13 +38,13 @@ void SteppedInput::start() {
     run_.begin_input(name_, format_);
     // A file of no more than a step is walked in two; a walk that cannot
     // step (an .evt shorter than the head it reads at every step) reads the
-    // file whole, as the run reads any input.
+    // file whole.
     const std::uint64_t size = input_.size().value_or(0);
     const std::uint64_t step = size > kStepBytes ? kStepBytes : size > 0 ? size - 1 : 0;
     steps_ = logs::plan_steps(input_, sink_, step);
     if (!steps_) {
-        // The input begun again from its start: nothing of it was read yet.
-        run_.read_input(name_, input_);
+        logs::read_log(format_, input_, sink_);
+        run_.end_input();
         ended_ = true;
     }
 }

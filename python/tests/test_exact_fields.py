@@ -105,10 +105,12 @@ def opened(kind):
         "seekable": lambda path: (io.BytesIO(path.read_bytes()), {}),
         "stream": lambda path: (Trickle(path.read_bytes(), 1 << 16), {}),
         "jobs": lambda path: (path, {"jobs": 2}),
+        # One thread is all a file this small is worth.
+        "default jobs": lambda path: (path, {"jobs": 0}),
     }[kind]
 
 
-@pytest.mark.parametrize("way", ["path", "seekable", "stream", "jobs"])
+@pytest.mark.parametrize("way", ["path", "seekable", "stream", "jobs", "default jobs"])
 @pytest.mark.parametrize("kind", ["evtx", "xml"])
 def test_a_generated_log_gives_the_level_channel_and_times_it_was_written_with(twins, kind, way):
     expected = written(twins["xml"])
