@@ -74,8 +74,9 @@ class NotOpened final : public logs::ByteSource {
     std::string why_;
 };
 
-// Opens the file at `path`, or else makes a stream of `file`: false, with
-// why and errno, when the file cannot be opened.
+// Opens the file at `path`, or else reads `file`: at any offset when it can
+// seek and `seek` asks for it, as a stream otherwise. False, with why and
+// errno, when the file cannot be opened.
 bool open_source(const py::object& file, const std::optional<std::string>& path, bool seek,
                  OpenedInput& input, std::string& why, int& error_number) {
     if (!path) {
