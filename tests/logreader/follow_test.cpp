@@ -129,7 +129,7 @@ Read read_log(const Bytes& bytes, std::uint64_t after) {
     for (const Event& event : log)
         read.events.push_back(std::to_string(event.record_id) + " " +
                               (event.decoded() ? event.decoded()->library_text : ""));
-    for (const LogProblem& problem : log.problems()) read.problems.push_back(problem.what);
+    for (const Problem& problem : log.problems()) read.problems.push_back(problem.what);
     read.counts = log.counts();
     return read;
 }

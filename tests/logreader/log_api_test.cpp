@@ -77,8 +77,8 @@ TEST(LogApi, LoopGivesWhatARunHandsOnWithItsProblemsAndCounts) {
             EXPECT_EQ(event.input, "log");
         }
         std::vector<std::string> problems;
-        for (const LogProblem& problem : log.problems())
-            problems.push_back(problem.place + ": " + problem.what);
+        for (const Problem& problem : log.problems())
+            problems.push_back(place_text(problem.place) + ": " + problem.what);
         EXPECT_EQ(events, expected.events) << c.name;
         EXPECT_EQ(problems, expected.problems) << c.name;
         EXPECT_EQ(log.counts().read, counts.read) << c.name;

@@ -236,6 +236,8 @@ class Run final : private RecordSink {
     const std::string& input_name() const { return input_; }
     /// The current input's format.
     LogFormat input_format() const { return format_; }
+    /// The current input's path in the bundle it came from; empty outside one.
+    const std::string& input_member() const { return member_; }
     /// The current input's counts.
     const Counts& input_counts() const { return counts_; }
     /// The counts over every input read.
