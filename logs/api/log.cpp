@@ -1,12 +1,7 @@
 #include "zivirozo/logs/log.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "logs/api/make_event.h"
@@ -15,6 +10,14 @@
 #include "logs/threads.h"
 #include "zivirozo/logs/bundle.h"
 #include "zivirozo/logs/input.h"
+
+#if ZIVIROZO_THREADS
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#endif
 
 namespace zivirozo::logs {
 namespace {
@@ -75,6 +78,7 @@ class Log::Reader final : public RunObserver, private MemberHooks {
         jobs_ = options.jobs ? options.jobs : default_jobs(source_->size());
     }
 
+#if ZIVIROZO_THREADS
     ~Reader() {
         if (!thread_.joinable()) return;
         {
@@ -85,18 +89,21 @@ class Log::Reader final : public RunObserver, private MemberHooks {
         changed_.notify_all();
         thread_.join();
     }
+#endif
 
     // Tells the format and starts the reading; throws Error for an input
     // that cannot be read at all.
     void start() {
         bundle_ = peek_bundle(*source_) != BundleKind::kNone;
         if (!bundle_ && !start_log()) return;
-        if (jobs_ > 1 && ZIVIROZO_THREADS) {
+#if ZIVIROZO_THREADS
+        if (reads_ahead()) {
             // The reading's own thread: the loop takes stretches it has read.
             ahead_ = true;
             thread_ = std::thread([this] { read_ahead(); });
             return;
         }
+#endif
         if (bundle_) {
             // A bundle's members are streams, read front to back as they
             // come: the whole bundle now, its events held until taken.
@@ -117,20 +124,33 @@ class Log::Reader final : public RunObserver, private MemberHooks {
                 return true;
             }
             if (ended_) break;
-            if (ahead_)
+#if ZIVIROZO_THREADS
+            if (ahead_) {
                 take_ahead();
-            else
-                read_step();
+                continue;
+            }
+#endif
+            read_step();
         }
         if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
         return false;
     }
 
-    const Event& current() const { return current_; }
-    const std::string& name() const { return name_; }
-    const std::vector<Problem>& problems() const { return problems_; }
-    const Counts& counts() const { return counts_; }
-    LogFormat format() const { return bundle_ ? LogFormat::kUnknown : format_; }
+    const Event& current() const {
+        return current_;
+    }
+    const std::string& name() const {
+        return name_;
+    }
+    const std::vector<Problem>& problems() const {
+        return problems_;
+    }
+    const Counts& counts() const {
+        return counts_;
+    }
+    LogFormat format() const {
+        return bundle_ ? LogFormat::kUnknown : format_;
+    }
 
   private:
     // Tells a log's format and begins it: false when it is refused (an
@@ -157,7 +177,7 @@ class Log::Reader final : public RunObserver, private MemberHooks {
         // table; the walks go back to the file's head, so only where it can
         // seek, and read ahead the reading needs no steps.
         const FormatRow* row =
-            source_->seekable() && !(jobs_ > 1 && ZIVIROZO_THREADS) ? format_row(format_) : nullptr;
+            source_->seekable() && !reads_ahead() ? format_row(format_) : nullptr;
         steps_ = row ? row->read_in_steps(*source_, sink_, kStepBytes) : nullptr;
         return true;
     }
@@ -210,9 +230,19 @@ class Log::Reader final : public RunObserver, private MemberHooks {
         return counts;
     }
 
-    void member_begins(std::string_view) override { in_input_ = true; }
-    void member_ends() override { in_input_ = false; }
+    void member_begins(std::string_view) override {
+        in_input_ = true;
+    }
+    void member_ends() override {
+        in_input_ = false;
+    }
 
+    // Read ahead on a thread: asked for, and the toolchain has threads.
+    bool reads_ahead() const {
+        return ZIVIROZO_THREADS && jobs_ > 1;
+    }
+
+#if ZIVIROZO_THREADS
     // On the reading thread: the whole input, a stretch at a time into the
     // queue; an exception from the caller's code ends it, kept for the loop.
     void read_ahead() {
@@ -268,6 +298,7 @@ class Log::Reader final : public RunObserver, private MemberHooks {
         changed_.notify_all();
         take(stretch);
     }
+#endif
 
     void event(const RunEvent& event) override {
         // A recovered record is handed on after the others, its channel long gone.
@@ -281,12 +312,22 @@ class Log::Reader final : public RunObserver, private MemberHooks {
         filled();
     }
     void filled() {
+#if ZIVIROZO_THREADS
         if (ahead_ && filling_.events.size() + filling_.problems.size() >= kStretchItems)
             hand_over();
+#endif
     }
     void progress(std::uint64_t, std::uint64_t) override {}
+#if ZIVIROZO_THREADS
     // Asked by the readers on the reading thread.
-    bool stopped() const override { return stopped_.load(std::memory_order_relaxed); }
+    bool stopped() const override {
+        return stopped_.load(std::memory_order_relaxed);
+    }
+#else
+    bool stopped() const override {
+        return false;
+    }
+#endif
 
     std::unique_ptr<ByteSource> source_;
     std::string name_;
@@ -307,6 +348,7 @@ class Log::Reader final : public RunObserver, private MemberHooks {
     bool ended_ = false;
     std::exception_ptr failure_;
 
+#if ZIVIROZO_THREADS
     // Read ahead: the reading thread and the stretches between it and the loop.
     bool ahead_ = false;
     std::mutex mutex_;
@@ -317,6 +359,7 @@ class Log::Reader final : public RunObserver, private MemberHooks {
     std::exception_ptr read_failure_;   // guarded by mutex_
     std::atomic<bool> stopped_{false};  // stopping_, for the readers to ask without the mutex
     std::thread thread_;
+#endif
 };
 
 Log Log::open(const std::string& path, RunOptions options) {
