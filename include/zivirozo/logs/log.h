@@ -33,11 +33,11 @@ using LogProblem = Problem;
 /// Reading happens as the loop asks for events, a stretch of the file at a
 /// time, in the caller's thread: memory does not grow with the log (a stream
 /// that cannot seek is read at the first step, its events held until taken).
-/// With RunOptions::jobs above 1, where the toolchain has threads (not the
-/// Windows or browser builds, which read in the caller's thread as above),
-/// the next stretches are read on threads while the loop takes the events
-/// read before, a stream's too: at most a few stretches ahead, the events
-/// in the same order.
+/// With RunOptions::jobs above 1 (or 0, when the default it stands for is),
+/// where the toolchain has threads (not the Windows or browser builds, which
+/// read in the caller's thread as above), the next stretches are read on
+/// threads while the loop takes the events read before, a stream's too: at
+/// most a few stretches ahead, the events in the same order.
 /// A bundle (gzip, zip, tar: see the tool's bundles) is read as one range of
 /// its members' events, member after member in the bundle's order: each
 /// Event and Problem names its member, counts() are over the members, and a
