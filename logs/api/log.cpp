@@ -26,7 +26,7 @@ namespace {
 constexpr std::uint64_t kStepBytes = std::uint64_t{1} << 20;
 // Read ahead, the events and problems handed to the loop at a time, and how
 // many such stretches the reading may be ahead of it: what bounds memory.
-constexpr std::size_t kStretchItems = 4096;
+constexpr std::size_t kStretchItems = 512;
 constexpr std::size_t kStretchesAhead = 4;
 
 // Why an input whose head was read is refused whole, if it is.
@@ -59,11 +59,23 @@ class WithChannel final : public ForwardingSink {
 };
 
 // What the reading hands the loop at a time: the events and problems of a
-// stretch, in the order met, and the counts after them.
+// stretch, in the order met, and the counts after them. Its events are
+// assigned over those of the stretch it held before, so that once the first
+// stretches are read their memory is reused, on the thread that reads.
 struct Stretch {
     std::vector<Event> events;
+    std::size_t used = 0;  // of events
     std::vector<Problem> problems;
     Counts counts;
+
+    Event& next_event() {
+        if (used == events.size()) events.emplace_back();
+        return events[used++];
+    }
+    void clear() {
+        used = 0;
+        problems.clear();
+    }
 };
 
 }  // namespace
@@ -119,8 +131,8 @@ class Log::Reader final : public RunObserver, private MemberHooks {
     // Makes the next event current; false at the end of the log.
     bool next() {
         for (;;) {
-            if (given_ < taking_.events.size()) {
-                current_ = std::move(taking_.events[given_++]);
+            if (given_ < taking_.used) {
+                current_ = &taking_.events[given_++];
                 return true;
             }
             if (ended_) break;
@@ -137,7 +149,7 @@ class Log::Reader final : public RunObserver, private MemberHooks {
     }
 
     const Event& current() const {
-        return current_;
+        return *current_;
     }
     const std::string& name() const {
         return name_;
@@ -212,14 +224,15 @@ class Log::Reader final : public RunObserver, private MemberHooks {
         take(filling_);
     }
 
-    // The stretch read becomes the one the loop takes from.
+    // The stretch read becomes the one the loop takes from, and `stretch`
+    // the one it took from before.
     void take(Stretch& stretch) {
-        taking_.events.swap(stretch.events);
-        stretch.events.clear();
+        std::swap(taking_, stretch);
+        stretch.clear();
         given_ = 0;
-        for (Problem& problem : stretch.problems) problems_.push_back(std::move(problem));
-        stretch.problems.clear();
-        counts_ = stretch.counts;
+        for (Problem& problem : taking_.problems) problems_.push_back(std::move(problem));
+        taking_.problems.clear();
+        counts_ = taking_.counts;
     }
 
     // The counts of what was read so far: the inputs ended and the one
@@ -272,10 +285,16 @@ class Log::Reader final : public RunObserver, private MemberHooks {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return queue_.size() < kStretchesAhead || stopping_; });
         if (stopping_) {
-            filling_ = {};
+            filling_.clear();
             return;
         }
-        queue_.push_back(std::exchange(filling_, {}));
+        queue_.push_back(std::move(filling_));
+        // A stretch the loop has done with, whose events lend their memory.
+        filling_ = {};
+        if (!spare_.empty()) {
+            filling_ = std::move(spare_.back());
+            spare_.pop_back();
+        }
         changed_.notify_all();
     }
 
@@ -297,13 +316,17 @@ class Log::Reader final : public RunObserver, private MemberHooks {
         }
         changed_.notify_all();
         take(stretch);
+        // Back to the reading thread, which assigns over its events: memory
+        // is given and taken back on the same thread.
+        const std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(stretch));
     }
 #endif
 
     void event(const RunEvent& event) override {
         // A recovered record is handed on after the others, its channel long gone.
-        Event& made = filling_.events.emplace_back(
-            api::make_event(event, event.record.recovered ? std::string_view() : sink_.channel()));
+        Event& made = filling_.next_event();
+        api::fill_event(event, event.record.recovered ? std::string_view() : sink_.channel(), made);
         made.member = run_.input_member();
         filled();
     }
@@ -313,8 +336,7 @@ class Log::Reader final : public RunObserver, private MemberHooks {
     }
     void filled() {
 #if ZIVIROZO_THREADS
-        if (ahead_ && filling_.events.size() + filling_.problems.size() >= kStretchItems)
-            hand_over();
+        if (ahead_ && filling_.used + filling_.problems.size() >= kStretchItems) hand_over();
 #endif
     }
     void progress(std::uint64_t, std::uint64_t) override {}
@@ -342,7 +364,7 @@ class Log::Reader final : public RunObserver, private MemberHooks {
     // The loop's side: the stretch it takes events from, the next to give.
     Stretch taking_;
     std::size_t given_ = 0;
-    Event current_;
+    const Event* current_ = nullptr;
     std::vector<Problem> problems_;
     Counts counts_;
     bool ended_ = false;
@@ -354,6 +376,7 @@ class Log::Reader final : public RunObserver, private MemberHooks {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Stretch> queue_;         // guarded by mutex_
+    std::vector<Stretch> spare_;        // done with by the loop; guarded by mutex_
     bool stopping_ = false;             // guarded by mutex_
     bool read_ended_ = false;           // guarded by mutex_
     std::exception_ptr read_failure_;   // guarded by mutex_
