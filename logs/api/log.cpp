@@ -341,7 +341,7 @@ class Log::Reader final : public RunObserver, private MemberHooks {
     }
     void progress(std::uint64_t, std::uint64_t) override {}
 #if ZIVIROZO_THREADS
-    // Asked by the readers on the reading thread.
+    // Asked by the readers and the bundle reader on the reading thread.
     bool stopped() const override {
         return stopped_.load(std::memory_order_relaxed);
     }

@@ -1,9 +1,12 @@
 // A Log over a bundle: its members' events as one range in the bundle's
 // order, each event and problem naming its member, the counts over the
 // members and the outcome as a Session over the same bundle gives them (the
-// tool's answer), with and without reading ahead.
+// tool's answer), with and without reading ahead; destroyed mid-loop, it
+// reads no further into the bundle.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,49 @@ TEST(LogOverABundle, NamesTheMemberOfEachProblemAndTheBundleOfItsOwn) {
         }
     }
     EXPECT_TRUE(no_log && damage && bundle_cut) << no_log << damage << bundle_cut;
+}
+
+// Memory that tells how far into it reading went, after the Log is gone.
+class WatchedSource final : public ByteSource {
+  public:
+    WatchedSource(const Bytes& bytes, std::shared_ptr<std::atomic<std::uint64_t>> furthest)
+        : memory_(bytes), furthest_(std::move(furthest)) {}
+    std::optional<std::uint64_t> size() const override { return memory_.size(); }
+    bool seekable() const override { return true; }
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        const std::size_t got = memory_.read_at(offset, out);
+        if (offset + got > *furthest_) *furthest_ = offset + got;
+        return got;
+    }
+    const std::string& error() const override { return memory_.error(); }
+
+  private:
+    MemorySource memory_;
+    std::shared_ptr<std::atomic<std::uint64_t>> furthest_;
+};
+
+TEST(LogOverABundle, DestroyedMidLoopReadsNoFurtherIntoTheBundle) {
+    const std::string evtx = as_text(written_log<EvtxWriter>(mixed_events(12000, 3)));
+    const std::string tar =
+        pack(Packing::kTar, {{"a.evtx", evtx}, {"b.evtx", evtx}, {"c.evtx", evtx}});
+    const Bytes bytes(tar.begin(), tar.end());
+    RunOptions options;
+    options.all = true;
+    options.jobs = 2;
+    const auto furthest = std::make_shared<std::atomic<std::uint64_t>>(0);
+    {
+        Log log = Log::open(std::make_unique<WatchedSource>(bytes, furthest), "logs.tar", options);
+        std::size_t taken = 0;
+        for (const Event& event : log) {
+            EXPECT_EQ(event.member, "a.evtx");
+            if (++taken == 10) break;
+        }
+        EXPECT_EQ(taken, 10u);
+    }
+    // The first member's stretches ahead at most: the members after it are
+    // neither read nor passed over.
+    EXPECT_GT(furthest->load(), 0u);
+    EXPECT_LT(furthest->load(), bytes.size() / 3);
 }
 
 }  // namespace
