@@ -24,10 +24,12 @@ namespace {
 
 // The walk reads about this much of the file a step: sixteen .evtx chunks.
 constexpr std::uint64_t kStepBytes = std::uint64_t{1} << 20;
+#if ZIVIROZO_THREADS
 // Read ahead, the events and problems handed to the loop at a time, and how
 // many such stretches the reading may be ahead of it: what bounds memory.
 constexpr std::size_t kStretchItems = 512;
 constexpr std::size_t kStretchesAhead = 4;
+#endif
 
 // Why an input whose head was read is refused whole, if it is.
 std::optional<ProblemKind> refusal(ByteSource& input, std::span<const std::uint8_t> head,
