@@ -1,7 +1,15 @@
 #include "zivirozo/logs/control_escapes.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ZIVIROZO_ESCAPES_SSE2 1
+#else
+#define ZIVIROZO_ESCAPES_SSE2 0
+#endif
 
 namespace zivirozo::logs {
 namespace {
@@ -24,6 +32,39 @@ constexpr std::array<bool, 256> make_escape_starts() {
 }
 constexpr std::array<bool, 256> kEscapeStarts = make_escape_starts();
 
+// The length of the run at `at` that holds no escape start. Sixteen bytes at
+// a time where the target has SSE2: a block with no byte below 0x20, no DEL
+// and no 0xC2 is passed whole, and a byte of those is looked up alone (tab,
+// CR and LF stay, and the blocks go on after them).
+std::size_t plain_run(std::string_view utf8, std::size_t at) {
+    std::size_t end = at;
+#if ZIVIROZO_ESCAPES_SSE2
+    const __m128i sign = _mm_set1_epi8(static_cast<char>(0x80));
+    // Unsigned "below 0x20" as a signed compare of the bytes moved by 0x80.
+    const __m128i space = _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80));
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i c1_lead = _mm_set1_epi8(static_cast<char>(0xC2));
+#endif
+    for (;;) {
+#if ZIVIROZO_ESCAPES_SSE2
+        for (; end + 16 <= utf8.size(); end += 16) {
+            const __m128i block =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + end));
+            const __m128i stops = _mm_or_si128(
+                _mm_cmplt_epi8(_mm_xor_si128(block, sign), space),
+                _mm_or_si128(_mm_cmpeq_epi8(block, del), _mm_cmpeq_epi8(block, c1_lead)));
+            if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops)); mask != 0) {
+                end += static_cast<std::size_t>(std::countr_zero(mask));
+                break;
+            }
+        }
+#endif
+        if (end == utf8.size() || kEscapeStarts[static_cast<std::uint8_t>(utf8[end])])
+            return end - at;
+        ++end;
+    }
+}
+
 }  // namespace
 
 std::string escape_controls(std::string_view utf8) {
@@ -37,8 +78,7 @@ void append_escaped_controls(std::string_view utf8, std::string& out) {
     std::size_t at = 0;
     while (at < utf8.size()) {
         // The run of bytes that stay as they are, copied at once.
-        std::size_t end = at;
-        while (end < utf8.size() && !kEscapeStarts[static_cast<std::uint8_t>(utf8[end])]) ++end;
+        const std::size_t end = at + plain_run(utf8, at);
         out.append(utf8.data() + at, end - at);
         if (end == utf8.size()) return;
         at = end;

@@ -1,10 +1,12 @@
 #include "logs/event_record.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "logs/base/event_record_layout.h"
 #include "logs/base/little_endian.h"
+#include "logs/base/utf16_paths.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {
@@ -15,10 +17,13 @@ namespace {
 std::string_view text_at(std::span<const std::uint8_t> record, std::size_t at, std::size_t end,
                          std::size_t unit) {
     if (at >= end) return {};
-    std::size_t stop = at;
-    while (stop + unit <= end && (record[stop] != 0 || (unit == 2 && record[stop + 1] != 0)))
-        stop += unit;
-    return std::string_view(reinterpret_cast<const char*>(record.data() + at), stop - at);
+    const auto* text = reinterpret_cast<const char*>(record.data() + at);
+    if (unit == 2)
+        return std::string_view(text,
+                                2 * utf16_units_before_nul(record.data() + at, (end - at) / 2));
+    const void* nul = std::memchr(text, 0, end - at);
+    return std::string_view(
+        text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : end - at);
 }
 
 }  // namespace

@@ -143,20 +143,6 @@ class TimeText {
     char date_[8] = {};
 };
 
-void append_decimal(std::string& out, std::uint64_t value) {
-    char digits[24];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, end.ptr);
-}
-
-// "0x0004000B": the event ID as the header shows it.
-void append_hex32(std::string& out, std::uint32_t value) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    char text[10] = {'0', 'x'};
-    for (int i = 0; i < 8; ++i) text[2 + i] = kDigits[value >> (28 - 4 * i) & 0xF];
-    out.append(text, sizeof text);
-}
-
 class TextRenderer : public Renderer {
   public:
     TextRenderer(bool exact, TextSink& stream) : exact_(exact), stream_(stream) {}
@@ -263,31 +249,45 @@ class TextRenderer : public Renderer {
             append_escaped_controls(utf8, line_);
     }
 
-    // The record's header line, into line_.
+    // The record's header line, into line_: its fixed pieces written by
+    // pointer into room on the stack, the source's text appended between.
     void header(const RecordView& record) {
         const LogEvent& event = record.event;
-        line_.clear();
+        // "Record " and 20 digits, ", " and a time, ", ".
+        char head[7 + 20 + 2 + TimeText::kRoom + 2];
+        char* at = head;
         if (record.file.empty()) {
-            line_ += "Event data";
+            at = put(at, "Event data");
         } else {
-            line_ += "Record ";
-            append_decimal(line_, event.record_number);
-            line_ += ", ";
-            times_.append(line_, event.time_generated, false);
+            at = put(at, "Record ");
+            at = std::to_chars(at, at + 20, event.record_number).ptr;
+            at = put(at, ", ");
+            at = times_.write(at, event.time_generated, false);
         }
-        line_ += ", ";
+        at = put(at, ", ");
+        line_.assign(head, at);
         append_shown(event.source);
         if (!record.decoded_as.empty()) {
             line_ += " (as ";
             line_ += record.decoded_as;
             line_ += ')';
         }
-        line_ += ", event ";
-        append_decimal(line_, event.event_id & 0xFFFF);
-        line_ += " (";
-        append_hex32(line_, event.event_id);
-        line_ += ')';
-        if (record.recovered) line_ += ", recovered";
+        // ", event " and 5 digits, " (0x" and 8 digits, ")", ", recovered".
+        char tail[8 + 5 + 4 + 8 + 1 + 11];
+        at = put(tail, ", event ");
+        at = std::to_chars(at, at + 5, event.event_id & 0xFFFF).ptr;
+        at = put(at, " (0x");
+        constexpr char kDigits[] = "0123456789ABCDEF";
+        for (int i = 0; i < 8; ++i) *at++ = kDigits[event.event_id >> (28 - 4 * i) & 0xF];
+        *at++ = ')';
+        if (record.recovered) at = put(at, ", recovered");
+        line_.append(tail, at);
+    }
+
+    template <std::size_t N>
+    static char* put(char* at, const char (&text)[N]) {
+        std::memcpy(at, text, N - 1);
+        return at + N - 1;
     }
 
     bool exact_;

@@ -309,6 +309,8 @@ void FileWalk::State::hand_on(std::uint64_t at, std::span<const std::uint8_t> re
         if (!problems.empty())
             sink_.unreadable(ProblemKind::kDamagedRecord,
                              ProblemPlace::record_at(number, physical(at)), problems);
+    } else {
+        event_.strings.clear();
     }
     sink_.record({event_, {}, recovered});
     if (in_chain && ++chained_ % 256 == 0) sink_.progress(at, total_ == kNoOffset ? 0 : total_);

@@ -4,6 +4,7 @@
 
 #include "logs/base/little_endian.h"
 #include "logs/base/security_id.h"
+#include "logs/base/utf16_paths.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs::evt {
@@ -16,10 +17,10 @@ struct Text {
 };
 
 Text text_at(std::span<const std::uint8_t> record, std::size_t at, std::size_t end) {
-    std::size_t stop = at;
-    while (stop + 2 <= end && (record[stop] != 0 || record[stop + 1] != 0)) stop += 2;
-    return {std::string_view(reinterpret_cast<const char*>(record.data() + at), stop - at),
-            stop + 2 <= end};
+    const std::size_t units = at < end ? (end - at) / 2 : 0;
+    const std::size_t before = utf16_units_before_nul(record.data() + at, units);
+    return {std::string_view(reinterpret_cast<const char*>(record.data() + at), 2 * before),
+            before < units};
 }
 
 void add_problem(std::string& problems, std::string_view what) {
@@ -34,7 +35,6 @@ void read_fixed_part(std::span<const std::uint8_t> record, LogEvent& event) {
     event.source.clear();
     event.computer.clear();
     event.user_sid.clear();
-    event.strings.clear();
     event.data.clear();
 }
 
@@ -43,11 +43,13 @@ std::string read_details(std::span<const std::uint8_t> record, LogEvent& event) 
     // Everything lies between the fixed part and the closing length.
     const std::size_t end = record.size() - 4;
 
+    // The event's texts are written into its own strings, whose room is kept
+    // from record to record.
     const Text source = text_at(record, kRecordFixedPart, end);
-    event.source = utf16le_to_utf8(source.bytes);
+    append_utf16le_as_utf8(source.bytes, event.source);
     if (source.terminated) {
         const Text computer = text_at(record, kRecordFixedPart + source.bytes.size() + 2, end);
-        event.computer = utf16le_to_utf8(computer.bytes);
+        append_utf16le_as_utf8(computer.bytes, event.computer);
         if (!computer.terminated)
             add_problem(problems, "the computer name runs to the record's end");
     } else {
@@ -70,6 +72,7 @@ std::string read_details(std::span<const std::uint8_t> record, LogEvent& event) 
 
     const std::uint16_t count = get_le<std::uint16_t>(record, record_field::kStringCount);
     std::size_t at = get_le<std::uint32_t>(record, record_field::kStringOffset);
+    std::size_t strings = 0;
     if (count > 0 && (at < kRecordFixedPart || at >= end)) {
         add_problem(problems, "its " + std::to_string(count) + " strings start at " +
                                   std::to_string(at) + ", outside the record");
@@ -81,10 +84,14 @@ std::string read_details(std::span<const std::uint8_t> record, LogEvent& event) 
                 break;
             }
             const Text text = text_at(record, at, end);
-            event.strings.push_back(utf16le_to_utf8(text.bytes));
+            if (strings == event.strings.size()) event.strings.emplace_back();
+            std::string& string = event.strings[strings++];
+            string.clear();
+            append_utf16le_as_utf8(text.bytes, string);
             at += text.bytes.size() + 2;
         }
     }
+    event.strings.resize(strings);
 
     // The data section is taken exactly where its offset places it, whatever
     // padding lies before it.

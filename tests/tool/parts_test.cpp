@@ -3,6 +3,10 @@
 // on the command line, the kind of an event in the summary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string_view>
+
 #include "logs/base/little_endian.h"
 #include "logs/base/security_id.h"
 #include "logs/event_record.h"
@@ -91,6 +95,53 @@ TEST(ControlEscapes, EscapeC0AndC1ControlsButTabAndLineEnds) {
     };
     for (const auto& c : cases) EXPECT_EQ(escape_controls(c.utf8), c.shown) << c.utf8;
     EXPECT_EQ(escape_controls(std::string("a\0b", 3)), "a\\x00b");
+}
+
+// The escapes as their rule states them, a byte at a time: what the blocks of
+// sixteen bytes must give at every place in a text.
+std::string escaped_bytewise(std::string_view utf8) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        auto byte = static_cast<unsigned char>(utf8[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < utf8.size() &&
+                        (static_cast<unsigned char>(utf8[at + 1]) & 0xE0) == 0x80;
+        if (c1) byte = static_cast<unsigned char>(utf8[++at]);
+        if (c1 || byte == 0x7F || (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n')) {
+            out += "\\x";
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0xF];
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
+TEST(ControlEscapes, EveryStopAtEveryPlaceOfALongText) {
+    const std::string_view kStops[] = {
+        "\x1B", "\t",       "\r\n",    std::string_view("\0", 1), "\x7F", "\xC2\x85", "\xC2\xA0",
+        "\xC2", "\xC3\xA9", "\x1F\x20"};
+    for (const std::string_view stop : kStops) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            std::string text(40, 'a');
+            text.insert(at, stop);
+            EXPECT_EQ(escape_controls(text), escaped_bytewise(text))
+                << "byte " << int(static_cast<unsigned char>(stop[0])) << " at " << at;
+        }
+    }
+    std::mt19937 random(11);
+    const char kOften[] = {'a', 'b', '\t', '\n', '\x01', '\x7f', '\xc2', '\x85', ' '};
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(random() % 70, '\0');
+        for (char& c : text)
+            c = random() % 4 == 0 ? static_cast<char>(random() % 256)
+                                  : kOften[random() % sizeof kOften];
+        // From every offset: the blocks start wherever a text does.
+        const std::string_view tail =
+            std::string_view(text).substr(std::min<std::size_t>(text.size(), i % 16));
+        ASSERT_EQ(escape_controls(tail), escaped_bytewise(tail)) << "case " << i;
+    }
 }
 
 TEST(IsoTime, ReadsTheFormsOfTheCommandLineAndRejectsTheRest) {

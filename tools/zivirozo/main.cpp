@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
 
     binary_stdout();
     if (options.filter) return run_json_filter(options);
-    static char buffer[1 << 16];
+    static char buffer[kOutputBlock];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     Front front(options);
     if (options.data) {
