@@ -89,6 +89,11 @@ class TimeText {
     // The date and time of day in `text`; false for a time format_time
     // writes in full.
     bool clock(std::int64_t seconds, bool iso, char (&text)[kClock]) {
+        // A record's two times are most often the same second.
+        if (last_ && seconds == last_seconds_ && iso == last_iso_) {
+            std::memcpy(text, last_clock_, kClock);
+            return true;
+        }
         constexpr std::int64_t kDay = 86400;
         // Far past the years of four digits, and away from the ends of the
         // type, where the division below could overflow.
@@ -119,6 +124,10 @@ class TimeText {
                                     static_cast<char>('0' + second / 10),
                                     static_cast<char>('0' + second % 10)};
         std::memcpy(text, clock, kClock);
+        std::memcpy(last_clock_, clock, kClock);
+        last_ = true;
+        last_seconds_ = seconds;
+        last_iso_ = iso;
         return true;
     }
 
@@ -141,6 +150,11 @@ class TimeText {
     std::int64_t day_ = 0;
     bool four_digits_ = false;
     char date_[8] = {};
+    // The last time written by clock(), and its text.
+    bool last_ = false;
+    std::int64_t last_seconds_ = 0;
+    bool last_iso_ = false;
+    char last_clock_[kClock] = {};
 };
 
 class TextRenderer : public Renderer {

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "utf16_paths.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ZIVIROZO_TEXT_SSE2 1
+#else
+#define ZIVIROZO_TEXT_SSE2 0
+#endif
 
 namespace zivirozo::logs {
 namespace {
@@ -93,6 +101,23 @@ bool ascii_word(std::string_view text, std::size_t at) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + at, kWord);
     return (word & 0x8080808080808080u) == 0;
+}
+
+// The length of the ASCII at the start of `text`, which every encoding the
+// library converts between writes alike: sixteen bytes at a time where the
+// target has SSE2, then eight in a word.
+std::size_t ascii_prefix(std::string_view text) {
+    std::size_t at = 0;
+#if ZIVIROZO_TEXT_SSE2
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        if (const auto high = static_cast<unsigned>(_mm_movemask_epi8(block)); high != 0)
+            return at + static_cast<std::size_t>(std::countr_zero(high));
+    }
+#endif
+    while (ascii_word(text, at)) at += kWord;
+    while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+    return at;
 }
 
 }  // namespace
@@ -188,6 +213,11 @@ char* cp1252_to_utf8_at(std::string_view cp1252, char* end) {
 }  // namespace
 
 void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
+    // Text of logs is mostly ASCII: that much goes on in one append.
+    const std::size_t plain = ascii_prefix(cp1252);
+    out.append(cp1252.data(), plain);
+    cp1252.remove_prefix(plain);
+    if (cp1252.empty()) return;
     if (cp1252.size() * 3 <= kStackText) {
         char text[kStackText];
         out.append(text, static_cast<std::size_t>(cp1252_to_utf8_at(cp1252, text) - text));

@@ -95,6 +95,12 @@ void binary_of(const Scope& scope, const Element& element, std::vector<std::uint
 
 constexpr int kMaxNesting = 8;
 
+// Compared as views, whose sizes are compared first: most names in the
+// walk ("Data") differ in size from those looked for, and need no memcmp.
+bool named(const Element& element, std::string_view name) {
+    return std::string_view(element.name) == name;
+}
+
 class DetailsWalk {
   public:
     DetailsWalk(const RecordScope& record, LogEvent& event, bool text)
@@ -144,7 +150,7 @@ class DetailsWalk {
             event_data_child(scope, scope.element(piece));
         }
         nested(scope, parent.content, depth, [&](const Scope& inner, const Element& root, int d) {
-            if (root.name == "EventData")
+            if (named(root, "EventData"))
                 event_data(inner, root, d);
             else
                 event_data_child(inner, root);
@@ -152,7 +158,7 @@ class DetailsWalk {
     }
 
     void event_data_child(const Scope& scope, const Element& element) {
-        if (element.name == "Binary") {
+        if (named(element, "Binary")) {
             if (text_) binary_of(scope, element, event_.data);
         } else if (!left_out(scope, element)) {
             push_strings(scope, element);
@@ -204,9 +210,9 @@ class DetailsWalk {
             // The event's data as a binary XML value of its own.
             nested(scope, plan.event->content, 0,
                    [&](const Scope& inner, const Element& root, int depth) {
-                       if (root.name == "EventData") {
+                       if (named(root, "EventData")) {
                            event_data(inner, root, depth);
-                       } else if (root.name == "UserData") {
+                       } else if (named(root, "UserData")) {
                            user_data_root_ = &root;
                            user_data(inner, root, depth);
                        }

@@ -45,8 +45,9 @@ TEST(TextEncoding, ReadsEveryWindows1252ByteBackUnchanged) {
     EXPECT_EQ(utf8_to_cp1252(cp1252_to_utf8(all)), all);
 }
 
-// The converters copy eight ASCII bytes at a time: each case above, and each
-// Windows-1252 byte, within ASCII at every offset of a word and past it.
+// The converters copy ASCII eight or sixteen bytes at a time: each case
+// above, and each Windows-1252 byte, within ASCII at every offset of a block
+// and past it.
 TEST(TextEncoding, ConvertsTheSameWithinAsciiAtEveryOffset) {
     const std::string_view kCases[][2] = {
         {"\u00e9", "\xE9"}, {"\u20ac\u0178", "\x80\x9F"}, {"\U0001F600", "?"},
@@ -64,7 +65,7 @@ TEST(TextEncoding, ConvertsTheSameWithinAsciiAtEveryOffset) {
     }
     for (int b = 0x80; b < 256; ++b) {
         const std::string one(1, static_cast<char>(b));
-        for (std::size_t before = 0; before <= 17; ++before) {
+        for (std::size_t before = 0; before <= 33; ++before) {
             const std::string head(before, 'a');
             EXPECT_EQ(cp1252_to_utf8(head + one + head), head + cp1252_to_utf8(one) + head)
                 << "byte " << b << " after " << before;

@@ -13,10 +13,10 @@
 
 namespace zivirozo::cli {
 
-// The size of the blocks in which the output leaves. Standard output's own
-// buffer is set to the same size, so that the bytes reach the file in the
-// blocks they always did, and problems on standard error fall between the
-// same blocks when both go to one pipe.
+// The size of the blocks in which the output leaves: that of the buffer
+// standard output had before this stream took its place, so that the bytes
+// reach the file in the blocks they always did, and problems on standard
+// error fall between the same blocks when both go to one pipe.
 inline constexpr std::size_t kOutputBlock = std::size_t{1} << 16;
 
 // An output stream that notices when writing fails (a full disk, a closed
