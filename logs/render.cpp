@@ -1,6 +1,7 @@
 #include "zivirozo/logs/render.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +158,18 @@ class TimeText {
     char last_clock_[kClock] = {};
 };
 
+// "00" to "FF": the event ID's hex in the header, a byte at a time.
+constexpr std::array<char, 512> make_hex_pairs() {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        pairs[2 * b] = kDigits[b >> 4];
+        pairs[2 * b + 1] = kDigits[b & 0xF];
+    }
+    return pairs;
+}
+constexpr std::array<char, 512> kHexPairs = make_hex_pairs();
+
 class TextRenderer : public Renderer {
   public:
     TextRenderer(bool exact, TextSink& stream) : exact_(exact), stream_(stream) {}
@@ -291,8 +304,10 @@ class TextRenderer : public Renderer {
         at = put(tail, ", event ");
         at = std::to_chars(at, at + 5, event.event_id & 0xFFFF).ptr;
         at = put(at, " (0x");
-        constexpr char kDigits[] = "0123456789ABCDEF";
-        for (int i = 0; i < 8; ++i) *at++ = kDigits[event.event_id >> (28 - 4 * i) & 0xF];
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            std::memcpy(at, &kHexPairs[2 * (event.event_id >> shift & 0xFF)], 2);
+            at += 2;
+        }
         *at++ = ')';
         if (record.recovered) at = put(at, ", recovered");
         line_.append(tail, at);
