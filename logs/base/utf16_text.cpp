@@ -1,6 +1,7 @@
 #include "utf16_paths.h"
 
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -73,6 +74,31 @@ char* by_vectors(const std::uint8_t* in, std::size_t units, char* out) {
         out = put_code_point(in, units, i, out);
         ++i;
     }
+    // Fewer than eight units are left. When the eight that end the text are
+    // all ASCII, they are stored over the bytes of those before the rest,
+    // which were ASCII too and took a byte each.
+    if (i < units && units >= 8) {
+        const __m128i block =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * (units - 8)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, high), zero)) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out - (i - (units - 8))),
+                             _mm_packus_epi16(block, block));
+            return out + (units - i);
+        }
+    }
+    // Four ASCII units whole (a store of 4 bytes, where 4 units have 12).
+    if (units - i >= 4) {
+        const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const auto ascii = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, high), zero)));
+        if ((ascii & 0xFF) == 0xFF) {
+            const auto narrow =
+                static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(block, block)));
+            std::memcpy(out, &narrow, 4);
+            out += 4;
+            i += 4;
+        }
+    }
     for (; i < units; ++i) out = put_code_point(in, units, i, out);
     return out;
 }
@@ -109,6 +135,14 @@ std::size_t utf16_units_before_nul(const std::uint8_t* in, std::size_t units) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
         const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)));
         if (nul != 0) return i + static_cast<std::size_t>(std::countr_zero(nul)) / 2;
+    }
+    // The eight units that end the text, over some already looked at, which
+    // hold no NUL.
+    if (i < units && units >= 8) {
+        const __m128i block =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * (units - 8)));
+        const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)));
+        return nul != 0 ? units - 8 + static_cast<std::size_t>(std::countr_zero(nul)) / 2 : units;
     }
 #endif
     for (; i < units; ++i)
