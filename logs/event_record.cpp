@@ -35,6 +35,12 @@ LogEvent parse_event_record(std::span<const std::uint8_t> record, RecordText tex
 }
 
 void parse_event_record(std::span<const std::uint8_t> record, RecordText text, LogEvent& event) {
+    StringSlots slots;
+    parse_event_record(record, text, event, slots);
+}
+
+void parse_event_record(std::span<const std::uint8_t> record, RecordText text, LogEvent& event,
+                        StringSlots& slots) {
     if (record.size() < kRecordFixedPart) {
         event = LogEvent();
         return;
@@ -61,11 +67,10 @@ void parse_event_record(std::span<const std::uint8_t> record, RecordText text, L
     std::size_t strings = 0;
     for (std::uint16_t i = 0; i < count && at > 0 && at < end; ++i) {
         const std::string_view bytes = text_at(record, at, end, unit);
-        if (strings == event.strings.size()) event.strings.emplace_back();
-        utf8(bytes, event.strings[strings++]);
+        utf8(bytes, slots.next(event.strings, strings++));
         at += bytes.size() + unit;
     }
-    event.strings.resize(strings);
+    slots.keep(event.strings, strings);
     event.data.clear();
     const std::uint64_t data_offset = get_le<std::uint32_t>(record, record_field::kDataOffset);
     const std::uint64_t data_length = get_le<std::uint32_t>(record, record_field::kDataLength);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text_at.h"
 #include "utf16_paths.h"
 
 #if defined(__SSE2__)
@@ -166,10 +167,7 @@ void append_utf16le_as_utf8(std::string_view utf16le, std::string& out) {
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {
-    const std::size_t start = out.size();
-    out.resize(start + utf8.size());  // a byte for each character, which takes one or more
-    char* end = out.data() + start;
+char* utf8_to_cp1252_at(std::string_view utf8, char* end) {
     for (std::size_t at = 0; at < utf8.size();) {
         if (ascii_word(utf8, at)) {
             end = std::copy_n(utf8.data() + at, kWord, end);
@@ -179,6 +177,13 @@ void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {
         const char32_t c = next_code_point(utf8, at);
         *end++ = c == kMalformed ? '?' : cp1252_byte(c);
     }
+    return end;
+}
+
+void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + utf8.size());  // a byte for each character, which takes one or more
+    char* end = utf8_to_cp1252_at(utf8, out.data() + start);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 

@@ -38,7 +38,8 @@ void read_fixed_part(std::span<const std::uint8_t> record, LogEvent& event) {
     event.data.clear();
 }
 
-std::string read_details(std::span<const std::uint8_t> record, LogEvent& event) {
+std::string read_details(std::span<const std::uint8_t> record, LogEvent& event,
+                         StringSlots& slots) {
     std::string problems;
     // Everything lies between the fixed part and the closing length.
     const std::size_t end = record.size() - 4;
@@ -84,14 +85,11 @@ std::string read_details(std::span<const std::uint8_t> record, LogEvent& event) 
                 break;
             }
             const Text text = text_at(record, at, end);
-            if (strings == event.strings.size()) event.strings.emplace_back();
-            std::string& string = event.strings[strings++];
-            string.clear();
-            append_utf16le_as_utf8(text.bytes, string);
+            append_utf16le_as_utf8(text.bytes, slots.next(event.strings, strings++));
             at += text.bytes.size() + 2;
         }
     }
-    event.strings.resize(strings);
+    slots.keep(event.strings, strings);
 
     // The data section is taken exactly where its offset places it, whatever
     // padding lies before it.
