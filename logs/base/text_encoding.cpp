@@ -180,6 +180,21 @@ char* utf8_to_cp1252_at(std::string_view utf8, char* end) {
     return end;
 }
 
+std::size_t append_utf16_before_nul(const std::uint8_t* in, std::size_t units, std::string& out) {
+    std::size_t taken = 0;
+    if (units * 3 <= kStackText) {
+        char text[kStackText];
+        out.append(text, static_cast<std::size_t>(utf16_to_utf8_before_nul(in, units, text, taken) -
+                                                  text));
+        return taken;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + units * 3);
+    char* end = utf16_to_utf8_before_nul(in, units, out.data() + start, taken);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return taken;
+}
+
 void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {
     const std::size_t start = out.size();
     out.resize(start + utf8.size());  // a byte for each character, which takes one or more

@@ -10,15 +10,18 @@
 namespace zivirozo::logs::evt {
 namespace {
 
-// A UTF-16 text from `at` to its NUL unit, within `end`.
+// Where a UTF-16 text from `at` to its NUL unit, within `end`, lies.
 struct Text {
     std::string_view bytes;
     bool terminated;  // a NUL unit ends it before `end`
 };
 
-Text text_at(std::span<const std::uint8_t> record, std::size_t at, std::size_t end) {
+// The text at `at` (no further than `end`), its UTF-8 appended to `out`: its
+// end is found as it is converted.
+Text append_text_at(std::span<const std::uint8_t> record, std::size_t at, std::size_t end,
+                    std::string& out) {
     const std::size_t units = at < end ? (end - at) / 2 : 0;
-    const std::size_t before = utf16_units_before_nul(record.data() + at, units);
+    const std::size_t before = append_utf16_before_nul(record.data() + at, units, out);
     return {std::string_view(reinterpret_cast<const char*>(record.data() + at), 2 * before),
             before < units};
 }
@@ -46,11 +49,10 @@ std::string read_details(std::span<const std::uint8_t> record, LogEvent& event,
 
     // The event's texts are written into its own strings, whose room is kept
     // from record to record.
-    const Text source = text_at(record, kRecordFixedPart, end);
-    append_utf16le_as_utf8(source.bytes, event.source);
+    const Text source = append_text_at(record, kRecordFixedPart, end, event.source);
     if (source.terminated) {
-        const Text computer = text_at(record, kRecordFixedPart + source.bytes.size() + 2, end);
-        append_utf16le_as_utf8(computer.bytes, event.computer);
+        const Text computer =
+            append_text_at(record, kRecordFixedPart + source.bytes.size() + 2, end, event.computer);
         if (!computer.terminated)
             add_problem(problems, "the computer name runs to the record's end");
     } else {
@@ -84,8 +86,7 @@ std::string read_details(std::span<const std::uint8_t> record, LogEvent& event,
                                           std::to_string(count) + " lie past the record's end");
                 break;
             }
-            const Text text = text_at(record, at, end);
-            append_utf16le_as_utf8(text.bytes, slots.next(event.strings, strings++));
+            const Text text = append_text_at(record, at, end, slots.next(event.strings, strings++));
             at += text.bytes.size() + 2;
         }
     }
