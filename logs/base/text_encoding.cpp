@@ -121,6 +121,35 @@ std::size_t ascii_prefix(std::string_view text) {
     return at;
 }
 
+// The length of the run at the start of `text` before its first NUL or
+// byte from 0x80 up: sixteen bytes at a time where the target has SSE2, then
+// eight in a word (a subtraction's borrow marks the NULs; the lowest mark is
+// always one), then a byte at a time.
+std::size_t ascii_before_nul(std::string_view text) {
+    std::size_t at = 0;
+#if ZIVIROZO_TEXT_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(block) |
+                                                 _mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+        if (stops != 0) return at + static_cast<std::size_t>(std::countr_zero(stops));
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+        for (; at + kWord <= text.size(); at += kWord) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + at, kWord);
+            if (const std::uint64_t stops = (word & kHigh) | ((word - kOnes) & ~word & kHigh))
+                return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+        }
+    }
+    while (at < text.size() && text[at] != '\0' && static_cast<unsigned char>(text[at]) < 0x80)
+        ++at;
+    return at;
+}
+
 }  // namespace
 
 std::string utf8_to_utf16le(std::string_view utf8) {
@@ -231,6 +260,21 @@ char* cp1252_to_utf8_at(std::string_view cp1252, char* end) {
 }
 
 }  // namespace
+
+std::size_t append_cp1252_before_nul(std::string_view cp1252, std::string& out) {
+    // ASCII up to the NUL, as a record's texts mostly are: one look, one append.
+    const std::size_t plain = ascii_before_nul(cp1252);
+    if (plain == cp1252.size() || cp1252[plain] == '\0') {
+        out.append(cp1252.data(), plain);
+        return plain;
+    }
+    const void* nul = std::memchr(cp1252.data() + plain, 0, cp1252.size() - plain);
+    const std::size_t taken =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - cp1252.data())
+            : cp1252.size();
+    append_cp1252_as_utf8(cp1252.substr(0, taken), out);
+    return taken;
+}
 
 void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
     // Text of logs is mostly ASCII: that much goes on in one append.

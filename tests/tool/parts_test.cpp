@@ -9,6 +9,7 @@
 
 #include "logs/base/little_endian.h"
 #include "logs/base/security_id.h"
+#include "logs/base/text_at.h"
 #include "logs/event_record.h"
 #include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/control_escapes.h"
@@ -70,6 +71,41 @@ TEST(TextEncoding, ConvertsTheSameWithinAsciiAtEveryOffset) {
             EXPECT_EQ(cp1252_to_utf8(head + one + head), head + cp1252_to_utf8(one) + head)
                 << "byte " << b << " after " << before;
         }
+    }
+}
+
+// A record's Windows-1252 text read up to its NUL in one pass, as finding the
+// NUL and converting what is before it give it: a NUL or a byte from 0x80 up
+// at every place of a block, one after the other, and random texts.
+TEST(TextEncoding, ReadsWindows1252UpToItsNulAsTheSearchThenTheConversion) {
+    const auto expect_same = [](const std::string& text, const std::string& context) {
+        const std::size_t nul = std::min(text.find('\0'), text.size());
+        std::string expected = "x=", out = "x=";
+        append_cp1252_as_utf8(std::string_view(text).substr(0, nul), expected);
+        EXPECT_EQ(append_cp1252_before_nul(text, out), nul) << context;
+        EXPECT_EQ(out, expected) << context;
+    };
+    const std::string_view kStops[] = {
+        std::string_view("\0", 1),    "\x80", "\xE9", "\xFF", std::string_view("\xE9\0", 2),
+        std::string_view("\0\xE9", 2)};
+    for (const std::string_view stop : kStops) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            for (const std::size_t after : {0u, 5u, 20u}) {
+                std::string text(at, 'a');
+                text += stop;
+                text.append(after, 'z');
+                expect_same(text, "byte " + std::to_string(static_cast<unsigned char>(stop[0])) +
+                                      " at " + std::to_string(at) + ", " + std::to_string(after) +
+                                      " after");
+            }
+        }
+    }
+    std::mt19937 random(12);
+    for (int i = 0; i < 5000; ++i) {
+        std::string text(random() % 50, 'a');
+        for (char& c : text)
+            if (random() % 8 == 0) c = static_cast<char>(random() % 256);
+        expect_same(text, "case " + std::to_string(i));
     }
 }
 
