@@ -32,36 +32,51 @@ constexpr std::array<bool, 256> make_escape_starts() {
 }
 constexpr std::array<bool, 256> kEscapeStarts = make_escape_starts();
 
-// The length of the run at `at` that holds no escape start. Sixteen bytes at
-// a time where the target has SSE2: a block with no byte below 0x20, no DEL
-// and no 0xC2 is passed whole, and a byte of those is looked up alone (tab,
-// CR and LF stay, and the blocks go on after them).
+// The bytes that stop a block of sixteen: the escape starts, and tab, CR
+// and LF, which stay. Below 0x20 unsigned is a signed compare of the bytes
+// moved by 0x80.
+#if ZIVIROZO_ESCAPES_SSE2
+unsigned stops_in(__m128i block) {
+    const __m128i sign = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i space = _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80));
+    const __m128i stops =
+        _mm_or_si128(_mm_cmplt_epi8(_mm_xor_si128(block, sign), space),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F)),
+                                  _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xC2)))));
+    return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+#endif
+
+// The first byte at `from` or after that may start an escape, or the end.
+// Sixteen bytes at a time where the target has SSE2 (the stops of a block
+// are looked up one by one by the caller), the last ones as the sixteen that
+// end the text, which overlap bytes already passed.
+std::size_t next_stop(std::string_view utf8, std::size_t from) {
+#if ZIVIROZO_ESCAPES_SSE2
+    const auto block_at = [&](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + at));
+    };
+    for (; from + 16 <= utf8.size(); from += 16)
+        if (const unsigned stops = stops_in(block_at(from)); stops != 0)
+            return from + static_cast<std::size_t>(std::countr_zero(stops));
+    if (from < utf8.size() && utf8.size() >= 16) {
+        const std::size_t last = utf8.size() - 16;
+        const unsigned stops = stops_in(block_at(last)) >> (from - last);
+        return stops != 0 ? from + static_cast<std::size_t>(std::countr_zero(stops)) : utf8.size();
+    }
+#endif
+    while (from < utf8.size() && !kEscapeStarts[static_cast<std::uint8_t>(utf8[from])]) ++from;
+    return from;
+}
+
+// The length of the run at `at` that holds no escape start.
 std::size_t plain_run(std::string_view utf8, std::size_t at) {
     std::size_t end = at;
-#if ZIVIROZO_ESCAPES_SSE2
-    const __m128i sign = _mm_set1_epi8(static_cast<char>(0x80));
-    // Unsigned "below 0x20" as a signed compare of the bytes moved by 0x80.
-    const __m128i space = _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80));
-    const __m128i del = _mm_set1_epi8(0x7F);
-    const __m128i c1_lead = _mm_set1_epi8(static_cast<char>(0xC2));
-#endif
     for (;;) {
-#if ZIVIROZO_ESCAPES_SSE2
-        for (; end + 16 <= utf8.size(); end += 16) {
-            const __m128i block =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + end));
-            const __m128i stops = _mm_or_si128(
-                _mm_cmplt_epi8(_mm_xor_si128(block, sign), space),
-                _mm_or_si128(_mm_cmpeq_epi8(block, del), _mm_cmpeq_epi8(block, c1_lead)));
-            if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops)); mask != 0) {
-                end += static_cast<std::size_t>(std::countr_zero(mask));
-                break;
-            }
-        }
-#endif
+        end = next_stop(utf8, end);
         if (end == utf8.size() || kEscapeStarts[static_cast<std::uint8_t>(utf8[end])])
             return end - at;
-        ++end;
+        ++end;  // a tab, CR or LF
     }
 }
 
