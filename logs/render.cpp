@@ -90,16 +90,21 @@ class TimeText {
     // The date and time of day in `text`; false for a time format_time
     // writes in full.
     bool clock(std::int64_t seconds, bool iso, char (&text)[kClock]) {
-        // A record's two times are most often the same second.
-        if (last_ && seconds == last_seconds_ && iso == last_iso_) {
-            std::memcpy(text, last_clock_, kClock);
-            return true;
-        }
         constexpr std::int64_t kDay = 86400;
         // Far past the years of four digits, and away from the ends of the
         // type, where the division below could overflow.
         constexpr std::int64_t kFar = std::int64_t{1} << 50;
         if (seconds < -kFar || seconds > kFar) return false;
+        // A record's two times are most often the same second, and a log's
+        // records come many to a minute: within the minute of the last time
+        // written, only the seconds' digits are new.
+        if (last_ && iso == last_iso_ && seconds >= last_minute_ && seconds - last_minute_ < 60) {
+            const auto second = static_cast<unsigned>(seconds - last_minute_);
+            std::memcpy(text, last_clock_, kClock - 2);
+            text[kClock - 2] = static_cast<char>('0' + second / 10);
+            text[kClock - 1] = static_cast<char>('0' + second % 10);
+            return true;
+        }
         const std::int64_t day = seconds >= 0 ? seconds / kDay : -((kDay - 1 - seconds) / kDay);
         if (!known_ || day != day_) learn(day * kDay, day);
         if (!four_digits_) return false;
@@ -127,7 +132,7 @@ class TimeText {
         std::memcpy(text, clock, kClock);
         std::memcpy(last_clock_, clock, kClock);
         last_ = true;
-        last_seconds_ = seconds;
+        last_minute_ = seconds - second;
         last_iso_ = iso;
         return true;
     }
@@ -151,9 +156,9 @@ class TimeText {
     std::int64_t day_ = 0;
     bool four_digits_ = false;
     char date_[8] = {};
-    // The last time written by clock(), and its text.
+    // The minute of the last time clock() worked out, and that time's text.
     bool last_ = false;
-    std::int64_t last_seconds_ = 0;
+    std::int64_t last_minute_ = 0;
     bool last_iso_ = false;
     char last_clock_[kClock] = {};
 };
