@@ -355,10 +355,13 @@ def _per_piece(decided, pieces, events):
 
 
 def _shuffle_rows(part, rpiece):
-    return {rpiece: part[rpiece]} if rpiece in part else {}
+    return _decide.own_rows(part, rpiece)
 
 
 def _render_piece(read, partitions, rpiece, json, quiet, several):
+    """A piece's inputs rendered (their compact form: one bytes object travels
+    to the client far faster than a list of values), the origins of their
+    duplicates and whether a bundle was among them."""
     head, decided = read[0], _decide.piece_rows(partitions, rpiece)
     counts, rows, origins = _decide.for_piece(decided, int(decided["entry"].max()) + 1
                                               if len(decided) else 0)
@@ -369,16 +372,10 @@ def _render_piece(read, partitions, rpiece, json, quiet, several):
 def _finish(rendered, several, json, quiet, filters):
     """The output, from each render piece's inputs in order: run by the
     client, which receives only the rendered sections and small counts."""
-    names = {(rpiece, at): one[0] for rpiece, (inputs, _, _) in enumerate(rendered)
-             for at, one in enumerate(inputs)}
-    inputs, origins = [], []
-    for piece_inputs, piece_origins, _ in rendered:
-        for at, one in enumerate(piece_inputs):
-            inputs.append(one)
-            found = piece_origins[at] if at < len(piece_origins) else []
-            origins.append([names[rpiece, entry] for _, rpiece, entry in found])
     several = several or any(bundles for _, _, bundles in rendered)
-    return _zivirozo.render_rendered(inputs, origins, several, json, quiet, filters)
+    return _zivirozo.render_rendered([one for one, _, _ in rendered],
+                                     [origins for _, origins, _ in rendered],
+                                     several, json, quiet, filters)
 
 
 class Rendered:
