@@ -130,7 +130,8 @@ def memory_rows(rows, args, build, tool, large):
         peaks = memory_run(build, [large] * copies)
         rows.append((f"peak memory over {copies} copies of the large log "
                      f"({copies * decoded_events(tool, [large]):,} decoded events), two workers",
-                     f"client {peaks['client']:.0f} MB, largest task's result {peaks['task']:.0f} MB",
+                     f"client {peaks['client']:.0f} MB, largest task's peak {peaks['task']:.0f} MB "
+                     f"({peaks['name']}, {peaks['arrived']:.0f} MB of it keys arriving for later tasks)",
                      f"scheduler {peaks['scheduler']:.0f} MB, largest worker process "
                      f"{peaks['worker']:.0f} MB, {peaks['seconds']:.0f} s"))
 
@@ -164,29 +165,55 @@ MEMORY_CLIENT = """
 import sys, time
 import distributed, zivirozo, zivirozo.dask as fleet
 
+def status(field):
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith(field)) / 1024
+
 def peak():
     # VmHWM: this process's own peak (ru_maxrss would keep its parent's across exec).
-    with open("/proc/self/status") as status:
-        return next(int(line.split()[1]) for line in status if line.startswith("VmHWM")) / 1024
+    return status("VmHWM")
 
-def largest(dask_scheduler):
-    return max((task.nbytes or 0 for task in dask_scheduler.tasks.values()), default=0) / 2**20
+class TaskPeaks(distributed.WorkerPlugin):
+    # Each task's own peak: the worker's high-water mark is reset as a task
+    # starts (one thread a worker: tasks do not overlap), and read as it ends,
+    # above what the process held at its start.
+    # The keys that arrive meanwhile, for the worker's later tasks, are told apart.
+    def setup(self, worker):
+        self.worker = worker
+        self.largest, self.name, self.start, self.process, self.arrived = 0.0, "", 0.0, 0.0, 0.0
+        self.arrived_then = 0.0
+    def transition(self, key, start, finish, **kwargs):
+        self.process = max(self.process, status("VmHWM"))
+        if finish == "executing":
+            with open("/proc/self/clear_refs", "w") as refs:
+                refs.write("5")
+            self.start, self.arrived = status("VmRSS"), 0.0
+        elif start == "flight" and finish == "memory":
+            self.arrived += (self.worker.state.tasks[key].nbytes or 0) / 2**20
+        elif start == "executing" and status("VmHWM") - self.start > self.largest:
+            self.largest, self.name = status("VmHWM") - self.start, str(key)
+            self.arrived_then = self.arrived
+
+def largest_task(dask_worker):
+    plugin = dask_worker.plugins["task-peaks"]
+    return plugin.largest, plugin.name, plugin.arrived_then
+
+def process_peak(dask_worker):
+    return max(dask_worker.plugins["task-peaks"].process, peak())
 
 client = distributed.Client(sys.argv[1])
 client.wait_for_workers(2)
+client.register_worker_plugin(TaskPeaks(), name="task-peaks")
 started = time.perf_counter()
-rendered = fleet.rendered_graph(fleet.list_on_cluster(sys.argv[2:])[0],
-                                zivirozo._options(jobs=1),
-                                False, True, False, fleet.task_bytes(fleet.list_inputs(sys.argv[2:])[0], 2),
-                                fleet.FAN_IN, None, fleet.partitions_for(fleet.list_inputs(sys.argv[2:])[0], 2))
-futures = client.compute(rendered.pieces)
-biggest = 0
-while not all(future.done() for future in futures):
-    biggest = max(biggest, client.run_on_scheduler(largest))
-    time.sleep(0.05)
-rendered.finish(client.gather(futures))
+items = fleet.list_on_cluster(sys.argv[2:])[0]
+size = fleet.task_bytes(items, 2)
+rendered = fleet.rendered_graph(items, zivirozo._options(jobs=1), False, True, False, size,
+                                fleet.FAN_IN, None, fleet.partitions_for(items, 2, size))
+rendered.finish(client.gather(client.compute(rendered.pieces)))
 seconds = time.perf_counter() - started
-print(seconds, peak(), client.run_on_scheduler(peak), max(client.run(peak).values()), biggest)
+task, name, arrived = max(client.run(largest_task).values())
+print(seconds, peak(), client.run_on_scheduler(peak), max(client.run(process_peak).values()), task,
+      arrived, name.split("-")[0].strip("('"))
 """
 
 
@@ -202,8 +229,10 @@ def memory_run(build, inputs):
                                                "--no-dashboard", "--memory-limit", "0"], **quiet))
         done = subprocess.run([sys.executable, "-c", MEMORY_CLIENT, address, *inputs], env=env,
                               capture_output=True, check=True, text=True)
-        seconds, client, scheduler, worker, task = map(float, done.stdout.split())
-        return dict(seconds=seconds, client=client, scheduler=scheduler, worker=worker, task=task)
+        *numbers, name = done.stdout.split()
+        seconds, client, scheduler, worker, task, arrived = map(float, numbers)
+        return dict(seconds=seconds, client=client, scheduler=scheduler, worker=worker, task=task,
+                    arrived=arrived, name=name)
     finally:
         for process in processes:
             process.terminate()

@@ -2,6 +2,7 @@
 // reads on the workers of a cluster and joins in the inputs' order. Each
 // piece pickles to its compact form, so the scheduler moves a few bytes per
 // decoded event, never a log's contents.
+#include <initializer_list>
 #include <iterator>
 #include <string_view>
 #include <tuple>
@@ -90,22 +91,31 @@ py::dict key_columns(const PartialSummary& self) {
     return columns;
 }
 
-py::bytes render_inputs(
-    const PartialSummary& self, const std::vector<std::uint64_t>& decoded,
-    const std::vector<std::uint64_t>& filtered, const std::vector<std::uint64_t>& duplicates,
-    const std::vector<std::uint32_t>& entries, const std::vector<std::uint64_t>& groups,
-    const std::vector<std::uint64_t>& counts, const std::vector<std::int64_t>& first_seen,
-    const std::vector<std::int64_t>& last_seen, bool json, bool quiet, bool several) {
+// A column of numbers as given (a numpy array, a list), in the width it is read as.
+template <typename T>
+using Column = py::array_t<T, py::array::c_style | py::array::forcecast>;
+
+py::bytes render_inputs(const PartialSummary& self, const Column<std::uint64_t>& decoded,
+                        const Column<std::uint64_t>& filtered,
+                        const Column<std::uint64_t>& duplicates,
+                        const Column<std::uint32_t>& entries, const Column<std::uint64_t>& groups,
+                        const Column<std::uint64_t>& counts, const Column<std::int64_t>& first_seen,
+                        const Column<std::int64_t>& last_seen, bool json, bool quiet,
+                        bool several) {
+    for (const py::array* given : std::initializer_list<const py::array*>{
+             &decoded, &filtered, &duplicates, &entries, &groups, &counts, &first_seen, &last_seen})
+        if (given->ndim() != 1) throw py::value_error("columns of one dimension");
     if (filtered.size() != decoded.size() || duplicates.size() != decoded.size() ||
         groups.size() != entries.size() || counts.size() != entries.size() ||
         first_seen.size() != entries.size() || last_seen.size() != entries.size())
         throw py::value_error("columns of different lengths");
-    std::vector<logs::DecidedInput> decided(decoded.size());
-    for (std::size_t i = 0; i < decided.size(); ++i)
-        decided[i] = {decoded[i], filtered[i], duplicates[i]};
-    std::vector<logs::DecidedRow> rows(entries.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = {entries[i], groups[i], counts[i], first_seen[i], last_seen[i]};
+    std::vector<logs::DecidedInput> decided(static_cast<std::size_t>(decoded.size()));
+    for (py::ssize_t i = 0; i < decoded.size(); ++i)
+        decided[static_cast<std::size_t>(i)] = {decoded.at(i), filtered.at(i), duplicates.at(i)};
+    std::vector<logs::DecidedRow> rows(static_cast<std::size_t>(entries.size()));
+    for (py::ssize_t i = 0; i < entries.size(); ++i)
+        rows[static_cast<std::size_t>(i)] = {entries.at(i), groups.at(i), counts.at(i),
+                                             first_seen.at(i), last_seen.at(i)};
     std::vector<logs::RenderedInput> rendered;
     {
         const py::gil_scoped_release released;

@@ -76,9 +76,10 @@ def joined(parts):
             for name, dtype in KEY_COLUMNS.items()}
 
 
-def decide_by_piece(parts, events=False):
-    """decide() of one partition's buckets, sorted by render piece."""
-    decided = decide(joined(parts), events)
+def decide_by_piece(parts, events=False, member=None):
+    """decide() of one partition's buckets (each the `member` of a part, when
+    given), sorted by render piece."""
+    decided = decide(joined(parts if member is None else [part[member] for part in parts]), events)
     return decided[numpy.argsort(decided["rpiece"], kind="stable")]
 
 

@@ -177,13 +177,35 @@ def _plan_ranges(item, per_range):
     return _zivirozo.plan_ranges(_os.fsencode(item.path), per_range)
 
 
-def _tree(parts, options, fan_in):
-    """Joins the parts, in order, in a tree of tasks of `fan_in` parts each."""
-    from dask import delayed
+class Tasks:
+    """A run's task graph, as one mapping of keys to tasks (a function and its
+    arguments, among which a key, or a list of keys, stands for those tasks'
+    results): dask.delayed makes a layer of a graph for each task, which costs
+    the client kilobytes a task where this costs a tuple."""
 
-    join = delayed(_join)
+    def __init__(self):
+        import uuid
+
+        self.graph = {}
+        self._run = uuid.uuid4().hex
+
+    def add(self, function, *arguments):
+        """The key of a new task of `function` over `arguments`."""
+        key = f"{function.__name__.lstrip('_')}-{self._run}-{len(self.graph)}"
+        self.graph[key] = (function, *arguments)
+        return key
+
+    def delayed(self, keys):
+        """The tasks' results as Dask's delayed values, each over the whole graph."""
+        from dask.delayed import Delayed
+
+        return [Delayed(key, self.graph) for key in keys]
+
+
+def _tree(tasks, parts, options, fan_in):
+    """Joins the parts, in order, in a tree of tasks of `fan_in` parts each."""
     while len(parts) > 1:
-        parts = [join(parts[at:at + fan_in], options) for at in range(0, len(parts), fan_in)]
+        parts = [tasks.add(_join, parts[at:at + fan_in], options) for at in range(0, len(parts), fan_in)]
     return parts[0]
 
 
@@ -280,23 +302,21 @@ def partitions_for(items, slots, task_size=None):
     return max(1, min(wanted, KEY_BUCKETS // max(1, reads)))
 
 
-def _pieces(items, options, task_size, fan_in, partitions, range_chunks=None, events=False):
-    """(the delayed reads of the render pieces in the inputs' order, whose
-    first member is the piece's head; the delayed reads that hold keys):
+def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=None,
+            events=False):
+    """(the keys of the reads of the render pieces in the inputs' order, whose
+    first member is the piece's head; the keys of the reads that hold keys):
     small inputs read in batches of about `task_size` bytes (with `events`,
     one input a piece, kept whole with its event lines), a large local .evtx
     in ranges of `range_chunks` chunks (default: about `task_size` bytes; 0:
     never), its ranges' heads joined into its render piece."""
-    from dask import delayed
-
     per_range = 0 if events else (
         max(1, task_size // CHUNK_BYTES) if range_chunks is None else range_chunks)
     plans = _plans(items, per_range)
     heads, reads = [], []
-    take = delayed(_shuffle_bucket, pure=True)
 
     def batch_of(batch):
-        read = delayed(_read_batch_keys)(batch, options, len(heads), partitions)
+        read = tasks.add(_read_batch_keys, batch, options, len(heads), partitions)
         heads.append(read)
         reads.append(read)
 
@@ -304,7 +324,7 @@ def _pieces(items, options, task_size, fan_in, partitions, range_chunks=None, ev
     for item in items:
         ranges = plans.get(item.position)
         if events:
-            read = delayed(_read_whole_keys)(item, item.position, options, len(heads), partitions)
+            read = tasks.add(_read_whole_keys, item, item.position, options, len(heads), partitions)
             heads.append(read)
             reads.append(read)
             continue
@@ -313,12 +333,13 @@ def _pieces(items, options, task_size, fan_in, partitions, range_chunks=None, ev
                 batch_of(batch)
                 batch, batch_size = [], 0
             rpiece = len(heads)
-            read = [delayed(_read_range_keys)(item, first, count, index, len(ranges),
-                                              options, rpiece, partitions)
+            read = [tasks.add(_read_range_keys, item, first, count, index, len(ranges), options,
+                              rpiece, partitions)
                     for index, (first, count) in enumerate(ranges)]
             reads.extend(read)
-            joined = delayed(_head_keys)(_tree([take(one, 0) for one in read], options, fan_in),
-                                         rpiece, partitions)
+            range_heads = [tasks.add(_shuffle_bucket, one, 0) for one in read]
+            joined = tasks.add(_head_keys, _tree(tasks, range_heads, options, fan_in), rpiece,
+                               partitions)
             heads.append(joined)
             reads.append(joined)
             continue
@@ -332,26 +353,26 @@ def _pieces(items, options, task_size, fan_in, partitions, range_chunks=None, ev
     return heads, reads
 
 
-def _decisions(reads, partitions, events=False):
-    """The delayed decisions of each partition, {render piece: its rows}: the
-    partition's bucket of every reading task joined and decided in one task."""
-    from dask import delayed
+def _decisions(tasks, reads, partitions, events=False):
+    """The keys of each partition's decisions (by render piece): the
+    partition's bucket of every reading task joined and decided in one task.
+    A single partition takes the reading tasks' results whole, where they
+    hold a head besides: a task less for each, and one round less."""
+    if partitions == 1 and not events:
+        return [tasks.add(_decide.decide_by_piece, reads, events, 1)]
+    return [tasks.add(_decide.decide_by_piece, [tasks.add(_shuffle_bucket, read, 1 + at)
+                                                for read in reads], events)
+            for at in range(partitions)]
 
-    take = delayed(_shuffle_bucket, pure=True)
-    decide = delayed(_decide.decide_by_piece, pure=True)
-    return [decide([take(read, 1 + at) for read in reads], events) for at in range(partitions)]
 
-
-def _per_piece(decided, pieces, events):
-    """Each render piece's delayed decisions, from every partition: the
-    partitions themselves when they are small (counts per input and group),
-    each piece's own rows of each when they hold every event to write out."""
-    from dask import delayed
-
+def _per_piece(tasks, decided, pieces, events):
+    """Each render piece's decisions, from every partition: the partitions
+    themselves when they are small (counts per input and group), each piece's
+    own rows of each when they hold every event to write out."""
     if not events:
         return [decided] * pieces
-    own = delayed(_shuffle_rows, pure=True)
-    return [[own(part, rpiece) for part in decided] for rpiece in range(pieces)]
+    return [[tasks.add(_shuffle_rows, part, rpiece) for part in decided]
+            for rpiece in range(pieces)]
 
 
 def _shuffle_rows(part, rpiece):
@@ -379,7 +400,8 @@ def _finish(rendered, several, json, quiet, filters):
 
 
 class Rendered:
-    """A run's delayed render pieces, and what makes the output of their results."""
+    """A run's render pieces (Dask's delayed values), and what makes the output
+    of their results."""
 
     def __init__(self, pieces, several, json, quiet, filters):
         self.pieces = pieces
@@ -396,14 +418,11 @@ class Rendered:
         return output, outcome, problems
 
 
-def _rendered(heads, decided, items, json, quiet, filters):
-    from dask import delayed
-
+def _rendered(tasks, heads, decided, items, json, quiet, filters):
     several = len(items) > 1
-    render = delayed(_render_piece)
-    pieces = [render(head, decided[rpiece], rpiece, json, quiet, several)
+    pieces = [tasks.add(_render_piece, head, decided[rpiece], rpiece, json, quiet, several)
               for rpiece, head in enumerate(heads)]
-    return Rendered(pieces, several, json, quiet, filters)
+    return Rendered(tasks.delayed(pieces), several, json, quiet, filters)
 
 
 def _check_inputs(inputs, client=None):
@@ -456,9 +475,10 @@ def rendered_graph(items, options, filters, json, quiet, task_size, fan_in, rang
     """The delayed output of the inputs listed (a Rendered): each input's part
     rendered by a task of the piece that read it, once its duplicates are
     decided in `partitions` partitions; its finish() joins them in order."""
-    heads, reads = _pieces(items, options, task_size, fan_in, partitions, range_chunks)
-    decided = _per_piece(_decisions(reads, partitions), len(heads), False)
-    return _rendered(heads, decided, items, json, quiet, filters)
+    tasks = Tasks()
+    heads, reads = _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks)
+    decided = _per_piece(tasks, _decisions(tasks, reads, partitions), len(heads), False)
+    return _rendered(tasks, heads, decided, items, json, quiet, filters)
 
 
 @_run_keywords(leave_out=_NOT_ON_A_FLEET)
@@ -550,10 +570,12 @@ def _empty_frame():
 
 
 def _event_graph(items, options, fan_in, partitions):
-    """(each input's delayed read, its partial with its event lines first; the
-    delayed decisions of each from every partition)."""
-    reads, _ = _pieces(items, options, 0, fan_in, partitions, events=True)
-    return reads, _per_piece(_decisions(reads, partitions, events=True), len(reads), True)
+    """(the graph; the key of each input's read, its partial with its event
+    lines first; the keys of the decisions of each from every partition)."""
+    tasks = Tasks()
+    reads, _ = _pieces(tasks, items, options, 0, fan_in, partitions, events=True)
+    return tasks, reads, _per_piece(tasks, _decisions(tasks, reads, partitions, events=True),
+                                    len(reads), True)
 
 
 @_run_keywords(leave_out=_NOT_ON_A_FLEET, jobs=0)
@@ -568,12 +590,11 @@ def read_events(inputs, *, fan_in=FAN_IN, **options):
     core, since each input is read by one task. Each partition is computed
     as it is asked for, once the duplicates are decided."""
     import dask.dataframe
-    from dask import delayed
 
     client = _client(None)
     items = _check_inputs(inputs, client)
     options = _options(**options)
-    reads, decided = _event_graph(items, options, fan_in, partitions_for(items, _slots(client)))
-    partition = delayed(_partition)
-    frames = [partition(read, decided[rpiece], rpiece) for rpiece, read in enumerate(reads)]
-    return dask.dataframe.from_delayed(frames, meta=_empty_frame(), verify_meta=False)
+    tasks, reads, decided = _event_graph(items, options, fan_in,
+                                         partitions_for(items, _slots(client)))
+    frames = [tasks.add(_partition, read, decided[rpiece], rpiece) for rpiece, read in enumerate(reads)]
+    return dask.dataframe.from_delayed(tasks.delayed(frames), meta=_empty_frame(), verify_meta=False)

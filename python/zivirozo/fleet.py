@@ -120,16 +120,16 @@ def _write_events(client, items, options, directory, rendered_args):
     """Reads the inputs with their event lines, writes each input's kept events
     as its partition is done (in the inputs' order, each released once
     written), and returns the rendered summary."""
-    from dask import delayed
     from distributed import as_completed
 
     from . import dask as fleet
 
     os.makedirs(directory, exist_ok=True)
-    reads, decided = fleet._event_graph(items, options, fleet.FAN_IN,
-                                        fleet.partitions_for(items, fleet._slots(client)))
-    rendered = fleet._rendered(reads, decided, items, *rendered_args)
-    texts = [delayed(_partition_text)(read, decided[piece], piece) for piece, read in enumerate(reads)]
+    tasks, reads, decided = fleet._event_graph(items, options, fleet.FAN_IN,
+                                               fleet.partitions_for(items, fleet._slots(client)))
+    rendered = fleet._rendered(tasks, reads, decided, items, *rendered_args)
+    texts = tasks.delayed([tasks.add(_partition_text, read, decided[piece], piece)
+                           for piece, read in enumerate(reads)])
     summary = client.compute(rendered.pieces)
     _show_progress(summary)
     futures = client.compute(texts)
