@@ -92,9 +92,10 @@ def main():
                 times["tasks"] = time.perf_counter() - started
         cluster.close()
 
-    # What each decoded event sends through the shuffle: its key's columns.
+    # What each decoded event sends through the shuffle: its key's columns (a
+    # bucket's render piece is one number).
     piece = zivirozo._zivirozo.PartialSummary.read_path(logs[0], os.fsencode(logs[0]), 0, 0, options, False)
-    keys = fleet._decide.joined(fleet._decide.buckets(piece.keys(), 0, 1))
+    keys = fleet._decide.buckets(piece.keys(), 0, 1)[0]
     decoded = decoded_events(tool, logs)
 
     rows.append(("500 logs (%.0f MB), one worker" % logs_mb, f"{times[1, 'logs']:.2f} s",
@@ -110,7 +111,7 @@ def main():
                  f"two workers: {times[2, 'tiny'] / len(tiny) * 1000:.1f} ms"))
     rows.append((f"the scheduler's cost of {args.tasks:,} empty tasks (one worker)",
                  f"{times['tasks']:.1f} s", f"{times['tasks'] / args.tasks * 1000:.2f} ms a task"))
-    per_key = sum(column.nbytes for column in keys.values()) / len(keys["hash"])
+    per_key = sum(getattr(column, "nbytes", 0) for column in keys.values()) / len(keys["hash"])
     rows.append(("keys through the shuffle", f"{per_key:.0f} bytes an event",
                  f"{decoded:,} decoded events in the 500 logs"))
     memory_rows(rows, args, build, tool, large)

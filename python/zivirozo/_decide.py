@@ -13,8 +13,9 @@ import numpy
 # What tells an event from another (DuplicateKey's members).
 KEY = ["hash", "time_generated", "time_written", "record_number", "event_id"]
 
-# The columns of a piece's keys: PartialSummary.keys() and the render piece
-# whose input read them.
+# The columns of a piece's keys that a partition decides on: of
+# PartialSummary.keys() (whose read_again the order tells: it is the highest),
+# and the render piece whose input read them, which a bucket holds once.
 KEY_COLUMNS = {
     "hash": "uint64",
     "time_generated": "int64",
@@ -27,7 +28,6 @@ KEY_COLUMNS = {
     "time": "int64",
     "group": "uint64",
     "kept": "uint8",
-    "read_again": "uint8",
     "rpiece": "int64",
 }
 
@@ -49,15 +49,16 @@ def buckets(columns, rpiece, partitions):
     """A piece's keys (PartialSummary.keys()) with their render piece, split
     into `partitions` buckets of columns: every reading of a key in the same
     bucket, whichever piece read it."""
-    columns["rpiece"] = numpy.full(len(columns["hash"]), rpiece, dtype="int64")
+    columns = {name: columns[name] for name in KEY_COLUMNS if name != "rpiece"}
     if partitions == 1:
-        return (columns,)
+        return (dict(columns, rpiece=rpiece),)
     # A 16-bit bucket number sorts by radix, in one pass.
     bucket = (_mixed(columns) % numpy.uint64(partitions)).astype("uint16")
     at = numpy.argsort(bucket, kind="stable")
     bounds = numpy.searchsorted(bucket[at], numpy.arange(1, partitions))
     split = {name: numpy.split(values[at], bounds) for name, values in columns.items()}
-    return tuple({name: split[name][p] for name in split} for p in range(partitions))
+    return tuple(dict({name: split[name][p] for name in split}, rpiece=rpiece)
+                 for p in range(partitions))
 
 
 def _mixed(columns):
@@ -72,8 +73,11 @@ def _mixed(columns):
 
 def joined(parts):
     """The buckets of one partition, from every reading task, as one set of columns."""
-    return {name: numpy.concatenate([part[name] for part in parts]).astype(dtype, copy=False)
-            for name, dtype in KEY_COLUMNS.items()}
+    columns = {name: numpy.concatenate([part[name] for part in parts]).astype(dtype, copy=False)
+               for name, dtype in KEY_COLUMNS.items() if name != "rpiece"}
+    columns["rpiece"] = numpy.concatenate([numpy.full(len(part["hash"]), part["rpiece"], "int64")
+                                           for part in parts])
+    return columns
 
 
 def decide_by_piece(parts, events=False, member=None):
