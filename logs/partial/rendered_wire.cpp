@@ -10,9 +10,9 @@ namespace {
 constexpr std::string_view kMagic = "zivirozo rendered inputs 1";
 
 std::uint64_t Counts::*const kCounts[] = {
-    &Counts::read,     &Counts::recovered, &Counts::decoded,    &Counts::skipped,
-    &Counts::unreadable, &Counts::filtered, &Counts::not_read, &Counts::duplicates,
-    &Counts::bundles_damaged,
+    &Counts::read,     &Counts::recovered,  &Counts::decoded,
+    &Counts::skipped,  &Counts::unreadable, &Counts::filtered,
+    &Counts::not_read, &Counts::duplicates, &Counts::bundles_damaged,
 };
 
 // The least bytes of each item, so that no count asks for more than is there:

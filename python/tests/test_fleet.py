@@ -342,3 +342,19 @@ def test_decisions_that_name_nothing_of_the_piece_are_refused(generated, decided
         "a.evtx", os.fsencode(generated["evtx"]), 0, 0, options, False).head()
     with pytest.raises(ValueError, match=why):
         piece.render_inputs(*decided, *rows, False, False, False)
+
+
+@pytest.mark.parametrize("cut, origins, why", [
+    (None, [[(0, 0, 1)]], "an origin of no input of its piece"),
+    (None, [[(1, 0, 0)]], "an origin of no input of its piece"),
+    (None, [[(0, 1, 0)]], "an origin of no piece"),
+    (None, [], "origins for another number of pieces"),
+    (10, [[]], "not a partial summary"),
+])
+def test_rendered_pieces_that_do_not_hold_together_are_refused(generated, cut, origins, why):
+    piece = zivirozo._zivirozo.PartialSummary.read_path(
+        "a.evtx", os.fsencode(generated["evtx"]), 0, 0, zivirozo._options(), False).head()
+    rendered = piece.render_inputs([1], [0], [0], [], [], [], [], [], False, False, False)
+    assert zivirozo._zivirozo.render_rendered([rendered], [[]], False, False, False, False)[0]
+    with pytest.raises(ValueError, match=why):
+        zivirozo._zivirozo.render_rendered([rendered[:cut]], origins, False, False, False, False)
