@@ -11,7 +11,7 @@ Prints a Markdown table; the logs are written to BUILD_DIR/fleet-speed/.
     taskset -c 2,3 /usr/bin/python3 bench/fleet_speed.py [-r RUNS] [--large-mb MB]
         [--memory-events N,N] [BUILD_DIR]
 
-Defaults: the best of 3 runs, a 1024 MB log, 1000000,10000000 events,
+Defaults: the best (and the median) of 3 runs, each on a settled cluster, a 1024 MB log, 1000000,10000000 events,
 BUILD_DIR build/release (scripts/bench.sh builds it). The package is imported
 from BUILD_DIR/python. `taskset` gives the cluster (its processes inherit
 the mask) exactly the cores of the machine it stands for; they should be
@@ -26,11 +26,27 @@ import subprocess
 import sys
 import time
 
+import statistics
+
 from benchlib import RELEASE, Build, times
+
+# Between runs on a cluster: the workers release the last run's results for a
+# few tens of milliseconds after it ends, which a run started at once waits
+# for; a user's run starts on a settled cluster.
+SETTLE_SECONDS = 0.1
 
 
 def best_time(action, runs):
     return min(times(action, runs))
+
+
+def settled_times(action, runs):
+    """The wall times of `runs` calls of `action`, each on a settled cluster."""
+    out = []
+    for _ in range(runs):
+        time.sleep(SETTLE_SECONDS)
+        out.extend(times(action, 1))
+    return out
 
 
 def write_logs(writer, folder, large_mb):
@@ -82,10 +98,9 @@ def main():
                                            dashboard_address=None, host="127.0.0.1", silence_logs=50)
         with distributed.Client(cluster) as client:
             fleet.render(logs[:10])  # the workers import the package once
-            times[workers, "logs"] = best_time(lambda: fleet.render(logs, format="json"), args.runs)
-            times[workers, "large"] = best_time(lambda: fleet.render([large], format="json"), args.runs)
-            times[workers, "tiny"] = best_time(
-                lambda: fleet.render(tiny, format="json"), args.runs)
+            for name, inputs in (("logs", logs), ("large", [large]), ("tiny", tiny)):
+                times[workers, name] = settled_times(lambda: fleet.render(inputs, format="json"),
+                                                     args.runs)
             if workers == 1:
                 started = time.perf_counter()
                 client.gather(client.map(_nothing, range(args.tasks), pure=False))
@@ -98,17 +113,25 @@ def main():
     keys = fleet._decide.buckets(piece.keys(), 0, 1)[0]
     decoded = decoded_events(tool, logs)
 
-    rows.append(("500 logs (%.0f MB), one worker" % logs_mb, f"{times[1, 'logs']:.2f} s",
+    best = {key: min(value) for key, value in times.items() if key != "tasks"}
+    median = {key: statistics.median(value) for key, value in times.items() if key != "tasks"}
+
+    def timed(key):
+        return f"{best[key]:.2f} s (median {median[key]:.2f} s)"
+
+    def speed_up(name):
+        return (f"speed-up {best[1, name] / best[2, name]:.2f}x "
+                f"({median[1, name] / median[2, name]:.2f}x of the medians)")
+
+    rows.append(("500 logs (%.0f MB), one worker" % logs_mb, timed((1, "logs")),
                  f"the tool on one thread: {tool_logs:.2f} s"))
-    rows.append(("500 logs, two workers", f"{times[2, 'logs']:.2f} s",
-                 f"speed-up {times[1, 'logs'] / times[2, 'logs']:.2f}x"))
+    rows.append(("500 logs, two workers", timed((2, "logs")), speed_up("logs")))
     rows.append((f"one {large_mb:.0f} MB .evtx read in chunk ranges, one worker",
-                 f"{times[1, 'large']:.2f} s", f"the tool on one thread: {tool_large:.2f} s"))
-    rows.append(("the same, two workers", f"{times[2, 'large']:.2f} s",
-                 f"speed-up {times[1, 'large'] / times[2, 'large']:.2f}x"))
+                 timed((1, "large")), f"the tool on one thread: {tool_large:.2f} s"))
+    rows.append(("the same, two workers", timed((2, "large")), speed_up("large")))
     rows.append(("fixed cost per file (500 one-record logs, read in batches, one worker)",
-                 f"{times[1, 'tiny'] / len(tiny) * 1000:.1f} ms",
-                 f"two workers: {times[2, 'tiny'] / len(tiny) * 1000:.1f} ms"))
+                 f"{best[1, 'tiny'] / len(tiny) * 1000:.1f} ms",
+                 f"two workers: {best[2, 'tiny'] / len(tiny) * 1000:.1f} ms"))
     rows.append((f"the scheduler's cost of {args.tasks:,} empty tasks (one worker)",
                  f"{times['tasks']:.1f} s", f"{times['tasks'] / args.tasks * 1000:.2f} ms a task"))
     per_key = sum(getattr(column, "nbytes", 0) for column in keys.values()) / len(keys["hash"])
