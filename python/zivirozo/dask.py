@@ -257,6 +257,8 @@ def _plans(items, per_range):
         return {}
     large = [item for item in items if item.path is not None and item.size is not None
              and item.size > 4096 + per_range * CHUNK_BYTES]
+    if not large:
+        return {}
     plans = dask.compute(*[delayed(_plan_ranges)(item, per_range) for item in large])
     return {item.position: ranges for item, ranges in zip(large, plans) if ranges}
 
@@ -425,8 +427,9 @@ def _rendered(tasks, heads, decided, items, json, quiet, filters):
     return Rendered(tasks.delayed(pieces), several, json, quiet, filters)
 
 
-def _check_inputs(inputs, client=None):
-    items, unmatched = list_on_cluster(inputs) if client is not None else list_inputs(inputs)
+def _check_inputs(inputs, client, slots):
+    items, unmatched = (list_on_cluster(inputs, 2 * slots) if client is not None
+                        else list_inputs(inputs))
     if unmatched:
         raise FileNotFoundError("no file matches " + ", ".join(unmatched))
     if not items:
@@ -461,9 +464,10 @@ def render(
     if format not in ("text", "json"):
         raise ValueError(f"format is 'text' or 'json', not {format!r}")
     client = _client(client)
-    items = _check_inputs(inputs, client)
-    options = _options(**options)
+    # Asked once: each question is a round trip to the scheduler.
     slots = _slots(client)
+    items = _check_inputs(inputs, client, slots)
+    options = _options(**options)
     size = task_bytes(items, slots, task_mb)
     graph = rendered_graph(items, options, options.filters, format == "json", quiet, size, fan_in,
                            range_chunks, partitions_for(items, slots, size))
@@ -508,10 +512,11 @@ def summary(inputs, *, task_mb=None, range_chunks=None, fan_in=FAN_IN, client=No
                or Dask's default scheduler without one)
     """
     client = _client(client)
-    items = _check_inputs(inputs, client)
+    slots = _slots(client)
+    items = _check_inputs(inputs, client, slots)
     options = _options(**options)
     graph = rendered_graph(items, options, options.filters, True, False,
-                           task_bytes(items, _slots(client), task_mb), fan_in, range_chunks)
+                           task_bytes(items, slots, task_mb), fan_in, range_chunks)
     if client is None:
         import dask
 
@@ -592,9 +597,9 @@ def read_events(inputs, *, fan_in=FAN_IN, **options):
     import dask.dataframe
 
     client = _client(None)
-    items = _check_inputs(inputs, client)
+    slots = _slots(client)
+    items = _check_inputs(inputs, client, slots)
     options = _options(**options)
-    tasks, reads, decided = _event_graph(items, options, fan_in,
-                                         partitions_for(items, _slots(client)))
+    tasks, reads, decided = _event_graph(items, options, fan_in, partitions_for(items, slots))
     frames = [tasks.add(_partition, read, decided[rpiece], rpiece) for rpiece, read in enumerate(reads)]
     return dask.dataframe.from_delayed(tasks.delayed(frames), meta=_empty_frame(), verify_meta=False)
