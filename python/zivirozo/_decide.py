@@ -80,11 +80,31 @@ def joined(parts):
     return columns
 
 
-def decide_by_piece(parts, events=False, member=None):
+def decide_by_piece(parts, events=False, member=None, most=None):
     """decide() of one partition's buckets (each the `member` of a part, when
-    given), sorted by render piece."""
-    decided = decide(joined(parts if member is None else [part[member] for part in parts]), events)
+    given), sorted by render piece. With `most`, its keys are decided in
+    ranges of their hash of about that many keys, one range after the other:
+    every reading of a key falls in the same range, and the task's own
+    memory is one range's work, however many keys the partition has."""
+    if member is not None:
+        parts = [part[member] for part in parts]
+    keys = sum(len(part["hash"]) for part in parts)
+    ranges = min(2**16 - 1, -(-keys // most)) if most else 1
+    if ranges <= 1:
+        decided = decide(joined(parts), events)
+    else:
+        # Bits of the whole key's hash above those that chose the partition.
+        shares = [((_mixed(part) >> numpy.uint64(40)) % numpy.uint64(ranges)).astype("uint16")
+                  for part in parts]
+        decided = numpy.concatenate([
+            decide(joined([_rows(part, share == at) for part, share in zip(parts, shares)]), events)
+            for at in range(ranges)])
     return decided[numpy.argsort(decided["rpiece"], kind="stable")]
+
+
+def _rows(part, chosen):
+    """A bucket's rows where `chosen` holds (its render piece is one number)."""
+    return {name: values if name == "rpiece" else values[chosen] for name, values in part.items()}
 
 
 def own_rows(part, rpiece):

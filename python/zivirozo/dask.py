@@ -53,6 +53,9 @@ KEY_MB = 64
 PARTITION_MB = 1024
 # Each bucket is a task of its own: with many reading tasks, fewer partitions.
 KEY_BUCKETS = 16384
+# The keys a partition's task decides at a time (in ranges of their hash):
+# its memory is that of so many keys, whatever the partition holds.
+DECIDE_KEYS = 2**17
 
 # The columns of read_events(), as to_pandas() has them: the members of the
 # tool's JSON events, and their dtypes.
@@ -361,9 +364,9 @@ def _decisions(tasks, reads, partitions, events=False):
     A single partition takes the reading tasks' results whole, where they
     hold a head besides: a task less for each, and one round less."""
     if partitions == 1 and not events:
-        return [tasks.add(_decide.decide_by_piece, reads, events, 1)]
+        return [tasks.add(_decide.decide_by_piece, reads, events, 1, DECIDE_KEYS)]
     return [tasks.add(_decide.decide_by_piece, [tasks.add(_shuffle_bucket, read, 1 + at)
-                                                for read in reads], events)
+                                                for read in reads], events, None, DECIDE_KEYS)
             for at in range(partitions)]
 
 
