@@ -154,8 +154,10 @@ def memory_rows(rows, args, build, tool, large):
         peaks = memory_run(build, [large] * copies)
         rows.append((f"peak memory over {copies} copies of the large log "
                      f"({copies * decoded_events(tool, [large]):,} decoded events), two workers",
-                     f"client {peaks['client']:.0f} MB, largest task's peak {peaks['task']:.0f} MB "
-                     f"({peaks['name']}, {peaks['arrived']:.0f} MB of it keys arriving for later tasks)",
+                     f"client {peaks['client']:.0f} MB, largest task's peak "
+                     f"{peaks['task'][0]:.0f} MB ({peaks['task'][2]}, {peaks['task'][1]:.0f} MB "
+                     f"of keys arriving meanwhile for later tasks), of a task with the worker "
+                     f"to itself {peaks['alone'][0]:.0f} MB ({peaks['alone'][1]})",
                      f"scheduler {peaks['scheduler']:.0f} MB, largest worker process "
                      f"{peaks['worker']:.0f} MB, {peaks['seconds']:.0f} s"))
 
@@ -186,7 +188,7 @@ def free_port():
 # The client in a process of its own, against a scheduler and two workers of
 # their own: each one's peak is its own.
 MEMORY_CLIENT = """
-import sys, time
+import json, sys, time
 import distributed, zivirozo, zivirozo.dask as fleet
 
 def status(field):
@@ -200,12 +202,12 @@ def peak():
 class TaskPeaks(distributed.WorkerPlugin):
     # Each task's own peak: the worker's high-water mark is reset as a task
     # starts (one thread a worker: tasks do not overlap), and read as it ends,
-    # above what the process held at its start.
-    # The keys that arrive meanwhile, for the worker's later tasks, are told apart.
+    # above what the process held at its start. The keys that arrive
+    # meanwhile, for the worker's later tasks, are counted apart: a task
+    # during which none arrived had the worker to itself.
     def setup(self, worker):
-        self.worker = worker
-        self.largest, self.name, self.start, self.process, self.arrived = 0.0, "", 0.0, 0.0, 0.0
-        self.arrived_then = 0.0
+        self.worker, self.start, self.arrived, self.process = worker, 0.0, 0.0, 0.0
+        self.largest, self.alone = (0.0, 0.0, ""), (0.0, "")
     def transition(self, key, start, finish, **kwargs):
         self.process = max(self.process, status("VmHWM"))
         if finish == "executing":
@@ -214,13 +216,15 @@ class TaskPeaks(distributed.WorkerPlugin):
             self.start, self.arrived = status("VmRSS"), 0.0
         elif start == "flight" and finish == "memory":
             self.arrived += (self.worker.state.tasks[key].nbytes or 0) / 2**20
-        elif start == "executing" and status("VmHWM") - self.start > self.largest:
-            self.largest, self.name = status("VmHWM") - self.start, str(key)
-            self.arrived_then = self.arrived
+        elif start == "executing":
+            peak, kind = status("VmHWM") - self.start, str(key).split("-")[0].strip("('")
+            self.largest = max(self.largest, (peak, self.arrived, kind))
+            if self.arrived == 0:
+                self.alone = max(self.alone, (peak, kind))
 
-def largest_task(dask_worker):
+def task_peaks(dask_worker):
     plugin = dask_worker.plugins["task-peaks"]
-    return plugin.largest, plugin.name, plugin.arrived_then
+    return plugin.largest, plugin.alone
 
 def process_peak(dask_worker):
     return max(dask_worker.plugins["task-peaks"].process, peak())
@@ -235,9 +239,11 @@ rendered = fleet.rendered_graph(items, zivirozo._options(jobs=1), False, True, F
                                 fleet.FAN_IN, None, fleet.partitions_for(items, 2, size))
 rendered.finish(client.gather(client.compute(rendered.pieces)))
 seconds = time.perf_counter() - started
-task, name, arrived = max(client.run(largest_task).values())
-print(seconds, peak(), client.run_on_scheduler(peak), max(client.run(process_peak).values()), task,
-      arrived, name.split("-")[0].strip("('"))
+peaks = client.run(task_peaks).values()
+print(json.dumps(dict(seconds=seconds, client=peak(), scheduler=client.run_on_scheduler(peak),
+                      worker=max(client.run(process_peak).values()),
+                      task=max(largest for largest, _ in peaks),
+                      alone=max(alone for _, alone in peaks))))
 """
 
 
@@ -253,10 +259,7 @@ def memory_run(build, inputs):
                                                "--no-dashboard", "--memory-limit", "0"], **quiet))
         done = subprocess.run([sys.executable, "-c", MEMORY_CLIENT, address, *inputs], env=env,
                               capture_output=True, check=True, text=True)
-        *numbers, name = done.stdout.split()
-        seconds, client, scheduler, worker, task, arrived = map(float, numbers)
-        return dict(seconds=seconds, client=client, scheduler=scheduler, worker=worker, task=task,
-                    arrived=arrived, name=name)
+        return json.loads(done.stdout)
     finally:
         for process in processes:
             process.terminate()
