@@ -204,7 +204,7 @@ class TaskPeaks(distributed.WorkerPlugin):
     # starts (one thread a worker: tasks do not overlap), and read as it ends,
     # above what the process held at its start. The keys that arrive
     # meanwhile, for the worker's later tasks, are counted apart: a task
-    # during which none arrived had the worker to itself.
+    # during which none arrived and none were sent had the worker to itself.
     def setup(self, worker):
         self.worker, self.start, self.arrived, self.process = worker, 0.0, 0.0, 0.0
         self.largest, self.alone = (0.0, 0.0, ""), (0.0, "")
@@ -214,12 +214,14 @@ class TaskPeaks(distributed.WorkerPlugin):
             with open("/proc/self/clear_refs", "w") as refs:
                 refs.write("5")
             self.start, self.arrived = status("VmRSS"), 0.0
+            self.sent = self.worker.transfer_outgoing_count_total
         elif start == "flight" and finish == "memory":
             self.arrived += (self.worker.state.tasks[key].nbytes or 0) / 2**20
         elif start == "executing":
             peak, kind = status("VmHWM") - self.start, str(key).split("-")[0].strip("('")
             self.largest = max(self.largest, (peak, self.arrived, kind))
-            if self.arrived == 0:
+            sending = self.worker.transfer_outgoing_count
+            if self.arrived == 0 and sending == 0 and self.sent == self.worker.transfer_outgoing_count_total:
                 self.alone = max(self.alone, (peak, kind))
 
 def task_peaks(dask_worker):
