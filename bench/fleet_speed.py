@@ -3,16 +3,17 @@
 one worker process against two, on 500 logs of both formats and on one large
 .evtx read in chunk ranges; the fixed cost of a task (scheduler round trips)
 and of a file; the keys each decoded event sends through the shuffle; and the
-peak memory of the client, the scheduler and the largest worker over about 1
-million and about 10 million decoded events (the large log given again and
-again: every event after its first reading is a duplicate of another input).
+peak memory of the client, the scheduler, the largest worker and the largest
+task over about 1 million and about 10 million decoded events (the large log
+given again and again: every event after its first reading is a duplicate of
+another input).
 Prints a Markdown table; the logs are written to BUILD_DIR/fleet-speed/.
 
     taskset -c 2,3 /usr/bin/python3 bench/fleet_speed.py [-r RUNS] [--large-mb MB]
         [--memory-events N,N] [BUILD_DIR]
 
-Defaults: the best (and the median) of 3 runs, each on a settled cluster, a 1024 MB log, 1000000,10000000 events,
-BUILD_DIR build/release (scripts/bench.sh builds it). The package is imported
+Defaults: the best (and the median) of 3 runs, each on a settled cluster, a
+1024 MB log, 1000000,10000000 events, BUILD_DIR build/release (scripts/bench.sh builds it). The package is imported
 from BUILD_DIR/python. `taskset` gives the cluster (its processes inherit
 the mask) exactly the cores of the machine it stands for; they should be
 otherwise idle: the speed-up is a ratio of wall times.
@@ -220,8 +221,8 @@ class TaskPeaks(distributed.WorkerPlugin):
         elif start == "executing":
             peak, kind = status("VmHWM") - self.start, str(key).split("-")[0].strip("('")
             self.largest = max(self.largest, (peak, self.arrived, kind))
-            sending = self.worker.transfer_outgoing_count
-            if self.arrived == 0 and sending == 0 and self.sent == self.worker.transfer_outgoing_count_total:
+            sent = self.worker.transfer_outgoing_count_total - self.sent
+            if self.arrived == 0 and sent == 0 and self.worker.transfer_outgoing_count == 0:
                 self.alone = max(self.alone, (peak, kind))
 
 def task_peaks(dask_worker):

@@ -228,7 +228,8 @@ def for_piece(decided, inputs):
         first = _runs(rows["entry"], rows["group"])
         columns = (rows["entry"][first], rows["group"][first],
                    numpy.add.reduceat(rows["n"], first).astype("uint64"),
-                   numpy.minimum.reduceat(rows["a"], first), numpy.maximum.reduceat(rows["b"], first))
+                   numpy.minimum.reduceat(rows["a"], first),
+                   numpy.maximum.reduceat(rows["b"], first))
     else:
         columns = (numpy.empty(0, "uint32"), numpy.empty(0, "uint64"), numpy.empty(0, "uint64"),
                    numpy.empty(0, "int64"), numpy.empty(0, "int64"))

@@ -208,7 +208,8 @@ class Tasks:
 def _tree(tasks, parts, options, fan_in):
     """Joins the parts, in order, in a tree of tasks of `fan_in` parts each."""
     while len(parts) > 1:
-        parts = [tasks.add(_join, parts[at:at + fan_in], options) for at in range(0, len(parts), fan_in)]
+        parts = [tasks.add(_join, parts[at:at + fan_in], options)
+                 for at in range(0, len(parts), fan_in)]
     return parts[0]
 
 
@@ -604,5 +605,7 @@ def read_events(inputs, *, fan_in=FAN_IN, **options):
     items = _check_inputs(inputs, client, slots)
     options = _options(**options)
     tasks, reads, decided = _event_graph(items, options, fan_in, partitions_for(items, slots))
-    frames = [tasks.add(_partition, read, decided[rpiece], rpiece) for rpiece, read in enumerate(reads)]
-    return dask.dataframe.from_delayed(tasks.delayed(frames), meta=_empty_frame(), verify_meta=False)
+    frames = [tasks.add(_partition, read, decided[rpiece], rpiece)
+              for rpiece, read in enumerate(reads)]
+    return dask.dataframe.from_delayed(tasks.delayed(frames), meta=_empty_frame(),
+                                       verify_meta=False)
