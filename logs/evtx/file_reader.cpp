@@ -11,17 +11,8 @@
 #include "logs/evtx/chunk.h"
 #include "logs/evtx/file_header.h"
 #include "logs/evtx/number_ranges.h"
+#include "logs/threads.h"
 #include "logs/walk_steps.h"
-
-// Toolchains without threads (mingw-w64's win32 thread model, the browser
-// build without pthreads) read every chunk on the calling thread: the sink
-// sees the same sequence either way.
-#if (defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)) || \
-    (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
-#define ZIVIROZO_EVTX_THREADS 0
-#else
-#define ZIVIROZO_EVTX_THREADS 1
-#endif
 
 namespace zivirozo::logs::evtx {
 namespace {
@@ -69,10 +60,16 @@ class ChunkRecording final : public RecordSink {
     explicit ChunkRecording(const RecordSink& sink) : sink_(sink) {}
 
     void record(const InputRecord& r) override {
-        if (used_ == records_.size()) records_.emplace_back();
-        records_[used_].event = r.event;
+        slot().event = r.event;
         records_[used_].recovered = r.recovered;
         calls_.push_back({Call::kRecord, used_++});
+    }
+    // The channel is kept with the record and written where the sink wants
+    // it when the record is replayed, on the calling thread.
+    std::string* channel_out(const LogEvent& event) override {
+        if (!sink_.wants_channel(event)) return nullptr;
+        slot().channel_read = true;
+        return &records_[used_].channel;
     }
     void unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) override {
         problems_.push_back({kind, place, std::string(what)});
@@ -94,7 +91,10 @@ class ChunkRecording final : public RecordSink {
     void replay(RecordSink& sink) {
         for (const Call& call : calls_) {
             if (call.kind == Call::kRecord) {
-                const Record& r = records_[call.index];
+                Record& r = records_[call.index];
+                if (r.channel_read)
+                    if (std::string* channel = sink.channel_out(r.event)) *channel = r.channel;
+                r.channel_read = false;
                 sink.record({r.event, {}, r.recovered});
             } else if (call.kind == Call::kProblem) {
                 const Told& told = problems_[call.index];
@@ -113,7 +113,14 @@ class ChunkRecording final : public RecordSink {
     struct Record {
         LogEvent event;
         bool recovered = false;
+        std::string channel;
+        bool channel_read = false;
     };
+    // The record the reader is reading, made when first needed.
+    Record& slot() {
+        if (used_ == records_.size()) records_.emplace_back();
+        return records_[used_];
+    }
     struct Call {
         enum Kind : std::uint8_t { kRecord, kProblem, kNote };
         Kind kind;
@@ -150,7 +157,7 @@ class FileReader {
         // A log of a few chunks is read before threads would have started.
         const auto size = input_.size();
         const bool small = size && *size < kFileHeaderBlock + kSmallLogChunks * kChunkSize;
-        if (jobs <= 1 || !ZIVIROZO_EVTX_THREADS || small)
+        if (jobs <= 1 || !ZIVIROZO_THREADS || small)
             read_in_order(FileWalk::kNoLimit);
         else
             read_in_parallel(jobs);
@@ -335,7 +342,7 @@ class FileReader {
         return false;
     }
 
-#if ZIVIROZO_EVTX_THREADS
+#if ZIVIROZO_THREADS
     // A batch of a few chunks per thread: each thread reads every jobs-th
     // chunk of it into that chunk's recording.
     struct Batch {
@@ -487,7 +494,7 @@ class FileReader {
 }  // namespace
 
 unsigned default_jobs(std::optional<std::uint64_t> size) {
-#if ZIVIROZO_EVTX_THREADS
+#if ZIVIROZO_THREADS
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 #else
     const unsigned cores = 1;

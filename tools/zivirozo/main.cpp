@@ -177,8 +177,9 @@ int main(int argc, char** argv) {
 
     binary_stdout();
     if (options.filter) return run_json_filter(options);
-    static char buffer[1 << 16];
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    // The output stream is standard output's buffer: its blocks go straight
+    // to the file, not copied into the C library's buffer first.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     Front front(options);
     if (options.data) {
         front.decode_data(*options.data);
