@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "logs/evtx/chunk.h"
 #include "logs/evtx/file_header.h"
 #include "logs/evtx/number_ranges.h"
+#include "logs/file_source.h"
 #include "logs/walk_steps.h"
 
 // Toolchains without threads (mingw-w64's win32 thread model, the browser
@@ -45,9 +48,13 @@ class LogSink final : public ForwardingSink {
             if (!live_.contains(r.event.record_number)) recovered_.push_back(r.event);
             return;
         }
-        live_.add(r.event.record_number);
-        if (header_.trusted && r.event.record_number >= header_.next_record) ++past_header_;
+        count_live(r.event.record_number);
         sink_.record(r);
+    }
+    // What record() keeps of a live record that a stage hands on.
+    void count_live(std::uint64_t number) {
+        live_.add(number);
+        if (header_.trusted && number >= header_.next_record) ++past_header_;
     }
     void finish() {
         if (past_header_ > 0) sink_.note({}, past_header_note(past_header_, header_.next_record));
@@ -61,14 +68,21 @@ class LogSink final : public ForwardingSink {
     std::uint64_t past_header_ = 0;
 };
 
-// What one chunk handed on, kept to be replayed in chunk order. Its events
+// What one chunk handed on, kept to be replayed in chunk order. Its live
+// records go to the sink's stage, where it gives one; the others' events
 // are assigned over those of the chunk it held before, so that after the
 // first chunks their strings need no new memory.
 class ChunkRecording final : public RecordSink {
   public:
-    explicit ChunkRecording(const RecordSink& sink) : sink_(sink) {}
+    ChunkRecording(const RecordSink& sink, std::unique_ptr<RecordStage> stage)
+        : sink_(sink), stage_(std::move(stage)) {}
 
     void record(const InputRecord& r) override {
+        if (stage_ && !r.recovered) {
+            stage_->take(r);
+            calls_.push_back({Call::kStaged, r.event.record_number});
+            return;
+        }
         if (used_ == records_.size()) records_.emplace_back();
         records_[used_].event = r.event;
         records_[used_].recovered = r.recovered;
@@ -91,9 +105,12 @@ class ChunkRecording final : public RecordSink {
     bool stopped() const override { return false; }
     std::uint64_t after_record() const override { return sink_.after_record(); }
 
-    void replay(RecordSink& sink) {
+    void replay(LogSink& sink) {
         for (const Call& call : calls_) {
-            if (call.kind == Call::kRecord) {
+            if (call.kind == Call::kStaged) {
+                sink.count_live(call.index);
+                stage_->pass();
+            } else if (call.kind == Call::kRecord) {
                 const Record& r = records_[call.index];
                 sink.record({r.event, {}, r.recovered});
             } else if (call.kind == Call::kProblem) {
@@ -103,10 +120,15 @@ class ChunkRecording final : public RecordSink {
                 sink.note(notes_[call.index].place, notes_[call.index].what);
             }
         }
+        clear();
+    }
+    // Forgets what the chunk handed on.
+    void clear() {
         calls_.clear();
         problems_.clear();
         notes_.clear();
         used_ = 0;
+        if (stage_) stage_->clear();
     }
 
   private:
@@ -115,12 +137,13 @@ class ChunkRecording final : public RecordSink {
         bool recovered = false;
     };
     struct Call {
-        enum Kind : std::uint8_t { kRecord, kProblem, kNote };
+        enum Kind : std::uint8_t { kRecord, kStaged, kProblem, kNote };
         Kind kind;
-        std::size_t index;
+        std::uint64_t index;  // a staged record's number
     };
 
     const RecordSink& sink_;
+    std::unique_ptr<RecordStage> stage_;
     std::vector<Call> calls_;
     std::vector<Record> records_;
     std::size_t used_ = 0;
@@ -285,8 +308,9 @@ class FileReader {
             ++whole_chunks_;
         }
         ++chunks_;
-        if (const auto total = input_.size())
-            sink_.progress(place.file_offset + bytes.size(), *total);
+        read_end_ = place.file_offset + bytes.size();
+        if (const auto total = input_.size(); total && !quiet_progress_)
+            sink_.progress(read_end_, *total);
         return true;
     }
 
@@ -336,116 +360,209 @@ class FileReader {
     }
 
 #if ZIVIROZO_EVTX_THREADS
-    // A batch of a few chunks per thread: each thread reads every jobs-th
-    // chunk of it into that chunk's recording.
-    struct Batch {
-        std::vector<std::vector<std::uint8_t>> bytes;
-        std::vector<ChunkPlace> places;
-        std::vector<std::unique_ptr<ChunkRecording>> recordings;
-        std::vector<ChunkReader> readers;  // one per thread
-        std::size_t count = 0;
+    // One chunk on its way: its bytes, and what reading them handed on,
+    // kept until its turn comes.
+    struct Slot {
+        explicit Slot(RecordSink& sink) : recording(sink, sink.record_stage()) {}
+        std::vector<std::uint8_t> bytes;
+        ChunkPlace place;
+        std::uint64_t read_end = 0;  // how far the file was read with it
+        ChunkRecording recording;
+        std::exception_ptr failed;  // what reading it threw
+        bool done = false;          // under the pipeline's lock
     };
 
-    // Threads started once for the whole file, handed one batch at a time:
-    // starting threads per batch cost more than a small chunk's records.
-    class Workers {
+    // The chunks go through a ring of slots a fixed number ahead of the one
+    // whose turn it is, taken in file order by the threads and the calling
+    // thread alike, and handed on by the calling thread in turn. The thread
+    // that reads a chunk's records reads its bytes too, so that they are
+    // first touched in its own cache, where the source is ours to read from
+    // any thread (a file, bytes in memory: one at a time, under the lock);
+    // another source (a stream, a caller's) is read on the calling thread
+    // alone. The threads start once, for the whole file; the lock is taken
+    // once per chunk, never per record.
+    class Pipeline {
       public:
-        Workers(FileReader& file, unsigned jobs) : file_(file) {
-            for (unsigned t = 0; t < jobs; ++t)
-                threads_.emplace_back([this, t, jobs] { work(t, jobs); });
+        Pipeline(FileReader& file, unsigned jobs)
+            : file_(file), threads_read_(any_thread_reads(file.input_)), readers_(jobs) {
+            const std::size_t slots = kSlotsPerJob * std::size_t{jobs};
+            for (std::size_t i = 0; i < slots; ++i)
+                slots_.push_back(std::make_unique<Slot>(file.sink_));
+            file_.quiet_progress_ = true;
+            for (unsigned t = 1; t < jobs; ++t) threads_.emplace_back([this, t] { work(t); });
         }
-        ~Workers() {
+        ~Pipeline() {
             {
                 const std::lock_guard lock(mutex_);
                 closing_ = true;
             }
             posted_.notify_all();
             for (std::thread& thread : threads_) thread.join();
+            file_.quiet_progress_ = false;
         }
 
-        void post(Batch& batch) {
-            {
-                const std::lock_guard lock(mutex_);
-                batch_ = &batch;
-                busy_ = threads_.size();
-                ++round_;
+        void run() {
+            for (;;) {
+                if (!threads_read_) fill();
+                std::unique_lock lock(mutex_);
+                if (handed_ == taken_ && !can_read()) break;
+                Slot& head = slot(handed_);
+                if (handed_ < taken_ && head.done) {
+                    lock.unlock();
+                    hand_on(head);
+                    lock.lock();
+                    ++handed_;
+                    if (file_.sink_.stopped()) ended_ = true;
+                    // Threads that wait for room are woken once there is room
+                    // for several chunks, not at every chunk.
+                    if (idle_ > 0 && (ended_ || read_ - handed_ <= slots_.size() / 2))
+                        posted_.notify_all();
+                    continue;
+                }
+                if (Slot* own = take(lock)) {
+                    read_slot(*own, readers_[0], lock);
+                    continue;
+                }
+                if (handed_ == taken_) continue;  // the next chunk is the calling thread's to read
+                waiting_ = true;
+                done_.wait(lock, [&] { return head.done; });
+                waiting_ = false;
             }
-            posted_.notify_all();
-        }
-
-        void wait() {
-            std::unique_lock lock(mutex_);
-            done_.wait(lock, [this] { return busy_ == 0; });
+            if (failed_) std::rethrow_exception(failed_);
         }
 
       private:
-        void work(std::size_t t, std::size_t jobs) {
-            std::uint64_t seen = 0;
+        static constexpr std::size_t kSlotsPerJob = 4;
+
+        static bool any_thread_reads(ByteSource& input) {
+            return dynamic_cast<FileSource*>(&input) || dynamic_cast<MemorySource*>(&input);
+        }
+
+        Slot& slot(std::uint64_t n) { return *slots_[n % slots_.size()]; }
+        bool room() const { return read_ - handed_ < slots_.size(); }
+        // Whether a chunk may still be read now or later.
+        bool can_read() const { return !ended_ || taken_ < read_; }
+
+        // Reads the next chunk's bytes into the slot after the last; false
+        // at the end of the input. With the pipeline's lock held, or on the
+        // calling thread when only it reads.
+        bool read_next(Slot& s) {
+            try {
+                if (file_.next_chunk(s.bytes, s.place) != Next::kChunk) return false;
+            } catch (...) {
+                failed_ = std::current_exception();
+                return false;
+            }
+            s.read_end = file_.read_end_;
+            s.done = false;
+            return true;
+        }
+
+        // On the calling thread, when only it reads: fills the free slots.
+        void fill() {
+            std::uint64_t read;
+            bool ended;
+            {
+                const std::lock_guard lock(mutex_);
+                read = read_;
+                ended = ended_;
+            }
+            std::uint64_t room_end = handed_ + slots_.size();
+            while (!ended && read < room_end) {
+                if (!read_next(slot(read))) {
+                    ended = true;
+                    break;
+                }
+                ++read;
+            }
+            const std::lock_guard lock(mutex_);
+            if (read == read_ && ended == ended_) return;
+            read_ = read;
+            ended_ = ended_ || ended;
+            if (idle_ > 0) posted_.notify_all();
+        }
+
+        // The next chunk to read the records of, its bytes read first where
+        // any thread reads them; none when none is ready. Under the lock.
+        Slot* take(std::unique_lock<std::mutex>& lock) {
+            (void)lock;
+            if (taken_ < read_) return &slot(taken_++);
+            if (!threads_read_ || ended_ || !room()) return nullptr;
+            Slot& s = slot(read_);
+            if (!read_next(s)) {
+                ended_ = true;
+                if (waiting_) done_.notify_one();
+                return nullptr;
+            }
+            ++read_;
+            ++taken_;
+            return &s;
+        }
+
+        // Reads a taken chunk's records with the lock let go meanwhile.
+        void read_slot(Slot& s, ChunkReader& reader, std::unique_lock<std::mutex>& lock) {
+            lock.unlock();
+            try {
+                read_one(reader, s.bytes, s.place, s.recording, file_.past_count(s.place));
+            } catch (...) {
+                s.failed = std::current_exception();
+            }
+            lock.lock();
+            s.done = true;
+        }
+
+        void hand_on(Slot& s) {
+            if (s.failed) std::rethrow_exception(std::exchange(s.failed, nullptr));
+            if (file_.sink_.stopped()) {
+                s.recording.clear();
+                return;
+            }
+            if (const auto total = file_.input_.size(); total && s.read_end > told_) {
+                told_ = s.read_end;
+                file_.sink_.progress(told_, *total);
+            }
+            s.recording.replay(file_.log_);
+        }
+
+        void work(unsigned t) {
+            std::unique_lock lock(mutex_);
             for (;;) {
-                Batch* batch = nullptr;
-                {
-                    std::unique_lock lock(mutex_);
-                    posted_.wait(lock, [&] { return closing_ || round_ != seen; });
-                    if (closing_) return;
-                    seen = round_;
-                    batch = batch_;
+                if (closing_) return;
+                if (Slot* s = take(lock)) {
+                    read_slot(*s, readers_[t], lock);
+                    if (waiting_) done_.notify_one();
+                    continue;
                 }
-                for (std::size_t i = t; i < batch->count; i += jobs)
-                    read_one(batch->readers[t], batch->bytes[i], batch->places[i],
-                             *batch->recordings[i], file_.past_count(batch->places[i]));
-                {
-                    const std::lock_guard lock(mutex_);
-                    --busy_;
-                }
-                done_.notify_one();
+                ++idle_;
+                posted_.wait(lock);
+                --idle_;
             }
         }
 
         FileReader& file_;
+        const bool threads_read_;
+        std::vector<std::unique_ptr<Slot>> slots_;
+        std::vector<ChunkReader> readers_;  // one per thread, the calling thread's first
         std::mutex mutex_;
         std::condition_variable posted_;
         std::condition_variable done_;
-        Batch* batch_ = nullptr;
-        std::size_t busy_ = 0;
-        std::uint64_t round_ = 0;
+        // Chunks numbered in file order: read into slots, taken to have
+        // their records read, handed on. handed_ changes on the calling
+        // thread alone, under the lock.
+        std::uint64_t read_ = 0;
+        std::uint64_t taken_ = 0;
+        std::uint64_t handed_ = 0;
+        bool ended_ = false;         // no chunk is left to read, or the sink stopped
+        std::uint64_t told_ = 0;     // the progress told
+        std::exception_ptr failed_;  // what reading the file threw
+        std::size_t idle_ = 0;       // threads waiting for a chunk
+        bool waiting_ = false;       // the calling thread waits for the chunk whose turn it is
         bool closing_ = false;
         std::vector<std::thread> threads_;
     };
 
-    // Fills the batch from the input; false at the end.
-    bool fill(Batch& batch) {
-        batch.count = 0;
-        while (batch.count < batch.bytes.size() &&
-               next_chunk(batch.bytes[batch.count], batch.places[batch.count]) == Next::kChunk)
-            ++batch.count;
-        return batch.count > 0;
-    }
-
-    // Two batches in turn: while the calling thread replays one in chunk
-    // order, the threads read the next.
     void read_in_parallel(unsigned jobs) {
-        Batch batches[2];
-        for (Batch& batch : batches) {
-            batch.bytes.resize(4 * std::size_t{jobs});
-            batch.places.resize(batch.bytes.size());
-            batch.readers.resize(jobs);
-            for (std::size_t i = 0; i < batch.bytes.size(); ++i)
-                batch.recordings.push_back(std::make_unique<ChunkRecording>(sink_));
-        }
-        Workers workers(*this, jobs);
-        std::size_t current = 0;
-        bool more = fill(batches[current]);
-        if (more) workers.post(batches[current]);
-        while (more) {
-            workers.wait();
-            const std::size_t next = 1 - current;
-            more = !sink_.stopped() && fill(batches[next]);
-            if (more) workers.post(batches[next]);
-            Batch& done = batches[current];
-            for (std::size_t i = 0; i < done.count && !sink_.stopped(); ++i)
-                done.recordings[i]->replay(log_);
-            current = next;
-        }
+        Pipeline(*this, jobs).run();
     }
 #else
     void read_in_parallel(unsigned) {}
@@ -463,6 +580,10 @@ class FileReader {
     ChunkReader chunk_reader_;
     std::uint64_t chunks_ = 0;
     std::uint64_t whole_chunks_ = 0;
+    // Where the last chunk read ended; with threads, its progress is told
+    // when its records are handed on.
+    std::uint64_t read_end_ = 0;
+    bool quiet_progress_ = false;
     bool ended_ = false;
     bool cut_ = false;
     // Chunks held back as unused space, and the chunk read after them.

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -157,6 +158,15 @@ struct RunEvent {
     bool adapter_named = false;  ///< Whether the run named the adapter (see `adapter`).
 };
 
+/// Writes a run's events as text on a thread that reads them (see
+/// RunObserver::event_writer).
+class EventWriter {
+  public:
+    virtual ~EventWriter() = default;
+    /// Appends to `out` what the observer's event() would write of `event`.
+    virtual void write(const RunEvent& event, std::string& out) = 0;
+};
+
 /// Receives what a run hands on: events, problems, progress.
 class RunObserver {
   public:
@@ -168,6 +178,15 @@ class RunObserver {
     /// True once the observer wants nothing more (its output failed, the
     /// user cancelled): the readers stop early.
     virtual bool stopped() const = 0;
+    /// An observer whose events are only written as text may have them
+    /// written on the threads that read an input: a writer for one such
+    /// thread, made on the calling thread. The run then hands the text to
+    /// write_text(), on the calling thread and in the events' order, in
+    /// place of calling event(). None (the default): every event goes to
+    /// event(). An exception a writer throws reaches the run's caller.
+    virtual std::unique_ptr<EventWriter> event_writer() { return nullptr; }
+    /// Text of one or more events an event_writer() wrote, in their order.
+    virtual void write_text(std::string_view text) { (void)text; }
 };
 
 /// The driver's error-log packet as the decoders read it: its header and the
@@ -263,6 +282,17 @@ class Run final : private RecordSink {
     bool wants_details_text(const LogEvent& event) const override;
     bool stopped() const override;
     std::uint64_t after_record() const override { return options_.after_record; }
+    /// With an observer's event_writer(): a stage that decodes and writes
+    /// the records on their reading thread.
+    std::unique_ptr<RecordStage> record_stage() override;
+    /// What a record makes before anything of the records before it counts,
+    /// and the stage that works it out on a reading thread.
+    struct Verdict;
+    class Stage;
+    Verdict judge(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool by_hand,
+                  const DuplicateIndex& keys, Bytes& record, std::string& text,
+                  std::optional<std::string>& adapter) const;
+    bool settle(const Verdict& verdict, std::string_view source);
 
     void read(ByteSource& input);
     DuplicateIndex& seen() { return seen_ ? *seen_ : own_seen_; }
