@@ -122,6 +122,8 @@ class ChunkRecording final : public RecordSink {
         }
         clear();
     }
+    // Whether its live records go to the sink's stage.
+    bool staged() const { return stage_ != nullptr; }
     // Forgets what the chunk handed on.
     void clear() {
         calls_.clear();
@@ -368,196 +370,247 @@ class FileReader {
         ChunkPlace place;
         std::uint64_t read_end = 0;  // how far the file was read with it
         ChunkRecording recording;
-        std::exception_ptr failed;  // what reading it threw
-        bool done = false;          // under the pipeline's lock
+        std::exception_ptr failed;  // what reading its records threw
     };
 
-    // The chunks go through a ring of slots a fixed number ahead of the one
-    // whose turn it is, taken in file order by the threads and the calling
-    // thread alike, and handed on by the calling thread in turn. The thread
-    // that reads a chunk's records reads its bytes too, so that they are
-    // first touched in its own cache, where the source is ours to read from
-    // any thread (a file, bytes in memory: one at a time, under the lock);
+    // A few chunks in file order, taken together by one thread.
+    static constexpr std::size_t kRangeChunks = 4;
+    struct Range {
+        explicit Range(RecordSink& sink) {
+            for (std::size_t i = 0; i < kRangeChunks; ++i)
+                slots.push_back(std::make_unique<Slot>(sink));
+        }
+        enum State : std::uint8_t { kFree, kFilled, kReading, kRead };
+        std::vector<std::unique_ptr<Slot>> slots;
+        std::size_t count = 0;     // chunks in it
+        std::uint64_t number = 0;  // its turn, in file order
+        State state = kFree;       // under the pipeline's lock
+    };
+
+    // A thread's ranges, one read while the one before waits for its
+    // turn, and its reader of chunks (apart from the other threads', whose
+    // memory it shares no line of).
+    struct Lane {
+        explicit Lane(RecordSink& sink) : ranges{Range(sink), Range(sink)} {}
+        Range ranges[2];
+        ChunkReader reader;
+    };
+
+    // The chunks go in ranges of a few to the threads, the calling thread
+    // among them, and each thread reads the records of its ranges and, when
+    // their turn comes, hands them on itself: what it wrote of them never
+    // passes through another core. A range's bytes are read by the thread
+    // that reads its records, so that they are first touched in its own
+    // cache, where the source is ours to read from any thread (a file,
+    // bytes in memory: one thread at a time, in file order, under the lock);
     // another source (a stream, a caller's) is read on the calling thread
-    // alone. The threads start once, for the whole file; the lock is taken
-    // once per chunk, never per record.
+    // alone. Where the sink gives no stage, its records and problems reach
+    // it on the calling thread alone too. The threads start once, for the
+    // whole file; the lock is taken a few times per range, never per record.
     class Pipeline {
       public:
         Pipeline(FileReader& file, unsigned jobs)
-            : file_(file), threads_read_(any_thread_reads(file.input_)), readers_(jobs) {
-            const std::size_t slots = kSlotsPerJob * std::size_t{jobs};
-            for (std::size_t i = 0; i < slots; ++i)
-                slots_.push_back(std::make_unique<Slot>(file.sink_));
+            : file_(file), threads_read_(any_thread_reads(file.input_)) {
+            for (unsigned t = 0; t < jobs; ++t)
+                lanes_.push_back(std::make_unique<Lane>(file.sink_));
+            owners_hand_on_ = lanes_[0]->ranges[0].slots[0]->recording.staged();
             file_.quiet_progress_ = true;
-            for (unsigned t = 1; t < jobs; ++t) threads_.emplace_back([this, t] { work(t); });
+            for (unsigned t = 1; t < jobs; ++t)
+                threads_.emplace_back([this, t] { work(*lanes_[t], false); });
         }
         ~Pipeline() {
             {
                 const std::lock_guard lock(mutex_);
+                ended_ = true;
                 closing_ = true;
             }
-            posted_.notify_all();
+            changed_.notify_all();
             for (std::thread& thread : threads_) thread.join();
             file_.quiet_progress_ = false;
         }
 
         void run() {
-            for (;;) {
-                if (!threads_read_) fill();
-                std::unique_lock lock(mutex_);
-                if (handed_ == taken_ && !can_read()) break;
-                Slot& head = slot(handed_);
-                if (handed_ < taken_ && head.done) {
-                    lock.unlock();
-                    hand_on(head);
-                    lock.lock();
-                    ++handed_;
-                    if (file_.sink_.stopped()) ended_ = true;
-                    // Threads that wait for room are woken once there is room
-                    // for several chunks, not at every chunk.
-                    if (idle_ > 0 && (ended_ || read_ - handed_ <= slots_.size() / 2))
-                        posted_.notify_all();
-                    continue;
-                }
-                if (Slot* own = take(lock)) {
-                    read_slot(*own, readers_[0], lock);
-                    continue;
-                }
-                if (handed_ == taken_) continue;  // the next chunk is the calling thread's to read
-                waiting_ = true;
-                done_.wait(lock, [&] { return head.done; });
-                waiting_ = false;
-            }
+            work(*lanes_[0], true);
             if (failed_) std::rethrow_exception(failed_);
         }
 
       private:
-        static constexpr std::size_t kSlotsPerJob = 4;
-
         static bool any_thread_reads(ByteSource& input) {
             return dynamic_cast<FileSource*>(&input) || dynamic_cast<MemorySource*>(&input);
         }
 
-        Slot& slot(std::uint64_t n) { return *slots_[n % slots_.size()]; }
-        bool room() const { return read_ - handed_ < slots_.size(); }
-        // Whether a chunk may still be read now or later.
-        bool can_read() const { return !ended_ || taken_ < read_; }
-
-        // Reads the next chunk's bytes into the slot after the last; false
-        // at the end of the input. With the pipeline's lock held, or on the
-        // calling thread when only it reads.
-        bool read_next(Slot& s) {
-            try {
-                if (file_.next_chunk(s.bytes, s.place) != Next::kChunk) return false;
-            } catch (...) {
-                failed_ = std::current_exception();
-                return false;
+        void work(Lane& lane, bool calling) {
+            std::unique_lock lock(mutex_);
+            for (;;) {
+                if (Range* range = to_hand_on(lane, calling)) {
+                    hand_on(*range, lock);
+                    continue;
+                }
+                if (Range* range = to_fill(lane, calling)) {
+                    fill(*range);
+                    continue;
+                }
+                if (Range* range = to_read(lane)) {
+                    range->state = Range::kReading;
+                    lock.unlock();
+                    for (std::size_t i = 0; i < range->count; ++i)
+                        read_records(*range->slots[i], lane.reader);
+                    lock.lock();
+                    range->state = Range::kRead;
+                    changed_.notify_all();
+                    continue;
+                }
+                if (finished(lane, calling)) return;
+                changed_.wait(lock);
             }
-            s.read_end = file_.read_end_;
-            s.done = false;
+        }
+
+        // Whether this thread's part is over: nothing left to read, and
+        // nothing of its own (of any, for the calling thread) to hand on.
+        bool finished(const Lane& lane, bool calling) const {
+            if (closing_) return true;
+            if (!ended_) return false;
+            if (calling) {
+                for (const auto& other : lanes_)
+                    for (const Range& range : other->ranges)
+                        if (range.state != Range::kFree) return false;
+                return true;
+            }
+            for (const Range& range : lane.ranges)
+                if (range.state != Range::kFree && (owners_hand_on_ || range.state != Range::kRead))
+                    return false;
             return true;
         }
 
-        // On the calling thread, when only it reads: fills the free slots.
-        void fill() {
-            std::uint64_t read;
-            bool ended;
-            {
-                const std::lock_guard lock(mutex_);
-                read = read_;
-                ended = ended_;
+        // The range whose turn has come, read, that this thread hands on.
+        Range* to_hand_on(Lane& lane, bool calling) {
+            if (owners_hand_on_) return turn_in(lane);
+            if (!calling) return nullptr;
+            for (auto& other : lanes_)
+                if (Range* range = turn_in(*other)) return range;
+            return nullptr;
+        }
+        Range* turn_in(Lane& lane) {
+            for (Range& range : lane.ranges)
+                if (range.state == Range::kRead && range.number == handed_) return &range;
+            return nullptr;
+        }
+
+        // A free range to fill with the next chunks: this thread's own where
+        // every thread reads, any thread's for the calling thread otherwise.
+        Range* to_fill(Lane& lane, bool calling) {
+            if (ended_) return nullptr;
+            if (threads_read_) return free_in(lane);
+            if (!calling) return nullptr;
+            for (std::size_t n = 0; n < lanes_.size(); ++n) {
+                Lane& next = *lanes_[(fill_lane_ + n) % lanes_.size()];
+                if (Range* range = free_in(next)) {
+                    fill_lane_ = (fill_lane_ + n + 1) % lanes_.size();
+                    return range;
+                }
             }
-            std::uint64_t room_end = handed_ + slots_.size();
-            while (!ended && read < room_end) {
-                if (!read_next(slot(read))) {
-                    ended = true;
+            return nullptr;
+        }
+        static Range* free_in(Lane& lane) {
+            // The older one first: the ranges of a lane are read in turn.
+            for (Range& range : lane.ranges)
+                if (range.state == Range::kFree) return &range;
+            return nullptr;
+        }
+        static Range* to_read(Lane& lane) {
+            Range* found = nullptr;
+            for (Range& range : lane.ranges)
+                if (range.state == Range::kFilled && (!found || range.number < found->number))
+                    found = &range;
+            return found;
+        }
+
+        // Reads the next chunks' bytes into `range`, under the lock.
+        void fill(Range& range) {
+            range.count = 0;
+            while (range.count < kRangeChunks) {
+                Slot& s = *range.slots[range.count];
+                Next next = Next::kEnd;
+                try {
+                    next = file_.next_chunk(s.bytes, s.place);
+                } catch (...) {
+                    fail(std::current_exception());
+                }
+                if (next != Next::kChunk) {
+                    ended_ = true;
                     break;
                 }
-                ++read;
+                s.read_end = file_.read_end_;
+                ++range.count;
             }
-            const std::lock_guard lock(mutex_);
-            if (read == read_ && ended == ended_) return;
-            read_ = read;
-            ended_ = ended_ || ended;
-            if (idle_ > 0) posted_.notify_all();
+            if (range.count == 0) return;
+            range.number = filled_++;
+            range.state = Range::kFilled;
+            if (!threads_read_) changed_.notify_all();
         }
 
-        // The next chunk to read the records of, its bytes read first where
-        // any thread reads them; none when none is ready. Under the lock.
-        Slot* take(std::unique_lock<std::mutex>& lock) {
-            (void)lock;
-            if (taken_ < read_) return &slot(taken_++);
-            if (!threads_read_ || ended_ || !room()) return nullptr;
-            Slot& s = slot(read_);
-            if (!read_next(s)) {
-                ended_ = true;
-                if (waiting_) done_.notify_one();
-                return nullptr;
-            }
-            ++read_;
-            ++taken_;
-            return &s;
-        }
-
-        // Reads a taken chunk's records with the lock let go meanwhile.
-        void read_slot(Slot& s, ChunkReader& reader, std::unique_lock<std::mutex>& lock) {
-            lock.unlock();
+        void read_records(Slot& s, ChunkReader& reader) {
             try {
                 read_one(reader, s.bytes, s.place, s.recording, file_.past_count(s.place));
             } catch (...) {
                 s.failed = std::current_exception();
             }
-            lock.lock();
-            s.done = true;
         }
 
-        void hand_on(Slot& s) {
-            if (s.failed) std::rethrow_exception(std::exchange(s.failed, nullptr));
-            if (file_.sink_.stopped()) {
-                s.recording.clear();
-                return;
-            }
-            if (const auto total = file_.input_.size(); total && s.read_end > told_) {
-                told_ = s.read_end;
-                file_.sink_.progress(told_, *total);
-            }
-            s.recording.replay(file_.log_);
-        }
-
-        void work(unsigned t) {
-            std::unique_lock lock(mutex_);
-            for (;;) {
-                if (closing_) return;
-                if (Slot* s = take(lock)) {
-                    read_slot(*s, readers_[t], lock);
-                    if (waiting_) done_.notify_one();
+        // Hands the range on with the lock let go: no other range's turn
+        // comes meanwhile.
+        void hand_on(Range& range, std::unique_lock<std::mutex>& lock) {
+            const bool dropped = failed_ != nullptr;
+            lock.unlock();
+            std::exception_ptr failed;
+            for (std::size_t i = 0; i < range.count; ++i) {
+                Slot& s = *range.slots[i];
+                if (dropped || failed || file_.sink_.stopped()) {
+                    s.recording.clear();
                     continue;
                 }
-                ++idle_;
-                posted_.wait(lock);
-                --idle_;
+                try {
+                    if (s.failed) std::rethrow_exception(std::exchange(s.failed, nullptr));
+                    if (const auto total = file_.input_.size(); total && s.read_end > told_) {
+                        told_ = s.read_end;
+                        file_.sink_.progress(told_, *total);
+                    }
+                    s.recording.replay(file_.log_);
+                } catch (...) {
+                    failed = std::current_exception();
+                    s.recording.clear();
+                }
             }
+            const bool stopped = file_.sink_.stopped();
+            lock.lock();
+            if (failed) fail(failed);
+            if (stopped) ended_ = true;
+            range.state = Range::kFree;
+            ++handed_;
+            changed_.notify_all();
+        }
+
+        // The first failure ends the reading; what was read is dropped.
+        void fail(std::exception_ptr failed) {
+            if (!failed_) failed_ = std::move(failed);
+            ended_ = true;
         }
 
         FileReader& file_;
         const bool threads_read_;
-        std::vector<std::unique_ptr<Slot>> slots_;
-        std::vector<ChunkReader> readers_;  // one per thread, the calling thread's first
+        bool owners_hand_on_ =
+            false;  // the sink gives stages: ranges are handed on by their thread
+        std::vector<std::unique_ptr<Lane>> lanes_;  // one per thread, the calling thread's first
         std::mutex mutex_;
-        std::condition_variable posted_;
-        std::condition_variable done_;
-        // Chunks numbered in file order: read into slots, taken to have
-        // their records read, handed on. handed_ changes on the calling
-        // thread alone, under the lock.
-        std::uint64_t read_ = 0;
-        std::uint64_t taken_ = 0;
+        std::condition_variable changed_;
+        // Ranges numbered in file order: filled, and handed on.
+        std::uint64_t filled_ = 0;
         std::uint64_t handed_ = 0;
-        bool ended_ = false;         // no chunk is left to read, or the sink stopped
-        std::uint64_t told_ = 0;     // the progress told
-        std::exception_ptr failed_;  // what reading the file threw
-        std::size_t idle_ = 0;       // threads waiting for a chunk
-        bool waiting_ = false;       // the calling thread waits for the chunk whose turn it is
+        std::size_t fill_lane_ = 0;
+        bool ended_ = false;  // no chunk is left to read, the sink stopped or reading failed
         bool closing_ = false;
+        std::uint64_t told_ = 0;     // the progress told
+        std::exception_ptr failed_;  // what reading or handing on threw first
         std::vector<std::thread> threads_;
     };
 
