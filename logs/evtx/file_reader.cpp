@@ -105,8 +105,10 @@ class ChunkRecording final : public RecordSink {
     bool stopped() const override { return false; }
     std::uint64_t after_record() const override { return sink_.after_record(); }
 
+    // Stops where the sink stops, as a chunk read straight into it would.
     void replay(LogSink& sink) {
         for (const Call& call : calls_) {
+            if (sink.stopped()) break;
             if (call.kind == Call::kStaged) {
                 sink.count_live(call.index);
                 stage_->pass();

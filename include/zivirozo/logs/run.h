@@ -181,9 +181,12 @@ class RunObserver {
     /// An observer whose events are only written as text may have them
     /// written on the threads that read an input: a writer for one such
     /// thread, made on the calling thread. The run then hands the text to
-    /// write_text(), on the calling thread and in the events' order, in
-    /// place of calling event(). None (the default): every event goes to
-    /// event(). An exception a writer throws reaches the run's caller.
+    /// write_text() in the events' order, in place of calling event(), and
+    /// calls write_text(), problem(), progress() and stopped() on any of
+    /// those threads, one thread at a time, in the order the input gave
+    /// them. None (the default): every event goes to event(), and every
+    /// call comes on the calling thread. An exception a writer or the
+    /// observer throws reaches the run's caller.
     virtual std::unique_ptr<EventWriter> event_writer() { return nullptr; }
     /// Text of one or more events an event_writer() wrote, in their order.
     virtual void write_text(std::string_view text) { (void)text; }
