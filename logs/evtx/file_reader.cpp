@@ -113,13 +113,13 @@ class ChunkRecording final : public RecordSink {
                 sink.count_live(call.index);
                 stage_->pass();
             } else if (call.kind == Call::kRecord) {
-                const Record& r = records_[call.index];
+                const Record& r = records_[call.at()];
                 sink.record({r.event, {}, r.recovered});
             } else if (call.kind == Call::kProblem) {
-                const Told& told = problems_[call.index];
+                const Told& told = problems_[call.at()];
                 sink.unreadable(told.kind, told.place, told.what);
             } else {
-                sink.note(notes_[call.index].place, notes_[call.index].what);
+                sink.note(notes_[call.at()].place, notes_[call.at()].what);
             }
         }
         clear();
@@ -144,6 +144,8 @@ class ChunkRecording final : public RecordSink {
         enum Kind : std::uint8_t { kRecord, kStaged, kProblem, kNote };
         Kind kind;
         std::uint64_t index;  // a staged record's number
+        // Where the call's record or problem is kept, for the other kinds.
+        std::size_t at() const { return static_cast<std::size_t>(index); }
     };
 
     const RecordSink& sink_;
