@@ -1,8 +1,12 @@
 #include "zivirozo/logs/duplicates.h"
 
 #include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zivirozo::logs {
 namespace {
@@ -104,13 +108,50 @@ std::size_t slot_of(std::uint64_t hash, std::size_t mask) {
 
 }  // namespace
 
+// A log's adapter events number in the hundreds of thousands, each looked
+// up once: the keys lie in blocks that never move, in the order seen, and an
+// open table of slots (each a key's place and a part of its hash) finds them,
+// so that a look-up touches one slot and, on a match, one key.
+struct DuplicateIndex::Impl {
+    struct Seen {
+        DuplicateKey key;
+        std::uint32_t input = 0;
+    };
+    static constexpr std::size_t kBlockBits = 12;
+    static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+
+    const Seen& at(std::size_t place) const {
+        return blocks_[place >> kBlockBits][place & (kBlock - 1)];
+    }
+    std::optional<std::uint32_t> seen_before(const Lookup& lookup);
+    void grow();
+
+    std::vector<std::unique_ptr<Seen[]>> blocks_;
+    std::vector<std::uint64_t> slots_;  // 0: empty; else the hash's high half, and place + 1
+    std::size_t count_ = 0;
+    std::vector<std::string> inputs_;
+};
+
+DuplicateIndex::DuplicateIndex() = default;
+DuplicateIndex::~DuplicateIndex() = default;
+DuplicateIndex::DuplicateIndex(DuplicateIndex&&) noexcept = default;
+DuplicateIndex& DuplicateIndex::operator=(DuplicateIndex&&) noexcept = default;
+
+// The state is made at the first input or event: a run without duplicates,
+// or one that never decodes, holds none.
+void DuplicateIndex::begin_input(std::string_view name) {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    impl_->inputs_.emplace_back(name);
+}
+
 std::optional<std::uint32_t> DuplicateIndex::seen_before(const LogEvent& event) {
     return seen_before(lookup(event));
 }
 
 void DuplicateIndex::prefetch(const Lookup& lookup) const {
 #if defined(__GNUC__) || defined(__clang__)
-    if (!slots_.empty()) __builtin_prefetch(&slots_[slot_of(lookup.hash, slots_.size() - 1)]);
+    if (impl_ && !impl_->slots_.empty())
+        __builtin_prefetch(&impl_->slots_[slot_of(lookup.hash, impl_->slots_.size() - 1)]);
 #else
     (void)lookup;
 #endif
@@ -133,6 +174,11 @@ DuplicateIndex::Lookup DuplicateIndex::lookup(const LogEvent& event) const {
 }
 
 std::optional<std::uint32_t> DuplicateIndex::seen_before(const Lookup& lookup) {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    return impl_->seen_before(lookup);
+}
+
+std::optional<std::uint32_t> DuplicateIndex::Impl::seen_before(const Lookup& lookup) {
     const DuplicateKey& key = lookup.key;
     const std::uint64_t hash = lookup.hash;
     if (inputs_.empty()) inputs_.emplace_back();  // events handed in without an input
@@ -142,7 +188,6 @@ std::optional<std::uint32_t> DuplicateIndex::seen_before(const Lookup& lookup) {
     for (std::size_t slot = slot_of(hash, mask);; slot = (slot + 1) & mask) {
         const std::uint64_t held = slots_[slot];
         if (held == 0) {
-            constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
             if (count_ % kBlock == 0) blocks_.push_back(std::make_unique<Seen[]>(kBlock));
             const auto input = static_cast<std::uint32_t>(inputs_.size() - 1);
             blocks_.back()[count_ % kBlock] = {key, input};
@@ -157,14 +202,25 @@ std::optional<std::uint32_t> DuplicateIndex::seen_before(const Lookup& lookup) {
     }
 }
 
-void DuplicateIndex::clear() {
-    blocks_ = decltype(blocks_)();
-    slots_ = decltype(slots_)();
-    count_ = 0;
-    inputs_ = decltype(inputs_)();
+const std::string& DuplicateIndex::input_name(std::uint32_t input) const {
+    if (!impl_)
+        throw std::out_of_range("the duplicate index keeps no input " + std::to_string(input));
+    return impl_->inputs_.at(input);
 }
 
-void DuplicateIndex::grow() {
+std::size_t DuplicateIndex::size() const {
+    return impl_ ? impl_->count_ : 0;
+}
+
+std::size_t DuplicateIndex::inputs() const {
+    return impl_ ? impl_->inputs_.size() : 0;
+}
+
+void DuplicateIndex::clear() {
+    impl_.reset();
+}
+
+void DuplicateIndex::Impl::grow() {
     std::vector<std::uint64_t> slots(slots_.empty() ? kFirstSlots : 2 * slots_.size());
     const std::size_t mask = slots.size() - 1;
     for (std::size_t place = 0; place < count_; ++place) {

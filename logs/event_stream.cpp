@@ -1,18 +1,50 @@
 #include "zivirozo/logs/event_stream.h"
 
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "zivirozo/logs/event_facts.h"
 
 namespace zivirozo::logs {
+namespace {
+
+using Item = std::variant<StreamEvent, Problem>;
+
+}  // namespace
+
+// What the caller's thread and the reading thread share, and the thread.
+struct EventStream::Impl {
+    class Reader;
+
+    Impl(std::size_t ahead, RunOptions options, std::unique_ptr<ByteSource> input, std::string name,
+         ReadInput read);
+    ~Impl();
+
+    void push(Item item);
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> queue_;
+    std::size_t ahead_;
+    bool ended_ = false;
+    bool cancelled_ = false;
+    Counts counts_;
+    LogFormat format_ = LogFormat::kUnknown;
+    Summary summary_;
+    std::unique_ptr<Reader> reader_;
+    std::thread thread_;
+};
 
 // The run's observer on the reading thread: copies what the run hands on
 // into the stream's queue.
-class EventStream::Reader final : public RunObserver {
+class EventStream::Impl::Reader final : public RunObserver {
   public:
-    Reader(EventStream& stream, RunOptions options, std::unique_ptr<ByteSource> input,
-           std::string name, ReadInput read)
+    Reader(Impl& stream, RunOptions options, std::unique_ptr<ByteSource> input, std::string name,
+           ReadInput read)
         : stream_(stream),
           run_(std::move(options), *this),
           input_(std::move(input)),
@@ -73,7 +105,7 @@ class EventStream::Reader final : public RunObserver {
     }
 
   private:
-    EventStream& stream_;
+    Impl& stream_;
     Run run_;
     std::unique_ptr<ByteSource> input_;
     std::string name_;
@@ -81,19 +113,23 @@ class EventStream::Reader final : public RunObserver {
     std::exception_ptr failure_;  // guarded by the stream's mutex
 };
 
-EventStream::EventStream(RunOptions options, std::unique_ptr<ByteSource> input, std::string name,
-                         std::size_t ahead, ReadInput read)
+EventStream::Impl::Impl(std::size_t ahead, RunOptions options, std::unique_ptr<ByteSource> input,
+                        std::string name, ReadInput read)
     : ahead_(ahead == 0 ? 1 : ahead),
       reader_(std::make_unique<Reader>(*this, std::move(options), std::move(input), std::move(name),
                                        std::move(read))),
       thread_([this] { reader_->read(); }) {}
 
-EventStream::~EventStream() {
-    cancel();
+EventStream::Impl::~Impl() {
+    {
+        const std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        changed_.notify_all();
+    }
     thread_.join();
 }
 
-void EventStream::push(Item item) {
+void EventStream::Impl::push(Item item) {
     std::unique_lock lock(mutex_);
     // The reader waits once the caller is `ahead_` items behind, until the
     // caller has taken half of them (so that the two threads do not wake each
@@ -106,42 +142,64 @@ void EventStream::push(Item item) {
     changed_.notify_all();
 }
 
+EventStream::EventStream(RunOptions options, std::unique_ptr<ByteSource> input, std::string name,
+                         std::size_t ahead, ReadInput read)
+    : impl_(std::make_unique<Impl>(ahead, std::move(options), std::move(input), std::move(name),
+                                   std::move(read))) {}
+
+EventStream::~EventStream() = default;
+
 std::optional<std::variant<StreamEvent, Problem>> EventStream::next() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !queue_.empty() || ended_; });
-    if (queue_.empty()) {
-        reader_->rethrow_failure();
+    Impl& s = *impl_;
+    std::unique_lock lock(s.mutex_);
+    s.changed_.wait(lock, [&s] { return !s.queue_.empty() || s.ended_; });
+    if (s.queue_.empty()) {
+        s.reader_->rethrow_failure();
         return std::nullopt;
     }
-    Item item = std::move(queue_.front());
-    queue_.pop_front();
-    if (queue_.size() <= ahead_ / 2) changed_.notify_all();
+    Item item = std::move(s.queue_.front());
+    s.queue_.pop_front();
+    if (s.queue_.size() <= s.ahead_ / 2) s.changed_.notify_all();
     return item;
 }
 
 std::size_t EventStream::next_batch(std::vector<std::variant<StreamEvent, Problem>>& out,
                                     std::size_t most) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !queue_.empty() || ended_; });
+    Impl& s = *impl_;
+    std::unique_lock lock(s.mutex_);
+    s.changed_.wait(lock, [&s] { return !s.queue_.empty() || s.ended_; });
     std::size_t moved = 0;
-    for (; moved < most && !queue_.empty(); ++moved) {
-        out.push_back(std::move(queue_.front()));
-        queue_.pop_front();
+    for (; moved < most && !s.queue_.empty(); ++moved) {
+        out.push_back(std::move(s.queue_.front()));
+        s.queue_.pop_front();
     }
-    if (moved == 0) reader_->rethrow_failure();
-    if (moved > 0 && queue_.size() <= ahead_ / 2) changed_.notify_all();
+    if (moved == 0) s.reader_->rethrow_failure();
+    if (moved > 0 && s.queue_.size() <= s.ahead_ / 2) s.changed_.notify_all();
     return moved;
 }
 
 bool EventStream::wait_for(std::chrono::milliseconds time) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, time, [this] { return !queue_.empty() || ended_; });
+    Impl& s = *impl_;
+    std::unique_lock lock(s.mutex_);
+    return s.changed_.wait_for(lock, time, [&s] { return !s.queue_.empty() || s.ended_; });
 }
 
 void EventStream::cancel() {
-    const std::lock_guard lock(mutex_);
-    cancelled_ = true;
-    changed_.notify_all();
+    const std::lock_guard lock(impl_->mutex_);
+    impl_->cancelled_ = true;
+    impl_->changed_.notify_all();
+}
+
+const Counts& EventStream::counts() const {
+    return impl_->counts_;
+}
+
+LogFormat EventStream::format() const {
+    return impl_->format_;
+}
+
+const Summary& EventStream::summary() const {
+    return impl_->summary_;
 }
 
 }  // namespace zivirozo::logs

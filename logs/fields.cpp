@@ -30,9 +30,23 @@ static_assert(names_in_byte_order(), "the members are written in the byte order 
 
 }  // namespace
 
+struct EventValueReader::Impl {
+    EventValues values;
+    std::string adapter, kind, text, scratch;
+};
+
+EventValueReader::EventValueReader() : impl_(std::make_unique<Impl>()) {}
+EventValueReader::~EventValueReader() = default;
+EventValueReader::EventValueReader(EventValueReader&&) noexcept = default;
+EventValueReader& EventValueReader::operator=(EventValueReader&&) noexcept = default;
+
 const EventValues& EventValueReader::read(const RecordView& record, bool decoded,
                                           std::string_view text, bool crlf) {
-    EventValues& values = values_;
+    EventValues& values = impl_->values;
+    std::string& adapter = impl_->adapter;
+    std::string& kind = impl_->kind;
+    std::string& utf8_text = impl_->text;
+    std::string& scratch = impl_->scratch;
     values.record = &record;
     values.decoded = decoded;
     values.taken = decoded || !record.decoded_as.empty();
@@ -58,21 +72,21 @@ const EventValues& EventValueReader::read(const RecordView& record, bool decoded
         values.has_adapter = record.adapter->has_value();
         if (values.has_adapter) values.adapter = **record.adapter;
     } else {
-        adapter_.clear();
-        values.has_adapter = append_adapter_name(record.event, adapter_, scratch_);
-        values.adapter = adapter_;
+        adapter.clear();
+        values.has_adapter = append_adapter_name(record.event, adapter, scratch);
+        values.adapter = adapter;
     }
-    scratch_.clear();
-    append_event_kind(text, word, scratch_);
-    kind_.clear();
-    append_cp1252_as_utf8(scratch_, kind_);
-    values.kind = kind_;
-    text_.clear();
+    scratch.clear();
+    append_event_kind(text, word, scratch);
+    kind.clear();
+    append_cp1252_as_utf8(scratch, kind);
+    values.kind = kind;
+    utf8_text.clear();
     if (crlf)
-        append_cp1252_as_utf8(text, text_);
+        append_cp1252_as_utf8(text, utf8_text);
     else
-        append_utf8_with_line_ends(text, text_);
-    values.text = text_;
+        append_utf8_with_line_ends(text, utf8_text);
+    values.text = utf8_text;
     return values;
 }
 

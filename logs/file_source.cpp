@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace zivirozo::logs {
 namespace {
@@ -49,7 +50,28 @@ std::unique_ptr<StreamSource> make_file_stream(std::FILE* file, bool owned) {
         });
 }
 
-std::size_t StreamSource::read_on(std::uint8_t* out, std::size_t count) {
+struct StreamSource::Impl {
+    explicit Impl(ReadFunction read) : read_(std::move(read)) {}
+    std::size_t read_on(std::uint8_t* out, std::size_t count);
+
+    ReadFunction read_;
+    std::uint8_t head_[kHeldHead] = {};
+    std::size_t held_ = 0;        // bytes of head_ filled
+    std::uint64_t position_ = 0;  // of the next byte the stream gives
+    bool ended_ = false;
+    std::string error_;
+};
+
+StreamSource::StreamSource(ReadFunction read) : impl_(std::make_unique<Impl>(std::move(read))) {}
+StreamSource::~StreamSource() = default;
+StreamSource::StreamSource(StreamSource&&) noexcept = default;
+StreamSource& StreamSource::operator=(StreamSource&&) noexcept = default;
+
+const std::string& StreamSource::error() const {
+    return impl_->error_;
+}
+
+std::size_t StreamSource::Impl::read_on(std::uint8_t* out, std::size_t count) {
     if (ended_ || count == 0) return 0;
     std::size_t got = 0;
     while (got < count) {
@@ -70,22 +92,23 @@ std::size_t StreamSource::read_on(std::uint8_t* out, std::size_t count) {
 }
 
 std::size_t StreamSource::read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+    Impl& s = *impl_;
     std::size_t done = 0;
     // The held first bytes are read again from memory.
-    if (offset < held_) {
-        done = std::min<std::size_t>(out.size(), held_ - static_cast<std::size_t>(offset));
-        std::memcpy(out.data(), head_ + offset, done);
+    if (offset < s.held_) {
+        done = std::min<std::size_t>(out.size(), s.held_ - static_cast<std::size_t>(offset));
+        std::memcpy(out.data(), s.head_ + offset, done);
         offset += done;
     }
     if (done == out.size()) return done;
-    if (offset < position_) return done;  // behind the stream: gone
+    if (offset < s.position_) return done;  // behind the stream: gone
     std::uint8_t dropped[4096];
-    while (position_ < offset) {
+    while (s.position_ < offset) {
         const auto step =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof dropped, offset - position_));
-        if (read_on(dropped, step) < step) return done;
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof dropped, offset - s.position_));
+        if (s.read_on(dropped, step) < step) return done;
     }
-    done += read_on(out.data() + done, out.size() - done);
+    done += s.read_on(out.data() + done, out.size() - done);
     return done;
 }
 

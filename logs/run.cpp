@@ -1,8 +1,11 @@
 #include "zivirozo/logs/run.h"
 
 #include <cstring>
+#include <map>
+#include <utility>
 #include <variant>
 
+#include "logs/driver_packet.h"
 #include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/hex_data.h"
@@ -36,27 +39,6 @@ std::string_view outcome_name(Outcome outcome) {
     return kNames[static_cast<std::size_t>(outcome)];
 }
 
-std::string counts_text(const Counts& counts, bool filtered, std::string_view duplicates_origin,
-                        std::uint64_t inputs_not_read) {
-    std::string text =
-        std::to_string(counts.read) + (counts.read == 1 ? " record" : " records") + " read";
-    if (counts.recovered > 0) text += " (" + std::to_string(counts.recovered) + " recovered)";
-    text += ", " + std::to_string(counts.decoded) + " decoded, " + std::to_string(counts.skipped) +
-            " skipped, " + std::to_string(counts.unreadable) + " unreadable";
-    if (filtered)
-        text += ", " + std::to_string(counts.filtered) + " decoded left out by the filters";
-    if (counts.duplicates > 0) {
-        text += ", " + std::to_string(counts.duplicates) +
-                (counts.duplicates == 1 ? " duplicate" : " duplicates") + " skipped";
-        if (!duplicates_origin.empty())
-            text += " (read before from " + std::string(duplicates_origin) + ")";
-    }
-    if (inputs_not_read > 0)
-        text += ", " + std::to_string(inputs_not_read) +
-                (inputs_not_read == 1 ? " input" : " inputs") + " not read";
-    return text;
-}
-
 // Both aliases are offered: the family is never guessed.
 std::string unknown_source_note(std::string_view source, std::uint64_t count) {
     const std::string name(source);
@@ -65,20 +47,6 @@ std::string unknown_source_note(std::string_view source, std::uint64_t count) {
            " like an adapter driver's controller errors, but no family takes the source; if "
            "its driver is one of theirs, decode them with an alias: --alias " +
            name + "=Halvoren or --alias " + name + "=Tessvik";
-}
-
-Run::Run(RunOptions options, RunObserver& observer)
-    : options_(std::move(options)), observer_(observer) {}
-
-void Run::begin_input(std::string_view name, LogFormat format) {
-    input_ = name;
-    member_.clear();
-    format_ = format;
-    counts_ = Counts{};
-    summary_.clear();
-    // Within one input the origin is the input itself: no name is kept.
-    if (duplicates_policy() == DuplicatesPolicy::kAcrossInputs) seen().begin_input(name);
-    duplicates_from_.clear();
 }
 
 std::string origin_text(const std::vector<std::string_view>& inputs) {
@@ -96,17 +64,104 @@ std::string origin_text(const std::vector<std::string_view>& inputs) {
     return origin;
 }
 
-std::string Run::duplicates_origin() const {
+// The run's state, and the record sink the readers hand it records through:
+// the readers call it as they called the run, one virtual call a record.
+struct Run::Impl final : RecordSink {
+    Impl(RunOptions options, RunObserver& observer)
+        : options_(std::move(options)), observer_(observer) {}
+
+    void record(const InputRecord& record) override;
+    void unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) override;
+    void note(const ProblemPlace& place, std::string_view what) override;
+    void progress(std::uint64_t done, std::uint64_t total) override;
+    bool wants_details(const LogEvent& event) const override;
+    bool wants_source(const LogEvent& event) const override;
+    bool wants_details_text(const LogEvent& event) const override;
+    bool stopped() const override;
+    std::uint64_t after_record() const override { return options_.after_record; }
+
+    void begin_input(std::string_view name, LogFormat format = LogFormat::kUnknown);
+    const Counts& end_input();
+    const Counts& read_path(const std::string& path);
+    const Counts& read_input(std::string_view name, ByteSource& input, std::string_view member);
+    void input_problem(std::string_view name, ProblemKind kind, const ProblemPlace& place,
+                       std::string_view what);
+    bool decode_given(const LogEvent& event);
+    bool decode_hex(std::string_view hex, PlacePart origin, const LogEvent& fields);
+    std::string duplicates_origin() const;
+
+    void read(ByteSource& input);
+    DuplicateIndex& seen() { return seen_ ? *seen_ : own_seen_; }
+    const DuplicateIndex& seen() const { return seen_ ? *seen_ : own_seen_; }
+    DuplicatesPolicy duplicates_policy() const {
+        return options_.keep_duplicates ? DuplicatesPolicy::kOff : options_.duplicates;
+    }
+    // A record the options read past: at or before after_record.
+    bool passed(const LogEvent& event) const {
+        return options_.after_record != 0 && event.record_number <= options_.after_record;
+    }
+    // The input could not be read at all: it was refused before any record.
+    void not_read(ProblemKind kind, const ProblemPlace& place, std::string_view what);
+    void tell(ProblemKind kind, const ProblemPlace& place, std::string_view what);
+    // Why an event given by hand with `size` bytes of data is not decoded:
+    // shorter than the driver's packet; empty when it is long enough.
+    static std::string short_packet(std::size_t size);
+    std::string_view family_for(std::string_view source) const;
+    void count_unknown_source(std::string_view source);
+    bool decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered,
+                bool by_hand);
+    // With an observer's event_writer(): a stage that decodes and writes the
+    // records on their reading thread.
+    std::unique_ptr<RecordStage> record_stage() override;
+    // What a record makes before anything of the records before it counts,
+    // and the stage that works it out on a reading thread.
+    struct Verdict;
+    class Stage;
+    Verdict judge(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool by_hand,
+                  const DuplicateIndex& keys, Bytes& record, std::string& text,
+                  std::optional<std::string>& adapter) const;
+    bool settle(const Verdict& verdict, std::string_view source);
+
+    RunOptions options_;
+    RunObserver& observer_;
+    std::string input_;
+    std::string member_;
+    LogFormat format_ = LogFormat::kUnknown;
+    Counts counts_;
+    Counts total_;
+    Summary summary_;
+    Summary total_summary_;
+    Bytes record_;
+    std::string text_;
+    std::optional<std::string> adapter_;
+    DuplicateIndex own_seen_;
+    DuplicateIndex* seen_ = nullptr;                          // another run's, when shared
+    std::map<std::uint32_t, std::uint64_t> duplicates_from_;  // the current input's, by input
+    // Sources no family or alias takes whose controller errors look like
+    // the adapter drivers': each with its count, told once per input.
+    UnknownSources unknown_sources_;
+};
+
+void Run::Impl::begin_input(std::string_view name, LogFormat format) {
+    input_ = name;
+    member_.clear();
+    format_ = format;
+    counts_ = Counts{};
+    summary_.clear();
+    // Within one input the origin is the input itself: no name is kept.
+    if (duplicates_policy() == DuplicatesPolicy::kAcrossInputs) seen().begin_input(name);
+    duplicates_from_.clear();
+}
+
+std::string Run::Impl::duplicates_origin() const {
     if (duplicates_policy() != DuplicatesPolicy::kAcrossInputs)
         return duplicates_from_.empty() ? std::string() : input_;
     std::vector<std::string_view> inputs;
-    for (const auto& entry : duplicates_from_)
-        inputs.push_back(seen_ ? seen_->input_name(entry.first)
-                               : own_seen_.input_name(entry.first));
+    for (const auto& entry : duplicates_from_) inputs.push_back(seen().input_name(entry.first));
     return origin_text(inputs);
 }
 
-const Counts& Run::end_input() {
+const Counts& Run::Impl::end_input() {
     for (const auto& [source, count] : unknown_sources_)
         note({}, unknown_source_note(source, count));
     unknown_sources_.clear();
@@ -116,7 +171,7 @@ const Counts& Run::end_input() {
     return counts_;
 }
 
-const Counts& Run::read_path(const std::string& path) {
+const Counts& Run::Impl::read_path(const std::string& path) {
     begin_input(path == "-" ? "(standard input)" : path);
     std::string why;
     if (const auto input = open_input(path, why))
@@ -126,15 +181,16 @@ const Counts& Run::read_path(const std::string& path) {
     return end_input();
 }
 
-const Counts& Run::read_input(std::string_view name, ByteSource& input, std::string_view member) {
+const Counts& Run::Impl::read_input(std::string_view name, ByteSource& input,
+                                    std::string_view member) {
     begin_input(name);
     member_ = member;
     read(input);
     return end_input();
 }
 
-void Run::input_problem(std::string_view name, ProblemKind kind, const ProblemPlace& place,
-                        std::string_view what) {
+void Run::Impl::input_problem(std::string_view name, ProblemKind kind, const ProblemPlace& place,
+                              std::string_view what) {
     begin_input(name);
     if (kind == ProblemKind::kDamagedBundle) {
         ++counts_.bundles_damaged;
@@ -147,7 +203,7 @@ void Run::input_problem(std::string_view name, ProblemKind kind, const ProblemPl
 
 // Tells the format from the first bytes and hands the input to its reader;
 // anything else is refused at once, unread.
-void Run::read(ByteSource& input) {
+void Run::Impl::read(ByteSource& input) {
     std::uint8_t head[kDescribedHead];
     const std::size_t got = read_head(input, head);
     if (!input.error().empty()) {
@@ -176,7 +232,7 @@ void Run::read(ByteSource& input) {
     read_log(format_, input, *this, options_.jobs ? options_.jobs : default_jobs(input.size()));
 }
 
-bool Run::decode_hex(std::string_view hex, PlacePart origin, const LogEvent& fields) {
+bool Run::Impl::decode_hex(std::string_view hex, PlacePart origin, const LogEvent& fields) {
     const auto parsed = parse_hex_data(hex);
     if (const HexError* error = std::get_if<HexError>(&parsed)) {
         not_read(ProblemKind::kBadHex, error->place, error->what);
@@ -195,18 +251,14 @@ bool Run::decode_hex(std::string_view hex, PlacePart origin, const LogEvent& fie
     return decode_given(event);
 }
 
-std::string Run::short_packet(std::size_t size) {
+std::string Run::Impl::short_packet(std::size_t size) {
     if (size >= kPacketSize) return {};
     return std::to_string(size) + (size == 1 ? " byte" : " bytes") + " of data, fewer than the " +
            std::to_string(kPacketSize) +
            " of the driver's packet (its 40-byte header and the four dump words decoded)";
 }
 
-void Run::decode_event(const LogEvent& event, bool recovered) {
-    record({event, {}, recovered});
-}
-
-bool Run::decode_given(const LogEvent& event) {
+bool Run::Impl::decode_given(const LogEvent& event) {
     // Decoded, it would read as an unknown event from bytes that are not there.
     if (const std::string why = short_packet(event.data.size()); !why.empty()) {
         not_read(ProblemKind::kShortData, {}, why);
@@ -216,7 +268,7 @@ bool Run::decode_given(const LogEvent& event) {
     return decode(event, {}, false, true);
 }
 
-void Run::record(const InputRecord& record) {
+void Run::Impl::record(const InputRecord& record) {
     if (passed(record.event)) return;
     ++counts_.read;
     if (record.recovered) ++counts_.recovered;
@@ -225,7 +277,7 @@ void Run::record(const InputRecord& record) {
 
 // A reader that refused its input before any record (an XML file that is no
 // event export) tells a not-read kind: the input was not read.
-void Run::unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) {
+void Run::Impl::unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) {
     if (problem_effect(kind) == ProblemEffect::kNotRead)
         ++counts_.not_read;
     else
@@ -233,45 +285,45 @@ void Run::unreadable(ProblemKind kind, const ProblemPlace& place, std::string_vi
     tell(kind, place, what);
 }
 
-void Run::not_read(ProblemKind kind, const ProblemPlace& place, std::string_view what) {
+void Run::Impl::not_read(ProblemKind kind, const ProblemPlace& place, std::string_view what) {
     ++counts_.not_read;
     tell(kind, place, what);
 }
 
-void Run::note(const ProblemPlace& place, std::string_view what) {
+void Run::Impl::note(const ProblemPlace& place, std::string_view what) {
     tell(ProblemKind::kNote, place, what);
 }
 
-void Run::tell(ProblemKind kind, const ProblemPlace& place, std::string_view what) {
+void Run::Impl::tell(ProblemKind kind, const ProblemPlace& place, std::string_view what) {
     observer_.problem({kind, input_, member_, place, std::string(what)});
 }
 
-void Run::progress(std::uint64_t done, std::uint64_t total) {
+void Run::Impl::progress(std::uint64_t done, std::uint64_t total) {
     observer_.progress(done, total);
 }
 
-bool Run::stopped() const {
+bool Run::Impl::stopped() const {
     return observer_.stopped();
 }
 
 // The library decodes controller errors only (event ID low word 11); the
 // other records are only counted unless every record is handed on.
-bool Run::wants_details(const LogEvent& event) const {
+bool Run::Impl::wants_details(const LogEvent& event) const {
     return !passed(event) && (options_.all || is_controller_error(event));
 }
 
-bool Run::wants_details_text(const LogEvent& event) const {
+bool Run::Impl::wants_details_text(const LogEvent& event) const {
     return is_controller_error(event) || options_.undecoded_details ||
            !options_.filters.computer.empty();
 }
 
 // A record that is not a controller error is only counted (skipped) unless
 // every record is handed on: nothing of it but its number is looked at.
-bool Run::wants_source(const LogEvent& event) const {
+bool Run::Impl::wants_source(const LogEvent& event) const {
     return !passed(event) && (options_.all || is_controller_error(event));
 }
 
-void Run::count_unknown_source(std::string_view source) {
+void Run::Impl::count_unknown_source(std::string_view source) {
     for (auto& [known, count] : unknown_sources_)
         if (same_source(known, source)) {
             ++count;
@@ -280,7 +332,7 @@ void Run::count_unknown_source(std::string_view source) {
     unknown_sources_.emplace_back(source, 1);
 }
 
-std::string_view Run::family_for(std::string_view source) const {
+std::string_view Run::Impl::family_for(std::string_view source) const {
     for (const Alias& alias : options_.aliases)
         if (same_source(alias.source, source)) return alias.family;
     return {};
@@ -289,7 +341,7 @@ std::string_view Run::family_for(std::string_view source) const {
 // What a record makes that needs nothing of the records before it: decoded
 // or not, its family and adapter, whether the filters keep it, its key
 // among the duplicates.
-struct Run::Verdict {
+struct Run::Impl::Verdict {
     bool decoded = false;
     // Decoded: kept by the filters. Not decoded: handed on as a record no
     // family took.
@@ -308,9 +360,10 @@ struct Run::Verdict {
 // records, otherwise laid out as ReadEventLogA would. Reads nothing that
 // changes while a reader runs: reading threads judge records too, their
 // keys worked out by an index of their own (`keys`).
-Run::Verdict Run::judge(const LogEvent& event, std::span<const std::uint8_t> ansi_record,
-                        bool by_hand, const DuplicateIndex& keys, Bytes& record, std::string& text,
-                        std::optional<std::string>& adapter) const {
+Run::Impl::Verdict Run::Impl::judge(const LogEvent& event,
+                                    std::span<const std::uint8_t> ansi_record, bool by_hand,
+                                    const DuplicateIndex& keys, Bytes& record, std::string& text,
+                                    std::optional<std::string>& adapter) const {
     Verdict verdict;
     verdict.alias = family_for(event.source);
     const std::string_view alias = verdict.alias;
@@ -353,7 +406,7 @@ Run::Verdict Run::judge(const LogEvent& event, std::span<const std::uint8_t> ans
 
 // Counts a judged record in the log's order (the duplicates are known only
 // so); true when it is handed on.
-bool Run::settle(const Verdict& verdict, std::string_view source) {
+bool Run::Impl::settle(const Verdict& verdict, std::string_view source) {
     if (!verdict.decoded) {
         ++counts_.skipped;
         if (verdict.unknown_source) count_unknown_source(source);
@@ -371,10 +424,9 @@ bool Run::settle(const Verdict& verdict, std::string_view source) {
     return verdict.shown;
 }
 
-bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered,
-                 bool by_hand) {
-    const Verdict verdict =
-        judge(event, ansi_record, by_hand, duplicate_index(), record_, text_, adapter_);
+bool Run::Impl::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record,
+                       bool recovered, bool by_hand) {
+    const Verdict verdict = judge(event, ansi_record, by_hand, seen(), record_, text_, adapter_);
     if (!settle(verdict, event.source)) return verdict.decoded;
     // An event given by hand has no file, record number or time.
     const RecordView view{by_hand ? std::string_view() : std::string_view(input_),
@@ -399,9 +451,10 @@ bool Run::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_recor
 // Judges the records of one stretch on its reading thread and writes those
 // handed on through the observer's writer; the calling thread counts them
 // in order and writes the text of those that stay.
-class Run::Stage final : public RecordStage {
+class Run::Impl::Stage final : public RecordStage {
   public:
-    Stage(Run& run, std::unique_ptr<EventWriter> writer) : run_(run), writer_(std::move(writer)) {}
+    Stage(Run::Impl& run, std::unique_ptr<EventWriter> writer)
+        : run_(run), writer_(std::move(writer)) {}
 
     void take(const InputRecord& r) override {
         Taken taken{kOnlySkipped, run_.passed(r.event), r.recovered};
@@ -412,7 +465,7 @@ class Run::Stage final : public RecordStage {
     void pass() override {
         const Taken taken = taken_[passed_++];
         if (taken.passed) return;
-        Run& run = run_;
+        Run::Impl& run = run_;
         ++run.counts_.read;
         if (taken.recovered) ++run.counts_.recovered;
         if (taken.judged == kOnlySkipped) {
@@ -499,7 +552,7 @@ class Run::Stage final : public RecordStage {
         judged.text_end = written_.size();
     }
 
-    Run& run_;
+    Run::Impl& run_;
     std::unique_ptr<EventWriter> writer_;
     std::vector<Taken> taken_;
     std::size_t passed_ = 0;
@@ -514,10 +567,97 @@ class Run::Stage final : public RecordStage {
     DuplicateIndex keys_;
 };
 
-std::unique_ptr<RecordStage> Run::record_stage() {
+std::unique_ptr<RecordStage> Run::Impl::record_stage() {
     std::unique_ptr<EventWriter> writer = observer_.event_writer();
     if (!writer) return nullptr;
     return std::make_unique<Stage>(*this, std::move(writer));
+}
+
+Run::Run(RunOptions options, RunObserver& observer)
+    : impl_(std::make_unique<Impl>(std::move(options), observer)) {}
+Run::~Run() = default;
+Run::Run(Run&&) noexcept = default;
+Run& Run::operator=(Run&&) noexcept = default;
+
+const Counts& Run::read_path(const std::string& path) {
+    return impl_->read_path(path);
+}
+
+const Counts& Run::read_input(std::string_view name, ByteSource& input, std::string_view member) {
+    return impl_->read_input(name, input, member);
+}
+
+void Run::input_problem(std::string_view name, ProblemKind kind, const ProblemPlace& place,
+                        std::string_view what) {
+    impl_->input_problem(name, kind, place, what);
+}
+
+void Run::begin_input(std::string_view name, LogFormat format) {
+    impl_->begin_input(name, format);
+}
+
+RecordSink& Run::sink() {
+    return *impl_;
+}
+
+const Counts& Run::end_input() {
+    return impl_->end_input();
+}
+
+void Run::input_not_read() {
+    ++impl_->counts_.not_read;
+}
+
+void Run::decode_event(const LogEvent& event, bool recovered) {
+    impl_->record({event, {}, recovered});
+}
+
+bool Run::decode_given(const LogEvent& event) {
+    return impl_->decode_given(event);
+}
+
+bool Run::decode_hex(std::string_view hex, PlacePart origin, const LogEvent& fields) {
+    return impl_->decode_hex(hex, origin, fields);
+}
+
+UnknownSources Run::take_unknown_sources() {
+    return std::exchange(impl_->unknown_sources_, {});
+}
+
+const std::string& Run::input_name() const {
+    return impl_->input_;
+}
+
+LogFormat Run::input_format() const {
+    return impl_->format_;
+}
+
+const Counts& Run::input_counts() const {
+    return impl_->counts_;
+}
+
+const Counts& Run::total_counts() const {
+    return impl_->total_;
+}
+
+const Summary& Run::input_summary() const {
+    return impl_->summary_;
+}
+
+const Summary& Run::total_summary() const {
+    return impl_->total_summary_;
+}
+
+void Run::share_duplicates(DuplicateIndex& seen) {
+    impl_->seen_ = &seen;
+}
+
+std::string Run::duplicates_origin() const {
+    return impl_->duplicates_origin();
+}
+
+const DuplicateIndex& Run::duplicate_index() const {
+    return impl_->seen();
 }
 
 }  // namespace zivirozo::logs

@@ -108,9 +108,9 @@ Problem read_problem(wire::Reader& in) {
     return problem;
 }
 
-}  // namespace
-
-struct PartialSummary::State {
+// What a piece holds; the helpers below work on it, and the class's own
+// State is it under the name the header declares.
+struct PieceState {
     std::vector<Entry> entries;
     std::vector<Group> groups;
     std::map<Group, std::uint32_t> group_index;
@@ -138,9 +138,7 @@ struct PartialSummary::State {
     }
 };
 
-namespace {
-
-using State = PartialSummary::State;
+using State = PieceState;
 
 // Keeps what the overview needs of each event a run decodes, and the
 // problems of the input being read.
@@ -275,6 +273,8 @@ void write_end(const SessionEnd& end, const std::vector<SummaryRow>& rows, bool 
 }
 
 }  // namespace
+
+struct PartialSummary::State : PieceState {};
 
 std::vector<ChunkSpan> plan_chunk_spans(ByteSource& input, std::uint64_t per_range) {
     std::vector<ChunkSpan> spans;

@@ -74,13 +74,16 @@ class NotOpened final : public logs::ByteSource {
     std::string why_;
 };
 
-// Opens the file at `path`, or else makes a stream of `file`: false, with
-// why and errno, when the file cannot be opened.
-bool open_source(const py::object& file, const std::optional<std::string>& path, OpenedInput& input,
-                 std::string& why, int& error_number) {
+// Opens the file at `path`, or else reads `file`: at any offset when it can
+// seek and `seek` asks for it, as a stream otherwise. False, with why and
+// errno, when the file cannot be opened.
+bool open_source(const py::object& file, const std::optional<std::string>& path, bool seek,
+                 OpenedInput& input, std::string& why, int& error_number) {
     if (!path) {
         input.file = std::make_unique<FileObject>(file);
-        input.source = std::make_unique<logs::StreamSource>(input.file->read_function());
+        if (seek) input.source = input.file->seekable_source(input.name);
+        if (!input.source)
+            input.source = std::make_unique<logs::StreamSource>(input.file->read_function());
         return true;
     }
     const py::gil_scoped_release released;
@@ -116,7 +119,8 @@ void raise_error(const char* type, const std::string& message, const py::object&
     raise_instance(error_type, error_type(utf8_str(message)), cause);
 }
 
-FileObject::FileObject(py::object file) : readinto_(py::none()), exception_(py::none()) {
+FileObject::FileObject(py::object file)
+    : file_(file), readinto_(py::none()), exception_(py::none()) {
     if (py::hasattr(file, "readinto")) readinto_ = file.attr("readinto");
     if (py::hasattr(file, "read")) read_ = file.attr("read");
     if (readinto_.is_none() && !read_)
@@ -164,11 +168,98 @@ std::size_t FileObject::read(std::span<std::uint8_t> out, std::string& error) {
         }
         return static_cast<std::size_t>(count);
     } catch (py::error_already_set& raised) {
-        if (exception_.is_none()) exception_ = raised.value();
-        error = py::str(raised.value()).cast<std::string>();
-        if (error.empty()) error = py::str(raised.type().attr("__name__")).cast<std::string>();
+        caught(raised, error);
         return 0;
     }
+}
+
+void FileObject::caught(py::error_already_set& raised, std::string& error) {
+    if (exception_.is_none()) exception_ = raised.value();
+    error = py::str(raised.value()).cast<std::string>();
+    if (error.empty()) error = py::str(raised.type().attr("__name__")).cast<std::string>();
+}
+
+bool FileObject::seek(std::uint64_t position, std::string& error) {
+    if (cancelled_) return false;
+    if (interpreter_finalizing()) {
+        error = "the Python interpreter is shutting down";
+        return false;
+    }
+    const py::gil_scoped_acquire gil;
+    try {
+        file_.attr("seek")(position);
+        return true;
+    } catch (py::error_already_set& raised) {
+        caught(raised, error);
+        return false;
+    }
+}
+
+// A file object that can seek, read at any offset: offsets count from where
+// it stood when it was opened, and a read fills what it is asked for unless
+// the object ends or fails.
+class FileObject::Seekable final : public logs::ByteSource {
+  public:
+    Seekable(FileObject& file, std::uint64_t start, std::uint64_t size)
+        : file_(file), start_(start), size_(size) {}
+
+    std::optional<std::uint64_t> size() const override { return size_; }
+    bool seekable() const override { return true; }
+    const std::string& error() const override { return error_; }
+
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        error_.clear();
+        if (offset != position_) {
+            if (!file_.seek(start_ + offset, error_)) return 0;
+            position_ = offset;
+        }
+        std::size_t got = 0;
+        while (got < out.size()) {
+            const std::size_t read = file_.read(out.subspan(got), error_);
+            if (read == 0) break;
+            got += read;
+        }
+        position_ += got;
+        if (!error_.empty()) position_ = kUnknown;  // where a failed read left it
+        return got;
+    }
+
+  private:
+    static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
+
+    FileObject& file_;
+    std::uint64_t start_;
+    std::uint64_t size_;
+    std::uint64_t position_ = 0;
+    std::string error_;
+};
+
+std::unique_ptr<logs::ByteSource> FileObject::seekable_source(const std::string& name) {
+    std::uint64_t start = 0;
+    try {
+        if (!py::hasattr(file_, "seekable") || !py::hasattr(file_, "seek") ||
+            !py::hasattr(file_, "tell") || !file_.attr("seekable")().cast<bool>())
+            return nullptr;
+        start = file_.attr("tell")().cast<std::uint64_t>();
+    } catch (const py::error_already_set&) {
+        // An object that cannot say where it stands is read as a stream.
+        return nullptr;
+    } catch (const py::cast_error&) {
+        return nullptr;
+    }
+    // Once it has moved, it is read here or not at all.
+    std::uint64_t end = 0;
+    try {
+        end = file_.attr("seek")(0, 2).cast<std::uint64_t>();
+        file_.attr("seek")(start);
+    } catch (py::error_already_set& raised) {
+        raise_error("ReadError",
+                    name + ": cannot read: " + py::str(raised.value()).cast<std::string>(),
+                    raised.value());
+    } catch (const py::cast_error&) {
+        raise_error("ReadError", name + ": cannot read: seek() did not return the position");
+    }
+    return std::make_unique<Seekable>(*this, start, end > start ? end - start : 0);
 }
 
 std::size_t FileObject::copy_into(const py::handle& result, std::span<std::uint8_t> out,
@@ -199,9 +290,10 @@ std::size_t FileObject::copy_into(const py::handle& result, std::span<std::uint8
 
 // The input named `name` opened; false, with why and the error number, when it cannot be.
 static bool open_named(const py::object& file, const std::optional<std::string>& path,
-                       std::string name, OpenedInput& input, std::string& why, int& error_number) {
+                       std::string name, bool seek, OpenedInput& input, std::string& why,
+                       int& error_number) {
     input.name = std::move(name);
-    return open_source(file, path, input, why, error_number);
+    return open_source(file, path, seek, input, why, error_number);
 }
 
 OpenedInput open_checked(const py::object& file, const std::optional<std::string>& path,
@@ -209,7 +301,7 @@ OpenedInput open_checked(const py::object& file, const std::optional<std::string
     OpenedInput input;
     std::string why;
     int error_number = 0;
-    if (!open_named(file, path, std::move(name), input, why, error_number)) {
+    if (!open_named(file, path, std::move(name), true, input, why, error_number)) {
         const py::object type = package_type("ReadError");
         raise_instance(type, type(error_number, utf8_str(why), utf8_str(input.name)), py::none());
     }
@@ -248,7 +340,7 @@ OpenedInput open_for_run(const py::object& file, const std::optional<std::string
     OpenedInput input;
     std::string why;
     int error_number = 0;
-    if (!open_named(file, path, std::move(name), input, why, error_number))
+    if (!open_named(file, path, std::move(name), false, input, why, error_number))
         input.source = std::make_unique<NotOpened>(why);
     return input;
 }

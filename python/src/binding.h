@@ -34,14 +34,20 @@ py::str library_text(std::string_view text, bool crlf);
                               const py::object& cause = py::none());
 
 // A binary file object of Python's (anything with readinto() or read()),
-// read by the log library as a stream, from whatever thread reads the input:
-// each read takes the GIL for the call into Python alone.
+// read by the log library as a stream, or at any offset when it can seek,
+// from whatever thread reads the input: each read takes the GIL for the
+// calls into Python alone.
 class FileObject {
   public:
     explicit FileObject(py::object file);
 
     // What the library's StreamSource reads through; valid while this lives.
     logs::StreamSource::ReadFunction read_function();
+
+    // The object read at any offset from where it stands now, when it says it
+    // can seek (a file, io.BytesIO): null for a stream. Raises ReadError, the
+    // input named `name`, when its seeks fail. GIL held. Valid while this lives.
+    std::unique_ptr<logs::ByteSource> seekable_source(const std::string& name);
 
     // Reads end at once from now on (the reading is being stopped).
     void cancel() { cancelled_ = true; }
@@ -50,10 +56,17 @@ class FileObject {
     const py::object& exception() const { return exception_; }
 
   private:
+    class Seekable;
+
     std::size_t read(std::span<std::uint8_t> out, std::string& error);
+    // Moves the object to `position`; false, with `error`, when it fails.
+    bool seek(std::uint64_t position, std::string& error);
+    // What a Python exception caught says, kept when it is the first.
+    void caught(py::error_already_set& raised, std::string& error);
     std::size_t copy_into(const py::handle& result, std::span<std::uint8_t> out,
                           std::string& error);
 
+    py::object file_;
     py::object readinto_;  // None when the object has only read()
     py::object read_;
     py::object exception_;
@@ -70,13 +83,14 @@ struct OpenedInput {
 };
 
 // Opens the file at `path` (bytes as the file system names it), or else reads
-// `file`, and tells the format from the first bytes. Raises ReadError when it
-// cannot be opened or read, FormatError when it is empty or no event log, in
-// the words the run uses for its problems.
+// `file` (at any offset when it can seek), and tells the format from the first bytes. Raises
+// ReadError when it cannot be opened or read, FormatError when it is empty or no event log, in the
+// words the run uses for its problems.
 OpenedInput open_checked(const py::object& file, const std::optional<std::string>& path,
                          std::string name);
 
-// Opens the input as open_checked() does, but raises nothing for the input
+// Opens the input as open_checked() does, a file object as a stream, but
+// raises nothing for the input
 // itself: what cannot be opened, is empty or is no event log is left for the
 // run to report as a problem of that input (not read), as the tool does.
 OpenedInput open_for_run(const py::object& file, const std::optional<std::string>& path,

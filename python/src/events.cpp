@@ -1,14 +1,18 @@
-// zivirozo.Event and zivirozo.Reader: the events of one log, pulled from an
-// EventStream whose thread reads and decodes without the GIL.
+// zivirozo.Event and zivirozo.Reader: the events of one log, read a stretch
+// at a time in the caller's thread without the GIL (SteppedInput); a bundle,
+// a stream that cannot seek and an .evtx read by several jobs are read by an
+// EventStream's thread.
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <variant>
 
 #include "binding.h"
 #include "columns.h"
+#include "stepped_input.h"
 #include "zivirozo/logs/session.h"
 
 namespace zivirozo::python {
@@ -42,49 +46,62 @@ py::object optional_str(std::string_view text) {
     return text.empty() ? py::object(py::none()) : py::object(utf8_str(text));
 }
 
-// One event of a log, holding the stream's copy of it; every attribute is
+// An event's time in nanoseconds since 1970 from its seconds and the
+// 100-nanosecond ticks past them: a Python int, which holds every FILETIME.
+py::int_ exact_time(std::int64_t seconds, std::uint32_t ticks) {
+    constexpr std::int64_t kBillion = 1000000000;
+    // Within about 292 years of 1970 the nanoseconds fit in 64 bits.
+    constexpr std::int64_t kNear = std::numeric_limits<std::int64_t>::max() / kBillion - 1;
+    const std::int64_t past_second = std::int64_t{ticks} * 100;
+    if (seconds >= -kNear && seconds <= kNear) return py::int_(seconds * kBillion + past_second);
+    const py::object far = py::int_(seconds) * py::int_(kBillion) + py::int_(past_second);
+    return py::reinterpret_borrow<py::int_>(far);
+}
+
+// One event of a log, holding the reading's copy of it; every attribute is
 // made when it is read.
 class Event {
   public:
-    explicit Event(logs::StreamEvent event) : event_(std::move(event)) {}
+    explicit Event(HeldEvent held) : held_(std::move(held)) {}
 
-    const logs::StreamEvent& stream_event() const { return event_; }
-    const logs::LogEvent& log_event() const { return event_.event; }
+    const HeldEvent& held() const { return held_; }
+    const logs::StreamEvent& stream_event() const { return held_.event; }
+    const logs::LogEvent& log_event() const { return held_.event.event; }
 
     // The library took the record: decoded it, or an alias made it one of its sources.
-    bool taken() const { return event_.decoded || !event_.decoded_as.empty(); }
+    bool taken() const { return held_.event.decoded || !held_.event.decoded_as.empty(); }
 
     py::object event_word_half(bool high) const {
         if (!taken()) return py::none();
-        const auto word = logs::event_word(event_.event);
+        const auto word = logs::event_word(held_.event.event);
         if (!word) return py::none();
         return py::int_(high ? *word >> 16 : *word & 0xFFFF);
     }
 
     py::object text(bool crlf) const {
-        if (!event_.decoded) return py::none();
-        return library_text(event_.text, crlf);
+        if (!held_.event.decoded) return py::none();
+        return library_text(held_.event.text, crlf);
     }
 
     py::object kind() const {
-        if (!event_.decoded) return py::none();
-        return utf8_str(
-            logs::cp1252_to_utf8(logs::event_kind(event_.text, logs::event_word(event_.event))));
+        if (!held_.event.decoded) return py::none();
+        return utf8_str(logs::cp1252_to_utf8(
+            logs::event_kind(held_.event.text, logs::event_word(held_.event.event))));
     }
 
     std::string repr() const {
-        const logs::LogEvent& event = event_.event;
+        const logs::LogEvent& event = held_.event.event;
         std::string text = "<zivirozo.Event record " + std::to_string(event.record_number) + ", " +
                            logs::format_time(event.time_generated, true) + ", " + event.source +
                            ", event ID 0x";
         char id[9];
         std::snprintf(id, sizeof id, "%08X", event.event_id);
         text += id;
-        if (event_.decoded) {
-            text += ", " + event_.family;
-            if (event_.adapter) text += " " + *event_.adapter;
-            text += ": " + logs::cp1252_to_utf8(
-                               logs::event_kind(event_.text, logs::event_word(event_.event)));
+        if (held_.event.decoded) {
+            text += ", " + held_.event.family;
+            if (held_.event.adapter) text += " " + *held_.event.adapter;
+            text += ": " + logs::cp1252_to_utf8(logs::event_kind(
+                               held_.event.text, logs::event_word(held_.event.event)));
         } else {
             text += ", not decoded";
         }
@@ -92,13 +109,15 @@ class Event {
     }
 
   private:
-    logs::StreamEvent event_;
+    HeldEvent held_;
 };
 
-// What an Event pickles to: every field of the stream's event, text as the
+// What an Event pickles to: every field of the reading's event, text as the
 // bytes the library holds, so that the copy a process pool or a file gets back
-// is the same event. The first item is the layout's version.
-constexpr int kPickledEvent = 1;
+// is the same event. The first item is the layout's version: 2 added the
+// times' ticks, the level and the channel; a version 1 pickle has none.
+constexpr int kPickledEvent = 2;
+constexpr std::size_t kPickledItems[] = {0, 19, 23};  // the items of each version
 
 py::bytes raw(std::string_view text) {
     return {text.data(), text.size()};
@@ -116,13 +135,18 @@ py::tuple pickled_event(const Event& e) {
         raw(std::string_view(reinterpret_cast<const char*>(event.data.data()), event.data.size())),
         stream.recovered, raw(stream.decoded_as), stream.decoded, raw(stream.text),
         raw(stream.family),
-        stream.adapter ? py::object(raw(*stream.adapter)) : py::object(py::none()));
+        stream.adapter ? py::object(raw(*stream.adapter)) : py::object(py::none()),
+        event.time_generated_ticks, event.time_written_ticks, event.level, raw(e.held().channel));
 }
 
 Event unpickled_event(const py::tuple& state) {
-    if (state.size() != 19 || state[0].cast<int>() != kPickledEvent)
+    const int version =
+        !state.empty() && py::isinstance<py::int_>(state[0]) ? state[0].cast<int>() : 0;
+    if (version < 1 || version > kPickledEvent ||
+        state.size() != kPickledItems[static_cast<std::size_t>(version)])
         throw py::value_error("not a pickled zivirozo.Event of this version");
-    logs::StreamEvent stream;
+    HeldEvent held;
+    logs::StreamEvent& stream = held.event;
     logs::LogEvent& event = stream.event;
     stream.file = state[1].cast<std::string>();
     event.record_number = state[2].cast<std::uint64_t>();
@@ -143,7 +167,16 @@ Event unpickled_event(const py::tuple& state) {
     stream.text = state[16].cast<std::string>();
     stream.family = state[17].cast<std::string>();
     stream.adapter = state[18].cast<std::optional<std::string>>();
-    return Event(std::move(stream));
+    if (version >= 2) {
+        event.time_generated_ticks = state[19].cast<std::uint32_t>();
+        event.time_written_ticks = state[20].cast<std::uint32_t>();
+        event.level = state[21].cast<std::uint8_t>();
+        held.channel = state[22].cast<std::string>();
+        if (event.time_generated_ticks > 9999999 || event.time_written_ticks > 9999999)
+            throw py::value_error(
+                "a pickled zivirozo.Event's time holds a second or more of ticks");
+    }
+    return Event(std::move(held));
 }
 
 // Reader.format of a gzip, zip or tar file, beside the formats' own keys.
@@ -151,14 +184,12 @@ constexpr std::string_view kBundle = "bundle";
 
 // The iterator zivirozo.read() returns.
 class Reader {
-    using Item = std::variant<logs::StreamEvent, logs::Problem>;
-
   public:
-    // How long next() waits for the stream before it looks at the signals.
+    // How long next() waits for an EventStream before it looks at the signals.
     static constexpr std::chrono::milliseconds kSignalsEvery{100};
-    // How long next() lets the reading thread catch up when it finds nothing queued.
+    // How long next() lets an EventStream's thread catch up when it finds nothing queued.
     static constexpr std::chrono::microseconds kCatchUp{200};
-    // The most events next() takes from the stream at a time.
+    // The most events next() takes from an EventStream at a time.
     static constexpr std::size_t kBatch = 256;
 
     Reader(const py::object& file, const std::optional<std::string>& path, const std::string& name,
@@ -171,8 +202,17 @@ class Reader {
         format_ = input.format;
         bundle_ = input.bundle;
         file_ = std::move(input.file);
+        source_ = std::move(input.source);
+        // The walk a step at a time goes back to the file's head, and reads
+        // an .evtx file's chunks on one thread.
+        const unsigned jobs = run.jobs ? run.jobs : logs::default_jobs(source_->size());
+        const bool threads = jobs > 1 && format_ == logs::LogFormat::kEvtx;
+        if (!bundle_ && source_->seekable() && !threads) {
+            stepped_ = std::make_unique<SteppedInput>(std::move(run), *source_, name_, format_);
+            return;
+        }
         // A bundle's members are read one after the other, each an input.
-        stream_ = std::make_unique<logs::EventStream>(std::move(run), std::move(input.source),
+        stream_ = std::make_unique<logs::EventStream>(std::move(run), std::move(source_),
                                                       input.name, 1024, logs::read_input_or_bundle);
     }
 
@@ -184,7 +224,7 @@ class Reader {
         if (busy_) throw std::runtime_error("the reader is being read on another thread");
         for (;;) {
             if (taken_at_ < taken_.size()) {
-                Item item = std::move(taken_[taken_at_++]);
+                ReadItem item = std::move(taken_[taken_at_++]);
                 if (taken_at_ == taken_.size()) {
                     taken_.clear();
                     taken_at_ = 0;
@@ -193,37 +233,14 @@ class Reader {
                     problems_.append(report_problem(*problem, on_problem_));
                     continue;
                 }
-                return py::cast(Event(std::get<logs::StreamEvent>(std::move(item))));
+                return py::cast(Event(std::get<HeldEvent>(std::move(item))));
             }
-            if (!stream_) throw py::stop_iteration();
-            bool ready = false;
-            std::size_t taken = 0;
-            busy_ = true;
-            {
-                const py::gil_scoped_release released;
-                ready = stream_->wait_for(std::chrono::milliseconds(0));
-                if (!ready) {
-                    // The reading thread is behind: let it queue a run of
-                    // events rather than be woken by each one.
-                    std::this_thread::sleep_for(kCatchUp);
-                    ready = stream_->wait_for(kSignalsEvery);
-                }
-                if (ready) taken = stream_->next_batch(taken_, kBatch);
-            }
-            busy_ = false;
-            if (closed_) {
-                stop();
+            if (stepped_)
+                read_stretch();
+            else if (stream_)
+                take_from_stream();
+            else
                 throw py::stop_iteration();
-            }
-            if (!ready) {
-                // A wait for a slow stream: Ctrl+C and other signals are handled meanwhile.
-                if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-                continue;
-            }
-            if (taken == 0) {
-                finish();
-                throw py::stop_iteration();
-            }
         }
     }
 
@@ -231,9 +248,10 @@ class Reader {
     void close() {
         closed_ = true;
         if (busy_) {
-            // Another thread waits in next(): it ends the stream when it wakes.
+            // Another thread reads in next(): it ends the reading when it is back.
             if (file_) file_->cancel();
-            stream_->cancel();
+            if (stepped_) stepped_->cancel();
+            if (stream_) stream_->cancel();
             return;
         }
         stop();
@@ -262,11 +280,78 @@ class Reader {
     }
 
   private:
-    // The input was read to its end: its counts, then the stream's thread
-    // ended; an exception the file object raised is raised now, after the
-    // events read before it.
-    void finish() {
-        counts_ = stream_->counts();
+    // The next stretch of the file, read without the GIL; Ctrl+C and other
+    // signals are handled after each.
+    void read_stretch() {
+        bool more = false;
+        busy_ = true;
+        {
+            const py::gil_scoped_release released;
+            more = stepped_->read_step(taken_);
+        }
+        busy_ = false;
+        if (closed_) {
+            stop();
+            throw py::stop_iteration();
+        }
+        if (!more && taken_.empty()) {
+            stepped_->rethrow();
+            finish(stepped_->counts());
+            throw py::stop_iteration();
+        }
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    }
+
+    // What the stream's thread has queued, waited for a while at most.
+    void take_from_stream() {
+        bool ready = false;
+        std::size_t taken = 0;
+        busy_ = true;
+        {
+            const py::gil_scoped_release released;
+            ready = stream_->wait_for(std::chrono::milliseconds(0));
+            if (!ready) {
+                // The reading thread is behind: let it queue a run of
+                // events rather than be woken by each one.
+                std::this_thread::sleep_for(kCatchUp);
+                ready = stream_->wait_for(kSignalsEvery);
+            }
+            if (ready) taken = take_batch();
+        }
+        busy_ = false;
+        if (closed_) {
+            stop();
+            throw py::stop_iteration();
+        }
+        if (!ready) {
+            // A wait for a slow stream: Ctrl+C and other signals are handled meanwhile.
+            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+            return;
+        }
+        if (taken == 0) {
+            finish(stream_->counts());
+            throw py::stop_iteration();
+        }
+    }
+
+    // Moves a batch of the stream's items to taken_; how many. GIL released.
+    std::size_t take_batch() {
+        batch_.clear();
+        const std::size_t taken = stream_->next_batch(batch_, kBatch);
+        for (auto& item : batch_) {
+            if (auto* event = std::get_if<logs::StreamEvent>(&item))
+                taken_.emplace_back(HeldEvent{std::move(*event), {}});
+            else
+                taken_.emplace_back(std::get<logs::Problem>(std::move(item)));
+        }
+        return taken;
+    }
+
+    // The input was read to its end: its counts, then the reading ended; an
+    // exception the file object raised is raised now, after the events read
+    // before it.
+    void finish(const logs::Counts& counts) {
+        counts_ = counts;
         stop();
         // An empty answer must not pass for a log without adapter events.
         if (const auto left_out = logs::all_left_out_text(*counts_, filtered_))
@@ -278,11 +363,12 @@ class Reader {
         }
     }
 
-    // Ends the stream's thread. The GIL is let go meanwhile: the thread may
-    // be waiting for it to call the file object.
+    // Ends the reading. The GIL is let go meanwhile: a stream's thread may be
+    // waiting for it to call the file object.
     void stop() {
         taken_.clear();
         taken_at_ = 0;
+        stepped_.reset();
         if (!stream_) return;
         if (file_) file_->cancel();
         const py::gil_scoped_release released;
@@ -293,11 +379,14 @@ class Reader {
     bool filtered_ = false;  // filters were given
     logs::LogFormat format_ = logs::LogFormat::kUnknown;
     py::object on_problem_;
-    std::unique_ptr<FileObject> file_;  // outlives the stream that reads it
+    std::unique_ptr<FileObject> file_;          // outlives the reading of it
+    std::unique_ptr<logs::ByteSource> source_;  // what stepped_ reads
+    std::unique_ptr<SteppedInput> stepped_;
     std::unique_ptr<logs::EventStream> stream_;
     py::list problems_;
     std::optional<logs::Counts> counts_;
-    std::vector<Item> taken_;  // taken from the stream, not yet handed out
+    std::vector<ReadItem> taken_;                                        // read, not yet handed out
+    std::vector<std::variant<logs::StreamEvent, logs::Problem>> batch_;  // the stream's last
     std::size_t taken_at_ = 0;
     bool busy_ = false;
     bool closed_ = false;
@@ -337,6 +426,30 @@ attribute.)")
         .def_property_readonly(
             "time_written_seconds", [](const Event& e) { return e.log_event().time_written; },
             "The written time in seconds since 1970-01-01 UTC.")
+        .def_property_readonly(
+            "time_ns",
+            [](const Event& e) {
+                return exact_time(e.log_event().time_generated, e.log_event().time_generated_ticks);
+            },
+            "The generated time exactly, in nanoseconds since 1970-01-01 UTC: an .evtx time to "
+            "its 100 ns, an .evt time to the second; negative before 1970, and past what 64 "
+            "bits hold (before 1677, after 2262) still whole.")
+        .def_property_readonly(
+            "time_written_ns",
+            [](const Event& e) {
+                return exact_time(e.log_event().time_written, e.log_event().time_written_ticks);
+            },
+            "The written time exactly, in nanoseconds since 1970-01-01 UTC, as time_ns.")
+        .def_property_readonly(
+            "level", [](const Event& e) { return e.log_event().level; },
+            "The record's level where the log holds one (.evtx, XML exports: 1 critical, "
+            "2 error, 3 warning, 4 information, 5 verbose); 0 otherwise.")
+        .def_property_readonly(
+            "channel", [](const Event& e) { return optional_str(e.held().channel); },
+            "The channel the record names ('System'); None where the log names none (.evt, "
+            "ANSI records), for a record the recovery scan found, and where the log is read "
+            "on a thread of its own: a bundle's member, a stream that cannot seek, an .evtx "
+            "file whose chunks jobs reads on several threads.")
         .def_property_readonly(
             "source", [](const Event& e) { return utf8_str(e.log_event().source); },
             "The event's source name, as the log holds it.")

@@ -55,13 +55,23 @@ def test_a_pickled_event_is_the_same_event(events):
 
 @pytest.mark.parametrize(
     "state",
-    [(), (2,) + (0,) * 18, ("not", "an", "event")],
-    ids=["empty", "another version", "short"],
+    [(), (2,) + (0,) * 18, (3,) + (0,) * 22, ("not", "an", "event")],
+    ids=["empty", "another version's size", "a later version", "short"],
 )
 def test_a_state_that_is_no_pickled_event_is_refused(state):
     event = zivirozo.Event.__new__(zivirozo.Event)
     with pytest.raises(ValueError, match="not a pickled zivirozo.Event"):
         event.__setstate__(state)
+
+
+def test_a_pickle_of_the_first_layout_loads_without_ticks_level_or_channel(events):
+    """Events pickled before the layout held the times' ticks, the level and
+    the channel: the first 19 items, version 1."""
+    event = next(e for e in events if e.channel and e.level and e.time_ns % 10**9)
+    old = zivirozo.Event.__new__(zivirozo.Event)
+    old.__setstate__((1,) + event.__getstate__()[1:19])
+    assert (old.level, old.channel, old.time_ns) == (0, None, event.time_seconds * 10**9)
+    assert old.as_json() == event.as_json()
 
 
 def described(events):

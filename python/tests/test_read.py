@@ -46,6 +46,15 @@ def test_events_of_generated_logs_are_the_tools_json_lines(generated, kind, all)
     assert sum(line["decoded"] for line in expected) > 100
 
 
+@pytest.mark.parametrize("kind", ["evtx", "evt", "xml"])
+def test_a_log_of_many_stretches_gives_the_tools_json_lines(tmp_path, kind):
+    """The reading goes a few MiB of the file at a time: what lies across the
+    stretches' ends is read once, in order."""
+    log = make_log(tmp_path / f"long.{kind}", 60000, 9)
+    assert log.stat().st_size > 3 * (4 << 20)
+    assert [event.as_json() for event in zivirozo.read(log, all=True)] == tool_json("--all", log)
+
+
 @pytest.mark.parametrize("name", ["numbered.evtx", "numbered.xml"])
 def test_a_record_identifier_past_32_bits_is_kept_whole(tmp_path, name):
     first = 2**32 + 10

@@ -6,11 +6,12 @@ import io
 import os
 import random
 import threading
+import time
 
 import pytest
 
 import zivirozo
-from conftest import EXAMPLES, tool_outcome, tool_output
+from conftest import EXAMPLES, make_log, tool_outcome, tool_output
 
 ATTRIBUTES = [
     name for name in dir(zivirozo.Event) if isinstance(getattr(zivirozo.Event, name), property)
@@ -134,3 +135,28 @@ def test_closing_from_another_thread_ends_a_wait_for_bytes(generated):
             helper.join()
     whole = [event.record for event in zivirozo.read(generated["evtx"], all=True)]
     assert taken and taken == whole[: len(taken)] and len(taken) < len(whole)
+
+
+def test_closing_from_another_thread_ends_a_reading_between_its_stretches(tmp_path):
+    """A log read in the iterating thread, a filter leaving every event out so
+    that one next() reads it all: another thread closes the reader a few
+    stretches in, and the iteration ends there, before the log's end."""
+    data = make_log(tmp_path / "long.evtx", 60000, 5).read_bytes()
+    file = io.BytesIO(data)
+    events = zivirozo.read(file, computer="no-such-computer")
+
+    def close_a_few_stretches_in():
+        while file.tell() < len(data) // 4:
+            time.sleep(0.0005)
+        events.close()
+
+    closer = threading.Thread(target=close_a_few_stretches_in)
+    closer.start()
+    try:
+        with pytest.raises(StopIteration):
+            next(events)
+    finally:
+        closer.join()
+    assert events.counts is None and file.tell() < len(data)
+    with pytest.raises(StopIteration):
+        next(events)

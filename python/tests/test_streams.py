@@ -8,6 +8,7 @@ import os
 import signal
 import subprocess
 import threading
+import time
 import warnings
 
 import pytest
@@ -203,11 +204,27 @@ class FailsAfter(io.RawIOBase):
         return len(piece)
 
 
+class SeekableFailsAfter(FailsAfter):
+    """A file that can seek, read at any offset in the caller's thread, whose
+    reads fail at `limit` and past it."""
+
+    def seekable(self):
+        return True
+
+    def seek(self, offset, whence=0):
+        self.at = offset if whence == 0 else len(self.data) + offset
+        return self.at
+
+    def tell(self):
+        return self.at
+
+
+@pytest.mark.parametrize("make", [FailsAfter, SeekableFailsAfter], ids=["stream", "seekable"])
 @pytest.mark.parametrize("kind", ["evtx", "evt"])
-def test_a_failing_file_object_raises_after_the_events_read_before(generated, kind):
+def test_a_failing_file_object_raises_after_the_events_read_before(generated, kind, make):
     data = generated[kind].read_bytes()
     events = zivirozo.read(
-        FailsAfter(data, len(data) // 2), all=True, on_problem=lambda problem: None
+        make(data, len(data) // 2), all=True, on_problem=lambda problem: None
     )
     taken = []
     with pytest.raises(zivirozo.ReadError) as raised:
@@ -218,6 +235,41 @@ def test_a_failing_file_object_raises_after_the_events_read_before(generated, ki
     assert 0 < len(taken) < len(whole) and taken == whole[: len(taken)]
     assert any("the peer went away" in str(problem) for problem in events.problems)
     assert events.counts is not None
+
+
+class FailingSeek(io.BytesIO):
+    """A file that says it can seek, but whose seeks fail once it was read."""
+
+    read_from = False
+
+    def readinto(self, buffer):
+        self.read_from = True
+        return super().readinto(buffer)
+
+    def seek(self, offset, whence=0):
+        if self.read_from:
+            raise OSError("the device went away")
+        return super().seek(offset, whence)
+
+
+def test_a_file_object_whose_seek_fails_raises_its_error_after_the_events_read(generated):
+    events = zivirozo.read(FailingSeek(generated["evtx"].read_bytes()), on_problem=lambda p: None)
+    with pytest.raises(zivirozo.ReadError) as raised:
+        list(events)
+    assert isinstance(raised.value.__cause__, OSError)
+    assert any("the device went away" in str(problem) for problem in events.problems)
+
+
+@pytest.mark.parametrize("kind", ["evtx", "evt", "records"])
+def test_a_seekable_file_object_is_read_from_where_it_stands(generated, kind):
+    data = generated[kind].read_bytes()
+    file = io.BytesIO(b"a header of another program's" + data)
+    file.seek(29)
+    expected = events_of(io.BytesIO(data), all=True, name="(stream)")
+    assert events_of(file, all=True, name="(stream)") == expected
+    assert events_of(generated[kind], all=True) == [
+        dict(event, file=str(generated[kind])) for event in expected
+    ]
 
 
 def test_a_file_object_failing_at_once_is_a_read_error():
@@ -292,6 +344,36 @@ def _interrupt_a_wait_for_a_silent_stream():
             interrupt.join()
             os.close(write_end)
             events.close()
+
+
+def test_ctrl_c_interrupts_a_reading_between_its_stretches(tmp_path):
+    """A log read in the iterating thread, a filter leaving every event out so
+    that one next() reads it all: a signal sent once the reading is a few
+    stretches in is handled before the log's end (KeyboardInterrupt, counts
+    not yet known), and the reader goes on where it stopped."""
+    data = make_log(tmp_path / "long.evtx", 60000, 5).read_bytes()
+    started_with = signal.signal(signal.SIGINT, signal.default_int_handler)
+    try:
+        file = io.BytesIO(data)
+        events = zivirozo.read(file, computer="no-such-computer")
+
+        def interrupt_a_few_stretches_in():
+            while file.tell() < len(data) // 4:
+                time.sleep(0.0005)
+            os.kill(os.getpid(), signal.SIGINT)
+
+        sender = threading.Thread(target=interrupt_a_few_stretches_in)
+        sender.start()
+        try:
+            with pytest.raises(KeyboardInterrupt):
+                next(events)
+        finally:
+            sender.join()
+        assert events.counts is None and file.tell() < len(data)
+        assert list(events) == []
+        assert events.counts["read"] == 60000
+    finally:
+        signal.signal(signal.SIGINT, started_with)
 
 
 # Takes one event of a log read from standard input and ends the program with

@@ -163,10 +163,12 @@ def read(source, *, name=None, on_problem=None, **options):
                unreadable parts are issued as ProblemWarning
 
     Raises ReadError when the input cannot be opened or read, FormatError when it
-    is empty or no event log, at once. The reading runs on a thread of its own
-    without the GIL, a bounded number of events ahead. A file object's own
-    exception during the reading is raised as ReadError (its cause) after the
-    events read before it.
+    is empty or no event log, at once. The reading runs without the GIL, a
+    stretch of the file at a time in the iterating thread; a bundle, a file
+    object that cannot seek and an .evtx file whose chunks jobs reads on
+    several threads are read on a thread of their own, a bounded number of
+    events ahead, and give no channel. A file object's own exception during the reading is raised as
+    ReadError (its cause) after the events read before it.
     """
     file, path, shown = _input(source, name)
     reader = Reader(file, path, shown, _options(**options), on_problem)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "evtx_fixture.h"
+#include "logs/driver_packet.h"
 #include "support/collecting_observer.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/run.h"

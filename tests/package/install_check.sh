@@ -7,12 +7,14 @@
 # function alone, and `import zivirozo` from there reading the sample log as
 # the tool does.
 #
-#   install_check.sh BUILD_DIR PREFIX LIBDIR VERSION BUILD_TOOL SAMPLE_LOG [PYTHON_SITE PYTHON_MODULE]
-#   (PYTHON_SITE and PYTHON_MODULE "-" or absent without the Python package)
+#   install_check.sh BUILD_DIR PREFIX LIBDIR VERSION LOGS_VERSION BUILD_TOOL SAMPLE_LOG [PYTHON_SITE PYTHON_MODULE]
+#   (LOGS_VERSION: the shared log library's, whose major is its own;
+#   PYTHON_SITE and PYTHON_MODULE "-" or absent without the Python package)
 set -euo pipefail
-build=$1 prefix=$2 libdir=$3 version=$4 build_tool=$5 sample=$6
-python_site=${7:--} python_module=${8:--}
+build=$1 prefix=$2 libdir=$3 version=$4 logs_version=$5 build_tool=$6 sample=$7
+python_site=${8:--} python_module=${9:--}
 major=${version%%.*}
+logs_major=${logs_version%%.*}
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
@@ -61,8 +63,8 @@ $libdir/cmake/zivirozo/zivirozo-targets.cmake
 $libdir/libzivirozo-logs-base.a
 $libdir/libzivirozo-logs.a
 $libdir/libzivirozo-logs.so
-$libdir/libzivirozo-logs.so.$major
-$libdir/libzivirozo-logs.so.$version
+$libdir/libzivirozo-logs.so.$logs_major
+$libdir/libzivirozo-logs.so.$logs_version
 $libdir/libzivirozo.so
 $libdir/libzivirozo.so.$major
 $libdir/libzivirozo.so.$version
@@ -107,9 +109,9 @@ lib=$prefix/$libdir
     fail "libzivirozo.so.$major points to $(readlink "$lib/libzivirozo.so.$major")"
 soname=$(objdump -p "$lib/libzivirozo.so.$version" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = "libzivirozo.so.$major" ] || fail "soname is '$soname', not libzivirozo.so.$major"
-logs_soname=$(objdump -p "$lib/libzivirozo-logs.so.$version" | awk '$1 == "SONAME" { print $2 }')
-[ "$logs_soname" = "libzivirozo-logs.so.$major" ] ||
-    fail "the log library's soname is '$logs_soname', not libzivirozo-logs.so.$major"
+logs_soname=$(objdump -p "$lib/libzivirozo-logs.so.$logs_version" | awk '$1 == "SONAME" { print $2 }')
+[ "$logs_soname" = "libzivirozo-logs.so.$logs_major" ] ||
+    fail "the log library's soname is '$logs_soname', not libzivirozo-logs.so.$logs_major"
 
 exports=$(nm -D --defined-only "$lib/libzivirozo.so.$version" | awk '$2 ~ /^[TtWw]$/ { print $3 }' | sort |
           tr '\n' ' ')

@@ -72,7 +72,7 @@ class Front final : public logs::SessionObserver {
             event);
         const logs::Counts& counts = run.end_input();
         if (!decoded && counts.outcome() == logs::Outcome::kComplete)
-            note("--data", std::string(logs::kNotTakenNote) + "; see --alias");
+            note("--data", std::string(logs::not_taken_note()) + "; see --alias");
     }
 
     int finish() {

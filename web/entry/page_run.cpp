@@ -10,6 +10,7 @@
 #include "zivirozo/logs/fields.h"
 #include "zivirozo/logs/hex_data.h"
 #include "zivirozo/logs/input.h"
+#include "zivirozo/logs/session.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::web {
@@ -149,7 +150,7 @@ void PageRun::decode_pasted(const PastedEvent& pasted) {
     fields.strings = pasted.strings;
     const bool decoded = run_.decode_hex(pasted.hex, logs::PlacePart::kPasted, fields);
     if (!decoded && run_.input_counts().outcome() == logs::Outcome::kComplete)
-        problem({logs::ProblemKind::kNote, {}, {}, {}, std::string(logs::kNotTakenNote)});
+        problem({logs::ProblemKind::kNote, {}, {}, {}, std::string(logs::not_taken_note())});
     run_.end_input();
     flush(0, 0, {}, true);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,7 +40,8 @@ class ByteSource {
 };
 
 /// Bytes the caller holds in memory (tests, fuzzers, the browser, a batch of the
-/// live log).
+/// live log). A view, as std::span is: the bytes viewed and an error that
+/// is always empty are all it is, so it is copied as a value and read inline.
 class MemorySource final : public ByteSource {
   public:
     /// Reads `bytes`, which must outlive the source.
@@ -76,25 +78,25 @@ class StreamSource final : public ByteSource {
         std::function<std::size_t(std::span<std::uint8_t> out, std::string& error)>;
 
     /// Reads through `read`, front to back.
-    explicit StreamSource(ReadFunction read) : read_(std::move(read)) {}
+    explicit StreamSource(ReadFunction read);
+    ~StreamSource() override;
+    /// Sources move; the one moved from may only be assigned or destroyed.
+    StreamSource(StreamSource&&) noexcept;
+    /// As the move above.
+    StreamSource& operator=(StreamSource&&) noexcept;
 
     std::optional<std::uint64_t> size() const override { return std::nullopt; }
     bool seekable() const override { return false; }
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override;
-    const std::string& error() const override { return error_; }
+    const std::string& error() const override;
 
     /// Enough for the formats and bundles told by content (a tar header is 512 bytes).
     static constexpr std::size_t kHeldHead = 512;
 
   private:
-    std::size_t read_on(std::uint8_t* out, std::size_t count);
-
-    ReadFunction read_;
-    std::uint8_t head_[kHeldHead] = {};
-    std::size_t held_ = 0;        ///< bytes of head_ filled
-    std::uint64_t position_ = 0;  ///< of the next byte the stream gives
-    bool ended_ = false;
-    std::string error_;
+    // The read function, the held first bytes and where the stream is.
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace zivirozo::logs

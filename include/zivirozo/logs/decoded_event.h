@@ -46,6 +46,9 @@ struct Decoded {
 };
 
 /// One event of a log: the record's fields, and what the library made of it.
+/// A value, copied member by member: what the library made of it is held
+/// beside the fields, and read through decoded() so that a program's loop
+/// cannot change it by mistake.
 struct Event {
     /// The input the event was read from, as it was named.
     std::string input;

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "zivirozo/logs/event.h"
 
@@ -39,10 +38,20 @@ struct DuplicateKeyHash {
 };
 
 /// The events read so far, by key, and which input each came from first.
+/// How it holds them is its own, out of sight; an index moves, and is not
+/// copied. One that has seen nothing holds no memory.
 class DuplicateIndex {
   public:
+    /// An empty index.
+    DuplicateIndex();
+    ~DuplicateIndex();
+    /// Indexes move; the one moved from is empty.
+    DuplicateIndex(DuplicateIndex&&) noexcept;
+    /// As the move above.
+    DuplicateIndex& operator=(DuplicateIndex&&) noexcept;
+
     /// The events that follow are read from the input named `name`.
-    void begin_input(std::string_view name) { inputs_.emplace_back(name); }
+    void begin_input(std::string_view name);
     /// The input the event was first seen in (its index in the order the
     /// inputs began), when it was seen before; otherwise none, and the event
     /// is remembered as seen in the current input.
@@ -62,34 +71,19 @@ class DuplicateIndex {
     /// seen_before for the event `lookup` was made for.
     std::optional<std::uint32_t> seen_before(const Lookup& lookup);
 
-    /// The name of the input numbered `input`.
-    const std::string& input_name(std::uint32_t input) const { return inputs_.at(input); }
+    /// The name of the input numbered `input`; throws std::out_of_range for
+    /// a number it does not keep.
+    const std::string& input_name(std::uint32_t input) const;
     /// How many events it holds.
-    std::size_t size() const { return count_; }
+    std::size_t size() const;
     /// How many input names it keeps.
-    std::size_t inputs() const { return inputs_.size(); }
+    std::size_t inputs() const;
     /// Forgets every event and input, and gives back their memory.
     void clear();
 
   private:
-    // A log's adapter events number in the hundreds of thousands, each looked
-    // up once: the keys lie in blocks that never move, in the order seen, and
-    // an open table of slots (each a key's place and a part of its hash) finds
-    // them, so that a look-up touches one slot and, on a match, one key.
-    struct Seen {
-        DuplicateKey key;
-        std::uint32_t input = 0;
-    };
-    static constexpr std::size_t kBlockBits = 12;
-    const Seen& at(std::size_t place) const {
-        return blocks_[place >> kBlockBits][place & ((std::size_t{1} << kBlockBits) - 1)];
-    }
-    void grow();
-
-    std::vector<std::unique_ptr<Seen[]>> blocks_;
-    std::vector<std::uint64_t> slots_;  // 0: empty; else the hash's high half, and place + 1
-    std::size_t count_ = 0;
-    std::vector<std::string> inputs_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace zivirozo::logs

@@ -15,6 +15,8 @@ namespace zivirozo::logs {
 /// event log of a format the library reads. Its what() is the problem as the
 /// tool says it: "INPUT: PLACE: WHAT", without the place when it has none.
 /// Damage that reading survives is no Error: it is one of Log::problems().
+/// A value: its kind and three texts are all it holds, each read through
+/// its accessor below, and it copies as exceptions must.
 class Error : public std::runtime_error {
   public:
     /// An error of `kind` in `input`, at `place` (may be empty), saying `what`.

@@ -9,15 +9,11 @@
 #include "zivirozo/logs/export.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -89,29 +85,16 @@ class EventStream {
 
     /// Once next() has given nothing: the input's counts, format and overview
     /// (over every input the read function read).
-    const Counts& counts() const { return counts_; }
+    const Counts& counts() const;
     /// Once next() has given nothing: the input's format.
-    LogFormat format() const { return format_; }
+    LogFormat format() const;
     /// Once next() has given nothing: the overview.
-    const Summary& summary() const { return summary_; }
+    const Summary& summary() const;
 
   private:
-    class Reader;
-    using Item = std::variant<StreamEvent, Problem>;
-
-    void push(Item item);
-
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Item> queue_;
-    std::size_t ahead_;
-    bool ended_ = false;
-    bool cancelled_ = false;
-    Counts counts_;
-    LogFormat format_ = LogFormat::kUnknown;
-    Summary summary_;
-    std::unique_ptr<Reader> reader_;
-    std::thread thread_;
+    // The queue, its lock and the reading thread, out of sight.
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace zivirozo::logs

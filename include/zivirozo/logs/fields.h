@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -240,9 +241,18 @@ inline FieldValue field_value(const EventFieldRow& row, const EventValues& value
     return kEventFieldValues[static_cast<std::size_t>(row.field)](values);
 }
 
-/// Works out EventValues record after record, into buffers it keeps.
+/// Works out EventValues record after record, into buffers it keeps out of
+/// sight; a reader moves, and is not copied.
 class EventValueReader {
   public:
+    /// A reader with empty buffers.
+    EventValueReader();
+    ~EventValueReader();
+    /// Readers move; the one moved from may only be assigned or destroyed.
+    EventValueReader(EventValueReader&&) noexcept;
+    /// As the move above.
+    EventValueReader& operator=(EventValueReader&&) noexcept;
+
     /// The values of `record`, valid until the next call. `text`: the
     /// library's text (Windows-1252, CRLF), empty unless `decoded`. `crlf`:
     /// the text keeps its CRLF line ends; otherwise it has the platform's.
@@ -250,8 +260,8 @@ class EventValueReader {
                             bool crlf);
 
   private:
-    EventValues values_;
-    std::string adapter_, kind_, text_, scratch_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace zivirozo::logs

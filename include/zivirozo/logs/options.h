@@ -75,7 +75,9 @@ const OptionRow* find_option(std::string_view name);
 /// The row's name as `spelling` spells it.
 std::string_view spelled(const OptionRow& row, OptionSpelling spelling);
 
-/// A value refused: the option as the front spells it, and why.
+/// A value refused: the option as the front spells it, and why. A value: the
+/// two texts are all it holds, each read through its accessor below, and it
+/// copies as exceptions must.
 class OptionError : public std::invalid_argument {
   public:
     /// `option` refused for `reason`.

@@ -165,10 +165,9 @@ class PartialSummary {
     /// Whether a bundle was among them.
     bool bundles() const;
 
-    /// What a piece holds, opaque here (partial_summary.cpp).
-    struct State;
-
   private:
+    // What a piece holds (partial_summary.cpp).
+    struct State;
     std::unique_ptr<State> state_;
 };
 

@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -120,13 +119,6 @@ constexpr int outcome_exit_code(Outcome outcome) {
     return kCodes[static_cast<std::size_t>(outcome)];
 }
 
-/// An input's counts as the fronts say them: "200 records read, 29 decoded,
-/// 171 skipped, 0 unreadable", then what applies of the records recovered,
-/// the decoded left out by `filtered` filters, the duplicates skipped (read
-/// before from `duplicates_origin`, when it names any) and the inputs not read.
-std::string counts_text(const Counts& counts, bool filtered, std::string_view duplicates_origin,
-                        std::uint64_t inputs_not_read);
-
 /// Where duplicates were read before, from the inputs in the order they were
 /// read: "a.evtx", "a.evtx and b.evt", "a.evtx, b.evt and 2 other inputs".
 std::string origin_text(const std::vector<std::string_view>& inputs);
@@ -192,20 +184,19 @@ class RunObserver {
     virtual void write_text(std::string_view text) { (void)text; }
 };
 
-/// The driver's error-log packet as the decoders read it: its header and the
-/// four dump words, the last of them the event word.
-inline constexpr std::size_t kPacketSize = 56;
-
-/// Why an event given by hand was not decoded.
-inline constexpr std::string_view kNotTakenNote =
-    "the event was not decoded: the library takes controller errors (event ID low word 11) of "
-    "the sources Halvoren and Tessvik only";
-
-/// Reads inputs into decoded events, handing them to its observer.
-class Run final : private RecordSink {
+/// Reads inputs into decoded events, handing them to its observer. What it
+/// keeps from record to record (counts, overviews, the duplicate index, its
+/// buffers) is its own, out of sight; a run moves, and is not copied.
+class Run final {
   public:
     /// A run after `options`, handing what it reads to `observer`.
     Run(RunOptions options, RunObserver& observer);
+    ~Run();
+    /// Runs move; the one moved from may only be assigned or destroyed. The
+    /// sink() of the run moved stays the moved run's.
+    Run(Run&&) noexcept;
+    /// As the move above.
+    Run& operator=(Run&&) noexcept;
 
     /// Reads one input named `name` (as the user knows it), from a file, or
     /// standard input for "-" (named "(standard input)"). A file that cannot
@@ -228,17 +219,19 @@ class Run final : private RecordSink {
     /// an .evtx read a range of chunks at a time): begin_input, then records
     /// into sink(), then end_input. `format`: the input's, where it is known.
     void begin_input(std::string_view name, LogFormat format = LogFormat::kUnknown);
-    /// Where a front's own reader hands its records, between begin_input and end_input.
-    RecordSink& sink() { return *this; }
+    /// Where a front's own reader hands its records, between begin_input and
+    /// end_input; the run's own, valid as long as the run.
+    RecordSink& sink();
     const Counts& end_input();  ///< Ends the input begun; returns its counts.
     /// The current input was not read at all, its problem told by its reader.
-    void input_not_read() { ++counts_.not_read; }
+    void input_not_read();
 
     /// One event of the current input, as a reader would hand it on.
     void decode_event(const LogEvent& event, bool recovered);
     /// One event given by hand: it has no file, record number or time, and the
     /// filters do not apply. Returns whether the library decoded it. Data
-    /// shorter than the driver's packet (kPacketSize) is refused, unread.
+    /// shorter than the driver's packet (56 bytes: its 40-byte header and the
+    /// four dump words) is refused, unread.
     bool decode_given(const LogEvent& event);
 
     /// One event given by hand: its data section in hex (see hex_data.h),
@@ -251,90 +244,32 @@ class Run final : private RecordSink {
     /// The unknown sources of the current input met so far, taken: its end
     /// does not note them (a reader of part of an input notes them once its
     /// parts are joined).
-    UnknownSources take_unknown_sources() { return std::exchange(unknown_sources_, {}); }
+    UnknownSources take_unknown_sources();
 
     /// The input being read or read last, its format and counts; and every input's.
-    const std::string& input_name() const { return input_; }
+    const std::string& input_name() const;
     /// The current input's format.
-    LogFormat input_format() const { return format_; }
+    LogFormat input_format() const;
     /// The current input's counts.
-    const Counts& input_counts() const { return counts_; }
+    const Counts& input_counts() const;
     /// The counts over every input read.
-    const Counts& total_counts() const { return total_; }
+    const Counts& total_counts() const;
     /// The overviews, kept when the options ask for a summary.
-    const Summary& input_summary() const { return summary_; }
+    const Summary& input_summary() const;
     /// The overview over every input read.
-    const Summary& total_summary() const { return total_summary_; }
+    const Summary& total_summary() const;
     /// Events read by earlier runs count as read before: the page reads each
     /// input with a run of its own. `seen` outlives this run.
-    void share_duplicates(DuplicateIndex& seen) { seen_ = &seen; }
+    void share_duplicates(DuplicateIndex& seen);
     /// Where the current input's duplicates were read before: "a.evtx",
     /// "a.evtx and b.evt", "a.evtx, b.evt and 2 other inputs"; empty without any.
     std::string duplicates_origin() const;
     /// The duplicate index this run looks in: its own, or the one shared.
-    const DuplicateIndex& duplicate_index() const { return seen_ ? *seen_ : own_seen_; }
+    const DuplicateIndex& duplicate_index() const;
 
   private:
-    /// The record sink's side, which the readers call.
-    void record(const InputRecord& record) override;
-    void unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) override;
-    void note(const ProblemPlace& place, std::string_view what) override;
-    void progress(std::uint64_t done, std::uint64_t total) override;
-    bool wants_details(const LogEvent& event) const override;
-    bool wants_source(const LogEvent& event) const override;
-    bool wants_details_text(const LogEvent& event) const override;
-    bool stopped() const override;
-    std::uint64_t after_record() const override { return options_.after_record; }
-    /// With an observer's event_writer(): a stage that decodes and writes
-    /// the records on their reading thread.
-    std::unique_ptr<RecordStage> record_stage() override;
-    /// What a record makes before anything of the records before it counts,
-    /// and the stage that works it out on a reading thread.
-    struct Verdict;
-    class Stage;
-    Verdict judge(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool by_hand,
-                  const DuplicateIndex& keys, Bytes& record, std::string& text,
-                  std::optional<std::string>& adapter) const;
-    bool settle(const Verdict& verdict, std::string_view source);
-
-    void read(ByteSource& input);
-    DuplicateIndex& seen() { return seen_ ? *seen_ : own_seen_; }
-    DuplicatesPolicy duplicates_policy() const {
-        return options_.keep_duplicates ? DuplicatesPolicy::kOff : options_.duplicates;
-    }
-    /// A record the options read past: at or before after_record.
-    bool passed(const LogEvent& event) const {
-        return options_.after_record != 0 && event.record_number <= options_.after_record;
-    }
-    /// The input could not be read at all: it was refused before any record.
-    void not_read(ProblemKind kind, const ProblemPlace& place, std::string_view what);
-    void tell(ProblemKind kind, const ProblemPlace& place, std::string_view what);
-    /// Why an event given by hand with `size` bytes of data is not decoded:
-    /// shorter than the driver's packet; empty when it is long enough.
-    static std::string short_packet(std::size_t size);
-    std::string_view family_for(std::string_view source) const;
-    void count_unknown_source(std::string_view source);
-    bool decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered,
-                bool by_hand);
-
-    RunOptions options_;
-    RunObserver& observer_;
-    std::string input_;
-    std::string member_;
-    LogFormat format_ = LogFormat::kUnknown;
-    Counts counts_;
-    Counts total_;
-    Summary summary_;
-    Summary total_summary_;
-    Bytes record_;
-    std::string text_;
-    std::optional<std::string> adapter_;
-    DuplicateIndex own_seen_;
-    DuplicateIndex* seen_ = nullptr;                          ///< another run's, when shared
-    std::map<std::uint32_t, std::uint64_t> duplicates_from_;  ///< the current input's, by input
-    /// Sources no family or alias takes whose controller errors look like
-    /// the adapter drivers': each with its count, told once per input.
-    UnknownSources unknown_sources_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace zivirozo::logs

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,6 +39,17 @@ bool is_bundle(std::span<const std::uint8_t> head);
 constexpr bool several_inputs(std::size_t inputs_given, bool bundle_met) {
     return inputs_given > 1 || bundle_met;
 }
+
+/// An input's counts as the fronts say them: "200 records read, 29 decoded,
+/// 171 skipped, 0 unreadable", then what applies of the records recovered,
+/// the decoded left out by `filtered` filters, the duplicates skipped (read
+/// before from `duplicates_origin`, when it names any) and the inputs not read.
+std::string counts_text(const Counts& counts, bool filtered, std::string_view duplicates_origin,
+                        std::uint64_t inputs_not_read);
+
+/// Why an event given by hand (Run::decode_given, Run::decode_hex) was not
+/// decoded, as the fronts say it.
+std::string_view not_taken_note();
 
 /// An input's counts line among several: "200 records read, ..." with where
 /// its duplicates were read before; none for an input not read at all (its
@@ -97,11 +109,18 @@ class SessionObserver : public RunObserver {
 };
 
 /// One run over all the inputs a front is given, to the end and its answer.
+/// What it keeps (its run, whether a bundle was met) is its own, out of
+/// sight; a session moves, and is not copied.
 class Session {
   public:
     /// `inputs_given`: how many inputs the caller will read (a bundle among
     /// them makes several of one).
     Session(RunOptions options, SessionObserver& observer, std::size_t inputs_given);
+    ~Session();
+    /// Sessions move; the one moved from may only be assigned or destroyed.
+    Session(Session&&) noexcept;
+    /// As the move above.
+    Session& operator=(Session&&) noexcept;
 
     /// Reads the input at `path` ("-": standard input): a log, or a bundle
     /// whose members are read as inputs of their own. One that cannot be
@@ -114,36 +133,27 @@ class Session {
     /// into sink(), end_input, which reports the input as any other.
     void begin_input(std::string_view name);
     /// Where a front's own reader hands its records and problems.
-    RecordSink& sink() { return run_.sink(); }
+    RecordSink& sink();
     /// `read`: false when the reader could not read the input at all.
     const Counts& end_input(bool read = true);
     /// A problem of an input that no reader met, counted by its kind (see
     /// Run::input_problem): an input a front could not read at all.
     void input_problem(std::string_view name, ProblemKind kind, const ProblemPlace& place,
-                       std::string_view what) {
-        run_.input_problem(name, kind, place, what);
-    }
+                       std::string_view what);
 
     /// The run beneath, for what only one front does (an event given by hand).
-    Run& run() { return run_; }
+    Run& run();
     /// The run beneath, to read its counts and overviews.
-    const Run& run() const { return run_; }
+    const Run& run() const;
     /// Whether the session has several inputs (see several_inputs).
-    bool several() const { return several_inputs(inputs_given_, bundle_met_); }
+    bool several() const;
 
     /// How the session ends, from what was read so far.
     SessionEnd end() const;
 
   private:
-    class Members;
-    void report_input();
-
-    SessionObserver& observer_;
-    Run run_;
-    std::size_t inputs_given_;
-    bool bundle_met_ = false;
-    bool filtered_;
-    bool summary_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace zivirozo::logs

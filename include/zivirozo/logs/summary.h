@@ -7,11 +7,10 @@
 #include "zivirozo/logs/export.h"
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 ZIVIROZO_LOGS_API_BEGIN
@@ -29,8 +28,22 @@ struct SummaryRow {
 };
 
 /// The overview of decoded events by computer, family, adapter and kind.
+/// How it tallies them is its own, out of sight; an overview copies and
+/// moves as a value. One that has counted nothing holds no memory.
 class Summary {
   public:
+    /// An empty overview.
+    Summary();
+    ~Summary();
+    /// A copy of `other`'s tallies.
+    Summary(const Summary& other);
+    /// As the copy above.
+    Summary& operator=(const Summary& other);
+    /// Overviews move; the one moved from is empty.
+    Summary(Summary&& other) noexcept;
+    /// As the move above.
+    Summary& operator=(Summary&& other) noexcept;
+
     /// Counts one event.
     void add(std::string_view computer, std::string_view family,
              const std::optional<std::string>& adapter, std::string_view kind, std::int64_t time);
@@ -38,19 +51,13 @@ class Summary {
     /// One row of another overview, merged in.
     void add(const SummaryRow& row);
     /// Forgets every event.
-    void clear() { tallies_.clear(); }
+    void clear();
     /// By computer, adapter, then family, then the most frequent kind first.
     std::vector<SummaryRow> rows() const;
 
   private:
-    struct Tally {
-        std::uint64_t count = 0;
-        std::int64_t first_seen = 0;
-        std::int64_t last_seen = 0;
-    };
-    using Key = std::tuple<std::string, std::optional<std::string>, std::string, std::string>;
-    void add(const Key& key, const Tally& tally);
-    std::map<Key, Tally> tallies_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace zivirozo::logs

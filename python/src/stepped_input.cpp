@@ -1,0 +1,84 @@
+#include "stepped_input.h"
+
+#include <utility>
+
+#include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/input.h"
+
+namespace zivirozo::python {
+
+HeldEvent held_event(const logs::RunEvent& event, std::string_view channel) {
+    HeldEvent held;
+    logs::StreamEvent& copy = held.event;
+    copy.file = event.record.file;
+    copy.event = event.record.event;
+    copy.recovered = event.record.recovered;
+    copy.decoded_as = event.record.decoded_as;
+    copy.decoded = event.decoded;
+    copy.text = event.text;
+    copy.family = event.family;
+    if (event.adapter_named)
+        copy.adapter = *event.adapter;
+    else if (event.decoded)
+        copy.adapter = logs::adapter_name(event.record.event);
+    held.channel = channel;
+    return held;
+}
+
+SteppedInput::SteppedInput(logs::RunOptions options, logs::ByteSource& input, std::string name,
+                           logs::LogFormat format)
+    : input_(input),
+      name_(std::move(name)),
+      format_(format),
+      run_(std::move(options), *this),
+      sink_(run_.sink()) {}
+
+void SteppedInput::start() {
+    started_ = true;
+    run_.begin_input(name_, format_);
+    // A file of no more than a step is walked in two; a walk that cannot
+    // step (an .evt shorter than the head it reads at every step) reads the
+    // file whole.
+    const std::uint64_t size = input_.size().value_or(0);
+    const std::uint64_t step = size > kStepBytes ? kStepBytes : size > 0 ? size - 1 : 0;
+    steps_ = logs::plan_steps(input_, sink_, step);
+    if (!steps_) {
+        logs::read_log(format_, input_, sink_);
+        run_.end_input();
+        ended_ = true;
+    }
+}
+
+bool SteppedInput::read_step(std::vector<ReadItem>& out) {
+    if (ended_) return false;
+    out_ = &out;
+    try {
+        if (!started_) {
+            start();
+        } else if (!steps_->read_step()) {
+            steps_->finish();
+            run_.end_input();
+            ended_ = true;
+        }
+    } catch (...) {
+        // The caller's code threw: the input ends here, and the caller hears
+        // it once the events read before are taken.
+        failure_ = std::current_exception();
+        ended_ = true;
+    }
+    out_ = nullptr;
+    if (ended_) steps_.reset();
+    return !ended_;
+}
+
+void SteppedInput::event(const logs::RunEvent& event) {
+    // A recovered record is handed on after the others, its channel long gone.
+    out_->push_back(
+        held_event(event, event.record.recovered ? std::string_view() : sink_.channel()));
+}
+
+void SteppedInput::problem(const logs::Problem& problem) {
+    out_->push_back(problem);
+}
+
+}  // namespace zivirozo::python

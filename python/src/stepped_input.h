@@ -1,0 +1,97 @@
+// One input read in the caller's thread, a stretch of the file at a time, by
+// the walk a Log reads by (plan_steps): zivirozo.Reader lets go of the GIL
+// around each stretch and looks at the signals between them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "zivirozo/logs/event_stream.h"
+#include "zivirozo/logs/run.h"
+#include "zivirozo/logs/stepped_read.h"
+
+namespace zivirozo::python {
+
+// One event as zivirozo.Event holds it: the run's record, and the channel the
+// record names, where the reading asked for it (empty otherwise).
+struct HeldEvent {
+    logs::StreamEvent event;
+    std::string channel;
+};
+
+// What the reading hands the iterator, in the order met.
+using ReadItem = std::variant<HeldEvent, logs::Problem>;
+
+// The record a run hands on, as the iterator keeps it.
+HeldEvent held_event(const logs::RunEvent& event, std::string_view channel);
+
+class SteppedInput final : private logs::RunObserver {
+  public:
+    // About this much of the file a step: sixty-four .evtx chunks, and the
+    // head an .evt walk reads at every step.
+    static constexpr std::uint64_t kStepBytes = std::uint64_t{4} << 20;
+
+    // Reads `input` (seekable, its format told as `format`), named `name`,
+    // which must outlive this reader.
+    SteppedInput(logs::RunOptions options, logs::ByteSource& input, std::string name,
+                 logs::LogFormat format);
+
+    // Reads the next stretch, its events and problems appended to `out`;
+    // false once the input has ended. The GIL need not be held. An exception
+    // of the caller's code (a file object's) ends the reading; rethrow() then
+    // throws it.
+    bool read_step(std::vector<ReadItem>& out);
+
+    // Throws the exception the reading ended with, once.
+    void rethrow() {
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+    // The readers stop at their next record; safe from any thread.
+    void cancel() { cancelled_ = true; }
+
+    // The input's counts so far.
+    const logs::Counts& counts() const { return run_.input_counts(); }
+
+  private:
+    // The run's sink, asking the readers for each record's channel: the run
+    // hands the record to this observer before record() returns.
+    class ChannelSink final : public logs::ForwardingSink {
+      public:
+        using ForwardingSink::ForwardingSink;
+        std::string* channel_out(const logs::LogEvent&) override { return &channel_; }
+        void record(const logs::InputRecord& record) override {
+            sink_.record(record);
+            channel_.clear();
+        }
+        const std::string& channel() const { return channel_; }
+
+      private:
+        std::string channel_;
+    };
+
+    void start();
+    void event(const logs::RunEvent& event) override;
+    void problem(const logs::Problem& problem) override;
+    void progress(std::uint64_t, std::uint64_t) override {}
+    bool stopped() const override { return cancelled_; }
+
+    logs::ByteSource& input_;
+    std::string name_;
+    logs::LogFormat format_;
+    logs::Run run_;
+    ChannelSink sink_;
+    std::unique_ptr<logs::SteppedRead> steps_;
+    std::vector<ReadItem>* out_ = nullptr;  // where the step being read hands its items
+    bool started_ = false;
+    bool ended_ = false;
+    std::atomic<bool> cancelled_ = false;
+    std::exception_ptr failure_;
+};
+
+}  // namespace zivirozo::python
