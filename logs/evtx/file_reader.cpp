@@ -384,7 +384,7 @@ class FileReader {
             for (std::size_t i = 0; i < kRangeChunks; ++i)
                 slots.push_back(std::make_unique<Slot>(sink));
         }
-        enum State : std::uint8_t { kFree, kFilled, kReading, kRead };
+        enum State : std::uint8_t { kFree, kFilling, kFilled, kReading, kRead };
         std::vector<std::unique_ptr<Slot>> slots;
         std::size_t count = 0;     // chunks in it
         std::uint64_t number = 0;  // its turn, in file order
@@ -451,7 +451,7 @@ class FileReader {
                     continue;
                 }
                 if (Range* range = to_fill(lane, calling)) {
-                    fill(*range);
+                    fill(*range, lock);
                     continue;
                 }
                 if (Range* range = to_read(lane)) {
@@ -530,27 +530,39 @@ class FileReader {
         }
 
         // Reads the next chunks' bytes into `range`, under the lock.
-        void fill(Range& range) {
-            range.count = 0;
-            while (range.count < kRangeChunks) {
-                Slot& s = *range.slots[range.count];
-                Next next = Next::kEnd;
-                try {
-                    next = file_.next_chunk(s.bytes, s.place);
-                } catch (...) {
-                    fail(std::current_exception());
+        // Reads the next chunks' bytes into `range` with the pipeline's lock
+        // let go: the file's own lock keeps the reads one at a time and in
+        // file order, and the other threads go on meanwhile.
+        void fill(Range& range, std::unique_lock<std::mutex>& lock) {
+            range.state = Range::kFilling;
+            lock.unlock();
+            bool ended = false;
+            std::exception_ptr failed;
+            {
+                const std::lock_guard reading(reading_);
+                range.count = 0;
+                while (range.count < kRangeChunks) {
+                    Slot& s = *range.slots[range.count];
+                    Next next = Next::kEnd;
+                    try {
+                        next = file_.next_chunk(s.bytes, s.place);
+                    } catch (...) {
+                        failed = std::current_exception();
+                    }
+                    if (next != Next::kChunk) {
+                        ended = true;
+                        break;
+                    }
+                    s.read_end = file_.read_end_;
+                    ++range.count;
                 }
-                if (next != Next::kChunk) {
-                    ended_ = true;
-                    break;
-                }
-                s.read_end = file_.read_end_;
-                ++range.count;
+                if (range.count > 0) range.number = filled_++;
             }
-            if (range.count == 0) return;
-            range.number = filled_++;
-            range.state = Range::kFilled;
-            if (!threads_read_) changed_.notify_all();
+            lock.lock();
+            if (failed) fail(failed);
+            if (ended) ended_ = true;
+            range.state = range.count > 0 ? Range::kFilled : Range::kFree;
+            if (!threads_read_ || ended) changed_.notify_all();
         }
 
         void read_records(Slot& s, ChunkReader& reader) {
@@ -607,6 +619,8 @@ class FileReader {
         std::vector<std::unique_ptr<Lane>> lanes_;  // one per thread, the calling thread's first
         std::mutex mutex_;
         std::condition_variable changed_;
+        // The file's: held while chunks are read, with filled_.
+        std::mutex reading_;
         // Ranges numbered in file order: filled, and handed on.
         std::uint64_t filled_ = 0;
         std::uint64_t handed_ = 0;
