@@ -41,9 +41,10 @@ int main(int argc, char** argv) {
             std::printf("\t%s\t%s\t%s\n", decoded->family.c_str(),
                         decoded->adapter ? decoded->adapter->c_str() : "-", decoded->kind.c_str());
         }
-        for (const zivirozo::logs::LogProblem& problem : log.problems())
-            std::fprintf(stderr, "%s: %s: %s\n", problem.input.c_str(), problem.place.c_str(),
-                         problem.what.c_str());
+        // Worded as the tool words them; problem.place holds the record
+        // number, chunk and offset as numbers for a program that acts on them.
+        for (const zivirozo::logs::Problem& problem : log.problems())
+            std::fprintf(stderr, "%s\n", zivirozo::logs::problem_text(problem).c_str());
         return log.outcome() == zivirozo::logs::Outcome::kComplete ? 0 : 3;
     } catch (const zivirozo::logs::Error& error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -632,6 +632,10 @@ LogFormat Run::input_format() const {
     return impl_->format_;
 }
 
+const std::string& Run::input_member() const {
+    return impl_->member_;
+}
+
 const Counts& Run::input_counts() const {
     return impl_->counts_;
 }

@@ -46,11 +46,11 @@ Decoded make_decoded(const LogEvent& event, std::string_view text, std::string_v
     return decoded;
 }
 
-Event make_event(const RunEvent& run_event, std::string_view channel) {
+void fill_event(const RunEvent& run_event, std::string_view channel, Event& event) {
     const RecordView& record = run_event.record;
     const LogEvent& from = record.event;
-    Event event;
     event.input = record.file;
+    event.member.clear();
     event.record_id = from.record_number;
     event.time_created = event_time(from.time_generated, from.time_generated_ticks);
     event.time_written = event_time(from.time_written, from.time_written_ticks);
@@ -63,8 +63,9 @@ Event make_event(const RunEvent& run_event, std::string_view channel) {
     event.strings = from.strings;
     event.data = from.data;
     event.recovered = record.recovered;
-    if (run_event.decoded) event.set_decoded(make_decoded(from, run_event.text, run_event.family));
-    return event;
+    event.set_decoded(run_event.decoded
+                          ? std::optional(make_decoded(from, run_event.text, run_event.family))
+                          : std::nullopt);
 }
 
 }  // namespace api

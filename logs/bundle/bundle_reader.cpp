@@ -72,7 +72,7 @@ class BundleReader {
         }
         archive_entry* entry = nullptr;
         std::uint64_t members = 0;
-        while (!refused_) {
+        while (!refused_ && !visitor_.stopped()) {
             const int status = calls_.read_next_header(bundle.get(), &entry);
             if (status == ARCHIVE_EOF) break;
             if (status < ARCHIVE_WARN) {
@@ -90,14 +90,15 @@ class BundleReader {
             read_member(member_name, bundle.get(), feed, depth);
         }
         // A gzip file whose content starts with zeros reads as an empty tar.
-        if (members == 0 && !refused_) visitor_.problem(name, "the bundle holds no files");
+        if (members == 0 && !refused_ && !visitor_.stopped())
+            visitor_.problem(name, "the bundle holds no files");
     }
 
   private:
     void read_member(const std::string& name, archive* bundle, Feed& feed, int depth) {
         std::uint64_t given = 0;
         StreamSource member([&](std::span<std::uint8_t> out, std::string& error) -> std::size_t {
-            if (refused_) return 0;
+            if (refused_ || visitor_.stopped()) return 0;
             const la_ssize_t got = calls_.read_data(bundle, out.data(), out.size());
             if (got < 0) {
                 error = "the bundle is damaged: " + error_text(calls_, bundle);

@@ -18,6 +18,8 @@ class MemberHooks {
     virtual ~MemberHooks() = default;
     virtual void member_begins(std::string_view name) = 0;
     virtual void member_ends() = 0;
+    // True once the reader wants no more of the bundle.
+    virtual bool stopped() const { return false; }
 };
 
 // Reads each member of the bundle `input` with `run`, as an input of its own;

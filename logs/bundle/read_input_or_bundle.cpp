@@ -20,6 +20,7 @@ class RunMembers final : public BundleVisitor {
     void problem(std::string_view name, std::string_view what) override {
         run_.input_problem(name, bundle_problem_kind(members_), {}, what);
     }
+    bool stopped() const override { return hooks_ && hooks_->stopped(); }
 
   private:
     Run& run_;

@@ -158,11 +158,15 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
 
     const ChunkHeader header = *read_chunk_header(bytes);  // the bytes hold it: checked above
     // A whole chunk before the records wanted is passed over when its header,
-    // checked, says so; a damaged or cut one is read as ever.
+    // checked, says so; a damaged or cut one is read as ever. Its free space
+    // may still hold an old copy of a later record: that is scanned.
     if (header.header_crc == header.header_checksum && !cut &&
         header.first_record_id <= header.last_record_id &&
-        header.last_record_id <= sink.after_record())
+        header.last_record_id <= sink.after_record() && header.free_at >= kChunkHeaderSize &&
+        header.free_at <= kChunkSize) {
+        recover(bytes, header.free_at, place, sink);
         return;
+    }
     bool flagged = false;  // a checksum failed: every record of the chain counts as recovered
     if (header.header_crc != header.header_checksum) {
         sink.unreadable(

@@ -14,17 +14,8 @@
 #include "logs/evtx/file_header.h"
 #include "logs/evtx/number_ranges.h"
 #include "logs/file_source.h"
+#include "logs/threads.h"
 #include "logs/walk_steps.h"
-
-// Toolchains without threads (mingw-w64's win32 thread model, the browser
-// build without pthreads) read every chunk on the calling thread: the sink
-// sees the same sequence either way.
-#if (defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)) || \
-    (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
-#define ZIVIROZO_EVTX_THREADS 0
-#else
-#define ZIVIROZO_EVTX_THREADS 1
-#endif
 
 namespace zivirozo::logs::evtx {
 namespace {
@@ -83,10 +74,17 @@ class ChunkRecording final : public RecordSink {
             calls_.push_back({Call::kStaged, r.event.record_number});
             return;
         }
-        if (used_ == records_.size()) records_.emplace_back();
-        records_[used_].event = r.event;
+        slot().event = r.event;
         records_[used_].recovered = r.recovered;
         calls_.push_back({Call::kRecord, used_++});
+    }
+    // The channel is kept with the record and written where the sink wants
+    // it when the record is replayed, on the calling thread.
+    std::string* channel_out(const LogEvent& event) override {
+        // A sink that gives stages takes no channel through them.
+        if (stage_ || !sink_.wants_channel(event)) return nullptr;
+        slot().channel_read = true;
+        return &records_[used_].channel;
     }
     void unreadable(ProblemKind kind, const ProblemPlace& place, std::string_view what) override {
         problems_.push_back({kind, place, std::string(what)});
@@ -113,7 +111,10 @@ class ChunkRecording final : public RecordSink {
                 sink.count_live(call.index);
                 stage_->pass();
             } else if (call.kind == Call::kRecord) {
-                const Record& r = records_[call.at()];
+                Record& r = records_[call.at()];
+                if (r.channel_read)
+                    if (std::string* channel = sink.channel_out(r.event)) *channel = r.channel;
+                r.channel_read = false;
                 sink.record({r.event, {}, r.recovered});
             } else if (call.kind == Call::kProblem) {
                 const Told& told = problems_[call.at()];
@@ -139,7 +140,14 @@ class ChunkRecording final : public RecordSink {
     struct Record {
         LogEvent event;
         bool recovered = false;
+        std::string channel;
+        bool channel_read = false;
     };
+    // The record the reader is reading, made when first needed.
+    Record& slot() {
+        if (used_ == records_.size()) records_.emplace_back();
+        return records_[used_];
+    }
     struct Call {
         enum Kind : std::uint8_t { kRecord, kStaged, kProblem, kNote };
         Kind kind;
@@ -179,7 +187,7 @@ class FileReader {
         // A log of a few chunks is read before threads would have started.
         const auto size = input_.size();
         const bool small = size && *size < kFileHeaderBlock + kSmallLogChunks * kChunkSize;
-        if (jobs <= 1 || !ZIVIROZO_EVTX_THREADS || small)
+        if (jobs <= 1 || !ZIVIROZO_THREADS || small)
             read_in_order(FileWalk::kNoLimit);
         else
             read_in_parallel(jobs);
@@ -365,7 +373,7 @@ class FileReader {
         return false;
     }
 
-#if ZIVIROZO_EVTX_THREADS
+#if ZIVIROZO_THREADS
     // One chunk on its way: its bytes, and what reading them handed on,
     // kept until its turn comes.
     struct Slot {
@@ -679,7 +687,7 @@ class FileReader {
 }  // namespace
 
 unsigned default_jobs(std::optional<std::uint64_t> size) {
-#if ZIVIROZO_EVTX_THREADS
+#if ZIVIROZO_THREADS
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 #else
     const unsigned cores = 1;

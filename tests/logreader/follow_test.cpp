@@ -1,12 +1,16 @@
 // What a run keeps between inputs under each duplicates policy, and a log
-// read on after a record, as a program following a growing log reads it.
+// read on after a record, as a program following a growing log reads it,
+// with what the free space of the chunks it passes over still holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "logreader/evtx_fixture.h"
 #include "logreader/written_logs.h"
 #include "logwriter/event_mix.h"
 #include "logwriter/evt_writer.h"
@@ -125,7 +129,7 @@ Read read_log(const Bytes& bytes, std::uint64_t after) {
     for (const Event& event : log)
         read.events.push_back(std::to_string(event.record_id) + " " +
                               (event.decoded() ? event.decoded()->library_text : ""));
-    for (const LogProblem& problem : log.problems()) read.problems.push_back(problem.what);
+    for (const Problem& problem : log.problems()) read.problems.push_back(problem.what);
     read.counts = log.counts();
     return read;
 }
@@ -188,6 +192,70 @@ TEST(AfterRecord, EvtxChunksWhollyBeforeTheRecordArePassedOverWhenTheirHeaderIsS
     const Read read = read_log(untrusted, first_last);
     EXPECT_FALSE(read.problems.empty());
     EXPECT_EQ(read.events, read_log(log, first_last).events);
+}
+
+// A chunk of classic events, one string each, numbered `numbers`; then, in
+// its free space at odd places, old copies of the records `old`. Each copy
+// was the first of its own chunk, as the chunk's first record is here, so
+// its name and template offsets hold where it lies.
+Bytes chunk_with_old_copies(std::initializer_list<std::uint64_t> numbers,
+                            std::initializer_list<std::uint64_t> old) {
+    const auto add = [](ChunkBuilder& chunk, std::uint64_t number, const std::string& text) {
+        ClassicValues values;
+        values.data = {{0x01, utf16(text)}};
+        chunk.add(number, [&](XmlBuilder& x) {
+            x.instance(
+                1, [](XmlBuilder& t) { classic_event(t, 1); }, classic_values(values));
+        });
+    };
+    ChunkBuilder chunk;
+    for (const std::uint64_t number : numbers) add(chunk, number, "live " + std::to_string(number));
+    std::size_t at = chunk.free_at + 13;
+    Bytes bytes = chunk.finish();
+    for (const std::uint64_t number : old) {
+        ChunkBuilder copy;
+        add(copy, number, "old " + std::to_string(number));
+        const Bytes copied = copy.finish();
+        std::copy(copied.begin() + 512, copied.begin() + static_cast<long>(copy.free_at),
+                  bytes.begin() + static_cast<long>(at));
+        at += copy.free_at - 512 + 7;
+    }
+    seal_chunk(bytes);
+    return bytes;
+}
+
+TEST(AfterRecord, TheFreeSpaceOfAnEvtxChunkPassedOverIsStillScanned) {
+    // Chunk 0 holds 1 to 3, and in its free space old copies of 9 (no longer
+    // in the log) and of 2; chunk 1 holds 4 and 5.
+    const Bytes log =
+        evtx_file({chunk_with_old_copies({1, 2, 3}, {9, 2}), chunk_with_old_copies({4, 5}, {})}, 6);
+    struct Case {
+        std::uint64_t after;
+        std::vector<std::string> events;  // record id and its string, "r" when recovered
+    };
+    const Case cases[] = {
+        // The copy of 2 gives way to the log's own 2.
+        {0, {"1 live 1", "2 live 2", "3 live 3", "4 live 4", "5 live 5", "9 old 9 r"}},
+        // Chunk 0 passed over: its copy of 9 is still found, its copy of 2
+        // is passed as the records at or before 3 are.
+        {3, {"4 live 4", "5 live 5", "9 old 9 r"}},
+        {5, {"9 old 9 r"}},
+        {9, {}},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.all = true;
+        options.after_record = c.after;
+        Log read = Log::open(std::make_unique<MemorySource>(log), "log", options);
+        std::vector<std::string> events;
+        for (const Event& event : read)
+            events.push_back(std::to_string(event.record_id) + " " +
+                             (event.strings.empty() ? "" : event.strings[0]) +
+                             (event.recovered ? " r" : ""));
+        EXPECT_EQ(events, c.events) << "after " << c.after;
+        EXPECT_EQ(read.outcome(), Outcome::kComplete) << "after " << c.after;
+        EXPECT_EQ(read.counts().recovered, c.events.empty() ? 0u : 1u) << "after " << c.after;
+    }
 }
 
 }  // namespace

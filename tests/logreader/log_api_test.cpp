@@ -1,11 +1,18 @@
 // A Log's loop gives what a Run hands on for the same log, in order, with its
-// problems and counts, however many steps the walk takes; an event's times and
-// record identifier survive at the log's full range and resolution; an input
+// problems and counts, however many steps the walk takes, and the same read
+// ahead on threads; an event's times and record identifier survive at the
+// log's full range and resolution; a problem's place is numbers; an input
 // that cannot be read is an Error of its kind; an exception from the caller's
-// source leaves the loop; decode() answers as the run does.
+// source leaves the loop, read ahead too; a Log destroyed mid-loop stops its
+// reading; decode() answers as the run does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,8 +84,8 @@ TEST(LogApi, LoopGivesWhatARunHandsOnWithItsProblemsAndCounts) {
             EXPECT_EQ(event.input, "log");
         }
         std::vector<std::string> problems;
-        for (const LogProblem& problem : log.problems())
-            problems.push_back(problem.place + ": " + problem.what);
+        for (const Problem& problem : log.problems())
+            problems.push_back(place_text(problem.place) + ": " + problem.what);
         EXPECT_EQ(events, expected.events) << c.name;
         EXPECT_EQ(problems, expected.problems) << c.name;
         EXPECT_EQ(log.counts().read, counts.read) << c.name;
@@ -86,6 +93,155 @@ TEST(LogApi, LoopGivesWhatARunHandsOnWithItsProblemsAndCounts) {
         EXPECT_EQ(log.counts().unreadable, counts.unreadable) << c.name;
         EXPECT_EQ(log.outcome(), counts.outcome()) << c.name;
         EXPECT_GT(counts.decoded, 0u) << c.name;
+    }
+}
+
+// One line of everything an Event holds, for comparing two loops.
+std::string event_line(const Event& e) {
+    std::string line = e.input + "|" + e.member + "|" + std::to_string(e.record_id) + "|" +
+                       std::to_string(e.time_created.time_since_epoch().count()) + "|" +
+                       std::to_string(e.time_written.time_since_epoch().count()) + "|" + e.source +
+                       "|" + std::to_string(e.event_id) + "|" + std::to_string(e.level) + "|" +
+                       e.channel + "|" + e.computer + "|" + e.user + "|" +
+                       (e.recovered ? "recovered" : "") + "|" + std::to_string(e.data.size());
+    for (const std::string& text : e.strings) line += "|" + text;
+    if (e.decoded()) line += "|" + e.decoded()->family + "|" + e.decoded()->library_text;
+    return line;
+}
+
+// Where two loops' events first part: "" when they are the same.
+std::string first_difference(const std::vector<std::string>& got,
+                             const std::vector<std::string>& expected) {
+    const auto [at, in_expected] =
+        std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    if (at == got.end() && in_expected == expected.end()) return {};
+    const auto index = at - got.begin();
+    return "event " + std::to_string(index) + " of " + std::to_string(got.size()) + " and " +
+           std::to_string(expected.size()) + ": " + (at == got.end() ? "(none)" : *at) +
+           "\n  expected " + (in_expected == expected.end() ? "(none)" : *in_expected);
+}
+
+struct Loop {
+    std::vector<std::string> events;
+    std::vector<Problem> problems;
+    Counts counts;
+};
+
+Loop loop_over(std::unique_ptr<ByteSource> source, RunOptions options) {
+    Log log = Log::open(std::move(source), "log", options);
+    Loop loop;
+    for (const Event& event : log) loop.events.push_back(event_line(event));
+    loop.problems = log.problems();
+    loop.counts = log.counts();
+    return loop;
+}
+
+// A stream over memory, as a pipe gives it.
+std::unique_ptr<StreamSource> stream_of(const Bytes& bytes) {
+    return std::make_unique<StreamSource>(
+        [&bytes, at = std::size_t{0}](std::span<std::uint8_t> out, std::string&) mutable {
+            const std::size_t got = std::min(out.size(), bytes.size() - at);
+            std::copy_n(bytes.begin() + static_cast<long>(at), got, out.begin());
+            at += got;
+            return got;
+        });
+}
+
+TEST(LogApi, ReadAheadOnThreadsGivesWhatTheCallersThreadGives) {
+    Bytes damaged = written_log<EvtxWriter>(mixed_events(12000, 3));
+    damaged[4096 + 5 * 65536 + 30000] ^= 0x5A;  // a record of chunk 5
+    damaged[4096 + 9 * 65536 + 60] ^= 0x01;     // chunk 9's header checksum
+    Bytes cut = written_log<EvtxWriter>(mixed_events(12000, 5));
+    cut.resize(cut.size() - 70000);
+    Bytes evtx;
+    BytesOutput out(evtx);
+    EvtxWriter writer(out, "Application");  // a channel of its own
+    for (const LogEvent& event : mixed_events(12000, 7)) writer.add(event);
+    writer.finish();
+    struct Case {
+        const char* name;
+        Bytes log;
+        bool all;
+        bool stream;
+        bool damaged;
+    };
+    // Logs of many chunks and steps, so that the chunks are read on threads too.
+    const Case cases[] = {
+        {".evtx, decoded only", evtx, false, false, false},
+        {".evtx, every record", evtx, true, false, false},
+        {".evtx as a stream", evtx, true, true, false},
+        {"damaged .evtx", damaged, true, false, true},
+        {".evtx cut short", cut, false, false, true},
+        {".evt, every record", written_log<EvtWriter>(mixed_events(9000, 3)), true, false, false},
+        {"XML export", written_log<XmlWriter>(mixed_events(3000, 3)), true, false, false},
+    };
+    for (const Case& c : cases) {
+        const auto source = [&] {
+            return c.stream ? std::unique_ptr<ByteSource>(stream_of(c.log))
+                            : std::make_unique<MemorySource>(c.log);
+        };
+        RunOptions options;
+        options.all = c.all;
+        const Loop one = loop_over(source(), options);
+        ASSERT_GT(one.events.size(), 100u) << c.name;
+        EXPECT_EQ(one.problems.empty(), !c.damaged) << c.name;
+        for (const unsigned jobs : {2u, 4u}) {
+            options.jobs = jobs;
+            const Loop ahead = loop_over(source(), options);
+            const std::string what = std::string(c.name) + ", jobs " + std::to_string(jobs);
+            EXPECT_EQ(first_difference(ahead.events, one.events), "") << what;
+            EXPECT_EQ(ahead.problems, one.problems) << what;
+            EXPECT_EQ(ahead.counts.read, one.counts.read) << what;
+            EXPECT_EQ(ahead.counts.decoded, one.counts.decoded) << what;
+            EXPECT_EQ(ahead.counts.recovered, one.counts.recovered) << what;
+            EXPECT_EQ(ahead.counts.unreadable, one.counts.unreadable) << what;
+            EXPECT_EQ(ahead.counts.outcome(), one.counts.outcome()) << what;
+        }
+    }
+    // The channel too, which the threads reading chunks keep for the Log.
+    RunOptions ahead;
+    ahead.jobs = 2;
+    EXPECT_NE(
+        loop_over(std::make_unique<MemorySource>(evtx), ahead).events.front().find("|Application|"),
+        std::string::npos);
+}
+
+TEST(LogApi, AProblemsPlaceIsNumbersAndItsTextTheTools) {
+    const Bytes log = written_log<EvtxWriter>(mixed_events(3000, 3));
+    struct Case {
+        const char* what;
+        std::size_t at;  // the byte broken
+        std::uint8_t mask;
+        ProblemKind kind;
+        ProblemPlace place;
+        std::string text;  // problem_text's beginning
+    };
+    ProblemPlace record = ProblemPlace::in_chunk(1, 0x11000);
+    record.record = 207;
+    record.offset = 0x11200;
+    const Case cases[] = {
+        {"a chunk's header checksum", 4096 + 65536 + 60, 0x01, ProblemKind::kDamagedChunk,
+         ProblemPlace::in_chunk(1, 0x11000),
+         "log: chunk 1 at offset 0x11000: chunk header checksum mismatch"},
+        {"the file header's checksum", 60, 0x10, ProblemKind::kDamagedHeader,
+         ProblemPlace::named(PlacePart::kFileHeader), "log: file header: checksum mismatch"},
+        {"a record's event", 4096 + 65536 + 800, 0xFF, ProblemKind::kDamagedRecord, record,
+         "log: chunk 1 at offset 0x11000, record 207 at offset 0x11200: its event cannot be "
+         "read"},
+    };
+    for (const Case& c : cases) {
+        Bytes damaged = log;
+        damaged[c.at] ^= c.mask;
+        Log read = Log::open(std::make_unique<MemorySource>(damaged), "log");
+        for (const Event& event : read) static_cast<void>(event);
+        const auto& problems = read.problems();
+        const auto first = std::find_if(problems.begin(), problems.end(),
+                                        [&](const Problem& p) { return p.kind == c.kind; });
+        ASSERT_NE(first, problems.end()) << c.what;
+        EXPECT_EQ(first->place, c.place) << c.what << ": " << place_text(first->place);
+        EXPECT_EQ(first->input, "log") << c.what;
+        EXPECT_TRUE(first->member.empty()) << c.what;
+        EXPECT_EQ(problem_text(*first).rfind(c.text, 0), 0u) << problem_text(*first);
     }
 }
 
@@ -246,26 +402,110 @@ class ThrowingSource final : public ByteSource {
     std::string error_;
 };
 
+// A stream over memory whose function throws once `limit` bytes are given.
+std::unique_ptr<StreamSource> throwing_stream(const Bytes& bytes, std::size_t limit) {
+    return std::make_unique<StreamSource>(
+        [&bytes, limit, at = std::size_t{0}](std::span<std::uint8_t> out,
+                                             std::string&) mutable -> std::size_t {
+            if (at >= limit) throw std::logic_error("the caller's stream failed");
+            const std::size_t got = std::min(out.size(), bytes.size() - at);
+            std::copy_n(bytes.begin() + static_cast<long>(at), got, out.begin());
+            at += got;
+            return got;
+        });
+}
+
 TEST(LogApi, AnExceptionOfTheCallersSourceReachesTheCallerOfTheLoop) {
     const Bytes bytes = written_log<EvtxWriter>(mixed_events(12000, 3));
-    // Past the first step: the loop has given events when the source throws.
-    Log log = Log::open(std::make_unique<ThrowingSource>(bytes, 3 << 20), "log");
-    std::size_t events = 0;
-    try {
-        for (const Event& event : log) events += event.decoded() ? 1 : 0;
-        ADD_FAILURE() << "the loop ended without the exception";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "the caller's source failed");
+    constexpr std::size_t kLimit = 3 << 20;  // past the first step and stretch
+    struct Case {
+        const char* what;
+        bool stream;
+        unsigned jobs;
+    };
+    const Case cases[] = {
+        {"a file", false, 1},
+        {"a file read ahead", false, 2},
+        {"a stream read ahead", true, 2},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.jobs = c.jobs;
+        Log log = c.stream
+                      ? Log::open(throwing_stream(bytes, kLimit), "log", options)
+                      : Log::open(std::make_unique<ThrowingSource>(bytes, kLimit), "log", options);
+        std::size_t events = 0;
+        try {
+            for (const Event& event : log) events += event.decoded() ? 1 : 0;
+            ADD_FAILURE() << c.what << ": the loop ended without the exception";
+        } catch (const std::exception& error) {
+            EXPECT_STREQ(error.what(),
+                         c.stream ? "the caller's stream failed" : "the caller's source failed")
+                << c.what;
+        }
+        EXPECT_GT(events, 0u) << c.what;
+        EXPECT_TRUE(log.begin() == log.end()) << c.what << ": the log ends where the source failed";
+        EXPECT_GT(log.counts().read, 0u) << c.what;
     }
-    EXPECT_GT(events, 0u);
-    EXPECT_TRUE(log.begin() == log.end()) << "the log ends where the source failed";
 
-    // A stream is read at the start: its function's exception leaves open().
-    auto stream =
-        std::make_unique<StreamSource>([](std::span<std::uint8_t>, std::string&) -> std::size_t {
-            throw std::logic_error("the caller's stream failed");
-        });
-    EXPECT_THROW(Log::open(std::move(stream), "stream"), std::logic_error);
+    // Without read-ahead a stream is read at the start: its function's
+    // exception leaves open().
+    EXPECT_THROW(Log::open(throwing_stream(bytes, kLimit), "stream"), std::logic_error);
+}
+
+// Memory that tells how far into it reading went, after the Log is gone.
+class WatchedSource final : public ByteSource {
+  public:
+    WatchedSource(const Bytes& bytes, std::shared_ptr<std::atomic<std::uint64_t>> furthest)
+        : memory_(bytes), furthest_(std::move(furthest)) {}
+    std::optional<std::uint64_t> size() const override { return memory_.size(); }
+    bool seekable() const override { return true; }
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        const std::size_t got = memory_.read_at(offset, out);
+        if (offset + got > *furthest_) *furthest_ = offset + got;
+        return got;
+    }
+    const std::string& error() const override { return memory_.error(); }
+
+  private:
+    MemorySource memory_;
+    std::shared_ptr<std::atomic<std::uint64_t>> furthest_;
+};
+
+TEST(LogApi, ALogDestroyedMidLoopStopsAndJoinsItsReading) {
+    // Far longer than the stretches read ahead.
+    const Bytes bytes = written_log<EvtxWriter>(mixed_events(100000, 3));
+    struct Case {
+        const char* what;
+        std::optional<std::size_t> taken;  // events taken before the end; none: no loop
+    };
+    const Case cases[] = {
+        {"before the loop", std::nullopt},
+        {"at the first event", 0},
+        {"after some events", 10},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.all = true;
+        options.jobs = 2;
+        const auto furthest = std::make_shared<std::atomic<std::uint64_t>>(0);
+        {
+            Log log = Log::open(std::make_unique<WatchedSource>(bytes, furthest), "log", options);
+            if (c.taken) {
+                std::vector<std::uint64_t> ids;
+                for (const Event& event : log) {
+                    if (ids.size() == *c.taken) break;
+                    ids.push_back(event.record_id);
+                }
+                std::vector<std::uint64_t> first(*c.taken);
+                std::iota(first.begin(), first.end(), std::uint64_t{1});
+                EXPECT_EQ(ids, first) << c.what;
+            }
+        }
+        // The reading stopped a bounded way ahead of the loop.
+        EXPECT_GT(furthest->load(), 0u) << c.what;
+        EXPECT_LT(furthest->load(), bytes.size() / 2) << c.what;
+    }
 }
 
 TEST(LogApi, DecodeAnswersAsTheRunDoesForBothFamiliesAndAliases) {

@@ -42,6 +42,9 @@ class BundleVisitor {
     virtual void member(std::string_view name, ByteSource& source) = 0;
     /// The bundle (or a member's place in it) could not be read on.
     virtual void problem(std::string_view name, std::string_view what) = 0;
+    /// True once nothing more is wanted: the member being read ends, and no
+    /// member after it is handed on.
+    virtual bool stopped() const { return false; }
 };
 
 /// The bundle `input` is, told from as few bytes as tell it: a stream (a pipe

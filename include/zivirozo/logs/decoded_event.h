@@ -50,8 +50,12 @@ struct Decoded {
 /// beside the fields, and read through decoded() so that a program's loop
 /// cannot change it by mistake.
 struct Event {
-    /// The input the event was read from, as it was named.
+    /// The input the event was read from, as it was named; a bundle's
+    /// member is named in it ("logs.zip:System.evtx").
     std::string input;
+    /// The member's path in the bundle the event came from ("System.evtx");
+    /// empty for a plain log.
+    std::string member;
     /// The record's identifier: 64-bit in an .evtx file, 32-bit in an .evt.
     std::uint64_t record_id = 0;
     /// When the event happened.

@@ -16,29 +16,34 @@
 #include "zivirozo/logs/decoded_event.h"
 #include "zivirozo/logs/error.h"
 #include "zivirozo/logs/export.h"
+#include "zivirozo/logs/problem.h"
 #include "zivirozo/logs/problem_kind.h"
 #include "zivirozo/logs/run.h"
 
 ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
-/// A problem that reading a log survived: a damaged record or chunk, a cut
-/// end, a note. Its words are the tool's.
-struct LogProblem {
-    /// What kind of problem it is.
-    ProblemKind kind = ProblemKind::kNote;
-    /// The input's name.
-    std::string input;
-    /// Record, chunk, offset, line and column; may be empty.
-    std::string place;
-    /// What is wrong, in the library's words.
-    std::string what;
-};
+/// A problem that reading a log survived (a damaged record or chunk, a cut
+/// end, a note): the library's one Problem, its place as numbers (a record's
+/// number, a chunk's index and offset), worded as the tool words it by
+/// problem_text().
+using LogProblem = Problem;
 
 /// One log read as a range of its events, in the order the log holds them.
 /// Reading happens as the loop asks for events, a stretch of the file at a
 /// time, in the caller's thread: memory does not grow with the log (a stream
 /// that cannot seek is read at the first step, its events held until taken).
+/// With RunOptions::jobs above 1 (or 0, when the default it stands for is),
+/// where the toolchain has threads (not the Windows or browser builds, which
+/// read in the caller's thread as above), the next stretches are read on
+/// threads while the loop takes the events read before, a stream's too: at
+/// most a few stretches ahead, the events in the same order.
+/// A bundle (gzip, zip, tar: see the tool's bundles) is read as one range of
+/// its members' events, member after member in the bundle's order: each
+/// Event and Problem names its member, counts() are over the members, and a
+/// member that is no log, or the bundle's own damage, is one of problems();
+/// a bundle that gave no member ends with outcome() kNotRead. Its members
+/// are streams: without read-ahead the bundle is read at the first step.
 /// A Log is read once: a second loop goes on where the first stopped.
 /// To follow a growing log, open it again with RunOptions::after_record set
 /// to the last record_id read: the loop goes on after it. A Log that runs
@@ -47,7 +52,8 @@ struct LogProblem {
 /// An exception thrown by the caller's code while reading (a ByteSource's
 /// read_at, a StreamSource's function) reaches the caller of the loop: once
 /// the events read before it are given, the loop's next step throws it, and
-/// the log then ends.
+/// the log then ends. Destroying a Log mid-loop stops its reading threads
+/// and waits for them.
 class Log {
   public:
     /// Opens the file at `path` ("-": standard input). Throws Error when it
@@ -62,7 +68,7 @@ class Log {
     Log(Log&& other) noexcept;
     /// Takes over `other`'s reading.
     Log& operator=(Log&& other) noexcept;
-    /// Stops the reading where it is.
+    /// Stops the reading where it is, and waits for its threads.
     ~Log();
 
     /// The loop's iterator: an input iterator over the log's events.
@@ -105,12 +111,13 @@ class Log {
     const std::string& name() const;
     /// Once the loop has ended: what the answer is worth (Outcome).
     Outcome outcome() const;
-    /// The problems met so far, in the order met.
-    const std::vector<LogProblem>& problems() const;
-    /// The counts so far (records read, decoded, skipped, unreadable...);
-    /// the input's whole counts once the loop has ended.
+    /// The problems of the stretches read so far, in the order met.
+    const std::vector<Problem>& problems() const;
+    /// The counts of the stretches read so far (records read, decoded,
+    /// skipped, unreadable...); the input's whole counts (a bundle's: over
+    /// its members) once the loop has ended.
     const Counts& counts() const;
-    /// The log's format.
+    /// The log's format; kUnknown for a bundle.
     LogFormat format() const;
 
   private:

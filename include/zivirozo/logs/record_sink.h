@@ -78,9 +78,13 @@ class RecordSink {
     /// asked once wants_details said yes, by readers of logs that name one
     /// (.evtx, XML exports), which then write it there before handing the
     /// record on. By default nowhere, so that they do not build its text for
-    /// a sink that shows none. Readers that parse on several threads do not
-    /// ask.
+    /// a sink that shows none. Readers that parse on several threads ask
+    /// wants_channel() there instead, and write the channel through
+    /// channel_out() on the calling thread before handing the record on.
     virtual std::string* channel_out(const LogEvent&) { return nullptr; }
+    /// Whether channel_out() gives a place for the record's channel, asked
+    /// under wants_details' rules (from several threads at once).
+    virtual bool wants_channel(const LogEvent&) const { return false; }
     /// True once the output has failed: readers stop early.
     virtual bool stopped() const = 0;
     /// A stage for one stretch of the input read on another thread (see
@@ -119,6 +123,8 @@ class ForwardingSink : public RecordSink {
     }
     /// Asks the sink it hands on to.
     std::string* channel_out(const LogEvent& event) override { return sink_.channel_out(event); }
+    /// Asks the sink it hands on to.
+    bool wants_channel(const LogEvent& event) const override { return sink_.wants_channel(event); }
     bool stopped() const override { return sink_.stopped(); }
     /// Hands the question on.
     std::uint64_t after_record() const override { return sink_.after_record(); }

@@ -65,7 +65,8 @@ struct RunOptions {
     /// decoded, in no count, handed on to no one; a program that follows a
     /// growing log reopens it and goes on after the last record it read. The
     /// .evtx reader passes over whole chunks whose header (its checksum
-    /// right) says their last record is at most this; damage met in what is
+    /// right) says their last record is at most this, scanning only their
+    /// free space for old copies of later records; damage met in what is
     /// read past is still told. 0: from the first record.
     std::uint64_t after_record = 0;
     /// With `all`: the records no family takes come with the text of their
@@ -250,6 +251,8 @@ class Run final {
     const std::string& input_name() const;
     /// The current input's format.
     LogFormat input_format() const;
+    /// The current input's path in the bundle it came from; empty outside one.
+    const std::string& input_member() const;
     /// The current input's counts.
     const Counts& input_counts() const;
     /// The counts over every input read.
