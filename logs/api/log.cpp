@@ -1,5 +1,6 @@
 #include "zivirozo/logs/log.h"
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <utility>
@@ -22,7 +23,9 @@
 namespace zivirozo::logs {
 namespace {
 
-// The walk reads about this much of the file a step: sixteen .evtx chunks.
+// The walk reads about this much of the file a step: sixteen .evtx chunks;
+// more where a format's walk needs it (an .evt's reads its first 2 MiB at
+// every step).
 constexpr std::uint64_t kStepBytes = std::uint64_t{1} << 20;
 #if ZIVIROZO_THREADS
 // Read ahead, the events and problems handed to the loop at a time, and how
@@ -192,7 +195,8 @@ class Log::Reader final : public RunObserver, private MemberHooks {
         // seek, and read ahead the reading needs no steps.
         const FormatRow* row =
             source_->seekable() && !reads_ahead() ? format_row(format_) : nullptr;
-        steps_ = row ? row->read_in_steps(*source_, sink_, kStepBytes) : nullptr;
+        steps_ = row ? row->read_in_steps(*source_, sink_, std::max(kStepBytes, row->least_step))
+                     : nullptr;
         return true;
     }
 

@@ -4,7 +4,7 @@
 // log's full range and resolution; a problem's place is numbers; an input
 // that cannot be read is an Error of its kind; an exception from the caller's
 // source leaves the loop, read ahead too; a Log destroyed mid-loop stops its
-// reading; decode() answers as the run does.
+// reading; every format is read in steps; decode() answers as the run does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,13 +58,14 @@ TEST(LogApi, LoopGivesWhatARunHandsOnWithItsProblemsAndCounts) {
         Bytes log;
         bool all;
     };
-    // Logs of several steps (a step is 1 MiB), damaged and cut.
+    // Logs of several steps (a step is 1 MiB, an .evt's a little over 2), damaged and cut.
     const Case cases[] = {
         {".evtx of many steps, decoded only", written_log<EvtxWriter>(mixed_events(12000, 3)),
          false},
         {".evtx, every record", written_log<EvtxWriter>(mixed_events(3000, 3)), true},
         {".evtx cut short", cut_evtx, false},
-        {".evt, every record", written_log<EvtWriter>(mixed_events(9000, 3)), true},
+        {".evt of several steps, every record", written_log<EvtWriter>(mixed_events(30000, 3)),
+         true},
         {"damaged .evt", damaged, true},
     };
     for (const Case& c : cases) {
@@ -505,6 +506,54 @@ TEST(LogApi, ALogDestroyedMidLoopStopsAndJoinsItsReading) {
         // The reading stopped a bounded way ahead of the loop.
         EXPECT_GT(furthest->load(), 0u) << c.what;
         EXPECT_LT(furthest->load(), bytes.size() / 2) << c.what;
+    }
+}
+
+// Memory that counts the bytes read from it.
+class CountingSource final : public ByteSource {
+  public:
+    explicit CountingSource(const Bytes& bytes, std::uint64_t& read)
+        : memory_(bytes), read_(read) {}
+    std::optional<std::uint64_t> size() const override { return memory_.size(); }
+    bool seekable() const override { return true; }
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        const std::size_t got = memory_.read_at(offset, out);
+        read_ += got;
+        return got;
+    }
+    const std::string& error() const override { return memory_.error(); }
+
+  private:
+    MemorySource memory_;
+    std::uint64_t& read_;
+};
+
+// Read in the caller's thread, each format is read a step at a time, the
+// .evt too, whose walk reads its first 2 MiB at every step: by the first
+// event only the first steps of a large log have been read.
+TEST(LogApi, EveryFormatIsReadInStepsInTheCallersThread) {
+    struct Case {
+        const char* name;
+        Bytes log;
+    };
+    const Case cases[] = {
+        {".evtx", written_log<EvtxWriter>(mixed_events(60000, 3))},
+        {".evt", written_log<EvtWriter>(mixed_events(60000, 3))},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.all = true;
+        options.jobs = 1;
+        std::uint64_t read = 0;
+        Log log = Log::open(std::make_unique<CountingSource>(c.log, read), "log", options);
+        Log::iterator at = log.begin();
+        ASSERT_NE(at, log.end()) << c.name;
+        EXPECT_GT(c.log.size(), std::uint64_t{12} << 20) << c.name;
+        EXPECT_LT(read, std::uint64_t{8} << 20) << c.name;
+        std::uint64_t last = 0;
+        for (; at != log.end(); ++at) last = at->record_id;
+        EXPECT_EQ(last, 60000u) << c.name;
+        EXPECT_GE(read, c.log.size()) << c.name;
     }
 }
 
