@@ -45,24 +45,6 @@ std::optional<ProblemKind> refusal(ByteSource& input, std::span<const std::uint8
     return std::nullopt;
 }
 
-// The run's sink, asking the readers for each record's channel too: an
-// Event has one. The run hands the record to the Log's observer before
-// record() returns, so the channel is the handed record's while it does.
-class WithChannel final : public ForwardingSink {
-  public:
-    using ForwardingSink::ForwardingSink;
-    std::string* channel_out(const LogEvent&) override { return &channel_; }
-    bool wants_channel(const LogEvent&) const override { return true; }
-    void record(const InputRecord& record) override {
-        sink_.record(record);
-        channel_.clear();
-    }
-    const std::string& channel() const { return channel_; }
-
-  private:
-    std::string channel_;
-};
-
 // What the reading hands the loop at a time: the events and problems of a
 // stretch, in the order met, and the counts after them. Its events are
 // assigned over those of the stretch it held before, so that once the first
@@ -360,7 +342,9 @@ class Log::Reader final : public RunObserver, private MemberHooks {
     std::unique_ptr<ByteSource> source_;
     std::string name_;
     Run run_;
-    WithChannel sink_;
+    // The run hands a record to this observer before the sink's record()
+    // returns, so the channel is the handed record's while it does.
+    ChannelSink sink_;
     unsigned jobs_ = 1;
     LogFormat format_ = LogFormat::kUnknown;
     bool bundle_ = false;
