@@ -165,8 +165,10 @@ class Log::Reader final : public RunObserver, private MemberHooks {
             ended_ = true;
             take_filled();
             if (counts_.not_read > 0 && !problems_.empty()) {
-                const Problem& first = problems_.front();
-                throw Error(*kind, name_, place_text(first.place), first.what);
+                Problem first = problems_.front();
+                first.kind = *kind;
+                first.input = name_;
+                throw Error(std::move(first));
             }
             return false;
         }
@@ -379,7 +381,7 @@ Log Log::open(const std::string& path, RunOptions options) {
     const std::string name = path == "-" ? "(standard input)" : path;
     std::string why;
     std::unique_ptr<ByteSource> source = open_input(path, why);
-    if (!source) throw Error(ProblemKind::kCannotOpen, name, "cannot read", why);
+    if (!source) throw Error({ProblemKind::kCannotOpen, name, {}, {}, "cannot read: " + why});
     return open(std::move(source), name, std::move(options));
 }
 

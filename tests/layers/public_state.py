@@ -21,8 +21,8 @@ from pathlib import Path
 # named here that is gone fails the check, so that the list stays what the
 # headers hold.
 VALUES = {
-    # An exception's kind and texts: what it says, copied as exceptions are.
-    "zivirozo::logs::Error": {"kind_", "input_", "place_", "what_"},
+    # An exception's problem: what it says, copied as exceptions are.
+    "zivirozo::logs::Error": {"problem_"},
     "zivirozo::logs::OptionError": {"option_", "reason_"},
     # The decode beside the record's fields, read through decoded().
     "zivirozo::logs::Event": {"decoded_"},

@@ -2,7 +2,7 @@
 // problems and counts, however many steps the walk takes, and the same read
 // ahead on threads; an event's times and record identifier survive at the
 // log's full range and resolution; a problem's place is numbers; an input
-// that cannot be read is an Error of its kind; an exception from the caller's
+// that cannot be read is an Error of its kind and place; an exception from the caller's
 // source leaves the loop, read ahead too; a Log destroyed mid-loop stops its
 // reading; every format is read in steps; decode() answers as the run does.
 #include <gtest/gtest.h>
@@ -352,18 +352,22 @@ TEST(LogApi, TimesAndRecordIdsSurviveAtTheLogsFullRangeAndResolution) {
     EXPECT_EQ(at, std::size(cases));
 }
 
-TEST(LogApi, AnInputThatCannotBeReadIsAnErrorOfItsKind) {
+TEST(LogApi, AnInputThatCannotBeReadIsAnErrorOfItsKindAndPlace) {
     const std::string text_export = "Level,Date and Time,Source,Event ID,Task Category\r\n";
     struct Case {
         const char* what;
         std::string bytes;
         ProblemKind kind;
+        ProblemPlace place;  // as numbers
+        std::string said;    // what(), as the tool says it
     };
     const Case cases[] = {
-        {"empty", "", ProblemKind::kEmpty},
-        {"a text file", "hello, world\n", ProblemKind::kNotALog},
+        {"empty", "", ProblemKind::kEmpty, {}, "input: empty file"},
+        {"a text file", "hello, world\n", ProblemKind::kNotALog, ProblemPlace::at_offset(0),
+         "input: offset 0x0: not an event log (.evtx, .evt) nor ANSI event log records: it looks "
+         "like a text file"},
         {"a text export", text_export + "Error,1/1/2024 0:00,Disk,11,None\r\n",
-         ProblemKind::kTextExport},
+         ProblemKind::kTextExport, ProblemPlace::at_offset(0), ""},
     };
     for (const Case& c : cases) {
         const Bytes bytes(c.bytes.begin(), c.bytes.end());
@@ -373,6 +377,12 @@ TEST(LogApi, AnInputThatCannotBeReadIsAnErrorOfItsKind) {
         } catch (const Error& error) {
             EXPECT_EQ(error.kind(), c.kind) << c.what;
             EXPECT_EQ(error.input(), "input") << c.what;
+            EXPECT_EQ(error.problem().input, "input") << c.what;
+            EXPECT_EQ(error.place(), c.place) << c.what;
+            EXPECT_EQ(error.what(), problem_text(error.problem())) << c.what;
+            if (!c.said.empty()) {
+                EXPECT_EQ(error.what(), c.said) << c.what;
+            }
             EXPECT_EQ(std::string(error.what()).rfind("input: ", 0), 0u) << error.what();
         }
     }
@@ -382,6 +392,9 @@ TEST(LogApi, AnInputThatCannotBeReadIsAnErrorOfItsKind) {
     } catch (const Error& error) {
         EXPECT_EQ(error.kind(), ProblemKind::kCannotOpen);
         EXPECT_EQ(error.input(), "/nonexistent/System.evtx");
+        EXPECT_TRUE(error.place().empty());
+        EXPECT_EQ(std::string(error.what()).rfind("/nonexistent/System.evtx: cannot read: ", 0), 0u)
+            << error.what();
     }
 }
 
