@@ -3,16 +3,17 @@
 one worker process against two, on 500 logs of both formats and on one large
 .evtx read in chunk ranges; the fixed cost of a task (scheduler round trips)
 and of a file; the keys each decoded event sends through the shuffle; and the
-peak memory of the client, the scheduler and the largest worker over about 1
-million and about 10 million decoded events (the large log given again and
-again: every event after its first reading is a duplicate of another input).
+peak memory of the client, the scheduler, the largest worker and the largest
+task over about 1 million and about 10 million decoded events (the large log
+given again and again: every event after its first reading is a duplicate of
+another input).
 Prints a Markdown table; the logs are written to BUILD_DIR/fleet-speed/.
 
     taskset -c 2,3 /usr/bin/python3 bench/fleet_speed.py [-r RUNS] [--large-mb MB]
         [--memory-events N,N] [BUILD_DIR]
 
-Defaults: the best of 3 runs, a 1024 MB log, 1000000,10000000 events,
-BUILD_DIR build/release (scripts/bench.sh builds it). The package is imported
+Defaults: the best (and the median) of 3 runs, each on a settled cluster, a
+1024 MB log, 1000000,10000000 events, BUILD_DIR build/release (scripts/bench.sh builds it). The package is imported
 from BUILD_DIR/python. `taskset` gives the cluster (its processes inherit
 the mask) exactly the cores of the machine it stands for; they should be
 otherwise idle: the speed-up is a ratio of wall times.
@@ -26,11 +27,27 @@ import subprocess
 import sys
 import time
 
+import statistics
+
 from benchlib import RELEASE, Build, times
+
+# Between runs on a cluster: the workers release the last run's results for a
+# few tens of milliseconds after it ends, which a run started at once waits
+# for; a user's run starts on a settled cluster.
+SETTLE_SECONDS = 0.1
 
 
 def best_time(action, runs):
     return min(times(action, runs))
+
+
+def settled_times(action, runs):
+    """The wall times of `runs` calls of `action`, each on a settled cluster."""
+    out = []
+    for _ in range(runs):
+        time.sleep(SETTLE_SECONDS)
+        out.extend(times(action, 1))
+    return out
 
 
 def write_logs(writer, folder, large_mb):
@@ -82,35 +99,43 @@ def main():
                                            dashboard_address=None, host="127.0.0.1", silence_logs=50)
         with distributed.Client(cluster) as client:
             fleet.render(logs[:10])  # the workers import the package once
-            times[workers, "logs"] = best_time(lambda: fleet.render(logs, format="json"), args.runs)
-            times[workers, "large"] = best_time(lambda: fleet.render([large], format="json"), args.runs)
-            times[workers, "tiny"] = best_time(
-                lambda: fleet.render(tiny, format="json"), args.runs)
+            for name, inputs in (("logs", logs), ("large", [large]), ("tiny", tiny)):
+                times[workers, name] = settled_times(lambda: fleet.render(inputs, format="json"),
+                                                     args.runs)
             if workers == 1:
                 started = time.perf_counter()
                 client.gather(client.map(_nothing, range(args.tasks), pure=False))
                 times["tasks"] = time.perf_counter() - started
         cluster.close()
 
-    # What each decoded event sends through the shuffle: its key's columns.
+    # What each decoded event sends through the shuffle: its key's columns (a
+    # bucket's render piece is one number).
     piece = zivirozo._zivirozo.PartialSummary.read_path(logs[0], os.fsencode(logs[0]), 0, 0, options, False)
-    keys = fleet._decide.joined(fleet._decide.buckets(piece.keys(), 0, 1))
+    keys = fleet._decide.buckets(piece.keys(), 0, 1)[0]
     decoded = decoded_events(tool, logs)
 
-    rows.append(("500 logs (%.0f MB), one worker" % logs_mb, f"{times[1, 'logs']:.2f} s",
+    best = {key: min(value) for key, value in times.items() if key != "tasks"}
+    median = {key: statistics.median(value) for key, value in times.items() if key != "tasks"}
+
+    def timed(key):
+        return f"{best[key]:.2f} s (median {median[key]:.2f} s)"
+
+    def speed_up(name):
+        return (f"speed-up {best[1, name] / best[2, name]:.2f}x "
+                f"({median[1, name] / median[2, name]:.2f}x of the medians)")
+
+    rows.append(("500 logs (%.0f MB), one worker" % logs_mb, timed((1, "logs")),
                  f"the tool on one thread: {tool_logs:.2f} s"))
-    rows.append(("500 logs, two workers", f"{times[2, 'logs']:.2f} s",
-                 f"speed-up {times[1, 'logs'] / times[2, 'logs']:.2f}x"))
+    rows.append(("500 logs, two workers", timed((2, "logs")), speed_up("logs")))
     rows.append((f"one {large_mb:.0f} MB .evtx read in chunk ranges, one worker",
-                 f"{times[1, 'large']:.2f} s", f"the tool on one thread: {tool_large:.2f} s"))
-    rows.append(("the same, two workers", f"{times[2, 'large']:.2f} s",
-                 f"speed-up {times[1, 'large'] / times[2, 'large']:.2f}x"))
+                 timed((1, "large")), f"the tool on one thread: {tool_large:.2f} s"))
+    rows.append(("the same, two workers", timed((2, "large")), speed_up("large")))
     rows.append(("fixed cost per file (500 one-record logs, read in batches, one worker)",
-                 f"{times[1, 'tiny'] / len(tiny) * 1000:.1f} ms",
-                 f"two workers: {times[2, 'tiny'] / len(tiny) * 1000:.1f} ms"))
+                 f"{best[1, 'tiny'] / len(tiny) * 1000:.1f} ms",
+                 f"two workers: {best[2, 'tiny'] / len(tiny) * 1000:.1f} ms"))
     rows.append((f"the scheduler's cost of {args.tasks:,} empty tasks (one worker)",
                  f"{times['tasks']:.1f} s", f"{times['tasks'] / args.tasks * 1000:.2f} ms a task"))
-    per_key = sum(column.nbytes for column in keys.values()) / len(keys["hash"])
+    per_key = sum(getattr(column, "nbytes", 0) for column in keys.values()) / len(keys["hash"])
     rows.append(("keys through the shuffle", f"{per_key:.0f} bytes an event",
                  f"{decoded:,} decoded events in the 500 logs"))
     memory_rows(rows, args, build, tool, large)
@@ -130,7 +155,10 @@ def memory_rows(rows, args, build, tool, large):
         peaks = memory_run(build, [large] * copies)
         rows.append((f"peak memory over {copies} copies of the large log "
                      f"({copies * decoded_events(tool, [large]):,} decoded events), two workers",
-                     f"client {peaks['client']:.0f} MB, largest task's result {peaks['task']:.0f} MB",
+                     f"client {peaks['client']:.0f} MB, largest task's peak "
+                     f"{peaks['task'][0]:.0f} MB ({peaks['task'][2]}, {peaks['task'][1]:.0f} MB "
+                     f"of keys arriving meanwhile for later tasks), of a task with the worker "
+                     f"to itself {peaks['alone'][0]:.0f} MB ({peaks['alone'][1]})",
                      f"scheduler {peaks['scheduler']:.0f} MB, largest worker process "
                      f"{peaks['worker']:.0f} MB, {peaks['seconds']:.0f} s"))
 
@@ -161,32 +189,64 @@ def free_port():
 # The client in a process of its own, against a scheduler and two workers of
 # their own: each one's peak is its own.
 MEMORY_CLIENT = """
-import sys, time
+import json, sys, time
 import distributed, zivirozo, zivirozo.dask as fleet
+
+def status(field):
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith(field)) / 1024
 
 def peak():
     # VmHWM: this process's own peak (ru_maxrss would keep its parent's across exec).
-    with open("/proc/self/status") as status:
-        return next(int(line.split()[1]) for line in status if line.startswith("VmHWM")) / 1024
+    return status("VmHWM")
 
-def largest(dask_scheduler):
-    return max((task.nbytes or 0 for task in dask_scheduler.tasks.values()), default=0) / 2**20
+class TaskPeaks(distributed.WorkerPlugin):
+    # Each task's own peak: the worker's high-water mark is reset as a task
+    # starts (one thread a worker: tasks do not overlap), and read as it ends,
+    # above what the process held at its start. The keys that arrive
+    # meanwhile, for the worker's later tasks, are counted apart: a task
+    # during which none arrived and none were sent had the worker to itself.
+    def setup(self, worker):
+        self.worker, self.start, self.arrived, self.process = worker, 0.0, 0.0, 0.0
+        self.largest, self.alone = (0.0, 0.0, ""), (0.0, "")
+    def transition(self, key, start, finish, **kwargs):
+        self.process = max(self.process, status("VmHWM"))
+        if finish == "executing":
+            with open("/proc/self/clear_refs", "w") as refs:
+                refs.write("5")
+            self.start, self.arrived = status("VmRSS"), 0.0
+            self.sent = self.worker.transfer_outgoing_count_total
+        elif start == "flight" and finish == "memory":
+            self.arrived += (self.worker.state.tasks[key].nbytes or 0) / 2**20
+        elif start == "executing":
+            peak, kind = status("VmHWM") - self.start, str(key).split("-")[0].strip("('")
+            self.largest = max(self.largest, (peak, self.arrived, kind))
+            sent = self.worker.transfer_outgoing_count_total - self.sent
+            if self.arrived == 0 and sent == 0 and self.worker.transfer_outgoing_count == 0:
+                self.alone = max(self.alone, (peak, kind))
+
+def task_peaks(dask_worker):
+    plugin = dask_worker.plugins["task-peaks"]
+    return plugin.largest, plugin.alone
+
+def process_peak(dask_worker):
+    return max(dask_worker.plugins["task-peaks"].process, peak())
 
 client = distributed.Client(sys.argv[1])
 client.wait_for_workers(2)
+client.register_worker_plugin(TaskPeaks(), name="task-peaks")
 started = time.perf_counter()
-rendered = fleet.rendered_graph(fleet.list_on_cluster(sys.argv[2:])[0],
-                                zivirozo._options(jobs=1),
-                                False, True, False, fleet.task_bytes(fleet.list_inputs(sys.argv[2:])[0], 2),
-                                fleet.FAN_IN, None, fleet.partitions_for(fleet.list_inputs(sys.argv[2:])[0], 2))
-futures = client.compute(rendered.pieces)
-biggest = 0
-while not all(future.done() for future in futures):
-    biggest = max(biggest, client.run_on_scheduler(largest))
-    time.sleep(0.05)
-rendered.finish(client.gather(futures))
+items = fleet.list_on_cluster(sys.argv[2:])[0]
+size = fleet.task_bytes(items, 2)
+rendered = fleet.rendered_graph(items, zivirozo._options(jobs=1), False, True, False, size,
+                                fleet.FAN_IN, None, fleet.partitions_for(items, 2, size))
+rendered.finish(client.gather(client.compute(rendered.pieces)))
 seconds = time.perf_counter() - started
-print(seconds, peak(), client.run_on_scheduler(peak), max(client.run(peak).values()), biggest)
+peaks = client.run(task_peaks).values()
+print(json.dumps(dict(seconds=seconds, client=peak(), scheduler=client.run_on_scheduler(peak),
+                      worker=max(client.run(process_peak).values()),
+                      task=max(largest for largest, _ in peaks),
+                      alone=max(alone for _, alone in peaks))))
 """
 
 
@@ -202,8 +262,7 @@ def memory_run(build, inputs):
                                                "--no-dashboard", "--memory-limit", "0"], **quiet))
         done = subprocess.run([sys.executable, "-c", MEMORY_CLIENT, address, *inputs], env=env,
                               capture_output=True, check=True, text=True)
-        seconds, client, scheduler, worker, task = map(float, done.stdout.split())
-        return dict(seconds=seconds, client=client, scheduler=scheduler, worker=worker, task=task)
+        return json.loads(done.stdout)
     finally:
         for process in processes:
             process.terminate()

@@ -29,12 +29,12 @@ bool RecordWalk::walk_before(std::uint64_t limit) {
         // A record the sink will only count is handed on without its texts.
         read_fixed_fields(record, event_);
         if (sink_.wants_source(event_)) {
-            parse_event_record(record, RecordText::kAnsi, event_);
+            parse_event_record(record, RecordText::kAnsi, event_, strings_);
         } else {
             event_.source.clear();
             event_.computer.clear();
             event_.user_sid.clear();
-            event_.strings.clear();
+            strings_.keep(event_.strings, 0);
             event_.data.clear();
         }
         sink_.record({event_, record, false});

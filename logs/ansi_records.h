@@ -12,6 +12,7 @@
 #include <string>
 
 #include "logs/byte_window.h"
+#include "logs/string_slots.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/event.h"
 #include "zivirozo/logs/record_sink.h"
@@ -77,6 +78,7 @@ class RecordWalk {
     std::uint64_t count_ = 0;
     std::optional<Damage> damage_;
     LogEvent event_;  // each record's, its strings' room kept
+    StringSlots strings_;
 };
 
 }  // namespace zivirozo::logs::ansi

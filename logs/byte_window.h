@@ -22,7 +22,12 @@ class ByteWindow {
     // The bytes from `offset` on, `count` of them or fewer where the input
     // ends. Bytes before the previous call's offset are let go: a stream
     // cannot return to them, and gives nothing for an offset before them.
-    std::span<const std::uint8_t> at(std::uint64_t offset, std::size_t count);
+    std::span<const std::uint8_t> at(std::uint64_t offset, std::size_t count) {
+        // Most looks fall within what is held: no call for those.
+        if (offset >= start_ && offset - start_ <= held_ && count <= held_ - (offset - start_))
+            return {buffer_.data() + (offset - start_), count};
+        return fetch(offset, count);
+    }
 
     // The input's end, once a read has reached it (or known from the start).
     std::optional<std::uint64_t> end() const { return end_; }
@@ -31,10 +36,15 @@ class ByteWindow {
     bool seekable() const { return source_.seekable(); }
 
   private:
+    std::span<const std::uint8_t> fetch(std::uint64_t offset, std::size_t count);
+
     ByteSource& source_;
     std::size_t block_;
     std::size_t next_block_;
+    // The room, which only grows (a byte zeroed once, not at every block
+    // read), and the bytes of it held.
     Bytes buffer_;
+    std::size_t held_ = 0;
     std::uint64_t start_ = 0;  // the offset of buffer_[0]
     std::optional<std::uint64_t> end_;
 };

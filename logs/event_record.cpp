@@ -1,24 +1,29 @@
 #include "logs/event_record.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "logs/base/event_record_layout.h"
 #include "logs/base/little_endian.h"
+#include "logs/base/text_at.h"
+#include "logs/base/utf16_paths.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs {
 namespace {
 
 // The text at `at` up to its NUL unit (one byte, or two for UTF-16), cut at
-// `end` when it has none before it.
-std::string_view text_at(std::span<const std::uint8_t> record, std::size_t at, std::size_t end,
-                         std::size_t unit) {
-    if (at >= end) return {};
-    std::size_t stop = at;
-    while (stop + unit <= end && (record[stop] != 0 || (unit == 2 && record[stop + 1] != 0)))
-        stop += unit;
-    return std::string_view(reinterpret_cast<const char*>(record.data() + at), stop - at);
+// `end` when it has none before it, its UTF-8 in `out`; returns its bytes.
+// The NUL is found as the text is converted.
+std::size_t read_text(std::span<const std::uint8_t> record, std::size_t at, std::size_t end,
+                      RecordText text, std::string& out) {
+    out.clear();
+    if (at >= end) return 0;
+    if (text == RecordText::kUtf16)
+        return 2 * append_utf16_before_nul(record.data() + at, (end - at) / 2, out);
+    return append_cp1252_before_nul(
+        std::string_view(reinterpret_cast<const char*>(record.data() + at), end - at), out);
 }
 
 }  // namespace
@@ -30,37 +35,32 @@ LogEvent parse_event_record(std::span<const std::uint8_t> record, RecordText tex
 }
 
 void parse_event_record(std::span<const std::uint8_t> record, RecordText text, LogEvent& event) {
+    StringSlots slots;
+    parse_event_record(record, text, event, slots);
+}
+
+void parse_event_record(std::span<const std::uint8_t> record, RecordText text, LogEvent& event,
+                        StringSlots& slots) {
     if (record.size() < kRecordFixedPart) {
         event = LogEvent();
         return;
     }
     const std::size_t unit = text == RecordText::kAnsi ? 1 : 2;
-    const auto utf8 = [&](std::string_view bytes, std::string& out) {
-        out.clear();
-        if (text == RecordText::kAnsi)
-            append_cp1252_as_utf8(bytes, out);
-        else
-            append_utf16le_as_utf8(bytes, out);
-    };
     const std::size_t end =
         std::min<std::size_t>(record.size(), get_le<std::uint32_t>(record, record_field::kLength));
     read_fixed_fields(record, event);
 
-    const std::string_view source = text_at(record, kRecordFixedPart, end, unit);
-    utf8(source, event.source);
-    utf8(text_at(record, kRecordFixedPart + source.size() + unit, end, unit), event.computer);
+    const std::size_t source = read_text(record, kRecordFixedPart, end, text, event.source);
+    read_text(record, kRecordFixedPart + source + unit, end, text, event.computer);
     event.user_sid.clear();
 
     const std::uint16_t count = get_le<std::uint16_t>(record, record_field::kStringCount);
     std::size_t at = get_le<std::uint32_t>(record, record_field::kStringOffset);
     std::size_t strings = 0;
     for (std::uint16_t i = 0; i < count && at > 0 && at < end; ++i) {
-        const std::string_view bytes = text_at(record, at, end, unit);
-        if (strings == event.strings.size()) event.strings.emplace_back();
-        utf8(bytes, event.strings[strings++]);
-        at += bytes.size() + unit;
+        at += read_text(record, at, end, text, slots.next(event.strings, strings++)) + unit;
     }
-    event.strings.resize(strings);
+    slots.keep(event.strings, strings);
     event.data.clear();
     const std::uint64_t data_offset = get_le<std::uint32_t>(record, record_field::kDataOffset);
     const std::uint64_t data_length = get_le<std::uint32_t>(record, record_field::kDataLength);

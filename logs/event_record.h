@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "logs/string_slots.h"
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs {
@@ -17,5 +18,8 @@ enum class RecordText { kAnsi, kUtf16 };
 LogEvent parse_event_record(std::span<const std::uint8_t> record, RecordText text);
 // The same into `event`, whose strings keep their room from record to record.
 void parse_event_record(std::span<const std::uint8_t> record, RecordText text, LogEvent& event);
+// The same, the strings a record needs no more set aside in `slots`.
+void parse_event_record(std::span<const std::uint8_t> record, RecordText text, LogEvent& event,
+                        StringSlots& slots);
 
 }  // namespace zivirozo::logs

@@ -75,13 +75,34 @@ namespace {
 // in address order from the low end. A subtraction's borrow finds each kind;
 // the lowest byte it marks is always one of them, a higher one need not be,
 // and only the lowest is used.
-std::uint64_t stops_in(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHigh = 0x8080808080808080;
-    const auto zero_bytes = [](std::uint64_t w) { return (w - kOnes) & ~w & kHigh; };
-    const std::uint64_t controls = (word - kOnes * 0x20) & ~word & kHigh;
-    return (word & kHigh) | controls | zero_bytes(word ^ (kOnes * '"')) |
-           zero_bytes(word ^ (kOnes * '\\'));
+template <typename Word>
+Word stops_in(Word word) {
+    constexpr Word kOnes = static_cast<Word>(0x0101010101010101);
+    constexpr Word kHigh = static_cast<Word>(0x8080808080808080);
+    const auto zero_bytes = [](Word w) { return static_cast<Word>((w - kOnes) & ~w & kHigh); };
+    const auto controls = static_cast<Word>((word - kOnes * 0x20) & ~word & kHigh);
+    return static_cast<Word>((word & kHigh) | controls | zero_bytes(word ^ (kOnes * '"')) |
+                             zero_bytes(word ^ (kOnes * '\\')));
+}
+
+// The tail of fewer than `2 * sizeof(Word)` bytes from `at` to `size` (and at
+// least sizeof(Word) of them) as two words that overlap, the second ending at
+// the input's end: the overlap is plain when the first is, so the first stop
+// of the second is the run's end. Stored before they are looked at, as the
+// blocks are.
+template <typename Word>
+std::size_t plain_tail(const char* in, std::size_t at, std::size_t size, char* out) {
+    Word first, last;
+    std::memcpy(&first, in + at, sizeof first);
+    std::memcpy(out + at, &first, sizeof first);
+    if (const Word stops = stops_in(first); stops != 0)
+        return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+    const std::size_t from = size - sizeof last;
+    std::memcpy(&last, in + from, sizeof last);
+    std::memcpy(out + from, &last, sizeof last);
+    if (const Word stops = stops_in(last); stops != 0)
+        return from + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+    return size;
 }
 
 // Copies the run at the start of the `size` bytes at `in` that needs no
@@ -107,13 +128,15 @@ std::size_t copy_plain_run(const char* in, std::size_t size, char* out) {
     }
 #endif
     if constexpr (std::endian::native == std::endian::little) {
-        for (; at + 8 <= size; at += 8) {
+        for (; at + 16 <= size; at += 8) {
             std::uint64_t word;
             std::memcpy(&word, in + at, sizeof word);
             std::memcpy(out + at, &word, sizeof word);
             if (const std::uint64_t stops = stops_in(word); stops != 0)
                 return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
         }
+        if (size - at >= 8) return plain_tail<std::uint64_t>(in, at, size, out);
+        if (size - at >= 4) return plain_tail<std::uint32_t>(in, at, size, out);
     }
     for (; at < size; ++at) {
         const auto c = static_cast<std::uint8_t>(in[at]);

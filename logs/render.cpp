@@ -1,6 +1,7 @@
 #include "zivirozo/logs/render.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +95,16 @@ class TimeText {
         // type, where the division below could overflow.
         constexpr std::int64_t kFar = std::int64_t{1} << 50;
         if (seconds < -kFar || seconds > kFar) return false;
+        // A record's two times are most often the same second, and a log's
+        // records come many to a minute: within the minute of the last time
+        // written, only the seconds' digits are new.
+        if (last_ && iso == last_iso_ && seconds >= last_minute_ && seconds - last_minute_ < 60) {
+            const auto second = static_cast<unsigned>(seconds - last_minute_);
+            std::memcpy(text, last_clock_, kClock - 2);
+            text[kClock - 2] = static_cast<char>('0' + second / 10);
+            text[kClock - 1] = static_cast<char>('0' + second % 10);
+            return true;
+        }
         const std::int64_t day = seconds >= 0 ? seconds / kDay : -((kDay - 1 - seconds) / kDay);
         if (!known_ || day != day_) learn(day * kDay, day);
         if (!four_digits_) return false;
@@ -119,6 +130,10 @@ class TimeText {
                                     static_cast<char>('0' + second / 10),
                                     static_cast<char>('0' + second % 10)};
         std::memcpy(text, clock, kClock);
+        std::memcpy(last_clock_, clock, kClock);
+        last_ = true;
+        last_minute_ = seconds - second;
+        last_iso_ = iso;
         return true;
     }
 
@@ -141,21 +156,24 @@ class TimeText {
     std::int64_t day_ = 0;
     bool four_digits_ = false;
     char date_[8] = {};
+    // The minute of the last time clock() worked out, and that time's text.
+    bool last_ = false;
+    std::int64_t last_minute_ = 0;
+    bool last_iso_ = false;
+    char last_clock_[kClock] = {};
 };
 
-void append_decimal(std::string& out, std::uint64_t value) {
-    char digits[24];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, end.ptr);
-}
-
-// "0x0004000B": the event ID as the header shows it.
-void append_hex32(std::string& out, std::uint32_t value) {
+// "00" to "FF": the event ID's hex in the header, a byte at a time.
+constexpr std::array<char, 512> make_hex_pairs() {
     constexpr char kDigits[] = "0123456789ABCDEF";
-    char text[10] = {'0', 'x'};
-    for (int i = 0; i < 8; ++i) text[2 + i] = kDigits[value >> (28 - 4 * i) & 0xF];
-    out.append(text, sizeof text);
+    std::array<char, 512> pairs{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        pairs[2 * b] = kDigits[b >> 4];
+        pairs[2 * b + 1] = kDigits[b & 0xF];
+    }
+    return pairs;
 }
+constexpr std::array<char, 512> kHexPairs = make_hex_pairs();
 
 class TextRenderer : public Renderer {
   public:
@@ -263,31 +281,47 @@ class TextRenderer : public Renderer {
             append_escaped_controls(utf8, line_);
     }
 
-    // The record's header line, into line_.
+    // The record's header line, into line_: its fixed pieces written by
+    // pointer into room on the stack, the source's text appended between.
     void header(const RecordView& record) {
         const LogEvent& event = record.event;
-        line_.clear();
+        // "Record " and 20 digits, ", " and a time, ", ".
+        char head[7 + 20 + 2 + TimeText::kRoom + 2];
+        char* at = head;
         if (record.file.empty()) {
-            line_ += "Event data";
+            at = put(at, "Event data");
         } else {
-            line_ += "Record ";
-            append_decimal(line_, event.record_number);
-            line_ += ", ";
-            times_.append(line_, event.time_generated, false);
+            at = put(at, "Record ");
+            at = std::to_chars(at, at + 20, event.record_number).ptr;
+            at = put(at, ", ");
+            at = times_.write(at, event.time_generated, false);
         }
-        line_ += ", ";
+        at = put(at, ", ");
+        line_.assign(head, at);
         append_shown(event.source);
         if (!record.decoded_as.empty()) {
             line_ += " (as ";
             line_ += record.decoded_as;
             line_ += ')';
         }
-        line_ += ", event ";
-        append_decimal(line_, event.event_id & 0xFFFF);
-        line_ += " (";
-        append_hex32(line_, event.event_id);
-        line_ += ')';
-        if (record.recovered) line_ += ", recovered";
+        // ", event " and 5 digits, " (0x" and 8 digits, ")", ", recovered".
+        char tail[8 + 5 + 4 + 8 + 1 + 11];
+        at = put(tail, ", event ");
+        at = std::to_chars(at, at + 5, event.event_id & 0xFFFF).ptr;
+        at = put(at, " (0x");
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            std::memcpy(at, &kHexPairs[2 * (event.event_id >> shift & 0xFF)], 2);
+            at += 2;
+        }
+        *at++ = ')';
+        if (record.recovered) at = put(at, ", recovered");
+        line_.append(tail, at);
+    }
+
+    template <std::size_t N>
+    static char* put(char* at, const char (&text)[N]) {
+        std::memcpy(at, text, N - 1);
+        return at + N - 1;
     }
 
     bool exact_;

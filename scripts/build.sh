@@ -70,4 +70,6 @@ fi
 # Configured every time: what was installed since the last run (GoogleTest,
 # say, after scripts/run.sh) is found then.
 cmake -S "$root" -B "$build" "${common[@]}" "${options[@]}" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" ${targets[@]:+--target "${targets[@]}"}
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, holds the jobs (a shared machine's
+# share); otherwise every core.
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" ${targets[@]:+--target "${targets[@]}"}

@@ -2,10 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "text_at.h"
 #include "utf16_paths.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ZIVIROZO_TEXT_SSE2 1
+#else
+#define ZIVIROZO_TEXT_SSE2 0
+#endif
 
 namespace zivirozo::logs {
 namespace {
@@ -95,6 +104,52 @@ bool ascii_word(std::string_view text, std::size_t at) {
     return (word & 0x8080808080808080u) == 0;
 }
 
+// The length of the ASCII at the start of `text`, which every encoding the
+// library converts between writes alike: sixteen bytes at a time where the
+// target has SSE2, then eight in a word.
+std::size_t ascii_prefix(std::string_view text) {
+    std::size_t at = 0;
+#if ZIVIROZO_TEXT_SSE2
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        if (const auto high = static_cast<unsigned>(_mm_movemask_epi8(block)); high != 0)
+            return at + static_cast<std::size_t>(std::countr_zero(high));
+    }
+#endif
+    while (ascii_word(text, at)) at += kWord;
+    while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+    return at;
+}
+
+// The length of the run at the start of `text` before its first NUL or
+// byte from 0x80 up: sixteen bytes at a time where the target has SSE2, then
+// eight in a word (a subtraction's borrow marks the NULs; the lowest mark is
+// always one), then a byte at a time.
+std::size_t ascii_before_nul(std::string_view text) {
+    std::size_t at = 0;
+#if ZIVIROZO_TEXT_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(block) |
+                                                 _mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+        if (stops != 0) return at + static_cast<std::size_t>(std::countr_zero(stops));
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+        for (; at + kWord <= text.size(); at += kWord) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + at, kWord);
+            if (const std::uint64_t stops = (word & kHigh) | ((word - kOnes) & ~word & kHigh))
+                return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+        }
+    }
+    while (at < text.size() && text[at] != '\0' && static_cast<unsigned char>(text[at]) < 0x80)
+        ++at;
+    return at;
+}
+
 }  // namespace
 
 std::string utf8_to_utf16le(std::string_view utf8) {
@@ -141,10 +196,7 @@ void append_utf16le_as_utf8(std::string_view utf16le, std::string& out) {
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {
-    const std::size_t start = out.size();
-    out.resize(start + utf8.size());  // a byte for each character, which takes one or more
-    char* end = out.data() + start;
+char* utf8_to_cp1252_at(std::string_view utf8, char* end) {
     for (std::size_t at = 0; at < utf8.size();) {
         if (ascii_word(utf8, at)) {
             end = std::copy_n(utf8.data() + at, kWord, end);
@@ -154,6 +206,28 @@ void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {
         const char32_t c = next_code_point(utf8, at);
         *end++ = c == kMalformed ? '?' : cp1252_byte(c);
     }
+    return end;
+}
+
+std::size_t append_utf16_before_nul(const std::uint8_t* in, std::size_t units, std::string& out) {
+    std::size_t taken = 0;
+    if (units * 3 <= kStackText) {
+        char text[kStackText];
+        out.append(text, static_cast<std::size_t>(utf16_to_utf8_before_nul(in, units, text, taken) -
+                                                  text));
+        return taken;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + units * 3);
+    char* end = utf16_to_utf8_before_nul(in, units, out.data() + start, taken);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return taken;
+}
+
+void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + utf8.size());  // a byte for each character, which takes one or more
+    char* end = utf8_to_cp1252_at(utf8, out.data() + start);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
@@ -187,7 +261,27 @@ char* cp1252_to_utf8_at(std::string_view cp1252, char* end) {
 
 }  // namespace
 
+std::size_t append_cp1252_before_nul(std::string_view cp1252, std::string& out) {
+    // ASCII up to the NUL, as a record's texts mostly are: one look, one append.
+    const std::size_t plain = ascii_before_nul(cp1252);
+    if (plain == cp1252.size() || cp1252[plain] == '\0') {
+        out.append(cp1252.data(), plain);
+        return plain;
+    }
+    const void* nul = std::memchr(cp1252.data() + plain, 0, cp1252.size() - plain);
+    const std::size_t taken =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - cp1252.data())
+            : cp1252.size();
+    append_cp1252_as_utf8(cp1252.substr(0, taken), out);
+    return taken;
+}
+
 void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
+    // Text of logs is mostly ASCII: that much goes on in one append.
+    const std::size_t plain = ascii_prefix(cp1252);
+    out.append(cp1252.data(), plain);
+    cp1252.remove_prefix(plain);
+    if (cp1252.empty()) return;
     if (cp1252.size() * 3 <= kStackText) {
         char text[kStackText];
         out.append(text, static_cast<std::size_t>(cp1252_to_utf8_at(cp1252, text) - text));

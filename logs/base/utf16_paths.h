@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace zivirozo::logs {
 
@@ -28,5 +29,22 @@ char* utf16_to_utf8(const std::uint8_t* in, std::size_t units, char* out);
 // without one): strings of event records end at their first NUL. Eight units
 // at a time where the target has SSE2.
 std::size_t utf16_units_before_nul(const std::uint8_t* in, std::size_t units);
+
+// The UTF-8 of the units before the first NUL unit among `units` at `in`
+// (all of them without one), written at `out` (room for 3 bytes a unit);
+// `taken` is set to the units written. The same bytes as
+// utf16_units_before_nul and then utf16_to_utf8, in one pass where the
+// target has SSE2.
+using Utf16BeforeNulFunction = char* (*)(const std::uint8_t* in, std::size_t units, char* out,
+                                         std::size_t& taken);
+
+char* utf16_to_utf8_before_nul_by_units(const std::uint8_t* in, std::size_t units, char* out,
+                                        std::size_t& taken);
+Utf16BeforeNulFunction utf16_to_utf8_before_nul_by_vectors();
+char* utf16_to_utf8_before_nul(const std::uint8_t* in, std::size_t units, char* out,
+                               std::size_t& taken);
+
+// The same appended to `out`; returns the units taken.
+std::size_t append_utf16_before_nul(const std::uint8_t* in, std::size_t units, std::string& out);
 
 }  // namespace zivirozo::logs

@@ -191,6 +191,7 @@ class FileWalk::State {
     Bytes scratch_;  // a record joined across the end of the file
     Bytes joined_;   // damage held from steps before, joined to this step's
     LogEvent event_;
+    StringSlots strings_;  // the room of the strings a record had beyond the next one's
     NumberRuns in_chain_;
     NumberRuns seen_;
     std::uint64_t chained_ = 0;
@@ -305,10 +306,12 @@ void FileWalk::State::hand_on(std::uint64_t at, std::span<const std::uint8_t> re
     }
     seen_.insert(number);
     if (sink_.wants_details(event_)) {
-        const std::string problems = read_details(record, event_);
+        const std::string problems = read_details(record, event_, strings_);
         if (!problems.empty())
             sink_.unreadable(ProblemKind::kDamagedRecord,
                              ProblemPlace::record_at(number, physical(at)), problems);
+    } else {
+        strings_.keep(event_.strings, 0);
     }
     sink_.record({event_, {}, recovered});
     if (in_chain && ++chained_ % 256 == 0) sink_.progress(at, total_ == kNoOffset ? 0 : total_);

@@ -4,22 +4,26 @@
 
 #include "logs/base/little_endian.h"
 #include "logs/base/security_id.h"
+#include "logs/base/utf16_paths.h"
 #include "zivirozo/logs/text_encoding.h"
 
 namespace zivirozo::logs::evt {
 namespace {
 
-// A UTF-16 text from `at` to its NUL unit, within `end`.
+// Where a UTF-16 text from `at` to its NUL unit, within `end`, lies.
 struct Text {
     std::string_view bytes;
     bool terminated;  // a NUL unit ends it before `end`
 };
 
-Text text_at(std::span<const std::uint8_t> record, std::size_t at, std::size_t end) {
-    std::size_t stop = at;
-    while (stop + 2 <= end && (record[stop] != 0 || record[stop + 1] != 0)) stop += 2;
-    return {std::string_view(reinterpret_cast<const char*>(record.data() + at), stop - at),
-            stop + 2 <= end};
+// The text at `at` (no further than `end`), its UTF-8 appended to `out`: its
+// end is found as it is converted.
+Text append_text_at(std::span<const std::uint8_t> record, std::size_t at, std::size_t end,
+                    std::string& out) {
+    const std::size_t units = at < end ? (end - at) / 2 : 0;
+    const std::size_t before = append_utf16_before_nul(record.data() + at, units, out);
+    return {std::string_view(reinterpret_cast<const char*>(record.data() + at), 2 * before),
+            before < units};
 }
 
 void add_problem(std::string& problems, std::string_view what) {
@@ -34,20 +38,21 @@ void read_fixed_part(std::span<const std::uint8_t> record, LogEvent& event) {
     event.source.clear();
     event.computer.clear();
     event.user_sid.clear();
-    event.strings.clear();
     event.data.clear();
 }
 
-std::string read_details(std::span<const std::uint8_t> record, LogEvent& event) {
+std::string read_details(std::span<const std::uint8_t> record, LogEvent& event,
+                         StringSlots& slots) {
     std::string problems;
     // Everything lies between the fixed part and the closing length.
     const std::size_t end = record.size() - 4;
 
-    const Text source = text_at(record, kRecordFixedPart, end);
-    event.source = utf16le_to_utf8(source.bytes);
+    // The event's texts are written into its own strings, whose room is kept
+    // from record to record.
+    const Text source = append_text_at(record, kRecordFixedPart, end, event.source);
     if (source.terminated) {
-        const Text computer = text_at(record, kRecordFixedPart + source.bytes.size() + 2, end);
-        event.computer = utf16le_to_utf8(computer.bytes);
+        const Text computer =
+            append_text_at(record, kRecordFixedPart + source.bytes.size() + 2, end, event.computer);
         if (!computer.terminated)
             add_problem(problems, "the computer name runs to the record's end");
     } else {
@@ -70,6 +75,7 @@ std::string read_details(std::span<const std::uint8_t> record, LogEvent& event) 
 
     const std::uint16_t count = get_le<std::uint16_t>(record, record_field::kStringCount);
     std::size_t at = get_le<std::uint32_t>(record, record_field::kStringOffset);
+    std::size_t strings = 0;
     if (count > 0 && (at < kRecordFixedPart || at >= end)) {
         add_problem(problems, "its " + std::to_string(count) + " strings start at " +
                                   std::to_string(at) + ", outside the record");
@@ -80,11 +86,11 @@ std::string read_details(std::span<const std::uint8_t> record, LogEvent& event) 
                                           std::to_string(count) + " lie past the record's end");
                 break;
             }
-            const Text text = text_at(record, at, end);
-            event.strings.push_back(utf16le_to_utf8(text.bytes));
+            const Text text = append_text_at(record, at, end, slots.next(event.strings, strings++));
             at += text.bytes.size() + 2;
         }
     }
+    slots.keep(event.strings, strings);
 
     // The data section is taken exactly where its offset places it, whatever
     // padding lies before it.

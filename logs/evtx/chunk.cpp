@@ -95,11 +95,11 @@ bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t a
         else
             event_.source.clear();
         if (source && sink.wants_details(event_)) {
-            read_details(scope, event_, sink.wants_details_text(event_));
+            read_details(scope, event_, strings_, sink.wants_details_text(event_));
             // Asked for by a program's Log, never by the tool.
             if (std::string* channel = sink.channel_out(event_)) read_channel(scope, *channel);
         } else {
-            clear_details(event_);
+            clear_details(event_, strings_);
         }
     } catch (const Malformed& error) {
         why = error.what();

@@ -12,6 +12,7 @@
 #include "logs/evtx/binary_xml.h"
 #include "logs/evtx/chunk_header.h"
 #include "logs/place_text.h"
+#include "logs/string_slots.h"
 #include "zivirozo/logs/event.h"
 #include "zivirozo/logs/record_sink.h"
 
@@ -60,6 +61,7 @@ class ChunkReader {
     ChunkDefinitions definitions_;
     Fragment fragment_;
     LogEvent event_;
+    StringSlots strings_;  // the room of the strings a record had beyond the next one's
 };
 
 // The per-chunk entry for callers that hold one chunk's bytes (tests, fuzzers).

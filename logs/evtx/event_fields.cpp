@@ -95,17 +95,23 @@ void binary_of(const Scope& scope, const Element& element, std::vector<std::uint
 
 constexpr int kMaxNesting = 8;
 
+// Compared as views, whose sizes are compared first: most names in the
+// walk ("Data") differ in size from those looked for, and need no memcmp.
+bool named(const Element& element, std::string_view name) {
+    return std::string_view(element.name) == name;
+}
+
 class DetailsWalk {
   public:
-    DetailsWalk(const RecordScope& record, LogEvent& event, bool text)
-        : record_(record), event_(event), text_(text) {}
+    DetailsWalk(const RecordScope& record, LogEvent& event, StringSlots& slots, bool text)
+        : record_(record), event_(event), slots_(slots), text_(text) {}
 
     // The insertion strings of one element: one per item of an array value.
     void push_strings(const Scope& scope, const Element& element) {
         if (!text_) return;
         if (const Value* v = single_value(scope, element.content);
             v && (v->type & value_type::kArray)) {
-            event_.strings.resize(strings_);
+            slots_.keep(event_.strings, strings_);
             value_texts(v->type, scope.bytes(*v), event_.strings);
             strings_ = event_.strings.size();
             return;
@@ -115,12 +121,7 @@ class DetailsWalk {
 
     // The event's next insertion string, empty: the strings of the record
     // before are reused, their room kept.
-    std::string& next_string() {
-        if (strings_ == event_.strings.size()) event_.strings.emplace_back();
-        std::string& next = event_.strings[strings_++];
-        next.clear();
-        return next;
-    }
+    std::string& next_string() { return slots_.next(event_.strings, strings_++); }
 
     // Each binary XML value among `pieces` as a scope of its own.
     template <typename Each>
@@ -144,7 +145,7 @@ class DetailsWalk {
             event_data_child(scope, scope.element(piece));
         }
         nested(scope, parent.content, depth, [&](const Scope& inner, const Element& root, int d) {
-            if (root.name == "EventData")
+            if (named(root, "EventData"))
                 event_data(inner, root, d);
             else
                 event_data_child(inner, root);
@@ -152,7 +153,7 @@ class DetailsWalk {
     }
 
     void event_data_child(const Scope& scope, const Element& element) {
-        if (element.name == "Binary") {
+        if (named(element, "Binary")) {
             if (text_) binary_of(scope, element, event_.data);
         } else if (!left_out(scope, element)) {
             push_strings(scope, element);
@@ -190,7 +191,7 @@ class DetailsWalk {
 
     void run(const Scope& scope, const FieldPlan& plan) {
         walk(scope, plan);
-        event_.strings.resize(strings_);
+        slots_.keep(event_.strings, strings_);
     }
 
   private:
@@ -204,9 +205,9 @@ class DetailsWalk {
             // The event's data as a binary XML value of its own.
             nested(scope, plan.event->content, 0,
                    [&](const Scope& inner, const Element& root, int depth) {
-                       if (root.name == "EventData") {
+                       if (named(root, "EventData")) {
                            event_data(inner, root, depth);
-                       } else if (root.name == "UserData") {
+                       } else if (named(root, "UserData")) {
                            user_data_root_ = &root;
                            user_data(inner, root, depth);
                        }
@@ -216,6 +217,7 @@ class DetailsWalk {
 
     const RecordScope& record_;
     LogEvent& event_;
+    StringSlots& slots_;
     const Element* user_data_root_ = nullptr;
     bool text_;                // false: the walk only checks what it passes
     std::size_t strings_ = 0;  // the insertion strings written
@@ -246,6 +248,11 @@ void read_identity(const RecordScope& record, LogEvent& event) {
 }
 
 void read_details(const RecordScope& record, LogEvent& event, bool text) {
+    StringSlots slots;
+    read_details(record, event, slots, text);
+}
+
+void read_details(const RecordScope& record, LogEvent& event, StringSlots& slots, bool text) {
     const Scope scope = scope_of(record);
     const FieldPlan& plan = *record.fragment.plan;
     // What clear_details empties, but the insertion strings: the walk
@@ -259,7 +266,7 @@ void read_details(const RecordScope& record, LogEvent& event, bool text) {
     event.event_type = event_type_of_level(level);
     if (text && plan.computer) append_text_of(scope, *plan.computer, event.computer);
     if (text && plan.user_id) append_text_of(scope, *plan.user_id, event.user_sid);
-    DetailsWalk(record, event, text).run(scope, plan);
+    DetailsWalk(record, event, slots, text).run(scope, plan);
 }
 
 void read_channel(const RecordScope& record, std::string& channel) {
@@ -269,12 +276,17 @@ void read_channel(const RecordScope& record, std::string& channel) {
 }
 
 void clear_details(LogEvent& event) {
+    StringSlots slots;
+    clear_details(event, slots);
+}
+
+void clear_details(LogEvent& event, StringSlots& slots) {
     event.event_type = event_type::kInformation;
     event.level = 0;
     event.event_category = 0;
     event.computer.clear();
     event.user_sid.clear();
-    event.strings.clear();
+    slots.keep(event.strings, 0);
     event.data.clear();
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "logs/evtx/binary_xml.h"
+#include "logs/string_slots.h"
 #include "zivirozo/logs/event.h"
 
 namespace zivirozo::logs::evtx {
@@ -24,11 +25,15 @@ void read_source(const RecordScope& record, LogEvent& event);
 // with `text` false, only event_type, the rest left empty, though read as far
 // as it takes to find what cannot be read (nested binary XML).
 void read_details(const RecordScope& record, LogEvent& event, bool text = true);
+// The same, the strings a record needs no more set aside in `slots` for the
+// records after it.
+void read_details(const RecordScope& record, LogEvent& event, StringSlots& slots, bool text);
 
 // The record's channel into `channel`; empty where it names none.
 void read_channel(const RecordScope& record, std::string& channel);
 
 // Empties what read_details fills.
 void clear_details(LogEvent& event);
+void clear_details(LogEvent& event, StringSlots& slots);
 
 }  // namespace zivirozo::logs::evtx

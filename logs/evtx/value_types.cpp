@@ -139,9 +139,9 @@ void render_sid(Bytes b, std::string& out) {
     }
 }
 
+// Up to the first NUL unit, found as the text is converted.
 void render_string(Bytes bytes, std::string& out) {
-    const std::size_t units = utf16_units_before_nul(bytes.data(), bytes.size() / 2);
-    append_utf16le_as_utf8(as_chars(bytes.first(2 * units)), out);
+    append_utf16_before_nul(bytes.data(), bytes.size() / 2, out);
 }
 
 void render_ansi(Bytes bytes, std::string& out) {

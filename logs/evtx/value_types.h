@@ -3,6 +3,7 @@
 // GUIDs in braces, SIDs as S-1-..., times in ISO 8601 UTC, binary as hex.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,20 +27,27 @@ void value_texts(std::uint8_t type, std::span<const std::uint8_t> bytes,
 std::string value_text(std::uint8_t type, std::span<const std::uint8_t> bytes);
 void append_value_text(std::uint8_t type, std::span<const std::uint8_t> bytes, std::string& out);
 
-// The width of an integer type's values; 0 for the other types.
+// The width of each integer type's values; 0 for the other types. Made into
+// a table of every type at compile time: each record's event ID, qualifiers
+// and level look their type up.
+struct IntegerWidth {
+    std::uint8_t type, width;
+};
+constexpr IntegerWidth kIntegerWidths[] = {
+    {value_type::kInt8, 1},     {value_type::kUInt8, 1},  {value_type::kInt16, 2},
+    {value_type::kUInt16, 2},   {value_type::kInt32, 4},  {value_type::kUInt32, 4},
+    {value_type::kInt64, 8},    {value_type::kUInt64, 8}, {value_type::kHexInt32, 4},
+    {value_type::kHexInt64, 8},
+};
+constexpr std::array<std::uint8_t, 256> make_integer_width_table() {
+    std::array<std::uint8_t, 256> widths{};
+    for (const IntegerWidth& row : kIntegerWidths) widths[row.type] = row.width;
+    return widths;
+}
+inline constexpr std::array<std::uint8_t, 256> kIntegerWidthOf = make_integer_width_table();
+
 constexpr std::size_t integer_width(std::uint8_t type) {
-    struct Width {
-        std::uint8_t type, width;
-    };
-    constexpr Width kWidths[] = {
-        {value_type::kInt8, 1},     {value_type::kUInt8, 1},  {value_type::kInt16, 2},
-        {value_type::kUInt16, 2},   {value_type::kInt32, 4},  {value_type::kUInt32, 4},
-        {value_type::kInt64, 8},    {value_type::kUInt64, 8}, {value_type::kHexInt32, 4},
-        {value_type::kHexInt64, 8},
-    };
-    for (const Width& row : kWidths)
-        if (row.type == type) return row.width;
-    return 0;
+    return kIntegerWidthOf[type];
 }
 
 // The value as an unsigned number, for integer types of any width. Every

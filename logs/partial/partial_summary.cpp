@@ -68,46 +68,6 @@ struct Entry {
 
 constexpr std::uint32_t kRecoveredPiece = 0xFFFFFFFF;
 
-// A problem's place on the wire: its part, which numbers it has, then those.
-std::optional<std::uint64_t> ProblemPlace::*const kPlaceNumbers[] = {
-    &ProblemPlace::chunk,       &ProblemPlace::chunk_offset, &ProblemPlace::record,
-    &ProblemPlace::last_record, &ProblemPlace::offset,       &ProblemPlace::line,
-    &ProblemPlace::column,
-};
-
-// Its kind, member, part and mask of numbers, and what: a byte, a text, two
-// bytes and a text at least.
-constexpr std::size_t kLeastProblemBytes = 1 + 8 + 2 + 8;
-
-void write_problem(wire::Writer& out, const Problem& problem) {
-    out.u8(static_cast<std::uint8_t>(problem.kind));
-    out.text(problem.member);
-    out.u8(static_cast<std::uint8_t>(problem.place.part));
-    std::uint8_t mask = 0;
-    for (std::size_t i = 0; i < std::size(kPlaceNumbers); ++i)
-        if (problem.place.*kPlaceNumbers[i]) mask |= static_cast<std::uint8_t>(1u << i);
-    out.u8(mask);
-    for (const auto number : kPlaceNumbers)
-        if (problem.place.*number) out.u64(*(problem.place.*number));
-    out.text(problem.what);
-}
-
-Problem read_problem(wire::Reader& in) {
-    Problem problem;
-    const std::uint8_t kind = in.u8();
-    if (kind > static_cast<std::uint8_t>(ProblemKind::kNote)) in.fail("no such kind of problem");
-    problem.kind = static_cast<ProblemKind>(kind);
-    problem.member = in.text();
-    const std::uint8_t part = in.u8();
-    if (part > static_cast<std::uint8_t>(PlacePart::kPasted)) in.fail("no such part of a file");
-    problem.place.part = static_cast<PlacePart>(part);
-    const std::uint8_t mask = in.u8();
-    for (std::size_t i = 0; i < std::size(kPlaceNumbers); ++i)
-        if (mask & (1u << i)) problem.place.*kPlaceNumbers[i] = in.u64();
-    problem.what = in.text();
-    return problem;
-}
-
 // What a piece holds; the helpers below work on it, and the class's own
 // State is it under the name the header declares.
 struct PieceState {
@@ -523,7 +483,7 @@ std::string PartialSummary::serialize() const {
               entry.counts.unreadable, entry.counts.not_read, entry.counts.bundles_damaged})
             out.u64(count);
         out.u64(entry.messages.size());
-        for (const Problem& message : entry.messages) write_problem(out, message);
+        for (const Problem& message : entry.messages) out.problem(message);
         out.u32(entry.range_first);
         out.u32(entry.ranges_here);
         out.u32(entry.ranges);
@@ -596,9 +556,9 @@ PartialSummary PartialSummary::deserialize(std::string_view bytes) {
              {&entry.counts.read, &entry.counts.recovered, &entry.counts.skipped,
               &entry.counts.unreadable, &entry.counts.not_read, &entry.counts.bundles_damaged})
             *count = in.u64();
-        entry.messages.resize(in.count(kLeastProblemBytes));
+        entry.messages.resize(in.count(wire::kLeastProblemBytes));
         for (Problem& message : entry.messages) {
-            message = read_problem(in);
+            message = in.problem();
             message.input = entry.name;
         }
         entry.range_first = in.u32();

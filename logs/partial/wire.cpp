@@ -1,6 +1,16 @@
 #include "logs/partial/wire.h"
 
 namespace zivirozo::logs::wire {
+namespace {
+
+// A problem's place: its part, which numbers it has, then those.
+std::optional<std::uint64_t> ProblemPlace::*const kPlaceNumbers[] = {
+    &ProblemPlace::chunk,       &ProblemPlace::chunk_offset, &ProblemPlace::record,
+    &ProblemPlace::last_record, &ProblemPlace::offset,       &ProblemPlace::line,
+    &ProblemPlace::column,
+};
+
+}  // namespace
 
 void Writer::event(const LogEvent& event) {
     u64(event.record_number);
@@ -33,6 +43,35 @@ LogEvent Reader::event() {
     const std::string data = text();
     event.data.assign(data.begin(), data.end());
     return event;
+}
+
+void Writer::problem(const Problem& problem) {
+    u8(static_cast<std::uint8_t>(problem.kind));
+    text(problem.member);
+    u8(static_cast<std::uint8_t>(problem.place.part));
+    std::uint8_t mask = 0;
+    for (std::size_t i = 0; i < std::size(kPlaceNumbers); ++i)
+        if (problem.place.*kPlaceNumbers[i]) mask |= static_cast<std::uint8_t>(1u << i);
+    u8(mask);
+    for (const auto number : kPlaceNumbers)
+        if (problem.place.*number) u64(*(problem.place.*number));
+    text(problem.what);
+}
+
+Problem Reader::problem() {
+    Problem problem;
+    const std::uint8_t kind = u8();
+    if (kind > static_cast<std::uint8_t>(ProblemKind::kNote)) fail("no such kind of problem");
+    problem.kind = static_cast<ProblemKind>(kind);
+    problem.member = text();
+    const std::uint8_t part = u8();
+    if (part > static_cast<std::uint8_t>(PlacePart::kPasted)) fail("no such part of a file");
+    problem.place.part = static_cast<PlacePart>(part);
+    const std::uint8_t mask = u8();
+    for (std::size_t i = 0; i < std::size(kPlaceNumbers); ++i)
+        if (mask & (1u << i)) problem.place.*kPlaceNumbers[i] = u64();
+    problem.what = text();
+    return problem;
 }
 
 }  // namespace zivirozo::logs::wire

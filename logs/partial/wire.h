@@ -10,8 +10,14 @@
 #include <vector>
 
 #include "zivirozo/logs/event.h"
+#include "zivirozo/logs/problem.h"
 
 namespace zivirozo::logs::wire {
+
+// A problem on the wire is its kind, member, part and mask of numbers, and
+// what (its input is the name it travels with): a byte, a text, two bytes
+// and a text at least.
+constexpr std::size_t kLeastProblemBytes = 1 + 8 + 2 + 8;
 
 class Writer {
   public:
@@ -28,6 +34,7 @@ class Writer {
         if (value) text(*value);
     }
     void event(const LogEvent& event);
+    void problem(const Problem& problem);
     std::string& bytes() { return bytes_; }
 
   private:
@@ -60,6 +67,7 @@ class Reader {
         return static_cast<std::size_t>(value);
     }
     LogEvent event();
+    Problem problem();
     bool at_end() const { return at_ == bytes_.size(); }
     [[noreturn]] void fail(const std::string& what) const {
         throw std::invalid_argument("not a partial summary: " + what + " (at byte " +

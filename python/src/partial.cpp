@@ -2,7 +2,10 @@
 // reads on the workers of a cluster and joins in the inputs' order. Each
 // piece pickles to its compact form, so the scheduler moves a few bytes per
 // decoded event, never a log's contents.
-#include <array>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
+#include <tuple>
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -88,110 +91,31 @@ py::dict key_columns(const PartialSummary& self) {
     return columns;
 }
 
-// A rendered input travels to the client as plain values: its texts as bytes,
-// since a kind of event is Windows-1252.
-constexpr std::size_t kCounts = 9;
-using CountsTuple = std::array<std::uint64_t, kCounts>;
+// A column of numbers as given (a numpy array, a list), in the width it is read as.
+template <typename T>
+using Column = py::array_t<T, py::array::c_style | py::array::forcecast>;
 
-CountsTuple counts_tuple(const logs::Counts& c) {
-    return {c.read,     c.recovered, c.decoded,    c.skipped,        c.unreadable,
-            c.filtered, c.not_read,  c.duplicates, c.bundles_damaged};
-}
-
-logs::Counts tuple_counts(const CountsTuple& t) {
-    return {t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]};
-}
-
-// A problem's place numbers, in one order, for travelling as a tuple.
-std::optional<std::uint64_t> logs::ProblemPlace::*const kPlaceNumbers[] = {
-    &logs::ProblemPlace::chunk,  &logs::ProblemPlace::chunk_offset,
-    &logs::ProblemPlace::record, &logs::ProblemPlace::last_record,
-    &logs::ProblemPlace::offset, &logs::ProblemPlace::line,
-    &logs::ProblemPlace::column,
-};
-
-py::tuple problem_tuple(const logs::Problem& problem) {
-    py::list numbers;
-    for (const auto number : kPlaceNumbers) {
-        const std::optional<std::uint64_t>& value = problem.place.*number;
-        numbers.append(value ? py::object(py::int_(*value)) : py::object(py::none()));
-    }
-    return py::make_tuple(static_cast<int>(problem.kind), py::bytes(problem.input),
-                          py::bytes(problem.member), static_cast<int>(problem.place.part), numbers,
-                          py::bytes(problem.what));
-}
-
-logs::Problem tuple_problem(const py::tuple& given) {
-    logs::Problem problem;
-    const int kind = given[0].cast<int>();
-    const int part = given[3].cast<int>();
-    if (kind < 0 || kind > static_cast<int>(logs::ProblemKind::kNote) || part < 0 ||
-        part > static_cast<int>(logs::PlacePart::kPasted))
-        throw py::value_error("not a problem of a rendered input");
-    problem.kind = static_cast<logs::ProblemKind>(kind);
-    problem.input = given[1].cast<std::string>();
-    problem.member = given[2].cast<std::string>();
-    problem.place.part = static_cast<logs::PlacePart>(part);
-    const auto numbers = given[4].cast<py::list>();
-    if (numbers.size() != std::size(kPlaceNumbers))
-        throw py::value_error("not a problem of a rendered input");
-    for (std::size_t i = 0; i < std::size(kPlaceNumbers); ++i)
-        if (!numbers[i].is_none())
-            problem.place.*kPlaceNumbers[i] = numbers[i].cast<std::uint64_t>();
-    problem.what = given[5].cast<std::string>();
-    return problem;
-}
-
-py::tuple rendered_tuple(const logs::RenderedInput& input) {
-    py::list messages;
-    for (const std::string& message : input.messages) messages.append(py::bytes(message));
-    py::list rows;
-    for (const logs::SummaryRow& row : input.rows)
-        rows.append(py::make_tuple(py::bytes(row.computer), py::bytes(row.family),
-                                   row.adapter ? py::object(py::bytes(*row.adapter)) : py::none(),
-                                   py::bytes(row.kind), row.count, row.first_seen, row.last_seen));
-    py::list problems;
-    for (const logs::Problem& problem : input.problems) problems.append(problem_tuple(problem));
-    return py::make_tuple(py::bytes(input.name), input.bundle_problem, problems,
-                          counts_tuple(input.counts), messages, py::bytes(input.section), rows);
-}
-
-logs::RenderedInput tuple_rendered(const py::tuple& given) {
-    logs::RenderedInput input;
-    input.name = given[0].cast<std::string>();
-    input.bundle_problem = given[1].cast<bool>();
-    for (const py::handle problem : given[2])
-        input.problems.push_back(tuple_problem(problem.cast<py::tuple>()));
-    input.counts = tuple_counts(given[3].cast<CountsTuple>());
-    for (const py::handle message : given[4]) input.messages.push_back(message.cast<std::string>());
-    input.section = given[5].cast<std::string>();
-    for (const py::handle item : given[6]) {
-        const auto row = item.cast<py::tuple>();
-        input.rows.push_back(
-            {row[0].cast<std::string>(), row[1].cast<std::string>(),
-             row[2].is_none() ? std::nullopt : std::optional(row[2].cast<std::string>()),
-             row[3].cast<std::string>(), row[4].cast<std::uint64_t>(), row[5].cast<std::int64_t>(),
-             row[6].cast<std::int64_t>()});
-    }
-    return input;
-}
-
-py::list render_inputs(
-    const PartialSummary& self, const std::vector<std::uint64_t>& decoded,
-    const std::vector<std::uint64_t>& filtered, const std::vector<std::uint64_t>& duplicates,
-    const std::vector<std::uint32_t>& entries, const std::vector<std::uint64_t>& groups,
-    const std::vector<std::uint64_t>& counts, const std::vector<std::int64_t>& first_seen,
-    const std::vector<std::int64_t>& last_seen, bool json, bool quiet, bool several) {
+py::bytes render_inputs(const PartialSummary& self, const Column<std::uint64_t>& decoded,
+                        const Column<std::uint64_t>& filtered,
+                        const Column<std::uint64_t>& duplicates,
+                        const Column<std::uint32_t>& entries, const Column<std::uint64_t>& groups,
+                        const Column<std::uint64_t>& counts, const Column<std::int64_t>& first_seen,
+                        const Column<std::int64_t>& last_seen, bool json, bool quiet,
+                        bool several) {
+    for (const py::array* given : std::initializer_list<const py::array*>{
+             &decoded, &filtered, &duplicates, &entries, &groups, &counts, &first_seen, &last_seen})
+        if (given->ndim() != 1) throw py::value_error("columns of one dimension");
     if (filtered.size() != decoded.size() || duplicates.size() != decoded.size() ||
         groups.size() != entries.size() || counts.size() != entries.size() ||
         first_seen.size() != entries.size() || last_seen.size() != entries.size())
         throw py::value_error("columns of different lengths");
-    std::vector<logs::DecidedInput> decided(decoded.size());
-    for (std::size_t i = 0; i < decided.size(); ++i)
-        decided[i] = {decoded[i], filtered[i], duplicates[i]};
-    std::vector<logs::DecidedRow> rows(entries.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = {entries[i], groups[i], counts[i], first_seen[i], last_seen[i]};
+    std::vector<logs::DecidedInput> decided(static_cast<std::size_t>(decoded.size()));
+    for (py::ssize_t i = 0; i < decoded.size(); ++i)
+        decided[static_cast<std::size_t>(i)] = {decoded.at(i), filtered.at(i), duplicates.at(i)};
+    std::vector<logs::DecidedRow> rows(static_cast<std::size_t>(entries.size()));
+    for (py::ssize_t i = 0; i < entries.size(); ++i)
+        rows[static_cast<std::size_t>(i)] = {entries.at(i), groups.at(i), counts.at(i),
+                                             first_seen.at(i), last_seen.at(i)};
     std::vector<logs::RenderedInput> rendered;
     {
         const py::gil_scoped_release released;
@@ -212,22 +136,52 @@ py::list render_inputs(
         input.rows.clear();
     }
     if (first != nullptr) first->rows = total.rows();
-    py::list out;
-    for (const logs::RenderedInput& input : rendered) out.append(rendered_tuple(input));
-    return out;
+    std::string bytes;
+    {
+        const py::gil_scoped_release released;
+        bytes = logs::serialize_rendered(rendered);
+    }
+    return py::bytes(bytes);
 }
 
-py::tuple render_rendered(const py::list& given,
-                          const std::vector<std::vector<std::string>>& origins, bool several,
-                          bool json, bool quiet, bool filters) {
-    std::vector<logs::RenderedInput> inputs;
-    inputs.reserve(given.size());
-    for (const py::handle item : given) inputs.push_back(tuple_rendered(item.cast<py::tuple>()));
+// Each piece's rendered inputs in their compact form, in order, and the
+// duplicates' origins of each piece: (its input, the origin's piece and input
+// there), by input and in the origins' order.
+using Origin = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+
+py::tuple render_rendered(const py::list& pieces, const std::vector<std::vector<Origin>>& origins,
+                          bool several, bool json, bool quiet, bool filters) {
+    if (origins.size() != pieces.size())
+        throw py::value_error("origins for another number of pieces");
+    std::vector<std::string_view> views;
+    for (const py::handle piece : pieces) views.push_back(piece.cast<std::string_view>());
     logs::PartialOutput out;
     {
         const py::gil_scoped_release released;
         try {
-            out = logs::render_rendered(inputs, origins, several, json, quiet, filters);
+            std::vector<logs::RenderedInput> inputs;
+            std::vector<std::size_t> first_of_piece;
+            for (const std::string_view view : views) {
+                first_of_piece.push_back(inputs.size());
+                std::vector<logs::RenderedInput> more = logs::deserialize_rendered(view);
+                std::move(more.begin(), more.end(), std::back_inserter(inputs));
+            }
+            first_of_piece.push_back(inputs.size());
+            std::vector<std::vector<std::string>> names(inputs.size());
+            const auto input_at = [&](std::size_t piece, std::uint32_t entry) {
+                const std::size_t at = first_of_piece[piece] + entry;
+                if (at >= first_of_piece[piece + 1])
+                    throw std::invalid_argument("an origin of no input of its piece");
+                return at;
+            };
+            for (std::size_t piece = 0; piece < origins.size(); ++piece)
+                for (const auto& [entry, origin_piece, origin_entry] : origins[piece]) {
+                    if (origin_piece >= views.size())
+                        throw std::invalid_argument("an origin of no piece");
+                    names[input_at(piece, entry)].push_back(
+                        inputs[input_at(origin_piece, origin_entry)].name);
+                }
+            out = logs::render_rendered(inputs, names, several, json, quiet, filters);
         } catch (const std::invalid_argument& error) {
             throw py::value_error(error.what());
         }
@@ -315,8 +269,9 @@ void bind_partial(py::module_& module) {
              py::arg("duplicates"), py::arg("entries"), py::arg("groups"), py::arg("counts"),
              py::arg("first_seen"), py::arg("last_seen"), py::arg("json"), py::arg("quiet"),
              py::arg("several"),
-             "Each input's part of the output, from what was decided of its events: per input "
-             "(decoded, filtered, duplicates), per row (entry, group, count, first, last seen).")
+             "Each input's part of the output, in its compact form, from what was decided of its "
+             "events: per input (decoded, filtered, duplicates), per row (entry, group, count, "
+             "first, last seen).")
         .def(py::pickle(
             [](const PartialSummary& self) {
                 std::string bytes;
@@ -334,11 +289,11 @@ void bind_partial(py::module_& module) {
                     throw py::value_error(error.what());
                 }
             }));
-    module.def("render_rendered", &render_rendered, py::arg("inputs"), py::arg("origins"),
+    module.def("render_rendered", &render_rendered, py::arg("pieces"), py::arg("origins"),
                py::arg("several"), py::arg("json"), py::arg("quiet"), py::arg("filters"),
                "(standard output as bytes, messages, exit code, outcome, problems as "
-               "zivirozo.Problem) from the inputs' parts, in order, and the names each one's "
-               "duplicates were read before from.");
+               "zivirozo.Problem) from each piece's render_inputs(), in order, and each piece's "
+               "origins of duplicates: (input, origin's piece, origin's input there).");
     module.def(
         "plan_ranges", &plan_ranges, py::arg("path"), py::arg("per_range"),
         "The (first chunk, count) ranges a large .evtx can be read in; [] to read it whole.");

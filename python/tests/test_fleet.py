@@ -185,11 +185,14 @@ def recurring(tmp_path_factory):
     return [str(path) for path in inputs]
 
 
-# KEY_MB 0: a partition of the keys per worker thread, whatever the inputs' size.
-@pytest.mark.parametrize("task_mb, range_chunks, fan_in, key_mb", [(0, 3, 2, 0), (None, 5, 8, 64)])
+# KEY_MB 0: a partition of the keys per worker thread, whatever the inputs'
+# size; DECIDE_KEYS 50: each partition decided in many ranges of its keys.
+@pytest.mark.parametrize("task_mb, range_chunks, fan_in, key_mb, decide_keys",
+                         [(0, 3, 2, 0, 50), (None, 5, 8, 64, fleet.DECIDE_KEYS)])
 def test_duplicates_across_inputs_and_tasks_are_the_tools(recurring, client, monkeypatch, task_mb,
-                                                          range_chunks, fan_in, key_mb):
+                                                          range_chunks, fan_in, key_mb, decide_keys):
     monkeypatch.setattr(fleet, "KEY_MB", key_mb)
+    monkeypatch.setattr(fleet, "DECIDE_KEYS", decide_keys)
     assert fleet.partitions_for(fleet.list_inputs(recurring)[0], 2) == (2 if key_mb == 0 else 1)
     for form in ("text", "json"):
         out, messages, code = fleet.render(recurring, format=form, task_mb=task_mb,
@@ -202,6 +205,7 @@ def test_duplicates_across_inputs_and_tasks_are_the_tools(recurring, client, mon
 
 def test_read_events_gives_the_tools_json_lines(logs, client, monkeypatch):
     monkeypatch.setattr(fleet, "KEY_MB", 0)  # the keys in two partitions
+    monkeypatch.setattr(fleet, "DECIDE_KEYS", 1000)  # each decided in ranges
     frame = fleet.read_events(logs, jobs=1)
     assert frame.npartitions == len(logs)
     # One list of columns and dtypes with to_pandas(), in the meta and in each partition.
@@ -212,6 +216,31 @@ def test_read_events_gives_the_tools_json_lines(logs, client, monkeypatch):
     expected = [json.loads(line) for line in out.splitlines()]
     assert len(computed) == len(expected) > 1000
     assert json_values(computed) == without_nulls(expected)
+
+
+@pytest.mark.parametrize("most", [3, 50, 1000])
+def test_a_partition_decided_in_ranges_of_its_keys_decides_as_at_once(recurring, most):
+    options = zivirozo._options()
+    pieces = [zivirozo._zivirozo.PartialSummary.read_path(
+        path, os.fsencode(path), position, position, options, False)
+        for position, path in enumerate(recurring)]
+    parts = [fleet._decide.buckets(piece.keys(), rpiece, 1)[0] for rpiece, piece in enumerate(pieces)]
+    whole = fleet._decide.decide_by_piece(parts, events=True)
+    ranged = fleet._decide.decide_by_piece(parts, events=True, most=most)
+    # Each range has rows of its own for the inputs and groups it touches.
+    assert len(ranged) > len(whole)
+
+    def answer(decided, rpiece):
+        rows = fleet._decide.piece_rows([decided], rpiece)
+        counts, columns, origins = fleet._decide.for_piece(rows, int(rows["entry"].max()) + 1)
+        return ([one.tolist() for one in counts], [one.tolist() for one in columns], origins,
+                fleet._decide.event_orders(rows))
+
+    duplicates = 0
+    for rpiece in range(len(pieces)):
+        assert answer(ranged, rpiece) == answer(whole, rpiece)
+        duplicates += sum(answer(whole, rpiece)[0][2])
+    assert duplicates > 1000
 
 
 def test_a_worker_killed_during_the_shuffle_changes_nothing(logs, client):
@@ -342,3 +371,19 @@ def test_decisions_that_name_nothing_of_the_piece_are_refused(generated, decided
         "a.evtx", os.fsencode(generated["evtx"]), 0, 0, options, False).head()
     with pytest.raises(ValueError, match=why):
         piece.render_inputs(*decided, *rows, False, False, False)
+
+
+@pytest.mark.parametrize("cut, origins, why", [
+    (None, [[(0, 0, 1)]], "an origin of no input of its piece"),
+    (None, [[(1, 0, 0)]], "an origin of no input of its piece"),
+    (None, [[(0, 1, 0)]], "an origin of no piece"),
+    (None, [], "origins for another number of pieces"),
+    (10, [[]], "not a partial summary"),
+])
+def test_rendered_pieces_that_do_not_hold_together_are_refused(generated, cut, origins, why):
+    piece = zivirozo._zivirozo.PartialSummary.read_path(
+        "a.evtx", os.fsencode(generated["evtx"]), 0, 0, zivirozo._options(), False).head()
+    rendered = piece.render_inputs([1], [0], [0], [], [], [], [], [], False, False, False)
+    assert zivirozo._zivirozo.render_rendered([rendered], [[]], False, False, False, False)[0]
+    with pytest.raises(ValueError, match=why):
+        zivirozo._zivirozo.render_rendered([rendered[:cut]], origins, False, False, False, False)

@@ -4,18 +4,18 @@ into one bucket per partition, a partition's task joins its bucket of every
 reading task, and says which occurrence of a key comes first in the inputs'
 order. What comes back is small: per input, the events first read there and
 left out by the filters, the duplicates and where they were read before, and
-the summary rows' counts and times, as pandas frames by render piece.
+the summary rows' counts and times, as numpy records by render piece.
 
 These functions run in tasks on the workers."""
 
 import numpy
-import pandas
 
 # What tells an event from another (DuplicateKey's members).
 KEY = ["hash", "time_generated", "time_written", "record_number", "event_id"]
 
-# The columns of a piece's keys: PartialSummary.keys() and the render piece
-# whose input read them.
+# The columns of a piece's keys that a partition decides on: of
+# PartialSummary.keys() (whose read_again the order tells: it is the highest),
+# and the render piece whose input read them, which a bucket holds once.
 KEY_COLUMNS = {
     "hash": "uint64",
     "time_generated": "int64",
@@ -28,7 +28,6 @@ KEY_COLUMNS = {
     "time": "int64",
     "group": "uint64",
     "kept": "uint8",
-    "read_again": "uint8",
     "rpiece": "int64",
 }
 
@@ -39,31 +38,27 @@ KEY_COLUMNS = {
 #   ORIGIN  group: the origin's place among the inputs, n: duplicates read
 #           before there, a and b: the origin's render piece and entry
 #   EVENT   a: the order (range << 32 | ordinal) of an event to write out
+# A partition's decisions are one numpy array of these records, sorted by
+# render piece: one buffer to send, where frames of columns cost a message part each.
 INPUT, ROW, ORIGIN, EVENT = 0, 1, 2, 3
-DECIDED_COLUMNS = {
-    "rpiece": "int64",
-    "entry": "uint32",
-    "what": "int8",
-    "group": "uint64",
-    "n": "int64",
-    "a": "int64",
-    "b": "int64",
-}
+DECIDED = numpy.dtype([("rpiece", "<i8"), ("entry", "<u4"), ("what", "i1"), ("group", "<u8"),
+                       ("n", "<i8"), ("a", "<i8"), ("b", "<i8")])
 
 
 def buckets(columns, rpiece, partitions):
     """A piece's keys (PartialSummary.keys()) with their render piece, split
     into `partitions` buckets of columns: every reading of a key in the same
     bucket, whichever piece read it."""
-    columns["rpiece"] = numpy.full(len(columns["hash"]), rpiece, dtype="int64")
+    columns = {name: columns[name] for name in KEY_COLUMNS if name != "rpiece"}
     if partitions == 1:
-        return (columns,)
+        return (dict(columns, rpiece=rpiece),)
     # A 16-bit bucket number sorts by radix, in one pass.
     bucket = (_mixed(columns) % numpy.uint64(partitions)).astype("uint16")
     at = numpy.argsort(bucket, kind="stable")
     bounds = numpy.searchsorted(bucket[at], numpy.arange(1, partitions))
     split = {name: numpy.split(values[at], bounds) for name, values in columns.items()}
-    return tuple({name: split[name][p] for name in split} for p in range(partitions))
+    return tuple(dict({name: split[name][p] for name in split}, rpiece=rpiece)
+                 for p in range(partitions))
 
 
 def _mixed(columns):
@@ -78,103 +73,167 @@ def _mixed(columns):
 
 def joined(parts):
     """The buckets of one partition, from every reading task, as one set of columns."""
-    return {name: numpy.concatenate([part[name] for part in parts]).astype(dtype, copy=False)
-            for name, dtype in KEY_COLUMNS.items()}
+    columns = {name: numpy.concatenate([part[name] for part in parts]).astype(dtype, copy=False)
+               for name, dtype in KEY_COLUMNS.items() if name != "rpiece"}
+    columns["rpiece"] = numpy.concatenate([numpy.full(len(part["hash"]), part["rpiece"], "int64")
+                                           for part in parts])
+    return columns
 
 
-def decide_by_piece(parts, events=False):
-    """decide() of one partition's buckets, as {render piece: its decisions}."""
-    decided = decide(joined(parts), events)
-    return {int(rpiece): rows for rpiece, rows in decided.groupby("rpiece", sort=False)}
+def decide_by_piece(parts, events=False, member=None, most=None):
+    """decide() of one partition's buckets (each the `member` of a part, when
+    given), sorted by render piece. With `most`, its keys are decided in
+    ranges of their hash of about that many keys, one range after the other:
+    every reading of a key falls in the same range, and the task's own
+    memory is one range's work, however many keys the partition has."""
+    if member is not None:
+        parts = [part[member] for part in parts]
+    keys = sum(len(part["hash"]) for part in parts)
+    ranges = min(2**16 - 1, -(-keys // most)) if most else 1
+    if ranges <= 1:
+        decided = decide(joined(parts), events)
+    else:
+        # Bits of the whole key's hash above those that chose the partition.
+        shares = [((_mixed(part) >> numpy.uint64(40)) % numpy.uint64(ranges)).astype("uint16")
+                  for part in parts]
+        decided = numpy.concatenate([
+            decide(joined([_rows(part, share == at) for part, share in zip(parts, shares)]), events)
+            for at in range(ranges)])
+    return decided[numpy.argsort(decided["rpiece"], kind="stable")]
+
+
+def _rows(part, chosen):
+    """A bucket's rows where `chosen` holds (its render piece is one number)."""
+    return {name: values if name == "rpiece" else values[chosen] for name, values in part.items()}
+
+
+def own_rows(part, rpiece):
+    """A render piece's rows of a partition's decisions."""
+    found = numpy.searchsorted(part["rpiece"], [rpiece, rpiece + 1])
+    return part[found[0]:found[1]]
 
 
 def piece_rows(partitions, rpiece):
-    """A render piece's decisions, from every partition's {render piece: decisions}."""
-    own = [part[rpiece] for part in partitions if rpiece in part]
-    return pandas.concat(own, ignore_index=True) if own else empty(DECIDED_COLUMNS)
+    """A render piece's decisions, from every partition's decisions."""
+    return numpy.concatenate([own_rows(part, rpiece) for part in partitions] or [empty()])
 
 
-def empty(columns):
-    return pandas.DataFrame({name: pandas.Series([], dtype=dtype) for name, dtype in columns.items()})
+def empty():
+    return numpy.empty(0, dtype=DECIDED)
 
 
-def _decided(what, rpiece, entry, group=0, n=0, a=0, b=0):
-    return pandas.DataFrame({
-        "rpiece": rpiece, "entry": entry, "what": numpy.int8(what), "group": group,
-        "n": n, "a": a, "b": b}).astype(DECIDED_COLUMNS, copy=False)
+def _decided(what, place, group=0, n=0, a=0, b=0):
+    # `place`: the render piece << 32 | its entry.
+    rows = numpy.empty(len(place), dtype=DECIDED)
+    rows["rpiece"] = place >> numpy.uint64(32)
+    rows["entry"] = place & numpy.uint64(0xFFFFFFFF)
+    rows["what"], rows["group"], rows["n"], rows["a"], rows["b"] = what, group, n, a, b
+    return rows
+
+
+def _first_reading(column):
+    """The rows of the keys in the order where each key's occurrences are
+    together, its first reading by (input, order) first, and where each key
+    starts. Sorted by the mixed key, which is one column, unless two keys
+    share it: then by the whole key."""
+    after = (column["order"], column["input"])
+    mixed = _mixed(column)
+    at = numpy.lexsort((*after, mixed))
+    same = numpy.ones(len(at) - 1, dtype=bool)
+    for name in KEY:
+        values = column[name][at]
+        same &= values[1:] == values[:-1]
+    mixed = mixed[at]
+    if numpy.any((mixed[1:] == mixed[:-1]) & ~same):
+        at = numpy.lexsort((*after, *[column[name] for name in KEY[::-1]]))
+        same = numpy.ones(len(at) - 1, dtype=bool)
+        for name in KEY:
+            values = column[name][at]
+            same &= values[1:] == values[:-1]
+    return at, numpy.concatenate(([True], ~same))
+
+
+def _runs(*columns):
+    """Where each run of equal rows of the sorted columns starts."""
+    new = numpy.zeros(len(columns[0]), dtype=bool)
+    new[:1] = True
+    for values in columns:
+        new[1:] |= values[1:] != values[:-1]
+    return numpy.flatnonzero(new)
 
 
 def decide(column, events=False):
     """The decisions of one partition of keys (columns of numpy arrays): every
     occurrence of a key is here, so the first by (input, order) is first over
-    all the inputs."""
+    all the inputs. (A row read again inside a piece has the highest order,
+    after the piece's own first reading of it.)"""
     if not len(column["hash"]):
-        return empty(DECIDED_COLUMNS)
-    # By key, then in the inputs' order: each key's first row is its first
-    # reading (a row read again inside a piece has the highest order, after
-    # the piece's own first reading of it).
-    at = numpy.lexsort([column[name] for name in ("order", "input", *KEY[::-1])])
-    same = numpy.ones(len(at) - 1, dtype=bool)
-    for name in KEY:
-        values = column[name][at]
-        same &= values[1:] == values[:-1]
-    starts = numpy.concatenate(([True], ~same))
+        return empty()
+    at, starts = _first_reading(column)
     winner = at[starts]
     loser = at[~starts]
     origin = winner[numpy.cumsum(starts) - 1][~starts]
-    rpiece, entry, kept = column["rpiece"], column["entry"], column["kept"]
+    place = column["rpiece"].astype("uint64") << numpy.uint64(32) | column["entry"]
+    kept = column["kept"]
     parts = []
 
-    firsts = pandas.DataFrame({"rpiece": rpiece[winner], "entry": entry[winner],
-                               "left": kept[winner] == 0})
-    per_input = firsts.groupby(["rpiece", "entry"], sort=False)["left"].agg(["size", "sum"]).reset_index()
-    parts.append(_decided(INPUT, per_input["rpiece"], per_input["entry"], n=per_input["size"],
-                          a=per_input["sum"]))
+    inputs, by_input = numpy.unique(place[winner], return_inverse=True)
+    parts.append(_decided(INPUT, inputs, n=numpy.bincount(by_input, minlength=len(inputs)),
+                          a=numpy.bincount(by_input[kept[winner] == 0], minlength=len(inputs))))
 
     shown = winner[kept[winner] != 0]
-    rows = pandas.DataFrame({"rpiece": rpiece[shown], "entry": entry[shown],
-                             "group": column["group"][shown], "time": column["time"][shown]})
-    rows = rows.groupby(["rpiece", "entry", "group"], sort=False)["time"].agg(
-        ["size", "min", "max"]).reset_index()
-    parts.append(_decided(ROW, rows["rpiece"], rows["entry"], rows["group"], rows["size"],
-                          rows["min"], rows["max"]))
+    if len(shown):
+        rows = shown[numpy.lexsort((column["group"][shown], place[shown]))]
+        first = _runs(place[rows], column["group"][rows])
+        times = column["time"][rows]
+        parts.append(_decided(ROW, place[rows][first], column["group"][rows][first],
+                              numpy.diff(numpy.append(first, len(rows))),
+                              numpy.minimum.reduceat(times, first),
+                              numpy.maximum.reduceat(times, first)))
 
     if len(loser):
-        found = pandas.DataFrame({"rpiece": rpiece[loser], "entry": entry[loser],
-                                  "o_input": column["input"][origin],
-                                  "o_rpiece": rpiece[origin], "o_entry": entry[origin]})
-        origins = found.groupby(["rpiece", "entry", "o_input", "o_rpiece", "o_entry"],
-                                sort=False).size().reset_index(name="n")
-        parts.append(_decided(ORIGIN, origins["rpiece"], origins["entry"], origins["o_input"],
-                              origins["n"], origins["o_rpiece"], origins["o_entry"]))
+        found = numpy.lexsort((place[origin], column["input"][origin], place[loser]))
+        duplicate, read_in, from_place = place[loser][found], column["input"][origin][found], \
+            place[origin][found]
+        first = _runs(duplicate, read_in, from_place)
+        parts.append(_decided(ORIGIN, duplicate[first], read_in[first],
+                              numpy.diff(numpy.append(first, len(found))),
+                              from_place[first] >> numpy.uint64(32),
+                              from_place[first] & numpy.uint64(0xFFFFFFFF)))
 
     if events:
-        parts.append(_decided(EVENT, rpiece[shown], entry[shown],
-                              a=column["order"][shown].astype("int64")))
-    return pandas.concat(parts, ignore_index=True)
+        parts.append(_decided(EVENT, place[shown], a=column["order"][shown].astype("int64")))
+    return numpy.concatenate(parts)
 
 
 def for_piece(decided, inputs):
     """A render piece's decisions, summed over the partitions they came from:
-    (decoded, filtered, duplicates per input; the rows' columns; each input's
-    origins as (place, render piece, entry), in the inputs' order)."""
+    (decoded, filtered, duplicates per input; the rows' columns; the origins
+    of its inputs' duplicates as (entry, render piece, entry there), by input
+    and in the inputs' order)."""
     decoded = numpy.zeros(inputs, dtype="uint64")
     filtered = numpy.zeros(inputs, dtype="uint64")
     duplicates = numpy.zeros(inputs, dtype="uint64")
     firsts = decided[decided["what"] == INPUT]
-    numpy.add.at(decoded, firsts["entry"].to_numpy(), firsts["n"].to_numpy().astype("uint64"))
-    numpy.add.at(filtered, firsts["entry"].to_numpy(), firsts["a"].to_numpy().astype("uint64"))
-    origins = decided[decided["what"] == ORIGIN].groupby(
-        ["entry", "group", "a", "b"], sort=True)["n"].sum().reset_index()
-    numpy.add.at(duplicates, origins["entry"].to_numpy(), origins["n"].to_numpy().astype("uint64"))
-    by_input = [[] for _ in range(inputs)]
-    for entry, place, rpiece, at in zip(origins["entry"], origins["group"], origins["a"], origins["b"]):
-        by_input[entry].append((int(place), int(rpiece), int(at)))
-    rows = decided[decided["what"] == ROW].groupby(["entry", "group"], sort=False).agg(
-        n=("n", "sum"), a=("a", "min"), b=("b", "max")).reset_index()
-    columns = (rows["entry"].to_numpy("uint32"), rows["group"].to_numpy("uint64"),
-               rows["n"].to_numpy("uint64"), rows["a"].to_numpy("int64"), rows["b"].to_numpy("int64"))
-    return (decoded, filtered, duplicates), columns, by_input
+    numpy.add.at(decoded, firsts["entry"], firsts["n"].astype("uint64"))
+    numpy.add.at(filtered, firsts["entry"], firsts["a"].astype("uint64"))
+    found = decided[decided["what"] == ORIGIN]
+    found = found[numpy.lexsort((found["b"], found["a"], found["group"], found["entry"]))]
+    numpy.add.at(duplicates, found["entry"], found["n"].astype("uint64"))
+    first = _runs(found["entry"], found["group"], found["a"], found["b"]) if len(found) else []
+    origins = [(int(found["entry"][at]), int(found["a"][at]), int(found["b"][at])) for at in first]
+    rows = decided[decided["what"] == ROW]
+    rows = rows[numpy.lexsort((rows["group"], rows["entry"]))]
+    if len(rows):
+        first = _runs(rows["entry"], rows["group"])
+        columns = (rows["entry"][first], rows["group"][first],
+                   numpy.add.reduceat(rows["n"], first).astype("uint64"),
+                   numpy.minimum.reduceat(rows["a"], first),
+                   numpy.maximum.reduceat(rows["b"], first))
+    else:
+        columns = (numpy.empty(0, "uint32"), numpy.empty(0, "uint64"), numpy.empty(0, "uint64"),
+                   numpy.empty(0, "int64"), numpy.empty(0, "int64"))
+    return (decoded, filtered, duplicates), columns, origins
 
 
 def event_orders(decided, entry=0):

@@ -53,6 +53,9 @@ KEY_MB = 64
 PARTITION_MB = 1024
 # Each bucket is a task of its own: with many reading tasks, fewer partitions.
 KEY_BUCKETS = 16384
+# The keys a partition's task decides at a time (in ranges of their hash):
+# its memory is that of so many keys, whatever the partition holds.
+DECIDE_KEYS = 2**17
 
 # The columns of read_events(), as to_pandas() has them: the members of the
 # tool's JSON events, and their dtypes.
@@ -177,13 +180,36 @@ def _plan_ranges(item, per_range):
     return _zivirozo.plan_ranges(_os.fsencode(item.path), per_range)
 
 
-def _tree(parts, options, fan_in):
-    """Joins the parts, in order, in a tree of tasks of `fan_in` parts each."""
-    from dask import delayed
+class Tasks:
+    """A run's task graph, as one mapping of keys to tasks (a function and its
+    arguments, among which a key, or a list of keys, stands for those tasks'
+    results): dask.delayed makes a layer of a graph for each task, which costs
+    the client kilobytes a task where this costs a tuple."""
 
-    join = delayed(_join)
+    def __init__(self):
+        import uuid
+
+        self.graph = {}
+        self._run = uuid.uuid4().hex
+
+    def add(self, function, *arguments):
+        """The key of a new task of `function` over `arguments`."""
+        key = f"{function.__name__.lstrip('_')}-{self._run}-{len(self.graph)}"
+        self.graph[key] = (function, *arguments)
+        return key
+
+    def delayed(self, keys):
+        """The tasks' results as Dask's delayed values, each over the whole graph."""
+        from dask.delayed import Delayed
+
+        return [Delayed(key, self.graph) for key in keys]
+
+
+def _tree(tasks, parts, options, fan_in):
+    """Joins the parts, in order, in a tree of tasks of `fan_in` parts each."""
     while len(parts) > 1:
-        parts = [join(parts[at:at + fan_in], options) for at in range(0, len(parts), fan_in)]
+        parts = [tasks.add(_join, parts[at:at + fan_in], options)
+                 for at in range(0, len(parts), fan_in)]
     return parts[0]
 
 
@@ -235,6 +261,8 @@ def _plans(items, per_range):
         return {}
     large = [item for item in items if item.path is not None and item.size is not None
              and item.size > 4096 + per_range * CHUNK_BYTES]
+    if not large:
+        return {}
     plans = dask.compute(*[delayed(_plan_ranges)(item, per_range) for item in large])
     return {item.position: ranges for item, ranges in zip(large, plans) if ranges}
 
@@ -280,23 +308,21 @@ def partitions_for(items, slots, task_size=None):
     return max(1, min(wanted, KEY_BUCKETS // max(1, reads)))
 
 
-def _pieces(items, options, task_size, fan_in, partitions, range_chunks=None, events=False):
-    """(the delayed reads of the render pieces in the inputs' order, whose
-    first member is the piece's head; the delayed reads that hold keys):
+def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=None,
+            events=False):
+    """(the keys of the reads of the render pieces in the inputs' order, whose
+    first member is the piece's head; the keys of the reads that hold keys):
     small inputs read in batches of about `task_size` bytes (with `events`,
     one input a piece, kept whole with its event lines), a large local .evtx
     in ranges of `range_chunks` chunks (default: about `task_size` bytes; 0:
     never), its ranges' heads joined into its render piece."""
-    from dask import delayed
-
     per_range = 0 if events else (
         max(1, task_size // CHUNK_BYTES) if range_chunks is None else range_chunks)
     plans = _plans(items, per_range)
     heads, reads = [], []
-    take = delayed(_shuffle_bucket, pure=True)
 
     def batch_of(batch):
-        read = delayed(_read_batch_keys)(batch, options, len(heads), partitions)
+        read = tasks.add(_read_batch_keys, batch, options, len(heads), partitions)
         heads.append(read)
         reads.append(read)
 
@@ -304,7 +330,7 @@ def _pieces(items, options, task_size, fan_in, partitions, range_chunks=None, ev
     for item in items:
         ranges = plans.get(item.position)
         if events:
-            read = delayed(_read_whole_keys)(item, item.position, options, len(heads), partitions)
+            read = tasks.add(_read_whole_keys, item, item.position, options, len(heads), partitions)
             heads.append(read)
             reads.append(read)
             continue
@@ -313,12 +339,13 @@ def _pieces(items, options, task_size, fan_in, partitions, range_chunks=None, ev
                 batch_of(batch)
                 batch, batch_size = [], 0
             rpiece = len(heads)
-            read = [delayed(_read_range_keys)(item, first, count, index, len(ranges),
-                                              options, rpiece, partitions)
+            read = [tasks.add(_read_range_keys, item, first, count, index, len(ranges), options,
+                              rpiece, partitions)
                     for index, (first, count) in enumerate(ranges)]
             reads.extend(read)
-            joined = delayed(_head_keys)(_tree([take(one, 0) for one in read], options, fan_in),
-                                         rpiece, partitions)
+            range_heads = [tasks.add(_shuffle_bucket, one, 0) for one in read]
+            joined = tasks.add(_head_keys, _tree(tasks, range_heads, options, fan_in), rpiece,
+                               partitions)
             heads.append(joined)
             reads.append(joined)
             continue
@@ -332,33 +359,36 @@ def _pieces(items, options, task_size, fan_in, partitions, range_chunks=None, ev
     return heads, reads
 
 
-def _decisions(reads, partitions, events=False):
-    """The delayed decisions of each partition, {render piece: its rows}: the
-    partition's bucket of every reading task joined and decided in one task."""
-    from dask import delayed
+def _decisions(tasks, reads, partitions, events=False):
+    """The keys of each partition's decisions (by render piece): the
+    partition's bucket of every reading task joined and decided in one task.
+    A single partition takes the reading tasks' results whole, where they
+    hold a head besides: a task less for each, and one round less."""
+    if partitions == 1 and not events:
+        return [tasks.add(_decide.decide_by_piece, reads, events, 1, DECIDE_KEYS)]
+    return [tasks.add(_decide.decide_by_piece, [tasks.add(_shuffle_bucket, read, 1 + at)
+                                                for read in reads], events, None, DECIDE_KEYS)
+            for at in range(partitions)]
 
-    take = delayed(_shuffle_bucket, pure=True)
-    decide = delayed(_decide.decide_by_piece, pure=True)
-    return [decide([take(read, 1 + at) for read in reads], events) for at in range(partitions)]
 
-
-def _per_piece(decided, pieces, events):
-    """Each render piece's delayed decisions, from every partition: the
-    partitions themselves when they are small (counts per input and group),
-    each piece's own rows of each when they hold every event to write out."""
-    from dask import delayed
-
+def _per_piece(tasks, decided, pieces, events):
+    """Each render piece's decisions, from every partition: the partitions
+    themselves when they are small (counts per input and group), each piece's
+    own rows of each when they hold every event to write out."""
     if not events:
         return [decided] * pieces
-    own = delayed(_shuffle_rows, pure=True)
-    return [[own(part, rpiece) for part in decided] for rpiece in range(pieces)]
+    return [[tasks.add(_shuffle_rows, part, rpiece) for part in decided]
+            for rpiece in range(pieces)]
 
 
 def _shuffle_rows(part, rpiece):
-    return {rpiece: part[rpiece]} if rpiece in part else {}
+    return _decide.own_rows(part, rpiece)
 
 
 def _render_piece(read, partitions, rpiece, json, quiet, several):
+    """A piece's inputs rendered (their compact form: one bytes object travels
+    to the client far faster than a list of values), the origins of their
+    duplicates and whether a bundle was among them."""
     head, decided = read[0], _decide.piece_rows(partitions, rpiece)
     counts, rows, origins = _decide.for_piece(decided, int(decided["entry"].max()) + 1
                                               if len(decided) else 0)
@@ -369,20 +399,15 @@ def _render_piece(read, partitions, rpiece, json, quiet, several):
 def _finish(rendered, several, json, quiet, filters):
     """The output, from each render piece's inputs in order: run by the
     client, which receives only the rendered sections and small counts."""
-    names = {(rpiece, at): one[0] for rpiece, (inputs, _, _) in enumerate(rendered)
-             for at, one in enumerate(inputs)}
-    inputs, origins = [], []
-    for piece_inputs, piece_origins, _ in rendered:
-        for at, one in enumerate(piece_inputs):
-            inputs.append(one)
-            found = piece_origins[at] if at < len(piece_origins) else []
-            origins.append([names[rpiece, entry] for _, rpiece, entry in found])
     several = several or any(bundles for _, _, bundles in rendered)
-    return _zivirozo.render_rendered(inputs, origins, several, json, quiet, filters)
+    return _zivirozo.render_rendered([one for one, _, _ in rendered],
+                                     [origins for _, origins, _ in rendered],
+                                     several, json, quiet, filters)
 
 
 class Rendered:
-    """A run's delayed render pieces, and what makes the output of their results."""
+    """A run's render pieces (Dask's delayed values), and what makes the output
+    of their results."""
 
     def __init__(self, pieces, several, json, quiet, filters):
         self.pieces = pieces
@@ -399,18 +424,16 @@ class Rendered:
         return output, outcome, problems
 
 
-def _rendered(heads, decided, items, json, quiet, filters):
-    from dask import delayed
-
+def _rendered(tasks, heads, decided, items, json, quiet, filters):
     several = len(items) > 1
-    render = delayed(_render_piece)
-    pieces = [render(head, decided[rpiece], rpiece, json, quiet, several)
+    pieces = [tasks.add(_render_piece, head, decided[rpiece], rpiece, json, quiet, several)
               for rpiece, head in enumerate(heads)]
-    return Rendered(pieces, several, json, quiet, filters)
+    return Rendered(tasks.delayed(pieces), several, json, quiet, filters)
 
 
-def _check_inputs(inputs, client=None):
-    items, unmatched = list_on_cluster(inputs) if client is not None else list_inputs(inputs)
+def _check_inputs(inputs, client, slots):
+    items, unmatched = (list_on_cluster(inputs, 2 * slots) if client is not None
+                        else list_inputs(inputs))
     if unmatched:
         raise FileNotFoundError("no file matches " + ", ".join(unmatched))
     if not items:
@@ -445,9 +468,10 @@ def render(
     if format not in ("text", "json"):
         raise ValueError(f"format is 'text' or 'json', not {format!r}")
     client = _client(client)
-    items = _check_inputs(inputs, client)
-    options = _options(**options)
+    # Asked once: each question is a round trip to the scheduler.
     slots = _slots(client)
+    items = _check_inputs(inputs, client, slots)
+    options = _options(**options)
     size = task_bytes(items, slots, task_mb)
     graph = rendered_graph(items, options, options.filters, format == "json", quiet, size, fan_in,
                            range_chunks, partitions_for(items, slots, size))
@@ -459,9 +483,10 @@ def rendered_graph(items, options, filters, json, quiet, task_size, fan_in, rang
     """The delayed output of the inputs listed (a Rendered): each input's part
     rendered by a task of the piece that read it, once its duplicates are
     decided in `partitions` partitions; its finish() joins them in order."""
-    heads, reads = _pieces(items, options, task_size, fan_in, partitions, range_chunks)
-    decided = _per_piece(_decisions(reads, partitions), len(heads), False)
-    return _rendered(heads, decided, items, json, quiet, filters)
+    tasks = Tasks()
+    heads, reads = _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks)
+    decided = _per_piece(tasks, _decisions(tasks, reads, partitions), len(heads), False)
+    return _rendered(tasks, heads, decided, items, json, quiet, filters)
 
 
 @_run_keywords(leave_out=_NOT_ON_A_FLEET)
@@ -491,10 +516,11 @@ def summary(inputs, *, task_mb=None, range_chunks=None, fan_in=FAN_IN, client=No
                or Dask's default scheduler without one)
     """
     client = _client(client)
-    items = _check_inputs(inputs, client)
+    slots = _slots(client)
+    items = _check_inputs(inputs, client, slots)
     options = _options(**options)
     graph = rendered_graph(items, options, options.filters, True, False,
-                           task_bytes(items, _slots(client), task_mb), fan_in, range_chunks)
+                           task_bytes(items, slots, task_mb), fan_in, range_chunks)
     if client is None:
         import dask
 
@@ -553,10 +579,12 @@ def _empty_frame():
 
 
 def _event_graph(items, options, fan_in, partitions):
-    """(each input's delayed read, its partial with its event lines first; the
-    delayed decisions of each from every partition)."""
-    reads, _ = _pieces(items, options, 0, fan_in, partitions, events=True)
-    return reads, _per_piece(_decisions(reads, partitions, events=True), len(reads), True)
+    """(the graph; the key of each input's read, its partial with its event
+    lines first; the keys of the decisions of each from every partition)."""
+    tasks = Tasks()
+    reads, _ = _pieces(tasks, items, options, 0, fan_in, partitions, events=True)
+    return tasks, reads, _per_piece(tasks, _decisions(tasks, reads, partitions, events=True),
+                                    len(reads), True)
 
 
 @_run_keywords(leave_out=_NOT_ON_A_FLEET, jobs=0)
@@ -571,12 +599,13 @@ def read_events(inputs, *, fan_in=FAN_IN, **options):
     core, since each input is read by one task. Each partition is computed
     as it is asked for, once the duplicates are decided."""
     import dask.dataframe
-    from dask import delayed
 
     client = _client(None)
-    items = _check_inputs(inputs, client)
+    slots = _slots(client)
+    items = _check_inputs(inputs, client, slots)
     options = _options(**options)
-    reads, decided = _event_graph(items, options, fan_in, partitions_for(items, _slots(client)))
-    partition = delayed(_partition)
-    frames = [partition(read, decided[rpiece], rpiece) for rpiece, read in enumerate(reads)]
-    return dask.dataframe.from_delayed(frames, meta=_empty_frame(), verify_meta=False)
+    tasks, reads, decided = _event_graph(items, options, fan_in, partitions_for(items, slots))
+    frames = [tasks.add(_partition, read, decided[rpiece], rpiece)
+              for rpiece, read in enumerate(reads)]
+    return dask.dataframe.from_delayed(tasks.delayed(frames), meta=_empty_frame(),
+                                       verify_meta=False)

@@ -116,20 +116,20 @@ def _show_progress(futures):
     StderrBar(futures, complete=True)
 
 
-def _write_events(client, items, options, directory, rendered_args):
+def _write_events(client, slots, items, options, directory, rendered_args):
     """Reads the inputs with their event lines, writes each input's kept events
     as its partition is done (in the inputs' order, each released once
     written), and returns the rendered summary."""
-    from dask import delayed
     from distributed import as_completed
 
     from . import dask as fleet
 
     os.makedirs(directory, exist_ok=True)
-    reads, decided = fleet._event_graph(items, options, fleet.FAN_IN,
-                                        fleet.partitions_for(items, fleet._slots(client)))
-    rendered = fleet._rendered(reads, decided, items, *rendered_args)
-    texts = [delayed(_partition_text)(read, decided[piece], piece) for piece, read in enumerate(reads)]
+    tasks, reads, decided = fleet._event_graph(items, options, fleet.FAN_IN,
+                                               fleet.partitions_for(items, slots))
+    rendered = fleet._rendered(tasks, reads, decided, items, *rendered_args)
+    texts = tasks.delayed([tasks.add(_partition_text, read, decided[piece], piece)
+                           for piece, read in enumerate(reads)])
     summary = client.compute(rendered.pieces)
     _show_progress(summary)
     futures = client.compute(texts)
@@ -175,7 +175,9 @@ def main(argv=None):
               file=sys.stderr)
         return 1
     # Listed by tasks on the cluster: the patterns globbed where the inputs are.
-    items, unmatched = fleet.list_on_cluster(args.inputs)
+    # Asked once: each question is a round trip to the scheduler.
+    slots = fleet._slots(client)
+    items, unmatched = fleet.list_on_cluster(args.inputs, 2 * slots)
     for pattern in unmatched:
         print(f"{PROGRAM}: {pattern}: no file matches", file=sys.stderr)
     if not items:
@@ -186,15 +188,15 @@ def main(argv=None):
     rendered_args = (args.format == "json", args.quiet, options.filters)
     try:
         if args.events:
-            output, messages, code = _write_events(client, items, options, args.events,
+            output, messages, code = _write_events(client, slots, items, options, args.events,
                                                    rendered_args)
         else:
-            size = fleet.task_bytes(items, fleet._slots(client), args.task_mb)
+            size = fleet.task_bytes(items, slots, args.task_mb)
             json, quiet, filters = rendered_args
             rendered = fleet.rendered_graph(
                 items, options, filters=filters, json=json, quiet=quiet, task_size=size,
                 fan_in=fleet.FAN_IN, range_chunks=args.range_chunks,
-                partitions=fleet.partitions_for(items, fleet._slots(client), size))
+                partitions=fleet.partitions_for(items, slots, size))
             futures = client.compute(rendered.pieces)
             _show_progress(futures)
             output, messages, code = rendered.finish(client.gather(futures))

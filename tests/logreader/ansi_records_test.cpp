@@ -1,6 +1,7 @@
 // ANSI records laid back to back: each record's fields as the host sees them,
-// read into one event from record to record, and the texts of a record the
-// sink will only count left unread.
+// read into one event from record to record (its strings' room kept, fewer
+// strings or more), and the texts of a record the sink will only count left
+// unread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +54,9 @@ TEST(AnsiRecords, EachRecordsOwnFieldsAndNoTextsOfThoseOnlyCounted) {
         event_of(1, 0xC004000B, "Halvoren", {"\\Device\\RaidPort0", "b", "c"}, {1, 2, 3}),
         event_of(2, 0x40001B58, "Service Control Manager", {"x", "y"}, {9}),
         event_of(3, 0xC004000B, "Tessvik", {"\\Device\\RaidPort1"}, {}),
+        // More strings than the records before: those set aside come back, emptied.
+        event_of(4, 0xC004000B, "Halvoren",
+                 {"a string too long to be held inline", "", "\\Device\\RaidPort2", "d"}, {4}),
     };
     std::vector<std::uint8_t> bytes, record;
     for (const LogEvent& event : written) {

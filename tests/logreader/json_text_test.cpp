@@ -156,8 +156,9 @@ TEST(JsonText, ObjectsAsTheTreeDumpedThem) {
 
 // The renderers write times digit by digit, the date worked out once a day:
 // they read as format_time() gives them, at the FILETIME epoch, the ends of
-// four-digit years and past them, on each side of midnight, and in a log
-// whose times go back as well as forward (one renderer for them all).
+// four-digit years and past them, on each side of midnight and of a minute,
+// and in a log whose times go back as well as forward (one renderer for them
+// all).
 TEST(JsonText, TimesAsFormatTimeGivesThem) {
     const std::int64_t kSeconds[] = {
         -11644473600,  // 1601-01-01, an .evtx time of zero
@@ -184,23 +185,28 @@ TEST(JsonText, TimesAsFormatTimeGivesThem) {
     StringSink json, text;
     const auto json_renderer = make_renderer(OutputFormat::kJson, false, json);
     const auto text_renderer = make_renderer(OutputFormat::kText, false, text);
-    for (const std::int64_t seconds : kSeconds) {
-        LogEvent event;
-        event.time_generated = seconds;
-        event.time_written = seconds + 61;
-        json.text().clear();
-        text.text().clear();
-        json_renderer->not_decoded({"log.evtx", event, false, {}, {}, nullptr});
-        text_renderer->not_decoded({"log.evtx", event, false, {}, {}, nullptr});
-        EXPECT_NE(json.text().find("\"time\":\"" + format_time(seconds, true) + "\""),
-                  std::string::npos)
-            << json.text();
-        EXPECT_NE(json.text().find("\"time_written\":\"" + format_time(seconds + 61, true) + "\""),
-                  std::string::npos)
-            << json.text();
-        EXPECT_EQ(text.text().rfind("Record 0, " + format_time(seconds, false) + ", ", 0), 0u)
-            << text.text();
-    }
+    // The time written as long after as the next minute, the same second, the
+    // next, and the last of the minute or past it: the minute of the time
+    // before is kept.
+    for (const std::int64_t later : {61, 0, 1, 59, 60})
+        for (const std::int64_t seconds : kSeconds) {
+            LogEvent event;
+            event.time_generated = seconds;
+            event.time_written = seconds + later;
+            json.text().clear();
+            text.text().clear();
+            json_renderer->not_decoded({"log.evtx", event, false, {}, {}, nullptr});
+            text_renderer->not_decoded({"log.evtx", event, false, {}, {}, nullptr});
+            EXPECT_NE(json.text().find("\"time\":\"" + format_time(seconds, true) + "\""),
+                      std::string::npos)
+                << json.text();
+            EXPECT_NE(
+                json.text().find("\"time_written\":\"" + format_time(seconds + later, true) + "\""),
+                std::string::npos)
+                << json.text();
+            EXPECT_EQ(text.text().rfind("Record 0, " + format_time(seconds, false) + ", ", 0), 0u)
+                << text.text();
+        }
 }
 
 }  // namespace

@@ -157,5 +157,31 @@ TEST_F(PartialSummaryTest, TheCompactFormComesBackWholeOrIsRefused) {
     EXPECT_GT(refused, 0u);
 }
 
+TEST_F(PartialSummaryTest, RenderedInputsComeBackWholeOrAreRefused) {
+    // Inputs with problems (recovered records), counts lines and sections,
+    // and rows with and without an adapter.
+    PartialSummary piece = PartialSummary::read_path(*log_, *log_, 0, 0, options());
+    piece.merge(PartialSummary::read_path(*other_, *other_, 1, 1, options()), options());
+    std::vector<RenderedInput> inputs = piece.head().render_inputs({}, {}, true, false, true);
+    ASSERT_EQ(inputs.size(), 2u);
+    inputs[0].rows.push_back({"SRV-1", "Halvoren", std::nullopt, "Loop Down", 3, 10, 20});
+    inputs[1].rows.push_back({"", "Tessvik", "\\Device\\RaidPort0", "IOC \x80", 1, -5, 7});
+    const std::vector<std::vector<std::string>> origins{{}, {"a.evtx"}};
+    const PartialOutput expected = render_rendered(inputs, origins, true, true, false, false);
+    ASSERT_FALSE(expected.problems.empty());
+
+    const std::string bytes = serialize_rendered(inputs);
+    const PartialOutput got =
+        render_rendered(deserialize_rendered(bytes), origins, true, true, false, false);
+    expect_same(got, expected);
+    EXPECT_EQ(got.problems, expected.problems);
+    EXPECT_EQ(serialize_rendered(deserialize_rendered(bytes)), bytes);
+
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 1 + cut / 16)
+        EXPECT_THROW(deserialize_rendered(bytes.substr(0, cut)), std::invalid_argument)
+            << "cut at " << cut;
+    EXPECT_THROW(deserialize_rendered(bytes + "x"), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace zivirozo::logs

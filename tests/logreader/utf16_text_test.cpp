@@ -1,7 +1,8 @@
 // The UTF-16LE to UTF-8 conversion that every .evtx string goes through: the
 // vector path held to the unit-by-unit one, and both to a plain decoder, over
 // ASCII runs of every length around the characters that leave them (two- and
-// three-byte forms, surrogate pairs split by a block's end, unpaired halves).
+// three-byte forms, surrogate pairs split by a block's end, unpaired halves),
+// and the same up to a string's first NUL unit in one pass.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -118,6 +119,68 @@ TEST(Utf16Text, FindsTheFirstNulUnitAtEveryOffset) {
             EXPECT_EQ(utf16_units_before_nul(bytes.data(), units), nul)
                 << units << " units, NUL at " << nul;
         }
+    }
+}
+
+struct BeforeNulPath {
+    const char* name;
+    Utf16BeforeNulFunction function;
+};
+
+// The one-pass conversion up to the first NUL unit, on every path, against
+// the plain decoder of the units before it.
+void expect_every_before_nul_path(const std::vector<char16_t>& units, const std::string& context) {
+    std::vector<BeforeNulPath> paths = {{"chosen", &utf16_to_utf8_before_nul},
+                                        {"units", &utf16_to_utf8_before_nul_by_units}};
+    if (Utf16BeforeNulFunction vectors = utf16_to_utf8_before_nul_by_vectors())
+        paths.push_back({"vectors", vectors});
+    std::size_t nul = 0;
+    while (nul < units.size() && units[nul] != 0) ++nul;
+    const std::vector<std::uint8_t> bytes = le_bytes(units);
+    const std::string expected =
+        plain_utf8(std::vector<char16_t>(units.begin(), units.begin() + static_cast<long>(nul)));
+    for (const BeforeNulPath& path : paths) {
+        std::vector<char> out(3 * units.size() + 1, '\x55');
+        std::size_t taken = 12345;
+        char* end = path.function(bytes.data(), units.size(), out.data(), taken);
+        EXPECT_EQ(taken, nul) << path.name << ": " << context;
+        EXPECT_EQ(std::string(out.data(), end), expected) << path.name << ": " << context;
+        EXPECT_EQ(out.back(), '\x55') << path.name << " wrote past its room: " << context;
+    }
+}
+
+TEST(Utf16Text, EveryPathStopsAtTheFirstNulUnitAroundEveryBreak) {
+    for (const auto& piece : kBreaks) {
+        for (std::size_t before = 0; before <= 20; ++before) {
+            for (std::size_t after = 0; after <= 12; ++after) {
+                std::vector<char16_t> units(before, u'a');
+                for (const char16_t unit : piece)
+                    if (unit != 0) units.push_back(unit);
+                // A unit whose low byte is 0 is not a NUL unit.
+                for (std::size_t i = 0; i < after; ++i) units.push_back(i % 3 ? u'b' : u'\x0100');
+                const std::string context = "break " + std::to_string(piece[0]) + " after " +
+                                            std::to_string(before) + " units, " +
+                                            std::to_string(after) + " after it";
+                expect_every_before_nul_path(units, context + ", no NUL");
+                for (std::size_t nul = 0; nul < units.size(); ++nul) {
+                    std::vector<char16_t> cut = units;
+                    cut[nul] = 0;
+                    expect_every_before_nul_path(cut, context + ", NUL at " + std::to_string(nul));
+                }
+            }
+        }
+    }
+    std::mt19937 random(41);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<char16_t> units(random() % 70);
+        for (char16_t& unit : units) {
+            const unsigned pick = random() % 16;
+            unit = pick == 0   ? u'\0'
+                   : pick < 10 ? static_cast<char16_t>(1 + random() % 0x7F)
+                   : pick < 12 ? static_cast<char16_t>(0xD800 + random() % 0x800)
+                               : static_cast<char16_t>(random() % 0x10000);
+        }
+        expect_every_before_nul_path(units, "round " + std::to_string(round));
     }
 }
 

@@ -3,8 +3,13 @@
 // on the command line, the kind of an event in the summary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string_view>
+
 #include "logs/base/little_endian.h"
 #include "logs/base/security_id.h"
+#include "logs/base/text_at.h"
 #include "logs/event_record.h"
 #include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/control_escapes.h"
@@ -41,8 +46,9 @@ TEST(TextEncoding, ReadsEveryWindows1252ByteBackUnchanged) {
     EXPECT_EQ(utf8_to_cp1252(cp1252_to_utf8(all)), all);
 }
 
-// The converters copy eight ASCII bytes at a time: each case above, and each
-// Windows-1252 byte, within ASCII at every offset of a word and past it.
+// The converters copy ASCII eight or sixteen bytes at a time: each case
+// above, and each Windows-1252 byte, within ASCII at every offset of a block
+// and past it.
 TEST(TextEncoding, ConvertsTheSameWithinAsciiAtEveryOffset) {
     const std::string_view kCases[][2] = {
         {"\u00e9", "\xE9"}, {"\u20ac\u0178", "\x80\x9F"}, {"\U0001F600", "?"},
@@ -60,11 +66,46 @@ TEST(TextEncoding, ConvertsTheSameWithinAsciiAtEveryOffset) {
     }
     for (int b = 0x80; b < 256; ++b) {
         const std::string one(1, static_cast<char>(b));
-        for (std::size_t before = 0; before <= 17; ++before) {
+        for (std::size_t before = 0; before <= 33; ++before) {
             const std::string head(before, 'a');
             EXPECT_EQ(cp1252_to_utf8(head + one + head), head + cp1252_to_utf8(one) + head)
                 << "byte " << b << " after " << before;
         }
+    }
+}
+
+// A record's Windows-1252 text read up to its NUL in one pass, as finding the
+// NUL and converting what is before it give it: a NUL or a byte from 0x80 up
+// at every place of a block, one after the other, and random texts.
+TEST(TextEncoding, ReadsWindows1252UpToItsNulAsTheSearchThenTheConversion) {
+    const auto expect_same = [](const std::string& text, const std::string& context) {
+        const std::size_t nul = std::min(text.find('\0'), text.size());
+        std::string expected = "x=", out = "x=";
+        append_cp1252_as_utf8(std::string_view(text).substr(0, nul), expected);
+        EXPECT_EQ(append_cp1252_before_nul(text, out), nul) << context;
+        EXPECT_EQ(out, expected) << context;
+    };
+    const std::string_view kStops[] = {
+        std::string_view("\0", 1),    "\x80", "\xE9", "\xFF", std::string_view("\xE9\0", 2),
+        std::string_view("\0\xE9", 2)};
+    for (const std::string_view stop : kStops) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            for (const std::size_t after : {0u, 5u, 20u}) {
+                std::string text(at, 'a');
+                text += stop;
+                text.append(after, 'z');
+                expect_same(text, "byte " + std::to_string(static_cast<unsigned char>(stop[0])) +
+                                      " at " + std::to_string(at) + ", " + std::to_string(after) +
+                                      " after");
+            }
+        }
+    }
+    std::mt19937 random(12);
+    for (int i = 0; i < 5000; ++i) {
+        std::string text(random() % 50, 'a');
+        for (char& c : text)
+            if (random() % 8 == 0) c = static_cast<char>(random() % 256);
+        expect_same(text, "case " + std::to_string(i));
     }
 }
 
@@ -91,6 +132,53 @@ TEST(ControlEscapes, EscapeC0AndC1ControlsButTabAndLineEnds) {
     };
     for (const auto& c : cases) EXPECT_EQ(escape_controls(c.utf8), c.shown) << c.utf8;
     EXPECT_EQ(escape_controls(std::string("a\0b", 3)), "a\\x00b");
+}
+
+// The escapes as their rule states them, a byte at a time: what the blocks of
+// sixteen bytes must give at every place in a text.
+std::string escaped_bytewise(std::string_view utf8) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        auto byte = static_cast<unsigned char>(utf8[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < utf8.size() &&
+                        (static_cast<unsigned char>(utf8[at + 1]) & 0xE0) == 0x80;
+        if (c1) byte = static_cast<unsigned char>(utf8[++at]);
+        if (c1 || byte == 0x7F || (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n')) {
+            out += "\\x";
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0xF];
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
+TEST(ControlEscapes, EveryStopAtEveryPlaceOfALongText) {
+    const std::string_view kStops[] = {
+        "\x1B", "\t",       "\r\n",    std::string_view("\0", 1), "\x7F", "\xC2\x85", "\xC2\xA0",
+        "\xC2", "\xC3\xA9", "\x1F\x20"};
+    for (const std::string_view stop : kStops) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            std::string text(40, 'a');
+            text.insert(at, stop);
+            EXPECT_EQ(escape_controls(text), escaped_bytewise(text))
+                << "byte " << int(static_cast<unsigned char>(stop[0])) << " at " << at;
+        }
+    }
+    std::mt19937 random(11);
+    const char kOften[] = {'a', 'b', '\t', '\n', '\x01', '\x7f', '\xc2', '\x85', ' '};
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(random() % 70, '\0');
+        for (char& c : text)
+            c = random() % 4 == 0 ? static_cast<char>(random() % 256)
+                                  : kOften[random() % sizeof kOften];
+        // From every offset: the blocks start wherever a text does.
+        const std::string_view tail =
+            std::string_view(text).substr(std::min<std::size_t>(text.size(), i % 16));
+        ASSERT_EQ(escape_controls(tail), escaped_bytewise(tail)) << "case " << i;
+    }
 }
 
 TEST(IsoTime, ReadsTheFormsOfTheCommandLineAndRejectsTheRest) {

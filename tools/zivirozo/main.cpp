@@ -28,6 +28,7 @@ class Front final : public logs::SessionObserver {
           stream_(stdout),
           renderer_(logs::make_renderer(options.format, options.crlf, stream_)),
           progress_(stderr, !options.quiet && stderr_is_terminal() && !stdout_is_stderr_terminal()),
+          one_terminal_(stdout_is_stderr_terminal()),
           session_(options.run, *this, options.inputs.size()) {
         // Windows: a console on standard output gets the text as UTF-16.
         stream_.use_console(options.crlf && options.format == logs::OutputFormat::kText
@@ -85,8 +86,10 @@ class Front final : public logs::SessionObserver {
         if (end.all_left_out) {
             if (options_.format == logs::OutputFormat::kText)
                 renderer_->all_left_out(end.left_out);
-            else
+            else {
+                to_stderr();
                 logs::print_problem(stderr, logs::run_note(*end.all_left_out));
+            }
         }
         stream_.flush();
         // Whoever read the output has all they wanted (`zivirozo big.evtx | head`).
@@ -109,7 +112,7 @@ class Front final : public logs::SessionObserver {
 
     // The counts of an input, and its overview, when there are several.
     void input_ends(const logs::InputReport& report) override {
-        progress_.clear();
+        to_stderr();
         if (report.counts_line) say(report.name, *report.counts_line);
         if (report.summary && options_.run.summary)
             renderer_->summary(report.name, report.summary->rows(), logs::SummaryScope::kInput);
@@ -124,7 +127,7 @@ class Front final : public logs::SessionObserver {
 
     void problem(const logs::Problem& problem) override {
         if (problem.kind == logs::ProblemKind::kNote && options_.quiet) return;
-        progress_.clear();
+        to_stderr();
         logs::print_problem(stderr, problem);
     }
 
@@ -134,14 +137,23 @@ class Front final : public logs::SessionObserver {
 
     void note(std::string_view input, std::string_view what) {
         if (options_.quiet) return;
-        progress_.clear();
+        to_stderr();
         logs::print_problem(
             stderr, {logs::ProblemKind::kNote, std::string(input), {}, {}, std::string(what)});
     }
 
+    // Before a line on standard error: the progress bar goes, and where both
+    // streams show on one terminal the events gathered so far go out first,
+    // so that the line falls between whole lines of them.
+    void to_stderr() {
+        progress_.clear();
+        if (one_terminal_) stream_.flush();
+    }
+
     // A counts line; none once the output has been closed by its reader.
-    void say(std::string_view name, const std::string& counts_line) const {
+    void say(std::string_view name, const std::string& counts_line) {
         if (options_.quiet || stream_.closed()) return;
+        to_stderr();
         std::fprintf(stderr, "zivirozo: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
                      counts_line.c_str());
     }
@@ -150,6 +162,7 @@ class Front final : public logs::SessionObserver {
     OutputStream stream_;
     std::unique_ptr<logs::Renderer> renderer_;
     Progress progress_;
+    bool one_terminal_;  // standard output and standard error are one terminal
     logs::Session session_;
 };
 
@@ -177,8 +190,9 @@ int main(int argc, char** argv) {
 
     binary_stdout();
     if (options.filter) return run_json_filter(options);
-    static char buffer[1 << 16];
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    // The output stream is standard output's buffer: its blocks go straight
+    // to the file, not copied into the C library's buffer first.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     Front front(options);
     if (options.data) {
         front.decode_data(*options.data);

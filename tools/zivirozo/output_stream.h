@@ -2,6 +2,7 @@
 // on Windows writes to a console as UTF-16.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,16 +13,26 @@
 
 namespace zivirozo::cli {
 
-// An output stream that notices when writing fails (a full disk, a closed pipe).
+// The size of the blocks in which the output leaves: that of the buffer
+// standard output had before this stream took its place, so that the bytes
+// reach the file in the blocks they always did, and problems on standard
+// error fall between the same blocks when both go to one pipe.
+inline constexpr std::size_t kOutputBlock = std::size_t{1} << 16;
+
+// An output stream that notices when writing fails (a full disk, a closed
+// pipe). The renderers write a line at a time; the lines are gathered here
+// and leave a whole block at a time, without the C library's work per line.
 class OutputStream final : public logs::TextSink {
   public:
-    explicit OutputStream(std::FILE* file) : file_(file) {}
+    explicit OutputStream(std::FILE* file)
+        : file_(file), block_(std::make_unique<char[]>(kOutputBlock)) {}
     // When the stream is a console on Windows, the text, in `encoding`, goes
     // to it as UTF-16 from here on (windows/console.h); a no-op otherwise.
     void use_console(ConsoleEncoding encoding) {
         console_ = ConsoleOutput::for_stream(file_, encoding);
     }
     void write(std::string_view text) override;
+    // Sends what is gathered on to the file, and the file's buffer on.
     bool flush();
     bool failed() const { return !error_.empty(); }
     // The reader of a pipe went away (`head`): the run ends quietly.
@@ -29,10 +40,13 @@ class OutputStream final : public logs::TextSink {
     const std::string& error() const { return error_; }
 
   private:
+    void send(const char* bytes, std::size_t size);
     void fail(int error);
 
     std::FILE* file_;
     std::unique_ptr<ConsoleOutput> console_;
+    std::unique_ptr<char[]> block_;
+    std::size_t held_ = 0;  // bytes gathered in block_
     std::string error_;
     bool closed_ = false;
 };

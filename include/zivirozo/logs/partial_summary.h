@@ -177,6 +177,12 @@ class PartialSummary {
 std::uint64_t group_hash(std::string_view computer, std::string_view family,
                          const std::optional<std::string>& adapter, std::string_view kind);
 
+/// The compact form of rendered inputs, to send to the machine that joins them.
+std::string serialize_rendered(const std::vector<RenderedInput>& inputs);
+/// The rendered inputs serialize_rendered() gave `bytes` for. Throws
+/// std::invalid_argument for bytes that are not those.
+std::vector<RenderedInput> deserialize_rendered(std::string_view bytes);
+
 /// What render() gives, from the inputs' parts in the inputs' order and the
 /// names each input's duplicates were read before from.
 PartialOutput render_rendered(const std::vector<RenderedInput>& inputs,
