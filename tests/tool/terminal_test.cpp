@@ -125,6 +125,43 @@ TEST_F(TerminalTest, KeepsEveryLineOfOutputWhole) {
                                        << expected.substr(place, 160);
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at + 1));
+    if (at < text.size()) lines.push_back(text.substr(at));
+    return lines;
+}
+
+// Output and error on one terminal, with damage met midway through the log:
+// each problem's line falls between whole lines of output, after the events
+// read before it, not wherever a block of output happened to end.
+TEST_F(TerminalTest, PutsProblemsBetweenWholeLinesOfOutput) {
+    EventMix mix(3);
+    std::vector<LogEvent> events;
+    for (int i = 0; i < 20000; ++i) events.push_back(mix.next());
+    const WrittenLog log = write_log("damaged.evt", LogKind::kEvt, events);
+    std::string bytes = read_file(log.path);
+    bytes[log.record_offsets[12000]] = '\x7F';  // its length field
+    write_file(log.path, bytes);
+    const ToolRun piped = run({log.path});
+    ASSERT_EQ(piped.exit_code, 3) << piped.err;
+
+    const std::vector<std::string> out = lines_of(piped.out), err = lines_of(piped.err);
+    std::vector<std::string> shown_out, shown_err;
+    std::size_t out_before_first_problem = 0;
+    for (const std::string& line : lines_of(run_on_terminal({log.path}).out)) {
+        const bool is_problem = shown_err.size() < err.size() && line == err[shown_err.size()];
+        (is_problem ? shown_err : shown_out).push_back(line);
+        if (is_problem && shown_err.size() == 1) out_before_first_problem = shown_out.size();
+    }
+    EXPECT_EQ(shown_out, out);
+    EXPECT_EQ(shown_err, err);
+    EXPECT_GT(out_before_first_problem, 0u);
+    EXPECT_LT(out_before_first_problem, out.size());
+}
+
 TEST_F(TerminalTest, AsksForAFileRatherThanWaitingOnTheTerminal) {
     const ToolRun run = run_on_terminal({});
     EXPECT_EQ(run.exit_code, 2);

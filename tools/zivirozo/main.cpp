@@ -28,6 +28,7 @@ class Front final : public logs::SessionObserver {
           stream_(stdout),
           renderer_(logs::make_renderer(options.format, options.crlf, stream_)),
           progress_(stderr, !options.quiet && stderr_is_terminal() && !stdout_is_stderr_terminal()),
+          one_terminal_(stdout_is_stderr_terminal()),
           session_(options.run, *this, options.inputs.size()) {
         // Windows: a console on standard output gets the text as UTF-16.
         stream_.use_console(options.crlf && options.format == logs::OutputFormat::kText
@@ -85,8 +86,10 @@ class Front final : public logs::SessionObserver {
         if (end.all_left_out) {
             if (options_.format == logs::OutputFormat::kText)
                 renderer_->all_left_out(end.left_out);
-            else
+            else {
+                to_stderr();
                 logs::print_problem(stderr, logs::run_note(*end.all_left_out));
+            }
         }
         stream_.flush();
         // Whoever read the output has all they wanted (`zivirozo big.evtx | head`).
@@ -109,7 +112,7 @@ class Front final : public logs::SessionObserver {
 
     // The counts of an input, and its overview, when there are several.
     void input_ends(const logs::InputReport& report) override {
-        progress_.clear();
+        to_stderr();
         if (report.counts_line) say(report.name, *report.counts_line);
         if (report.summary && options_.run.summary)
             renderer_->summary(report.name, report.summary->rows(), logs::SummaryScope::kInput);
@@ -122,9 +125,38 @@ class Front final : public logs::SessionObserver {
             renderer_->decoded(event.record, event.text);
     }
 
+    // The events written on the threads that read them, each thread with a
+    // renderer of its own; their text comes back in order to write_text().
+    class Writer final : public logs::EventWriter, private logs::TextSink {
+      public:
+        Writer(const Options& options)
+            : events_(options.events),
+              renderer_(logs::make_renderer(options.format, options.crlf, *this)) {}
+        void write(const logs::RunEvent& event, std::string& out) override {
+            out_ = &out;
+            if (!event.decoded)
+                renderer_->not_decoded(event.record);
+            else if (events_)
+                renderer_->decoded(event.record, event.text);
+        }
+
+      private:
+        void write(std::string_view text) override { out_->append(text); }
+
+        bool events_;
+        std::unique_ptr<logs::Renderer> renderer_;
+        std::string* out_ = nullptr;
+    };
+
+    std::unique_ptr<logs::EventWriter> event_writer() override {
+        return std::make_unique<Writer>(options_);
+    }
+
+    void write_text(std::string_view text) override { stream_.write(text); }
+
     void problem(const logs::Problem& problem) override {
         if (problem.kind == logs::ProblemKind::kNote && options_.quiet) return;
-        progress_.clear();
+        to_stderr();
         logs::print_problem(stderr, problem);
     }
 
@@ -134,14 +166,23 @@ class Front final : public logs::SessionObserver {
 
     void note(std::string_view input, std::string_view what) {
         if (options_.quiet) return;
-        progress_.clear();
+        to_stderr();
         logs::print_problem(
             stderr, {logs::ProblemKind::kNote, std::string(input), {}, {}, std::string(what)});
     }
 
+    // Before a line on standard error: the progress bar goes, and where both
+    // streams show on one terminal the events gathered so far go out first,
+    // so that the line falls between whole lines of them.
+    void to_stderr() {
+        progress_.clear();
+        if (one_terminal_) stream_.flush();
+    }
+
     // A counts line; none once the output has been closed by its reader.
-    void say(std::string_view name, const std::string& counts_line) const {
+    void say(std::string_view name, const std::string& counts_line) {
         if (options_.quiet || stream_.closed()) return;
+        to_stderr();
         std::fprintf(stderr, "zivirozo: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
                      counts_line.c_str());
     }
@@ -150,6 +191,7 @@ class Front final : public logs::SessionObserver {
     OutputStream stream_;
     std::unique_ptr<logs::Renderer> renderer_;
     Progress progress_;
+    bool one_terminal_;  // standard output and standard error are one terminal
     logs::Session session_;
 };
 
