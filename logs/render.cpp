@@ -64,6 +64,17 @@ class TimeText {
 
     // Written at `out`, which has kRoom bytes; the end.
     char* write(char* out, std::int64_t seconds, bool iso) {
+        // Within the minute of the last time: its text and zone in one copy
+        // of the whole slot, the seconds' digits put over it.
+        // (Past kFar the difference could overflow.)
+        if (last_ && iso == last_iso_ && seconds <= kFar && seconds >= last_minute_ &&
+            seconds - last_minute_ < 60) {
+            const auto second = static_cast<unsigned>(seconds - last_minute_);
+            std::memcpy(out, last_clock_, sizeof last_clock_);
+            out[kClock - 2] = static_cast<char>('0' + second / 10);
+            out[kClock - 1] = static_cast<char>('0' + second % 10);
+            return out + kClock + zone(iso).size();
+        }
         char text[kClock];
         if (!clock(seconds, iso, text)) {
             const std::string far = format_time(seconds, iso);
@@ -84,6 +95,9 @@ class TimeText {
   private:
     // "2024-03-01T08:09:13" or "2024-03-01 08:09:13", before the zone.
     static constexpr std::size_t kClock = 19;
+    // Far past the years of four digits, and away from the ends of the type,
+    // where the divisions and differences below could overflow.
+    static constexpr std::int64_t kFar = std::int64_t{1} << 50;
 
     static std::string_view zone(bool iso) { return iso ? "Z" : " UTC"; }
 
@@ -91,9 +105,6 @@ class TimeText {
     // writes in full.
     bool clock(std::int64_t seconds, bool iso, char (&text)[kClock]) {
         constexpr std::int64_t kDay = 86400;
-        // Far past the years of four digits, and away from the ends of the
-        // type, where the division below could overflow.
-        constexpr std::int64_t kFar = std::int64_t{1} << 50;
         if (seconds < -kFar || seconds > kFar) return false;
         // A record's two times are most often the same second, and a log's
         // records come many to a minute: within the minute of the last time
@@ -131,6 +142,7 @@ class TimeText {
                                     static_cast<char>('0' + second % 10)};
         std::memcpy(text, clock, kClock);
         std::memcpy(last_clock_, clock, kClock);
+        zone(iso).copy(last_clock_ + kClock, sizeof last_clock_ - kClock);
         last_ = true;
         last_minute_ = seconds - second;
         last_iso_ = iso;
@@ -156,11 +168,13 @@ class TimeText {
     std::int64_t day_ = 0;
     bool four_digits_ = false;
     char date_[8] = {};
-    // The minute of the last time clock() worked out, and that time's text.
+    // The minute of the last time clock() worked out, and that time's text
+    // with its zone, in a slot of 24 bytes (within kRoom) copied whole.
     bool last_ = false;
     std::int64_t last_minute_ = 0;
     bool last_iso_ = false;
-    char last_clock_[kClock] = {};
+    char last_clock_[24] = {};
+    static_assert(sizeof last_clock_ >= kClock + 4 && sizeof last_clock_ <= kRoom);
 };
 
 // "00" to "FF": the event ID's hex in the header, a byte at a time.
@@ -333,7 +347,8 @@ class TextRenderer : public Renderer {
 
 // Each event and summary row is written member by member, in the order of
 // the field tables (fields.h), into one line buffer that lives as long as the
-// renderer, and leaves in one write.
+// renderer, and leaves in one write; an event straight into the sink's room
+// where the sink lends one.
 class JsonRenderer : public Renderer {
   public:
     JsonRenderer(bool exact, TextSink& stream) : exact_(exact), stream_(stream) {}
@@ -406,8 +421,11 @@ class JsonRenderer : public Renderer {
             ((room += field_room<I>(values)), ...);
         }
         (std::make_index_sequence<kEventFieldCount>{});
-        if (line_.size() < room) line_.resize(room);  // grown only: its room is reused
-        char* const start = line_.data();
+        // Into the sink's own room where it lends one, else into the line
+        // buffer, which is grown only so that its room is reused.
+        char* lent = stream_.room(room);
+        if (!lent && line_.size() < room) line_.resize(room);
+        char* const start = lent ? lent : line_.data();
         char* at = start;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             ((at = write_field<I>(at, values)), ...);
@@ -419,7 +437,11 @@ class JsonRenderer : public Renderer {
             *start = '{';
         *at++ = '}';
         *at++ = '\n';
-        stream_.write(std::string_view(start, static_cast<std::size_t>(at - start)));
+        const auto size = static_cast<std::size_t>(at - start);
+        if (lent)
+            stream_.commit(size);
+        else
+            stream_.write(std::string_view(start, size));
     }
 
     // The most bytes field I's member takes.
