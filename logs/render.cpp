@@ -64,17 +64,6 @@ class TimeText {
 
     // Written at `out`, which has kRoom bytes; the end.
     char* write(char* out, std::int64_t seconds, bool iso) {
-        // Within the minute of the last time: its text and zone in one copy
-        // of the whole slot, the seconds' digits put over it.
-        // (Past kFar the difference could overflow.)
-        if (last_ && iso == last_iso_ && seconds <= kFar && seconds >= last_minute_ &&
-            seconds - last_minute_ < 60) {
-            const auto second = static_cast<unsigned>(seconds - last_minute_);
-            std::memcpy(out, last_clock_, sizeof last_clock_);
-            out[kClock - 2] = static_cast<char>('0' + second / 10);
-            out[kClock - 1] = static_cast<char>('0' + second % 10);
-            return out + kClock + zone(iso).size();
-        }
         char text[kClock];
         if (!clock(seconds, iso, text)) {
             const std::string far = format_time(seconds, iso);
@@ -95,9 +84,6 @@ class TimeText {
   private:
     // "2024-03-01T08:09:13" or "2024-03-01 08:09:13", before the zone.
     static constexpr std::size_t kClock = 19;
-    // Far past the years of four digits, and away from the ends of the type,
-    // where the divisions and differences below could overflow.
-    static constexpr std::int64_t kFar = std::int64_t{1} << 50;
 
     static std::string_view zone(bool iso) { return iso ? "Z" : " UTC"; }
 
@@ -105,6 +91,9 @@ class TimeText {
     // writes in full.
     bool clock(std::int64_t seconds, bool iso, char (&text)[kClock]) {
         constexpr std::int64_t kDay = 86400;
+        // Far past the years of four digits, and away from the ends of the
+        // type, where the division below could overflow.
+        constexpr std::int64_t kFar = std::int64_t{1} << 50;
         if (seconds < -kFar || seconds > kFar) return false;
         // A record's two times are most often the same second, and a log's
         // records come many to a minute: within the minute of the last time
@@ -142,7 +131,6 @@ class TimeText {
                                     static_cast<char>('0' + second % 10)};
         std::memcpy(text, clock, kClock);
         std::memcpy(last_clock_, clock, kClock);
-        zone(iso).copy(last_clock_ + kClock, sizeof last_clock_ - kClock);
         last_ = true;
         last_minute_ = seconds - second;
         last_iso_ = iso;
@@ -168,13 +156,11 @@ class TimeText {
     std::int64_t day_ = 0;
     bool four_digits_ = false;
     char date_[8] = {};
-    // The minute of the last time clock() worked out, and that time's text
-    // with its zone, in a slot of 24 bytes (within kRoom) copied whole.
+    // The minute of the last time clock() worked out, and that time's text.
     bool last_ = false;
     std::int64_t last_minute_ = 0;
     bool last_iso_ = false;
-    char last_clock_[24] = {};
-    static_assert(sizeof last_clock_ >= kClock + 4 && sizeof last_clock_ <= kRoom);
+    char last_clock_[kClock] = {};
 };
 
 // "00" to "FF": the event ID's hex in the header, a byte at a time.
@@ -483,6 +469,8 @@ class JsonRenderer : public Renderer {
         const FieldValue value = kEventFieldValues[I](values);
         if constexpr (field.field == EventField::kFile) {
             return copy(at, file_json_);
+        } else if constexpr (field.field == EventField::kComputer) {
+            return computer_.write(at, value.text);
         } else if constexpr (field.type == FieldType::kText) {
             return write_json_string(at, value.text);
         } else if constexpr (field.type == FieldType::kInteger) {
@@ -514,6 +502,25 @@ class JsonRenderer : public Renderer {
         std::memcpy(at, text.data(), text.size());
         return at + text.size();
     }
+
+    // A log's records most often name the computer the record before named:
+    // that one's JSON is kept and copied.
+    class LastString {
+      public:
+        // `text` as write_json_string() writes it, with its room.
+        char* write(char* at, std::string_view text) {
+            if (text != text_) {
+                text_ = text;
+                json_.resize(json_string_room(text.size()));
+                json_.resize(
+                    static_cast<std::size_t>(write_json_string(json_.data(), text) - json_.data()));
+            }
+            return copy(at, json_);
+        }
+
+      private:
+        std::string text_, json_ = "\"\"";
+    };
 
     // Every record of an input names the same file: it is escaped once.
     const std::string& file_json(std::string_view file) {
@@ -581,6 +588,7 @@ class JsonRenderer : public Renderer {
     // Kept from line to line, so that their room is reused.
     std::string line_, kind_;
     std::string file_, file_json_;
+    LastString computer_;
     TimeText times_;
 };
 

@@ -130,6 +130,28 @@ TEST(JsonFields, EachRecordHasTheMembersTheTableGivesItInItsOrder) {
     }
 }
 
+// A renderer keeps the JSON of the computer the record before named: each
+// line, after whatever came before it, is the one a new renderer writes.
+TEST(JsonFields, EachLineIsTheSameAfterAnyLineBeforeIt) {
+    const std::string computers[] = {"SRV-A", "SRV-A",     "SRV-\"B\"",           "",
+                                     "SRV-A", "SRV-\"B\"", std::string(300, 'c'), "SRV-A\x01",
+                                     "SRV-A", ""};
+    StringSink sink;
+    const auto renderer = make_renderer(OutputFormat::kJson, false, sink);
+    for (const std::string& computer : computers) {
+        LogEvent event;
+        event.source = "disk";
+        event.computer = computer;
+        const RecordView record{"a.evtx", event, false, {}, {}, nullptr};
+        sink.text().clear();
+        renderer->not_decoded(record);
+        StringSink fresh;
+        make_renderer(OutputFormat::kJson, false, fresh)->not_decoded(record);
+        EXPECT_EQ(sink.text(), fresh.text()) << computer;
+        EXPECT_EQ(nlohmann::json::parse(sink.text())["computer"], computer);
+    }
+}
+
 TEST(JsonFields, SummaryRowsHaveTheTablesMembers) {
     Summary summary;
     summary.add("SRV-A", "Halvoren", std::nullopt, "Loop Down", 100);
