@@ -260,9 +260,53 @@ def test_a_worker_killed_during_the_shuffle_changes_nothing(logs, client):
     victim = sorted(pids)[0]
     assert not all(future.done() for future in futures)
     os.kill(pids[victim], signal.SIGKILL)
-    out, messages, code = rendered.finish(client.gather(futures))
-    assert (out, as_tool_says(messages), code) == expected
+    written = []
+    messages, code = rendered.write(futures, written.append)
+    assert (b"".join(written), as_tool_says(messages), code) == expected
     assert pids[victim] not in client.run(os.getpid).values()
+
+
+@pytest.mark.parametrize("arrivals", [
+    [0, 1, 2, 3],
+    [3, 2, 1, 0],
+    [1, 3, 0, 2],
+    [2, 0, 1, 4, 3],
+])
+def test_sections_are_written_in_order_as_soon_as_those_before_them(arrivals):
+    written, seen = [], []
+
+    def arrived():
+        for at in arrivals:
+            yield at, f"s{at}"
+            seen.append(len(written))
+
+    fleet._in_order(arrived(), written.append)
+    assert written == [f"s{at}" for at in range(len(arrivals))]
+    # After each arrival, every place before the first still missing is out.
+    for count, written_then in zip(range(1, len(arrivals) + 1), seen):
+        came = set(arrivals[:count])
+        assert written_then == next(at for at in range(len(arrivals) + 1) if at not in came)
+
+
+def test_sections_of_a_place_that_never_came_are_an_error():
+    with pytest.raises(ValueError, match="place 1 never came"):
+        fleet._in_order(iter([(0, "a"), (2, "c")]), [].append)
+
+
+def test_each_render_piece_receives_its_own_decisions_alone(recurring, client):
+    tasks = fleet.Tasks()
+    heads, reads = fleet._pieces(tasks, fleet.list_inputs(recurring)[0], zivirozo._options(), 0,
+                                 2, 2, range_chunks=3)
+    decided = fleet._decisions(tasks, reads, 2)
+    own = fleet._per_piece(tasks, decided, len(heads))
+    whole = client.gather(client.compute(tasks.delayed(decided)))
+    pieces = [client.gather(client.compute(tasks.delayed(keys))) for keys in own]
+    assert len(pieces) == len(heads) > 40
+    for rpiece, rows in enumerate(pieces):
+        assert all((part["rpiece"] == rpiece).all() for part in rows)
+    # Nothing lost: every partition's rows reach the piece they are for.
+    for at, part in enumerate(whole):
+        assert sum(len(rows[at]) for rows in pieces) == len(part) > 0
 
 
 def _task_states(dask_scheduler):
