@@ -58,6 +58,13 @@ KEY_BUCKETS = 16384
 # The keys a partition's task decides at a time (in ranges of their hash):
 # its memory is that of so many keys, whatever the partition holds.
 DECIDE_KEYS = 2**17
+# A partition's buckets are decided in groups of reading tasks of about
+# GROUP_MB MiB of input, one group after the other, each given the keys the
+# ones before had: a worker frees its buckets of keys as each group is
+# decided, where it kept them all until the last reading task was done.
+# At most CHAIN_GROUPS groups: each step sorts the keys seen so far again.
+GROUP_MB = 2048
+CHAIN_GROUPS = 16
 
 # The columns of read_events(), as to_pandas() has them: the members of the
 # tool's JSON events, and their dtypes.
@@ -315,8 +322,8 @@ def partitions_for(items, slots, task_size=None):
 
 def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=None,
             events=False):
-    """(the keys of the render pieces' heads in the inputs' order; the keys of
-    the reads that hold keys, a head first):
+    """(the keys of the render pieces' heads in the inputs' order; the reads
+    that hold keys, a head first, as (key, render piece, input bytes)):
     small inputs read in batches of about `task_size` bytes (with `events`,
     one input a piece, kept whole with its event lines), a large local .evtx
     in ranges of `range_chunks` chunks (default: about `task_size` bytes; 0:
@@ -328,16 +335,16 @@ def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=N
 
     def batch_of(batch):
         read = tasks.add(_read_batch_keys, batch, options, len(heads), partitions)
+        reads.append((read, len(heads), sum(item.size or 0 for item in batch)))
         heads.append(tasks.add(_shuffle_bucket, read, 0))
-        reads.append(read)
 
     batch, batch_size = [], 0
     for item in items:
         ranges = plans.get(item.position)
         if events:
             read = tasks.add(_read_whole_keys, item, item.position, options, len(heads), partitions)
+            reads.append((read, len(heads), item.size or 0))
             heads.append(tasks.add(_shuffle_bucket, read, 0))
-            reads.append(read)
             continue
         if ranges:
             if batch:
@@ -347,12 +354,13 @@ def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=N
             read = [tasks.add(_read_range_keys, item, first, count, index, len(ranges), options,
                               rpiece, partitions)
                     for index, (first, count) in enumerate(ranges)]
-            reads.extend(read)
+            reads.extend((one, rpiece, count * CHUNK_BYTES)
+                         for one, (_, count) in zip(read, ranges))
             range_heads = [tasks.add(_shuffle_bucket, one, 0) for one in read]
             joined = tasks.add(_head_keys, _tree(tasks, range_heads, options, fan_in), rpiece,
                                partitions)
             heads.append(tasks.add(_shuffle_bucket, joined, 0))
-            reads.append(joined)
+            reads.append((joined, rpiece, 0))
             continue
         batch.append(item)
         batch_size += item.size or 0
@@ -364,24 +372,55 @@ def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=N
     return heads, reads
 
 
+def _groups(reads):
+    """The reads in consecutive groups of about GROUP_MB MiB of input (larger,
+    for no more than about CHAIN_GROUPS of them), a render piece's reads in
+    one; and the group of each render piece."""
+    total = sum(size for _, _, size in reads)
+    most = max(GROUP_MB * 2**20, -(-total // CHAIN_GROUPS), 1)
+    groups, group_of, size = [[]], [], 0
+    for read, rpiece, bytes_read in reads:
+        if size >= most and rpiece != groups[-1][-1][1]:
+            groups.append([])
+            size = 0
+        groups[-1].append((read, rpiece, bytes_read))
+        size += bytes_read
+        if rpiece == len(group_of):
+            group_of.append(len(groups) - 1)
+    return [[read for read, _, _ in group] for group in groups], group_of
+
+
 def _decisions(tasks, reads, partitions, events=False):
-    """The keys of each partition's decisions (by render piece): the
-    partition's bucket of every reading task joined and decided in one task.
-    A single partition takes the reading tasks' results whole, where they
-    hold a head besides: a task less for each, and one round less."""
-    if partitions == 1 and not events:
-        return [tasks.add(_decide.decide_by_piece, reads, events, 1, DECIDE_KEYS)]
-    return [tasks.add(_decide.decide_by_piece, [tasks.add(_shuffle_bucket, read, 1 + at)
-                                                for read in reads], events, None, DECIDE_KEYS)
-            for at in range(partitions)]
+    """(The keys of each partition's decisions (by render piece) of each
+    group of reading tasks, the group of each render piece): each group's
+    bucket of the partition from every reading task of the group, decided in
+    one task given the keys of the groups before. A single partition takes
+    the reading tasks' results whole, where they hold a head besides: a task
+    less for each, and one round less."""
+    groups, group_of = _groups(reads)
+    decided = []
+    for at in range(partitions):
+        seen, steps = None, []
+        for group in groups:
+            if partitions == 1 and not events:
+                step = tasks.add(_decide.decide_step, seen, group, events, 1, DECIDE_KEYS)
+            else:
+                step = tasks.add(_decide.decide_step, seen,
+                                 [tasks.add(_shuffle_bucket, read, 1 + at) for read in group],
+                                 events, None, DECIDE_KEYS)
+            steps.append(tasks.add(_shuffle_bucket, step, 0))
+            seen = tasks.add(_shuffle_bucket, step, 1)
+        decided.append(steps)
+    return decided, group_of
 
 
-def _per_piece(tasks, decided, pieces):
-    """Each render piece's own rows of every partition's decisions: a task a
-    piece and partition, run where the partition's decisions are, so that
-    what travels to a piece is its own inputs' decisions alone."""
-    return [[tasks.add(_shuffle_rows, part, rpiece) for part in decided]
-            for rpiece in range(pieces)]
+def _per_piece(tasks, decisions):
+    """Each render piece's own rows of every partition's decisions of its
+    group: a task a piece and partition, run where those decisions are, so
+    that what travels to a piece is its own inputs' decisions alone."""
+    decided, group_of = decisions
+    return [[tasks.add(_shuffle_rows, steps[group], rpiece) for steps in decided]
+            for rpiece, group in enumerate(group_of)]
 
 
 def _shuffle_rows(part, rpiece):
@@ -544,7 +583,7 @@ def rendered_graph(items, options, filters, json, quiet, task_size, fan_in, rang
     decided in `partitions` partitions; its finish() joins them in order."""
     tasks = Tasks()
     heads, reads = _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks)
-    decided = _per_piece(tasks, _decisions(tasks, reads, partitions), len(heads))
+    decided = _per_piece(tasks, _decisions(tasks, reads, partitions))
     return _rendered(tasks, heads, decided, items, json, quiet, filters)
 
 
@@ -644,8 +683,7 @@ def _event_graph(items, options, fan_in, partitions):
     the keys of each one's own decisions from every partition)."""
     tasks = Tasks()
     heads, reads = _pieces(tasks, items, options, 0, fan_in, partitions, events=True)
-    return tasks, heads, _per_piece(tasks, _decisions(tasks, reads, partitions, events=True),
-                                    len(heads))
+    return tasks, heads, _per_piece(tasks, _decisions(tasks, reads, partitions, events=True))
 
 
 @_run_keywords(leave_out=_NOT_ON_A_FLEET, jobs=0)
