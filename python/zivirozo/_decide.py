@@ -92,38 +92,41 @@ def decide_by_piece(parts, events=False, member=None, most=None):
     ranges of their hash of about that many keys, one range after the other:
     every reading of a key falls in the same range, and the task's own
     memory is one range's work, however many keys the partition has."""
-    return _decide_parts(parts, events, member, most)[0]
+    return _decide_parts(parts, events, member, most, False)[0]
 
 
-def decide_step(earlier, parts, events=False, member=None, most=None):
+def decide_step(earlier, parts, events=False, member=None, most=None, more=True):
     """One group of a partition's buckets decided, the groups in the inputs'
     order one after the other: (the group's decisions, as decide_by_piece()
     gives them; the keys seen so far, each at its first reading, for the
-    next group). `earlier` is the step before's keys, or None for the first:
-    a key read there is a duplicate here. The buckets of a group are freed
-    once it is decided, where the whole partition's waited for its last."""
+    next group, or None without `more` groups). `earlier` is the step
+    before's keys, or None for the first: a key read there is a duplicate
+    here. The buckets of a group are freed once it is decided, where the
+    whole partition's waited for its last."""
     if member is not None:
         parts = [part[member] for part in parts]
-    return _decide_parts(parts if earlier is None else [earlier, *parts], events, None, most)
+    return _decide_parts(parts if earlier is None else [earlier, *parts], events, None, most, more)
 
 
-def _decide_parts(parts, events, member, most):
+def _decide_parts(parts, events, member, most, more):
     if member is not None:
         parts = [part[member] for part in parts]
     keys = sum(len(part["hash"]) for part in parts)
     ranges = min(2**16 - 1, -(-keys // most)) if most else 1
     if ranges <= 1:
-        decided, seen = decide(joined(parts), events)
+        decided, seen = decide(joined(parts), events, more)
     else:
         # Bits of the whole key's hash above those that chose the partition.
         shares = [((_mixed(part) >> numpy.uint64(40)) % numpy.uint64(ranges)).astype("uint16")
                   for part in parts]
         done = [decide(joined([_rows(part, share == at) for part, share in zip(parts, shares)]),
-                       events)
+                       events, more)
                 for at in range(ranges)]
         decided = numpy.concatenate([one for one, _ in done])
-        seen = {name: numpy.concatenate([one[name] for _, one in done]) for name in done[0][1]}
-    seen["earlier"] = True
+        seen = {name: numpy.concatenate([one[name] for _, one in done])
+                for name in done[0][1]} if more else None
+    if seen is not None:
+        seen["earlier"] = True
     return decided[numpy.argsort(decided["rpiece"], kind="stable")], seen
 
 
@@ -187,18 +190,21 @@ def _runs(*columns):
     return numpy.flatnonzero(new)
 
 
-def decide(column, events=False):
+def decide(column, events=False, keep=True):
     """(The decisions of one partition of keys (joined() columns): every
     occurrence of a key is here, or was before it among the `earlier` rows,
-    so the first by (input, order) is first over all the inputs; the rows
-    of each key's first reading.) (A row read again inside a piece has the
-    highest order, after the piece's own first reading of it; the earlier
-    rows are of inputs before these, and decided already.)"""
+    so the first by (input, order) is first over all the inputs; with
+    `keep`, the rows of each key's first reading, else None.) (A row read
+    again inside a piece has the highest order, after the piece's own first
+    reading of it; the earlier rows are of inputs before these, and decided
+    already.)"""
     if not len(column["hash"]):
-        return empty(), {name: values for name, values in column.items() if name != "earlier"}
+        return empty(), ({name: values for name, values in column.items() if name != "earlier"}
+                         if keep else None)
     at, starts = _first_reading(column)
     winner = at[starts]
-    seen = {name: values[winner] for name, values in column.items() if name != "earlier"}
+    seen = ({name: values[winner] for name, values in column.items() if name != "earlier"}
+            if keep else None)
     loser = at[~starts]
     origin = winner[numpy.cumsum(starts) - 1][~starts]
     winner = winner[~column["earlier"][winner]]

@@ -401,13 +401,14 @@ def _decisions(tasks, reads, partitions, events=False):
     decided = []
     for at in range(partitions):
         seen, steps = None, []
-        for group in groups:
+        for number, group in enumerate(groups):
+            more = number + 1 < len(groups)
             if partitions == 1 and not events:
-                step = tasks.add(_decide.decide_step, seen, group, events, 1, DECIDE_KEYS)
+                step = tasks.add(_decide.decide_step, seen, group, events, 1, DECIDE_KEYS, more)
             else:
                 step = tasks.add(_decide.decide_step, seen,
                                  [tasks.add(_shuffle_bucket, read, 1 + at) for read in group],
-                                 events, None, DECIDE_KEYS)
+                                 events, None, DECIDE_KEYS, more)
             steps.append(tasks.add(_shuffle_bucket, step, 0))
             seen = tasks.add(_shuffle_bucket, step, 1)
         decided.append(steps)

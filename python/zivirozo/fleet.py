@@ -116,6 +116,23 @@ def _show_progress(futures):
     StderrBar(futures, complete=True)
 
 
+def _writer():
+    """What writes standard output as the sections come: where the progress
+    bar is drawn on the same terminal, its line is cleared first (it is drawn
+    again at its next step)."""
+    out = sys.stdout.buffer
+    if not (sys.stderr.isatty() and sys.stdout.isatty()):
+        return out.write
+
+    def write(data):
+        sys.stderr.write("\33[2K\r")
+        sys.stderr.flush()
+        out.write(data)
+        out.flush()
+
+    return write
+
+
 def _write_events(client, slots, items, options, directory, rendered_args, write):
     """Reads the inputs with their event lines, writes each input's kept events
     as its partition is done (each released once written), then the summary
@@ -188,7 +205,7 @@ def main(argv=None):
     rendered_args = (args.format == "json", args.quiet, options.filters)
     # Standard output is written as the inputs' sections come, in order.
     sys.stdout.flush()
-    write = sys.stdout.buffer.write
+    write = _writer()
     try:
         if args.events:
             messages, code = _write_events(client, slots, items, options, args.events,
