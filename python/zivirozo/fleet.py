@@ -125,6 +125,8 @@ def _writer():
         return out.write
 
     def write(data):
+        if not data:
+            return
         sys.stderr.write("\33[2K\r")
         sys.stderr.flush()
         out.write(data)
