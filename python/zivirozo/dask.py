@@ -322,7 +322,8 @@ def partitions_for(items, slots, task_size=None):
 
 def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=None,
             events=False):
-    """(the keys of the render pieces' heads in the inputs' order; the reads
+    """(the keys of the render pieces' heads (or the tasks that take them out
+    of their reads' results) in the inputs' order; the reads
     that hold keys, a head first, as (key, render piece, input bytes)):
     small inputs read in batches of about `task_size` bytes (with `events`,
     one input a piece, kept whole with its event lines), a large local .evtx
@@ -333,10 +334,19 @@ def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=N
     plans = _plans(items, per_range)
     heads, reads = [], []
 
+    def head_of(read):
+        # A single partition's steps take the reads whole, so that the keys
+        # stay until their group is decided anyway, and the pieces are
+        # rendered right after: the head is taken out inside the task that
+        # renders it, a task less each.
+        if partitions == 1 and not events:
+            return (_shuffle_bucket, read, 0)
+        return tasks.add(_shuffle_bucket, read, 0)
+
     def batch_of(batch):
         read = tasks.add(_read_batch_keys, batch, options, len(heads), partitions)
         reads.append((read, len(heads), sum(item.size or 0 for item in batch)))
-        heads.append(tasks.add(_shuffle_bucket, read, 0))
+        heads.append(head_of(read))
 
     batch, batch_size = [], 0
     for item in items:
@@ -344,7 +354,7 @@ def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=N
         if events:
             read = tasks.add(_read_whole_keys, item, item.position, options, len(heads), partitions)
             reads.append((read, len(heads), item.size or 0))
-            heads.append(tasks.add(_shuffle_bucket, read, 0))
+            heads.append(head_of(read))
             continue
         if ranges:
             if batch:
@@ -359,7 +369,7 @@ def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=N
             range_heads = [tasks.add(_shuffle_bucket, one, 0) for one in read]
             joined = tasks.add(_head_keys, _tree(tasks, range_heads, options, fan_in), rpiece,
                                partitions)
-            heads.append(tasks.add(_shuffle_bucket, joined, 0))
+            heads.append(head_of(joined))
             reads.append((joined, rpiece, 0))
             continue
         batch.append(item)
