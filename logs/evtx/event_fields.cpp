@@ -52,11 +52,17 @@ const Value* single_value(const Scope& scope, const Pieces& pieces) {
     return scope.value(pieces[0]);
 }
 
-std::uint64_t number_of(const Scope& scope, const Pieces* pieces) {
+// The number of pieces that are not one integer value, read from their text.
+// Kept out of line: its string would weigh on every record's fast path.
+[[gnu::noinline]] std::uint64_t number_of_pieces_text(const Scope& scope, const Pieces& pieces) {
+    return number_of_text(text_of(scope, pieces));
+}
+
+inline std::uint64_t number_of(const Scope& scope, const Pieces* pieces) {
     if (!pieces) return 0;
     if (const Value* v = single_value(scope, *pieces))
         if (const auto number = value_number(v->type, scope.bytes(*v))) return *number;
-    return number_of_text(text_of(scope, *pieces));
+    return number_of_pieces_text(scope, *pieces);
 }
 
 // The seconds, and in `ticks` what the time holds under a second.
