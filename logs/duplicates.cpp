@@ -148,6 +148,15 @@ std::optional<std::uint32_t> DuplicateIndex::seen_before(const LogEvent& event) 
     return seen_before(lookup(event));
 }
 
+void DuplicateIndex::prefetch(const Lookup& lookup) const {
+#if defined(__GNUC__) || defined(__clang__)
+    if (impl_ && !impl_->slots_.empty())
+        __builtin_prefetch(&impl_->slots_[slot_of(lookup.hash, impl_->slots_.size() - 1)]);
+#else
+    (void)lookup;
+#endif
+}
+
 DuplicateIndex::Lookup DuplicateIndex::lookup(const LogEvent& event) const {
     // The index's own key: its names and data held by a hash eight bytes at
     // a time, as unlikely to meet another's as FNV-1a's and several times as
@@ -160,10 +169,7 @@ DuplicateIndex::Lookup DuplicateIndex::lookup(const LogEvent& event) const {
                   static_cast<std::uint32_t>(event.record_number), event.event_id},
                  0};
     found.hash = key_hash(found.key);
-#if defined(__GNUC__) || defined(__clang__)
-    if (impl_ && !impl_->slots_.empty())
-        __builtin_prefetch(&impl_->slots_[slot_of(found.hash, impl_->slots_.size() - 1)]);
-#endif
+    prefetch(found);
     return found;
 }
 

@@ -110,6 +110,17 @@ struct Run::Impl final : RecordSink {
     void count_unknown_source(std::string_view source);
     bool decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered,
                 bool by_hand);
+    // With an observer's event_writer(): a stage that decodes and writes the
+    // records on their reading thread.
+    std::unique_ptr<RecordStage> record_stage() override;
+    // What a record makes before anything of the records before it counts,
+    // and the stage that works it out on a reading thread.
+    struct Verdict;
+    class Stage;
+    Verdict judge(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool by_hand,
+                  const DuplicateIndex& keys, Bytes& record, std::string& text,
+                  std::optional<std::string>& adapter) const;
+    bool settle(const Verdict& verdict, std::string_view source);
 
     RunOptions options_;
     RunObserver& observer_;
@@ -327,71 +338,239 @@ std::string_view Run::Impl::family_for(std::string_view source) const {
     return {};
 }
 
+// What a record makes that needs nothing of the records before it: decoded
+// or not, its family and adapter, whether the filters keep it, its key
+// among the duplicates.
+struct Run::Impl::Verdict {
+    bool decoded = false;
+    // Decoded: kept by the filters. Not decoded: handed on as a record no
+    // family took.
+    bool shown = false;
+    // A controller error of a source no family takes, shaped like the
+    // adapter drivers'.
+    bool unknown_source = false;
+    bool deduplicated = false;
+    bool named = false;  // the adapter was named
+    DuplicateIndex::Lookup lookup;
+    std::string_view alias;
+    std::string_view family;
+};
+
 // Hands the record to the library: as the input holds it when it holds ANSI
-// records, otherwise laid out as ReadEventLogA would.
-bool Run::Impl::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record,
-                       bool recovered, bool by_hand) {
-    const std::string_view alias = family_for(event.source);
+// records, otherwise laid out as ReadEventLogA would. Reads nothing that
+// changes while a reader runs: reading threads judge records too, their
+// keys worked out by an index of their own (`keys`).
+Run::Impl::Verdict Run::Impl::judge(const LogEvent& event,
+                                    std::span<const std::uint8_t> ansi_record, bool by_hand,
+                                    const DuplicateIndex& keys, Bytes& record, std::string& text,
+                                    std::optional<std::string>& adapter) const {
+    Verdict verdict;
+    verdict.alias = family_for(event.source);
+    const std::string_view alias = verdict.alias;
     // The other records, most of a log, are not laid out for the library at all.
     const bool controller_error = is_controller_error(event);
     if (controller_error && (ansi_record.empty() || !alias.empty())) {
-        build_ansi_record(event, alias.empty() ? std::string_view(event.source) : alias, record_);
-        ansi_record = record_;
+        build_ansi_record(event, alias.empty() ? std::string_view(event.source) : alias, record);
+        ansi_record = record;
     }
-    text_.clear();
-    // An event given by hand has no file, record number or time.
-    RecordView view{by_hand ? std::string_view() : std::string_view(input_),
-                    event,
-                    recovered,
-                    alias,
-                    {},
-                    nullptr};
+    text.clear();
     const Filters& filters = options_.filters;
     // Looked for among the events seen while the library decodes it, when a
     // family takes its source (else after, should the library take it).
-    const bool deduplicated =
+    verdict.deduplicated =
         controller_error && !by_hand && duplicates_policy() != DuplicatesPolicy::kOff;
-    const bool looked_up = deduplicated && (!alias.empty() || !family_named(event.source).empty());
-    DuplicateIndex::Lookup lookup = looked_up ? seen().lookup(event) : DuplicateIndex::Lookup{};
-    const bool decoded = controller_error && zivirozo_decode(ansi_record.data(), ansi_record.size(),
-                                                             append_piece, &text_) != 0;
-    if (!decoded) {
-        ++counts_.skipped;
-        if (controller_error && !by_hand && alias.empty() && family_named(event.source).empty() &&
-            looks_like_adapter_packet(event))
-            count_unknown_source(event.source);
+    const bool looked_up =
+        verdict.deduplicated && (!alias.empty() || !family_named(event.source).empty());
+    if (looked_up) verdict.lookup = keys.lookup(event);
+    verdict.decoded = controller_error && zivirozo_decode(ansi_record.data(), ansi_record.size(),
+                                                          append_piece, &text) != 0;
+    if (!verdict.decoded) {
+        verdict.unknown_source = controller_error && !by_hand && alias.empty() &&
+                                 family_named(event.source).empty() &&
+                                 looks_like_adapter_packet(event);
         // Only the time and the computer tell of a record that no family took.
-        if (options_.all && filters.adapter.empty() && filters.family.empty() &&
-            (by_hand || filters.keeps_undecoded(event.time_generated, event.computer)))
-            observer_.event({view, false, {}, {}, &kNoAdapter, false});
-        return false;
+        verdict.shown = options_.all && filters.adapter.empty() && filters.family.empty() &&
+                        (by_hand || filters.keeps_undecoded(event.time_generated, event.computer));
+        return verdict;
     }
-    if (deduplicated) {
-        if (!looked_up) lookup = seen().lookup(event);
-        if (const auto first = seen().seen_before(lookup)) {
+    if (verdict.deduplicated && !looked_up) verdict.lookup = keys.lookup(event);
+    verdict.family = alias.empty() ? family_named(event.source) : alias;
+    // Named only when something asks for the name.
+    verdict.named = options_.adapters || options_.summary || !filters.adapter.empty();
+    adapter = verdict.named ? adapter_name(event) : std::nullopt;
+    // An event given by hand has no time to filter by.
+    verdict.shown =
+        by_hand || filters.keeps(event.time_generated, event.computer, verdict.family, adapter);
+    return verdict;
+}
+
+// Counts a judged record in the log's order (the duplicates are known only
+// so); true when it is handed on.
+bool Run::Impl::settle(const Verdict& verdict, std::string_view source) {
+    if (!verdict.decoded) {
+        ++counts_.skipped;
+        if (verdict.unknown_source) count_unknown_source(source);
+        return verdict.shown;
+    }
+    if (verdict.deduplicated) {
+        if (const auto first = seen().seen_before(verdict.lookup)) {
             ++counts_.duplicates;
             ++duplicates_from_[*first];
-            return true;
+            return false;
         }
     }
     ++counts_.decoded;
-    const std::string_view family = alias.empty() ? family_named(event.source) : alias;
-    // Named only when something asks for the name.
-    const bool named = options_.adapters || options_.summary || !filters.adapter.empty();
-    adapter_ = named ? adapter_name(event) : std::nullopt;
-    // An event given by hand has no time to filter by.
-    if (!by_hand && !filters.keeps(event.time_generated, event.computer, family, adapter_)) {
-        ++counts_.filtered;
-        return true;
+    if (!verdict.shown) ++counts_.filtered;
+    return verdict.shown;
+}
+
+bool Run::Impl::decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record,
+                       bool recovered, bool by_hand) {
+    const Verdict verdict = judge(event, ansi_record, by_hand, seen(), record_, text_, adapter_);
+    if (!settle(verdict, event.source)) return verdict.decoded;
+    // An event given by hand has no file, record number or time.
+    const RecordView view{by_hand ? std::string_view() : std::string_view(input_),
+                          event,
+                          recovered,
+                          verdict.alias,
+                          verdict.family,
+                          verdict.named ? &adapter_ : nullptr};
+    if (!verdict.decoded) {
+        observer_.event({view, false, {}, {}, &kNoAdapter, false});
+        return false;
     }
-    view.family = family;
-    view.adapter = named ? &adapter_ : nullptr;
-    observer_.event({view, true, text_, family, named ? &adapter_ : &kNoAdapter, named});
+    observer_.event({view, true, text_, verdict.family, verdict.named ? &adapter_ : &kNoAdapter,
+                     verdict.named});
     // An event given by hand has no time to be first or last seen at.
     if (options_.summary && !by_hand)
-        summary_.add(event.computer, family, adapter_, event_kind(text_, event_word(event)),
+        summary_.add(event.computer, verdict.family, adapter_, event_kind(text_, event_word(event)),
                      event.time_generated);
     return true;
+}
+
+// Judges the records of one stretch on its reading thread and writes those
+// handed on through the observer's writer; the calling thread counts them
+// in order and writes the text of those that stay.
+class Run::Impl::Stage final : public RecordStage {
+  public:
+    Stage(Run::Impl& run, std::unique_ptr<EventWriter> writer)
+        : run_(run), writer_(std::move(writer)) {}
+
+    void take(const InputRecord& r) override {
+        Taken taken{kOnlySkipped, run_.passed(r.event), r.recovered};
+        if (!taken.passed) judge(r, taken);
+        taken_.push_back(taken);
+    }
+
+    void pass() override {
+        const Taken taken = taken_[passed_++];
+        if (taken.passed) return;
+        Run::Impl& run = run_;
+        ++run.counts_.read;
+        if (taken.recovered) ++run.counts_.recovered;
+        if (taken.judged == kOnlySkipped) {
+            ++run.counts_.skipped;
+            return;
+        }
+        // The places of the duplicate keys a few records on are fetched
+        // from memory while this one is looked up.
+        for (std::size_t ahead = taken.judged == 0 ? 0 : taken.judged + kLookAhead;
+             ahead <= taken.judged + kLookAhead && ahead < judged_used_; ++ahead)
+            if (judged_[ahead].verdict.deduplicated)
+                run.seen().prefetch(judged_[ahead].verdict.lookup);
+        const Judged& judged = judged_[taken.judged];
+        if (!run.settle(judged.verdict, judged.source)) return;
+        run.observer_.write_text(std::string_view(written_).substr(
+            judged.text_begin, judged.text_end - judged.text_begin));
+        if (judged.verdict.decoded && run.options_.summary)
+            run.summary_.add(judged.computer, judged.verdict.family, judged.adapter, judged.kind,
+                             judged.time);
+    }
+
+    void clear() override {
+        taken_.clear();
+        judged_used_ = passed_ = 0;
+        written_.clear();
+    }
+
+  private:
+    // Most records are only counted: each record taken is a few bytes, and
+    // what the others need is kept apart (the calling thread reads it all,
+    // from another core).
+    static constexpr std::uint32_t kOnlySkipped = UINT32_MAX;
+    static constexpr std::size_t kLookAhead = 4;
+    struct Taken {
+        std::uint32_t judged;  // its index in judged_, or kOnlySkipped
+        bool passed;
+        bool recovered;
+    };
+    // A record with more to it than a count. Its strings are assigned over
+    // those of the record the slot held before, so that after the first
+    // stretches they need no new memory.
+    struct Judged {
+        Verdict verdict;
+        std::size_t text_begin = 0;  // its text in written_
+        std::size_t text_end = 0;
+        std::string source;  // of an unknown source
+        // For the overview.
+        std::string computer;
+        std::optional<std::string> adapter;
+        std::string kind;
+        std::int64_t time = 0;
+    };
+
+    void judge(const InputRecord& r, Taken& taken) {
+        const LogEvent& event = r.event;
+        const Verdict verdict =
+            run_.judge(event, r.ansi_record, false, keys_, record_, text_, adapter_);
+        if (!verdict.decoded && !verdict.shown && !verdict.unknown_source) return;
+        if (judged_used_ == judged_.size()) judged_.emplace_back();
+        taken.judged = static_cast<std::uint32_t>(judged_used_);
+        Judged& judged = judged_[judged_used_++];
+        judged.verdict = verdict;
+        judged.source.clear();
+        if (verdict.unknown_source) judged.source = event.source;
+        judged.text_begin = written_.size();
+        if (verdict.shown) {
+            const RecordView view{run_.input_,    event,
+                                  r.recovered,    verdict.alias,
+                                  verdict.family, verdict.named ? &adapter_ : nullptr};
+            if (verdict.decoded)
+                writer_->write({view, true, text_, verdict.family,
+                                verdict.named ? &adapter_ : &kNoAdapter, verdict.named},
+                               written_);
+            else
+                writer_->write({view, false, {}, {}, &kNoAdapter, false}, written_);
+            if (verdict.decoded && run_.options_.summary) {
+                judged.computer = event.computer;
+                judged.adapter = adapter_;
+                judged.kind.clear();
+                append_event_kind(text_, event_word(event), judged.kind);
+                judged.time = event.time_generated;
+            }
+        }
+        judged.text_end = written_.size();
+    }
+
+    Run::Impl& run_;
+    std::unique_ptr<EventWriter> writer_;
+    std::vector<Taken> taken_;
+    std::size_t passed_ = 0;
+    std::vector<Judged> judged_;
+    std::size_t judged_used_ = 0;
+    std::string written_;
+    Bytes record_;
+    std::string text_;
+    std::optional<std::string> adapter_;
+    // Empty, it works out a record's key and hash as the run's index does,
+    // without touching the run's, which the calling thread changes meanwhile.
+    DuplicateIndex keys_;
+};
+
+std::unique_ptr<RecordStage> Run::Impl::record_stage() {
+    std::unique_ptr<EventWriter> writer = observer_.event_writer();
+    if (!writer) return nullptr;
+    return std::make_unique<Stage>(*this, std::move(writer));
 }
 
 Run::Run(RunOptions options, RunObserver& observer)

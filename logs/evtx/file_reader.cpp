@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "logs/evtx/chunk.h"
 #include "logs/evtx/file_header.h"
 #include "logs/evtx/number_ranges.h"
+#include "logs/file_source.h"
 #include "logs/threads.h"
 #include "logs/walk_steps.h"
 
@@ -36,9 +39,13 @@ class LogSink final : public ForwardingSink {
             if (!live_.contains(r.event.record_number)) recovered_.push_back(r.event);
             return;
         }
-        live_.add(r.event.record_number);
-        if (header_.trusted && r.event.record_number >= header_.next_record) ++past_header_;
+        count_live(r.event.record_number);
         sink_.record(r);
+    }
+    // What record() keeps of a live record that a stage hands on.
+    void count_live(std::uint64_t number) {
+        live_.add(number);
+        if (header_.trusted && number >= header_.next_record) ++past_header_;
     }
     void finish() {
         if (past_header_ > 0) sink_.note({}, past_header_note(past_header_, header_.next_record));
@@ -52,14 +59,21 @@ class LogSink final : public ForwardingSink {
     std::uint64_t past_header_ = 0;
 };
 
-// What one chunk handed on, kept to be replayed in chunk order. Its events
+// What one chunk handed on, kept to be replayed in chunk order. Its live
+// records go to the sink's stage, where it gives one; the others' events
 // are assigned over those of the chunk it held before, so that after the
 // first chunks their strings need no new memory.
 class ChunkRecording final : public RecordSink {
   public:
-    explicit ChunkRecording(const RecordSink& sink) : sink_(sink) {}
+    ChunkRecording(const RecordSink& sink, std::unique_ptr<RecordStage> stage)
+        : sink_(sink), stage_(std::move(stage)) {}
 
     void record(const InputRecord& r) override {
+        if (stage_ && !r.recovered) {
+            stage_->take(r);
+            calls_.push_back({Call::kStaged, r.event.record_number});
+            return;
+        }
         slot().event = r.event;
         records_[used_].recovered = r.recovered;
         calls_.push_back({Call::kRecord, used_++});
@@ -67,7 +81,8 @@ class ChunkRecording final : public RecordSink {
     // The channel is kept with the record and written where the sink wants
     // it when the record is replayed, on the calling thread.
     std::string* channel_out(const LogEvent& event) override {
-        if (!sink_.wants_channel(event)) return nullptr;
+        // A sink that gives stages takes no channel through them.
+        if (stage_ || !sink_.wants_channel(event)) return nullptr;
         slot().channel_read = true;
         return &records_[used_].channel;
     }
@@ -88,25 +103,37 @@ class ChunkRecording final : public RecordSink {
     bool stopped() const override { return false; }
     std::uint64_t after_record() const override { return sink_.after_record(); }
 
-    void replay(RecordSink& sink) {
+    // Stops where the sink stops, as a chunk read straight into it would.
+    void replay(LogSink& sink) {
         for (const Call& call : calls_) {
-            if (call.kind == Call::kRecord) {
-                Record& r = records_[call.index];
+            if (sink.stopped()) break;
+            if (call.kind == Call::kStaged) {
+                sink.count_live(call.index);
+                stage_->pass();
+            } else if (call.kind == Call::kRecord) {
+                Record& r = records_[call.at()];
                 if (r.channel_read)
                     if (std::string* channel = sink.channel_out(r.event)) *channel = r.channel;
                 r.channel_read = false;
                 sink.record({r.event, {}, r.recovered});
             } else if (call.kind == Call::kProblem) {
-                const Told& told = problems_[call.index];
+                const Told& told = problems_[call.at()];
                 sink.unreadable(told.kind, told.place, told.what);
             } else {
-                sink.note(notes_[call.index].place, notes_[call.index].what);
+                sink.note(notes_[call.at()].place, notes_[call.at()].what);
             }
         }
+        clear();
+    }
+    // Whether its live records go to the sink's stage.
+    bool staged() const { return stage_ != nullptr; }
+    // Forgets what the chunk handed on.
+    void clear() {
         calls_.clear();
         problems_.clear();
         notes_.clear();
         used_ = 0;
+        if (stage_) stage_->clear();
     }
 
   private:
@@ -122,12 +149,15 @@ class ChunkRecording final : public RecordSink {
         return records_[used_];
     }
     struct Call {
-        enum Kind : std::uint8_t { kRecord, kProblem, kNote };
+        enum Kind : std::uint8_t { kRecord, kStaged, kProblem, kNote };
         Kind kind;
-        std::size_t index;
+        std::uint64_t index;  // a staged record's number
+        // Where the call's record or problem is kept, for the other kinds.
+        std::size_t at() const { return static_cast<std::size_t>(index); }
     };
 
     const RecordSink& sink_;
+    std::unique_ptr<RecordStage> stage_;
     std::vector<Call> calls_;
     std::vector<Record> records_;
     std::size_t used_ = 0;
@@ -292,8 +322,9 @@ class FileReader {
             ++whole_chunks_;
         }
         ++chunks_;
-        if (const auto total = input_.size())
-            sink_.progress(place.file_offset + bytes.size(), *total);
+        read_end_ = place.file_offset + bytes.size();
+        if (const auto total = input_.size(); total && !quiet_progress_)
+            sink_.progress(read_end_, *total);
         return true;
     }
 
@@ -343,116 +374,274 @@ class FileReader {
     }
 
 #if ZIVIROZO_THREADS
-    // A batch of a few chunks per thread: each thread reads every jobs-th
-    // chunk of it into that chunk's recording.
-    struct Batch {
-        std::vector<std::vector<std::uint8_t>> bytes;
-        std::vector<ChunkPlace> places;
-        std::vector<std::unique_ptr<ChunkRecording>> recordings;
-        std::vector<ChunkReader> readers;  // one per thread
-        std::size_t count = 0;
+    // One chunk on its way: its bytes, and what reading them handed on,
+    // kept until its turn comes.
+    struct Slot {
+        explicit Slot(RecordSink& sink) : recording(sink, sink.record_stage()) {}
+        std::vector<std::uint8_t> bytes;
+        ChunkPlace place;
+        std::uint64_t read_end = 0;  // how far the file was read with it
+        ChunkRecording recording;
+        std::exception_ptr failed;  // what reading its records threw
     };
 
-    // Threads started once for the whole file, handed one batch at a time:
-    // starting threads per batch cost more than a small chunk's records.
-    class Workers {
-      public:
-        Workers(FileReader& file, unsigned jobs) : file_(file) {
-            for (unsigned t = 0; t < jobs; ++t)
-                threads_.emplace_back([this, t, jobs] { work(t, jobs); });
+    // A few chunks in file order, taken together by one thread.
+    static constexpr std::size_t kRangeChunks = 4;
+    struct Range {
+        explicit Range(RecordSink& sink) {
+            for (std::size_t i = 0; i < kRangeChunks; ++i)
+                slots.push_back(std::make_unique<Slot>(sink));
         }
-        ~Workers() {
+        enum State : std::uint8_t { kFree, kFilling, kFilled, kReading, kRead };
+        std::vector<std::unique_ptr<Slot>> slots;
+        std::size_t count = 0;     // chunks in it
+        std::uint64_t number = 0;  // its turn, in file order
+        State state = kFree;       // under the pipeline's lock
+    };
+
+    // A thread's ranges, one read while the one before waits for its
+    // turn, and its reader of chunks (apart from the other threads', whose
+    // memory it shares no line of).
+    struct Lane {
+        explicit Lane(RecordSink& sink) : ranges{Range(sink), Range(sink)} {}
+        Range ranges[2];
+        ChunkReader reader;
+    };
+
+    // The chunks go in ranges of a few to the threads, the calling thread
+    // among them, and each thread reads the records of its ranges and, when
+    // their turn comes, hands them on itself: what it wrote of them never
+    // passes through another core. A range's bytes are read by the thread
+    // that reads its records, so that they are first touched in its own
+    // cache, where the source is ours to read from any thread (a file,
+    // bytes in memory: one thread at a time, in file order, under the lock);
+    // another source (a stream, a caller's) is read on the calling thread
+    // alone. Where the sink gives no stage, its records and problems reach
+    // it on the calling thread alone too. The threads start once, for the
+    // whole file; the lock is taken a few times per range, never per record.
+    class Pipeline {
+      public:
+        Pipeline(FileReader& file, unsigned jobs)
+            : file_(file), threads_read_(any_thread_reads(file.input_)) {
+            for (unsigned t = 0; t < jobs; ++t)
+                lanes_.push_back(std::make_unique<Lane>(file.sink_));
+            owners_hand_on_ = lanes_[0]->ranges[0].slots[0]->recording.staged();
+            file_.quiet_progress_ = true;
+            for (unsigned t = 1; t < jobs; ++t)
+                threads_.emplace_back([this, t] { work(*lanes_[t], false); });
+        }
+        ~Pipeline() {
             {
                 const std::lock_guard lock(mutex_);
+                ended_ = true;
                 closing_ = true;
             }
-            posted_.notify_all();
+            changed_.notify_all();
             for (std::thread& thread : threads_) thread.join();
+            file_.quiet_progress_ = false;
         }
 
-        void post(Batch& batch) {
-            {
-                const std::lock_guard lock(mutex_);
-                batch_ = &batch;
-                busy_ = threads_.size();
-                ++round_;
-            }
-            posted_.notify_all();
-        }
-
-        void wait() {
-            std::unique_lock lock(mutex_);
-            done_.wait(lock, [this] { return busy_ == 0; });
+        void run() {
+            work(*lanes_[0], true);
+            if (failed_) std::rethrow_exception(failed_);
         }
 
       private:
-        void work(std::size_t t, std::size_t jobs) {
-            std::uint64_t seen = 0;
+        static bool any_thread_reads(ByteSource& input) {
+            return dynamic_cast<FileSource*>(&input) || dynamic_cast<MemorySource*>(&input);
+        }
+
+        void work(Lane& lane, bool calling) {
+            std::unique_lock lock(mutex_);
             for (;;) {
-                Batch* batch = nullptr;
-                {
-                    std::unique_lock lock(mutex_);
-                    posted_.wait(lock, [&] { return closing_ || round_ != seen; });
-                    if (closing_) return;
-                    seen = round_;
-                    batch = batch_;
+                if (Range* range = to_hand_on(lane, calling)) {
+                    hand_on(*range, lock);
+                    continue;
                 }
-                for (std::size_t i = t; i < batch->count; i += jobs)
-                    read_one(batch->readers[t], batch->bytes[i], batch->places[i],
-                             *batch->recordings[i], file_.past_count(batch->places[i]));
-                {
-                    const std::lock_guard lock(mutex_);
-                    --busy_;
+                if (Range* range = to_fill(lane, calling)) {
+                    fill(*range, lock);
+                    continue;
                 }
-                done_.notify_one();
+                if (Range* range = to_read(lane)) {
+                    range->state = Range::kReading;
+                    lock.unlock();
+                    for (std::size_t i = 0; i < range->count; ++i)
+                        read_records(*range->slots[i], lane.reader);
+                    lock.lock();
+                    range->state = Range::kRead;
+                    changed_.notify_all();
+                    continue;
+                }
+                if (finished(lane, calling)) return;
+                changed_.wait(lock);
             }
         }
 
+        // Whether this thread's part is over: nothing left to read, and
+        // nothing of its own (of any, for the calling thread) to hand on.
+        bool finished(const Lane& lane, bool calling) const {
+            if (closing_) return true;
+            if (!ended_) return false;
+            if (calling) {
+                for (const auto& other : lanes_)
+                    for (const Range& range : other->ranges)
+                        if (range.state != Range::kFree) return false;
+                return true;
+            }
+            for (const Range& range : lane.ranges)
+                if (range.state != Range::kFree && (owners_hand_on_ || range.state != Range::kRead))
+                    return false;
+            return true;
+        }
+
+        // The range whose turn has come, read, that this thread hands on.
+        Range* to_hand_on(Lane& lane, bool calling) {
+            if (owners_hand_on_) return turn_in(lane);
+            if (!calling) return nullptr;
+            for (auto& other : lanes_)
+                if (Range* range = turn_in(*other)) return range;
+            return nullptr;
+        }
+        Range* turn_in(Lane& lane) {
+            for (Range& range : lane.ranges)
+                if (range.state == Range::kRead && range.number == handed_) return &range;
+            return nullptr;
+        }
+
+        // A free range to fill with the next chunks: this thread's own where
+        // every thread reads, any thread's for the calling thread otherwise.
+        Range* to_fill(Lane& lane, bool calling) {
+            if (ended_) return nullptr;
+            if (threads_read_) return free_in(lane);
+            if (!calling) return nullptr;
+            for (std::size_t n = 0; n < lanes_.size(); ++n) {
+                Lane& next = *lanes_[(fill_lane_ + n) % lanes_.size()];
+                if (Range* range = free_in(next)) {
+                    fill_lane_ = (fill_lane_ + n + 1) % lanes_.size();
+                    return range;
+                }
+            }
+            return nullptr;
+        }
+        static Range* free_in(Lane& lane) {
+            // The older one first: the ranges of a lane are read in turn.
+            for (Range& range : lane.ranges)
+                if (range.state == Range::kFree) return &range;
+            return nullptr;
+        }
+        static Range* to_read(Lane& lane) {
+            Range* found = nullptr;
+            for (Range& range : lane.ranges)
+                if (range.state == Range::kFilled && (!found || range.number < found->number))
+                    found = &range;
+            return found;
+        }
+
+        // Reads the next chunks' bytes into `range`, under the lock.
+        // Reads the next chunks' bytes into `range` with the pipeline's lock
+        // let go: the file's own lock keeps the reads one at a time and in
+        // file order, and the other threads go on meanwhile.
+        void fill(Range& range, std::unique_lock<std::mutex>& lock) {
+            range.state = Range::kFilling;
+            lock.unlock();
+            bool ended = false;
+            std::exception_ptr failed;
+            {
+                const std::lock_guard reading(reading_);
+                range.count = 0;
+                while (range.count < kRangeChunks) {
+                    Slot& s = *range.slots[range.count];
+                    Next next = Next::kEnd;
+                    try {
+                        next = file_.next_chunk(s.bytes, s.place);
+                    } catch (...) {
+                        failed = std::current_exception();
+                    }
+                    if (next != Next::kChunk) {
+                        ended = true;
+                        break;
+                    }
+                    s.read_end = file_.read_end_;
+                    ++range.count;
+                }
+                if (range.count > 0) range.number = filled_++;
+            }
+            lock.lock();
+            if (failed) fail(failed);
+            if (ended) ended_ = true;
+            range.state = range.count > 0 ? Range::kFilled : Range::kFree;
+            if (!threads_read_ || ended) changed_.notify_all();
+        }
+
+        void read_records(Slot& s, ChunkReader& reader) {
+            try {
+                read_one(reader, s.bytes, s.place, s.recording, file_.past_count(s.place));
+            } catch (...) {
+                s.failed = std::current_exception();
+            }
+        }
+
+        // Hands the range on with the lock let go: no other range's turn
+        // comes meanwhile.
+        void hand_on(Range& range, std::unique_lock<std::mutex>& lock) {
+            const bool dropped = failed_ != nullptr;
+            lock.unlock();
+            std::exception_ptr failed;
+            for (std::size_t i = 0; i < range.count; ++i) {
+                Slot& s = *range.slots[i];
+                if (dropped || failed || file_.sink_.stopped()) {
+                    s.recording.clear();
+                    continue;
+                }
+                try {
+                    if (s.failed) std::rethrow_exception(std::exchange(s.failed, nullptr));
+                    if (const auto total = file_.input_.size(); total && s.read_end > told_) {
+                        told_ = s.read_end;
+                        file_.sink_.progress(told_, *total);
+                    }
+                    s.recording.replay(file_.log_);
+                } catch (...) {
+                    failed = std::current_exception();
+                    s.recording.clear();
+                }
+            }
+            const bool stopped = file_.sink_.stopped();
+            lock.lock();
+            if (failed) fail(failed);
+            if (stopped) ended_ = true;
+            range.state = Range::kFree;
+            ++handed_;
+            changed_.notify_all();
+        }
+
+        // The first failure ends the reading; what was read is dropped.
+        void fail(std::exception_ptr failed) {
+            if (!failed_) failed_ = std::move(failed);
+            ended_ = true;
+        }
+
         FileReader& file_;
+        const bool threads_read_;
+        bool owners_hand_on_ =
+            false;  // the sink gives stages: ranges are handed on by their thread
+        std::vector<std::unique_ptr<Lane>> lanes_;  // one per thread, the calling thread's first
         std::mutex mutex_;
-        std::condition_variable posted_;
-        std::condition_variable done_;
-        Batch* batch_ = nullptr;
-        std::size_t busy_ = 0;
-        std::uint64_t round_ = 0;
+        std::condition_variable changed_;
+        // The file's: held while chunks are read, with filled_.
+        std::mutex reading_;
+        // Ranges numbered in file order: filled, and handed on.
+        std::uint64_t filled_ = 0;
+        std::uint64_t handed_ = 0;
+        std::size_t fill_lane_ = 0;
+        bool ended_ = false;  // no chunk is left to read, the sink stopped or reading failed
         bool closing_ = false;
+        std::uint64_t told_ = 0;     // the progress told
+        std::exception_ptr failed_;  // what reading or handing on threw first
         std::vector<std::thread> threads_;
     };
 
-    // Fills the batch from the input; false at the end.
-    bool fill(Batch& batch) {
-        batch.count = 0;
-        while (batch.count < batch.bytes.size() &&
-               next_chunk(batch.bytes[batch.count], batch.places[batch.count]) == Next::kChunk)
-            ++batch.count;
-        return batch.count > 0;
-    }
-
-    // Two batches in turn: while the calling thread replays one in chunk
-    // order, the threads read the next.
     void read_in_parallel(unsigned jobs) {
-        Batch batches[2];
-        for (Batch& batch : batches) {
-            batch.bytes.resize(4 * std::size_t{jobs});
-            batch.places.resize(batch.bytes.size());
-            batch.readers.resize(jobs);
-            for (std::size_t i = 0; i < batch.bytes.size(); ++i)
-                batch.recordings.push_back(std::make_unique<ChunkRecording>(sink_));
-        }
-        Workers workers(*this, jobs);
-        std::size_t current = 0;
-        bool more = fill(batches[current]);
-        if (more) workers.post(batches[current]);
-        while (more) {
-            workers.wait();
-            const std::size_t next = 1 - current;
-            more = !sink_.stopped() && fill(batches[next]);
-            if (more) workers.post(batches[next]);
-            Batch& done = batches[current];
-            for (std::size_t i = 0; i < done.count && !sink_.stopped(); ++i)
-                done.recordings[i]->replay(log_);
-            current = next;
-        }
+        Pipeline(*this, jobs).run();
     }
 #else
     void read_in_parallel(unsigned) {}
@@ -470,6 +659,10 @@ class FileReader {
     ChunkReader chunk_reader_;
     std::uint64_t chunks_ = 0;
     std::uint64_t whole_chunks_ = 0;
+    // Where the last chunk read ended; with threads, its progress is told
+    // when its records are handed on.
+    std::uint64_t read_end_ = 0;
+    bool quiet_progress_ = false;
     bool ended_ = false;
     bool cut_ = false;
     // Chunks held back as unused space, and the chunk read after them.

@@ -15,10 +15,12 @@
 
 namespace zivirozo::logs::evtx {
 
-// With `jobs` > 1, chunks are read on that many threads and their records
-// handed to the sink in chunk order on the calling thread, the same sequence
-// one thread gives; the sink's wants_source and wants_details are then called
-// from the threads.
+// With `jobs` > 1, chunks are read on that many threads, the calling thread
+// one of them, and their records handed to the sink in chunk order, the same
+// sequence one thread gives; the sink's wants_source and wants_details are
+// then called from the threads. A sink that gives stages (record_stage) is
+// handed everything on the threads, one at a time; another on the calling
+// thread.
 // Recovered records follow the others, each kept only when the log holds no
 // record of its number.
 void read(ByteSource& input, RecordSink& sink, unsigned jobs = 1);

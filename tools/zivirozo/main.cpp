@@ -125,6 +125,35 @@ class Front final : public logs::SessionObserver {
             renderer_->decoded(event.record, event.text);
     }
 
+    // The events written on the threads that read them, each thread with a
+    // renderer of its own; their text comes back in order to write_text().
+    class Writer final : public logs::EventWriter, private logs::TextSink {
+      public:
+        Writer(const Options& options)
+            : events_(options.events),
+              renderer_(logs::make_renderer(options.format, options.crlf, *this)) {}
+        void write(const logs::RunEvent& event, std::string& out) override {
+            out_ = &out;
+            if (!event.decoded)
+                renderer_->not_decoded(event.record);
+            else if (events_)
+                renderer_->decoded(event.record, event.text);
+        }
+
+      private:
+        void write(std::string_view text) override { out_->append(text); }
+
+        bool events_;
+        std::unique_ptr<logs::Renderer> renderer_;
+        std::string* out_ = nullptr;
+    };
+
+    std::unique_ptr<logs::EventWriter> event_writer() override {
+        return std::make_unique<Writer>(options_);
+    }
+
+    void write_text(std::string_view text) override { stream_.write(text); }
+
     void problem(const logs::Problem& problem) override {
         if (problem.kind == logs::ProblemKind::kNote && options_.quiet) return;
         to_stderr();

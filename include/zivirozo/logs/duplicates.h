@@ -65,6 +65,9 @@ class DuplicateIndex {
     };
     /// The lookup of `event`, its place asked of memory.
     Lookup lookup(const LogEvent& event) const;
+    /// Asks memory for the place `lookup` looks at, for a caller that made
+    /// it elsewhere (on another thread, or with an index of its own).
+    void prefetch(const Lookup& lookup) const;
     /// seen_before for the event `lookup` was made for.
     std::optional<std::uint32_t> seen_before(const Lookup& lookup);
 

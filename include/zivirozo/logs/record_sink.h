@@ -6,6 +6,7 @@
 #include "zivirozo/logs/export.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,24 @@ struct InputRecord {
     std::span<const std::uint8_t> ansi_record;
     /// Found by the log library's recovery scan: in free space, or after damage.
     bool recovered = false;
+};
+
+/// The part of a sink's work on records that needs nothing of the records
+/// before them, done on the thread that read them: a reader that reads
+/// stretches of an input on threads of its own hands each stretch's records
+/// to a stage of its own there, then, in the input's order, has the stage
+/// hand them on (pass()).
+class RecordStage {
+  public:
+    virtual ~RecordStage() = default;
+    /// Takes a record of the stretch, on the reading thread. Only one thread
+    /// uses a stage at a time.
+    virtual void take(const InputRecord& record) = 0;
+    /// Hands on the next record taken, to the sink that made the stage:
+    /// every record taken is passed once, in turn, by one thread at a time.
+    virtual void pass() = 0;
+    /// Forgets what was taken, once all of it was passed (or is not wanted).
+    virtual void clear() = 0;
 };
 
 /// What the readers hand their records, damage and progress to.
@@ -68,6 +87,14 @@ class RecordSink {
     virtual bool wants_channel(const LogEvent&) const { return false; }
     /// True once the output has failed: readers stop early.
     virtual bool stopped() const = 0;
+    /// A stage for one stretch of the input read on another thread (see
+    /// RecordStage), made on the calling thread. A sink that gives stages
+    /// may have everything of an input handed to it (passes, problems,
+    /// notes, progress, stopped()) on the reading threads, one thread at a
+    /// time and in the input's order. None (the default): the reader keeps
+    /// the records itself and hands everything to the sink on the calling
+    /// thread. A ForwardingSink makes none, so that no record passes it by.
+    virtual std::unique_ptr<RecordStage> record_stage() { return nullptr; }
     /// Records whose number is at most this are not wanted: a reader may pass
     /// over a stretch that it knows, checked, to hold none after it. 0: all wanted.
     virtual std::uint64_t after_record() const { return 0; }

@@ -151,6 +151,15 @@ struct RunEvent {
     bool adapter_named = false;  ///< Whether the run named the adapter (see `adapter`).
 };
 
+/// Writes a run's events as text on a thread that reads them (see
+/// RunObserver::event_writer).
+class EventWriter {
+  public:
+    virtual ~EventWriter() = default;
+    /// Appends to `out` what the observer's event() would write of `event`.
+    virtual void write(const RunEvent& event, std::string& out) = 0;
+};
+
 /// Receives what a run hands on: events, problems, progress.
 class RunObserver {
   public:
@@ -162,6 +171,18 @@ class RunObserver {
     /// True once the observer wants nothing more (its output failed, the
     /// user cancelled): the readers stop early.
     virtual bool stopped() const = 0;
+    /// An observer whose events are only written as text may have them
+    /// written on the threads that read an input: a writer for one such
+    /// thread, made on the calling thread. The run then hands the text to
+    /// write_text() in the events' order, in place of calling event(), and
+    /// calls write_text(), problem(), progress() and stopped() on any of
+    /// those threads, one thread at a time, in the order the input gave
+    /// them. None (the default): every event goes to event(), and every
+    /// call comes on the calling thread. An exception a writer or the
+    /// observer throws reaches the run's caller.
+    virtual std::unique_ptr<EventWriter> event_writer() { return nullptr; }
+    /// Text of one or more events an event_writer() wrote, in their order.
+    virtual void write_text(std::string_view text) { (void)text; }
 };
 
 /// Reads inputs into decoded events, handing them to its observer. What it
