@@ -95,11 +95,14 @@ bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t a
         else
             event_.source.clear();
         if (source && sink.wants_details(event_)) {
+            details_empty_ = false;
             read_details(scope, event_, strings_, sink.wants_details_text(event_));
             // Asked for by a program's Log, never by the tool.
             if (std::string* channel = sink.channel_out(event_)) read_channel(scope, *channel);
-        } else {
+        } else if (!details_empty_) {
+            // Most records in a row are only counted: emptied once.
             clear_details(event_, strings_);
+            details_empty_ = true;
         }
     } catch (const Malformed& error) {
         why = error.what();
