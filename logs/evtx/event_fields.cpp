@@ -286,16 +286,23 @@ bool read_planned_identity(const Scope& scope, const IdentitySlots& slots, LogEv
     return true;
 }
 
+// read_identity through the pieces of each field; out of line, so that the
+// planned way needs none of its room.
+[[gnu::noinline]] void read_identity_of_pieces(const Scope& scope, const FieldPlan& plan,
+                                               LogEvent& event) {
+    const auto low = static_cast<std::uint32_t>(number_of(scope, plan.event_id) & 0xFFFF);
+    const auto qualifiers = static_cast<std::uint32_t>(number_of(scope, plan.qualifiers) & 0xFFFF);
+    event.event_id = qualifiers << 16 | low;
+    event.time_generated = time_of(scope, plan.time_created, event.time_generated_ticks);
+}
+
 }  // namespace
 
 void read_identity(const RecordScope& record, LogEvent& event) {
     const Scope scope = scope_of(record);
     const FieldPlan& plan = *record.fragment.plan;
-    if (read_planned_identity(scope, plan.identity, event)) return;
-    const auto low = static_cast<std::uint32_t>(number_of(scope, plan.event_id) & 0xFFFF);
-    const auto qualifiers = static_cast<std::uint32_t>(number_of(scope, plan.qualifiers) & 0xFFFF);
-    event.event_id = qualifiers << 16 | low;
-    event.time_generated = time_of(scope, plan.time_created, event.time_generated_ticks);
+    if (!read_planned_identity(scope, plan.identity, event))
+        read_identity_of_pieces(scope, plan, event);
 }
 
 void read_details(const RecordScope& record, LogEvent& event, bool text) {
