@@ -7,8 +7,6 @@
 #include <thread>
 #include <utility>
 
-#include "zivirozo/logs/event_facts.h"
-
 namespace zivirozo::logs {
 namespace {
 
@@ -73,21 +71,7 @@ class EventStream::Impl::Reader final : public RunObserver {
         stream_.changed_.notify_all();
     }
 
-    void event(const RunEvent& event) override {
-        StreamEvent copy;
-        copy.file = event.record.file;
-        copy.event = event.record.event;
-        copy.recovered = event.record.recovered;
-        copy.decoded_as = event.record.decoded_as;
-        copy.decoded = event.decoded;
-        copy.text = event.text;
-        copy.family = event.family;
-        if (event.adapter_named)
-            copy.adapter = *event.adapter;
-        else if (event.decoded)
-            copy.adapter = adapter_name(event.record.event);
-        stream_.push(std::move(copy));
-    }
+    void event(const RunEvent& event) override { stream_.push(stream_event(event)); }
 
     void problem(const Problem& problem) override { stream_.push(problem); }
 

@@ -16,15 +16,15 @@ namespace {
 constexpr FormatRow kFormats[] = {
     {LogFormat::kXmlEvents, "xml", "XML event export", xml::recognises,
      [](ByteSource& input, RecordSink& sink, unsigned) { xml::read(input, sink); },
-     xml::read_in_steps},
+     xml::read_in_steps, xml::ExportWalk::kHeadBytes},
     {LogFormat::kEvtx, "evtx", "Windows XML event log (.evtx)", evtx::recognises, evtx::read,
-     evtx::read_in_steps},
+     evtx::read_in_steps, evtx::FileWalk::kHeadBytes},
     {LogFormat::kEvt, "evt", "legacy event log (.evt)", evt::recognises,
      [](ByteSource& input, RecordSink& sink, unsigned) { evt::read(input, sink); },
-     evt::read_in_steps},
+     evt::read_in_steps, evt::FileWalk::kHeadBytes},
     {LogFormat::kAnsiRecords, "records", "ANSI event log records", ansi::recognises,
      [](ByteSource& input, RecordSink& sink, unsigned) { ansi::read(input, sink); },
-     ansi::read_in_steps},
+     ansi::read_in_steps, ansi::RecordWalk::kHeadBytes},
 };
 
 }  // namespace

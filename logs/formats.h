@@ -24,6 +24,8 @@ struct FormatRow {
     // The input read in steps (plan_steps); null where it cannot be.
     std::unique_ptr<SteppedRead> (*read_in_steps)(ByteSource& input, RecordSink& sink,
                                                   std::uint64_t step_bytes);
+    // The least step read_in_steps takes: the head its walk reads at every step.
+    std::uint64_t least_step;
 };
 
 // The row of `format`; null for kUnknown.

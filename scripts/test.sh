@@ -31,7 +31,7 @@ stage "thread sanitizer"
 # Only the two test programs that hold these tests.
 "$root/scripts/build.sh" tsan zivirozo_tests zivirozo_logreader_tests
 ctest --test-dir "$root/build/tsan" --output-on-failure --parallel "$jobs" \
-  -R 'Concurrency|PosixExport|WriteFault|EvtxFile|EventStream'
+  -R 'Concurrency|PosixExport|WriteFault|EvtxFile|EventStream|ThreadedRun|LogApi'
 
 stage "the page in a browser"
 "$root/scripts/build.sh" web

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "zivirozo/logs/ansi_record.h"
+#include "zivirozo/logs/bundle.h"
 #include "zivirozo/logs/byte_source.h"
 #include "zivirozo/logs/control_escapes.h"
 #include "zivirozo/logs/decoded_event.h"
@@ -25,11 +26,13 @@
 #include "zivirozo/logs/json_filter.h"
 #include "zivirozo/logs/log.h"
 #include "zivirozo/logs/options.h"
+#include "zivirozo/logs/partial_summary.h"
 #include "zivirozo/logs/problem.h"
 #include "zivirozo/logs/problem_kind.h"
 #include "zivirozo/logs/record_sink.h"
 #include "zivirozo/logs/render.h"
 #include "zivirozo/logs/run.h"
+#include "zivirozo/logs/session.h"
 #include "zivirozo/logs/stepped_read.h"
 #include "zivirozo/logs/summary.h"
 #include "zivirozo/logs/version.h"

@@ -3,19 +3,8 @@
 #include <utility>
 
 namespace zivirozo::logs {
-namespace {
 
-std::string message(const std::string& input, const std::string& place, const std::string& what) {
-    return input + ": " + (place.empty() ? "" : place + ": ") + what;
-}
-
-}  // namespace
-
-Error::Error(ProblemKind kind, std::string input, std::string place, std::string what)
-    : std::runtime_error(message(input, place, what)),
-      kind_(kind),
-      input_(std::move(input)),
-      place_(std::move(place)),
-      what_(std::move(what)) {}
+Error::Error(Problem problem)
+    : std::runtime_error(problem_text(problem)), problem_(std::move(problem)) {}
 
 }  // namespace zivirozo::logs

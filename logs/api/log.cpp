@@ -1,5 +1,6 @@
 #include "zivirozo/logs/log.h"
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <utility>
@@ -22,7 +23,9 @@
 namespace zivirozo::logs {
 namespace {
 
-// The walk reads about this much of the file a step: sixteen .evtx chunks.
+// The walk reads about this much of the file a step: sixteen .evtx chunks;
+// more where a format's walk needs it (an .evt's reads its first 2 MiB at
+// every step).
 constexpr std::uint64_t kStepBytes = std::uint64_t{1} << 20;
 #if ZIVIROZO_THREADS
 // Read ahead, the events and problems handed to the loop at a time, and how
@@ -41,24 +44,6 @@ std::optional<ProblemKind> refusal(ByteSource& input, std::span<const std::uint8
     if (!format_supported(format)) return ProblemKind::kUnsupported;
     return std::nullopt;
 }
-
-// The run's sink, asking the readers for each record's channel too: an
-// Event has one. The run hands the record to the Log's observer before
-// record() returns, so the channel is the handed record's while it does.
-class WithChannel final : public ForwardingSink {
-  public:
-    using ForwardingSink::ForwardingSink;
-    std::string* channel_out(const LogEvent&) override { return &channel_; }
-    bool wants_channel(const LogEvent&) const override { return true; }
-    void record(const InputRecord& record) override {
-        sink_.record(record);
-        channel_.clear();
-    }
-    const std::string& channel() const { return channel_; }
-
-  private:
-    std::string channel_;
-};
 
 // What the reading hands the loop at a time: the events and problems of a
 // stretch, in the order met, and the counts after them. Its events are
@@ -180,8 +165,10 @@ class Log::Reader final : public RunObserver, private MemberHooks {
             ended_ = true;
             take_filled();
             if (counts_.not_read > 0 && !problems_.empty()) {
-                const Problem& first = problems_.front();
-                throw Error(*kind, name_, place_text(first.place), first.what);
+                Problem first = problems_.front();
+                first.kind = *kind;
+                first.input = name_;
+                throw Error(std::move(first));
             }
             return false;
         }
@@ -192,7 +179,8 @@ class Log::Reader final : public RunObserver, private MemberHooks {
         // seek, and read ahead the reading needs no steps.
         const FormatRow* row =
             source_->seekable() && !reads_ahead() ? format_row(format_) : nullptr;
-        steps_ = row ? row->read_in_steps(*source_, sink_, kStepBytes) : nullptr;
+        steps_ = row ? row->read_in_steps(*source_, sink_, std::max(kStepBytes, row->least_step))
+                     : nullptr;
         return true;
     }
 
@@ -356,7 +344,9 @@ class Log::Reader final : public RunObserver, private MemberHooks {
     std::unique_ptr<ByteSource> source_;
     std::string name_;
     Run run_;
-    WithChannel sink_;
+    // The run hands a record to this observer before the sink's record()
+    // returns, so the channel is the handed record's while it does.
+    ChannelSink sink_;
     unsigned jobs_ = 1;
     LogFormat format_ = LogFormat::kUnknown;
     bool bundle_ = false;
@@ -391,7 +381,7 @@ Log Log::open(const std::string& path, RunOptions options) {
     const std::string name = path == "-" ? "(standard input)" : path;
     std::string why;
     std::unique_ptr<ByteSource> source = open_input(path, why);
-    if (!source) throw Error(ProblemKind::kCannotOpen, name, "cannot read", why);
+    if (!source) throw Error({ProblemKind::kCannotOpen, name, {}, {}, "cannot read: " + why});
     return open(std::move(source), name, std::move(options));
 }
 

@@ -68,8 +68,13 @@ Problem Reader::problem() {
     if (part > static_cast<std::uint8_t>(PlacePart::kPasted)) fail("no such part of a file");
     problem.place.part = static_cast<PlacePart>(part);
     const std::uint8_t mask = u8();
-    for (std::size_t i = 0; i < std::size(kPlaceNumbers); ++i)
-        if (mask & (1u << i)) problem.place.*kPlaceNumbers[i] = u64();
+    std::size_t bit = 0;
+    for (const auto number : kPlaceNumbers) {
+        if (mask & (1u << bit++)) {
+            const std::uint64_t value = u64();
+            (problem.place.*number).emplace(value);
+        }
+    }
     problem.what = text();
     return problem;
 }

@@ -2,28 +2,9 @@
 
 #include <utility>
 
-#include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/input.h"
 
 namespace zivirozo::python {
-
-HeldEvent held_event(const logs::RunEvent& event, std::string_view channel) {
-    HeldEvent held;
-    logs::StreamEvent& copy = held.event;
-    copy.file = event.record.file;
-    copy.event = event.record.event;
-    copy.recovered = event.record.recovered;
-    copy.decoded_as = event.record.decoded_as;
-    copy.decoded = event.decoded;
-    copy.text = event.text;
-    copy.family = event.family;
-    if (event.adapter_named)
-        copy.adapter = *event.adapter;
-    else if (event.decoded)
-        copy.adapter = logs::adapter_name(event.record.event);
-    held.channel = channel;
-    return held;
-}
 
 SteppedInput::SteppedInput(logs::RunOptions options, logs::ByteSource& input, std::string name,
                            logs::LogFormat format)
@@ -73,8 +54,8 @@ bool SteppedInput::read_step(std::vector<ReadItem>& out) {
 
 void SteppedInput::event(const logs::RunEvent& event) {
     // A recovered record is handed on after the others, its channel long gone.
-    out_->push_back(
-        held_event(event, event.record.recovered ? std::string_view() : sink_.channel()));
+    out_->push_back(HeldEvent{logs::stream_event(event),
+                              event.record.recovered ? std::string() : sink_.channel()});
 }
 
 void SteppedInput::problem(const logs::Problem& problem) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zivirozo/logs/event_stream.h"
+#include "zivirozo/logs/record_sink.h"
 #include "zivirozo/logs/run.h"
 #include "zivirozo/logs/stepped_read.h"
 
@@ -26,9 +27,6 @@ struct HeldEvent {
 
 // What the reading hands the iterator, in the order met.
 using ReadItem = std::variant<HeldEvent, logs::Problem>;
-
-// The record a run hands on, as the iterator keeps it.
-HeldEvent held_event(const logs::RunEvent& event, std::string_view channel);
 
 class SteppedInput final : private logs::RunObserver {
   public:
@@ -59,22 +57,6 @@ class SteppedInput final : private logs::RunObserver {
     const logs::Counts& counts() const { return run_.input_counts(); }
 
   private:
-    // The run's sink, asking the readers for each record's channel: the run
-    // hands the record to this observer before record() returns.
-    class ChannelSink final : public logs::ForwardingSink {
-      public:
-        using ForwardingSink::ForwardingSink;
-        std::string* channel_out(const logs::LogEvent&) override { return &channel_; }
-        void record(const logs::InputRecord& record) override {
-            sink_.record(record);
-            channel_.clear();
-        }
-        const std::string& channel() const { return channel_; }
-
-      private:
-        std::string channel_;
-    };
-
     void start();
     void event(const logs::RunEvent& event) override;
     void problem(const logs::Problem& problem) override;
@@ -85,7 +67,9 @@ class SteppedInput final : private logs::RunObserver {
     std::string name_;
     logs::LogFormat format_;
     logs::Run run_;
-    ChannelSink sink_;
+    // The run hands a record to this observer before the sink's record()
+    // returns: the channel is the handed record's while it does.
+    logs::ChannelSink sink_;
     std::unique_ptr<logs::SteppedRead> steps_;
     std::vector<ReadItem>* out_ = nullptr;  // where the step being read hands its items
     bool started_ = false;

@@ -21,8 +21,8 @@ from pathlib import Path
 # named here that is gone fails the check, so that the list stays what the
 # headers hold.
 VALUES = {
-    # An exception's kind and texts: what it says, copied as exceptions are.
-    "zivirozo::logs::Error": {"kind_", "input_", "place_", "what_"},
+    # An exception's problem: what it says, copied as exceptions are.
+    "zivirozo::logs::Error": {"problem_"},
     "zivirozo::logs::OptionError": {"option_", "reason_"},
     # The decode beside the record's fields, read through decoded().
     "zivirozo::logs::Event": {"decoded_"},
@@ -34,6 +34,8 @@ VALUES = {
     "zivirozo::logs::StringSink": {"text_"},
     # The sink its subclasses hand on to.
     "zivirozo::logs::ForwardingSink": {"sink_"},
+    # The channel of the record handed on, which channel() gives.
+    "zivirozo::logs::ChannelSink": {"channel_"},
 }
 
 # Types that belong to an implementation, never to a public class's layout.

@@ -2,9 +2,9 @@
 // problems and counts, however many steps the walk takes, and the same read
 // ahead on threads; an event's times and record identifier survive at the
 // log's full range and resolution; a problem's place is numbers; an input
-// that cannot be read is an Error of its kind; an exception from the caller's
+// that cannot be read is an Error of its kind and place; an exception from the caller's
 // source leaves the loop, read ahead too; a Log destroyed mid-loop stops its
-// reading; decode() answers as the run does.
+// reading; every format is read in steps; decode() answers as the run does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,13 +58,14 @@ TEST(LogApi, LoopGivesWhatARunHandsOnWithItsProblemsAndCounts) {
         Bytes log;
         bool all;
     };
-    // Logs of several steps (a step is 1 MiB), damaged and cut.
+    // Logs of several steps (a step is 1 MiB, an .evt's a little over 2), damaged and cut.
     const Case cases[] = {
         {".evtx of many steps, decoded only", written_log<EvtxWriter>(mixed_events(12000, 3)),
          false},
         {".evtx, every record", written_log<EvtxWriter>(mixed_events(3000, 3)), true},
         {".evtx cut short", cut_evtx, false},
-        {".evt, every record", written_log<EvtWriter>(mixed_events(9000, 3)), true},
+        {".evt of several steps, every record", written_log<EvtWriter>(mixed_events(30000, 3)),
+         true},
         {"damaged .evt", damaged, true},
     };
     for (const Case& c : cases) {
@@ -351,18 +352,22 @@ TEST(LogApi, TimesAndRecordIdsSurviveAtTheLogsFullRangeAndResolution) {
     EXPECT_EQ(at, std::size(cases));
 }
 
-TEST(LogApi, AnInputThatCannotBeReadIsAnErrorOfItsKind) {
+TEST(LogApi, AnInputThatCannotBeReadIsAnErrorOfItsKindAndPlace) {
     const std::string text_export = "Level,Date and Time,Source,Event ID,Task Category\r\n";
     struct Case {
         const char* what;
         std::string bytes;
         ProblemKind kind;
+        ProblemPlace place;  // as numbers
+        std::string said;    // what(), as the tool says it
     };
     const Case cases[] = {
-        {"empty", "", ProblemKind::kEmpty},
-        {"a text file", "hello, world\n", ProblemKind::kNotALog},
+        {"empty", "", ProblemKind::kEmpty, {}, "input: empty file"},
+        {"a text file", "hello, world\n", ProblemKind::kNotALog, ProblemPlace::at_offset(0),
+         "input: offset 0x0: not an event log (.evtx, .evt) nor ANSI event log records: it looks "
+         "like a text file"},
         {"a text export", text_export + "Error,1/1/2024 0:00,Disk,11,None\r\n",
-         ProblemKind::kTextExport},
+         ProblemKind::kTextExport, ProblemPlace::at_offset(0), ""},
     };
     for (const Case& c : cases) {
         const Bytes bytes(c.bytes.begin(), c.bytes.end());
@@ -372,6 +377,12 @@ TEST(LogApi, AnInputThatCannotBeReadIsAnErrorOfItsKind) {
         } catch (const Error& error) {
             EXPECT_EQ(error.kind(), c.kind) << c.what;
             EXPECT_EQ(error.input(), "input") << c.what;
+            EXPECT_EQ(error.problem().input, "input") << c.what;
+            EXPECT_EQ(error.place(), c.place) << c.what;
+            EXPECT_EQ(error.what(), problem_text(error.problem())) << c.what;
+            if (!c.said.empty()) {
+                EXPECT_EQ(error.what(), c.said) << c.what;
+            }
             EXPECT_EQ(std::string(error.what()).rfind("input: ", 0), 0u) << error.what();
         }
     }
@@ -381,6 +392,9 @@ TEST(LogApi, AnInputThatCannotBeReadIsAnErrorOfItsKind) {
     } catch (const Error& error) {
         EXPECT_EQ(error.kind(), ProblemKind::kCannotOpen);
         EXPECT_EQ(error.input(), "/nonexistent/System.evtx");
+        EXPECT_TRUE(error.place().empty());
+        EXPECT_EQ(std::string(error.what()).rfind("/nonexistent/System.evtx: cannot read: ", 0), 0u)
+            << error.what();
     }
 }
 
@@ -505,6 +519,54 @@ TEST(LogApi, ALogDestroyedMidLoopStopsAndJoinsItsReading) {
         // The reading stopped a bounded way ahead of the loop.
         EXPECT_GT(furthest->load(), 0u) << c.what;
         EXPECT_LT(furthest->load(), bytes.size() / 2) << c.what;
+    }
+}
+
+// Memory that counts the bytes read from it.
+class CountingSource final : public ByteSource {
+  public:
+    explicit CountingSource(const Bytes& bytes, std::uint64_t& read)
+        : memory_(bytes), read_(read) {}
+    std::optional<std::uint64_t> size() const override { return memory_.size(); }
+    bool seekable() const override { return true; }
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        const std::size_t got = memory_.read_at(offset, out);
+        read_ += got;
+        return got;
+    }
+    const std::string& error() const override { return memory_.error(); }
+
+  private:
+    MemorySource memory_;
+    std::uint64_t& read_;
+};
+
+// Read in the caller's thread, each format is read a step at a time, the
+// .evt too, whose walk reads its first 2 MiB at every step: by the first
+// event only the first steps of a large log have been read.
+TEST(LogApi, EveryFormatIsReadInStepsInTheCallersThread) {
+    struct Case {
+        const char* name;
+        Bytes log;
+    };
+    const Case cases[] = {
+        {".evtx", written_log<EvtxWriter>(mixed_events(60000, 3))},
+        {".evt", written_log<EvtWriter>(mixed_events(60000, 3))},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.all = true;
+        options.jobs = 1;
+        std::uint64_t read = 0;
+        Log log = Log::open(std::make_unique<CountingSource>(c.log, read), "log", options);
+        Log::iterator at = log.begin();
+        ASSERT_NE(at, log.end()) << c.name;
+        EXPECT_GT(c.log.size(), std::uint64_t{12} << 20) << c.name;
+        EXPECT_LT(read, std::uint64_t{8} << 20) << c.name;
+        std::uint64_t last = 0;
+        for (; at != log.end(); ++at) last = at->record_id;
+        EXPECT_EQ(last, 60000u) << c.name;
+        EXPECT_GE(read, c.log.size()) << c.name;
     }
 }
 

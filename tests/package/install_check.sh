@@ -30,6 +30,7 @@ bin/zivirozo
 bin/zivirozo-mklog
 include/zivirozo/logs.h
 include/zivirozo/logs/ansi_record.h
+include/zivirozo/logs/bundle.h
 include/zivirozo/logs/byte_source.h
 include/zivirozo/logs/control_escapes.h
 include/zivirozo/logs/decoded_event.h
@@ -39,6 +40,7 @@ include/zivirozo/logs/event.h
 include/zivirozo/logs/event_stream.h
 include/zivirozo/logs/event_facts.h
 include/zivirozo/logs/fields.h
+include/zivirozo/logs/file_api_path.h
 include/zivirozo/logs/filters.h
 include/zivirozo/logs/hex_data.h
 include/zivirozo/logs/input.h
@@ -46,11 +48,13 @@ include/zivirozo/logs/export.h
 include/zivirozo/logs/json_filter.h
 include/zivirozo/logs/log.h
 include/zivirozo/logs/options.h
+include/zivirozo/logs/partial_summary.h
 include/zivirozo/logs/problem.h
 include/zivirozo/logs/problem_kind.h
 include/zivirozo/logs/record_sink.h
 include/zivirozo/logs/render.h
 include/zivirozo/logs/run.h
+include/zivirozo/logs/session.h
 include/zivirozo/logs/stepped_read.h
 include/zivirozo/logs/summary.h
 include/zivirozo/logs/text_encoding.h
@@ -131,6 +135,27 @@ loaded=$(LD_LIBRARY_PATH=$lib ldd "$prefix/bin/zivirozo")
 grep -q "libzivirozo.so.$major => $lib/" <<<"$loaded" ||
     fail "the installed tool does not load the installed library"
 
+# A program of the user's own, built against the installed headers and the
+# shared log library: a session over a bundle, its events through the field
+# table, every name it uses found in libzivirozo-logs.so.
+session_note=""
+if command -v gzip >/dev/null; then
+    gzip -c "$sample" >"$work/sample.evtx.gz"
+    c++ -std=c++20 -pthread -I"$prefix/include" -o "$work/session_consumer" "$here/session_consumer.cpp" \
+        -L"$lib" -lzivirozo-logs -lzivirozo >"$work/session_consumer.log" 2>&1 ||
+        fail "a program using Session, the field table and bundles does not build against the installed library: $(cat "$work/session_consumer.log")"
+    loaded=$(LD_LIBRARY_PATH=$lib ldd "$work/session_consumer")
+    grep -q "libzivirozo-logs.so.$logs_major => $lib/" <<<"$loaded" ||
+        fail "the session program does not load the installed log library"
+    events=$("$build_tool" --format json "$work/sample.evtx.gz" 2>/dev/null | grep -c '"kind"') ||
+        fail "the build's tool read no event from the bundle"
+    session_out=$(LD_LIBRARY_PATH=$lib "$work/session_consumer" "$work/sample.evtx.gz") ||
+        fail "the session program failed: $session_out"
+    [ "$session_out" = "1 $events $events" ] ||
+        fail "the session program read '$session_out' (inputs, events, kinds), not '1 $events $events'"
+    session_note="; a program of its own reads $events events of a bundle through the shared library"
+fi
+
 python_note=""
 if [ "$python_site" != - ]; then
     module=$prefix/$python_site/zivirozo/$python_module
@@ -150,4 +175,4 @@ if [ "$python_site" != - ]; then
     "$build_tool" --summary --format json "$sample" 2>/dev/null | cmp -s - "$work/fleet.out" ||
         fail "zivirozo-fleet's summary is not the tool's"
 fi
-echo "ok: $(echo "$found" | wc -l) files in $prefix, soname $soname, the installed tool decodes $(grep -c "Adapter:" "$work/installed-tool.out") adapter events$python_note"
+echo "ok: $(echo "$found" | wc -l) files in $prefix, soname $soname, the installed tool decodes $(grep -c "Adapter:" "$work/installed-tool.out") adapter events$session_note$python_note"

@@ -11,9 +11,11 @@
 #include <string_view>
 
 #include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/export.h"
 #include "zivirozo/logs/problem_kind.h"
 #include "zivirozo/logs/run.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 /// What kind of bundle an input is; kNone for a log or anything else.
@@ -72,3 +74,4 @@ void read_bundle(std::string_view name, ByteSource& input, BundleVisitor& visito
 void read_input_or_bundle(Run& run, std::string_view name, ByteSource& input);
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

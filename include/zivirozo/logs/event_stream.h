@@ -41,6 +41,11 @@ struct StreamEvent {
     }
 };
 
+/// The record `event` as a StreamEvent holds it: its own copies of what the
+/// run handed on, and the adapter a decoded event names even where the run
+/// did not name it.
+StreamEvent stream_event(const RunEvent& event);
+
 /// A run's events and problems pulled one at a time, read on a thread of its own.
 class EventStream {
   public:

@@ -12,8 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "zivirozo/logs/export.h"
 #include "zivirozo/logs/render.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 /// What a field holds, and so how each front shows it.
@@ -265,3 +267,4 @@ class EventValueReader {
 };
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

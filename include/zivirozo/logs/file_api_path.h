@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "zivirozo/logs/export.h"
+
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 // The UTF-16 of `utf8_path`; when its full path is longer than MAX_PATH
@@ -12,4 +15,5 @@ namespace zivirozo::logs {
 std::wstring file_api_path(std::string_view utf8_path);
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END
 #endif

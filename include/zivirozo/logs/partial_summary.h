@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "zivirozo/logs/byte_source.h"
+#include "zivirozo/logs/export.h"
 #include "zivirozo/logs/run.h"
 #include "zivirozo/logs/summary.h"
 
+ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 /// How each piece is read.
@@ -188,3 +190,4 @@ PartialOutput render_rendered(const std::vector<RenderedInput>& inputs,
                               bool json, bool quiet, bool filters);
 
 }  // namespace zivirozo::logs
+ZIVIROZO_LOGS_API_END

@@ -1,0 +1,22 @@
+#include "zivirozo/logs/event_facts.h"
+#include "zivirozo/logs/event_stream.h"
+
+namespace zivirozo::logs {
+
+StreamEvent stream_event(const RunEvent& event) {
+    StreamEvent copy;
+    copy.file = event.record.file;
+    copy.event = event.record.event;
+    copy.recovered = event.record.recovered;
+    copy.decoded_as = event.record.decoded_as;
+    copy.decoded = event.decoded;
+    copy.text = event.text;
+    copy.family = event.family;
+    if (event.adapter_named)
+        copy.adapter = *event.adapter;
+    else if (event.decoded)
+        copy.adapter = adapter_name(event.record.event);
+    return copy;
+}
+
+}  // namespace zivirozo::logs
