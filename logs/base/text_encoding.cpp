@@ -209,25 +209,19 @@ char* utf8_to_cp1252_at(std::string_view utf8, char* end) {
     return end;
 }
 
-// A record's text ends at its NUL, mostly long before the record does: it is
-// converted on the stack a stretch at a time, each appended once, so that the
-// string is never grown (and zeroed) to the most the rest of the record could
-// take. A stretch never ends between the halves of a pair.
 std::size_t append_utf16_before_nul(const std::uint8_t* in, std::size_t units, std::string& out) {
-    constexpr std::size_t kStretch = kStackText / 3;
-    std::size_t done = 0;
-    for (;;) {
-        std::size_t stretch = std::min(units - done, kStretch);
-        if (stretch < units - done && in[2 * (done + stretch) - 1] >= 0xD8 &&
-            in[2 * (done + stretch) - 1] <= 0xDB)
-            --stretch;
+    std::size_t taken = 0;
+    if (units * 3 <= kStackText) {
         char text[kStackText];
-        std::size_t taken = 0;
-        const char* end = utf16_to_utf8_before_nul(in + 2 * done, stretch, text, taken);
-        out.append(text, static_cast<std::size_t>(end - text));
-        done += taken;
-        if (taken < stretch || done == units) return done;
+        out.append(text, static_cast<std::size_t>(utf16_to_utf8_before_nul(in, units, text, taken) -
+                                                  text));
+        return taken;
     }
+    const std::size_t start = out.size();
+    out.resize(start + units * 3);
+    char* end = utf16_to_utf8_before_nul(in, units, out.data() + start, taken);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return taken;
 }
 
 void append_utf8_as_cp1252(std::string_view utf8, std::string& out) {

@@ -201,10 +201,10 @@ TEST(Utf16Text, AppendsToWhatTheStringHolds) {
     }
 }
 
-// A record's text is appended up to its NUL a stretch at a time: a pair, or a
-// high half alone, at every place across the stretches' ends, with the NUL
-// nowhere, just before or after it, or far on, reads as in one pass.
-TEST(Utf16Text, AppendedBeforeTheNulAsInOnePassWhereverAStretchEnds) {
+// A record's text appended up to its NUL, from a record longer than the
+// stack's room: a pair, or a high half alone, at every place, with the NUL
+// nowhere, just before or after it, or far on, reads as the plain decoder's.
+TEST(Utf16Text, AppendedBeforeTheNulFromALongRecordAtEveryPlace) {
     constexpr std::size_t kUnits = 270;
     const char16_t pieces[][2] = {{0xD83D, 0xDE00}, {0xD83D, u'b'}, {0x20AC, 0xD83D}};
     for (const auto& piece : pieces) {
