@@ -25,7 +25,7 @@ inline constexpr std::size_t kOutputBlock = std::size_t{1} << 16;
 class OutputStream final : public logs::TextSink {
   public:
     explicit OutputStream(std::FILE* file)
-        : file_(file), block_(std::make_unique<char[]>(2 * kOutputBlock)) {}
+        : file_(file), block_(std::make_unique_for_overwrite<char[]>(2 * kOutputBlock)) {}
     // When the stream is a console on Windows, the text, in `encoding`, goes
     // to it as UTF-16 from here on (windows/console.h); a no-op otherwise.
     void use_console(ConsoleEncoding encoding) {
@@ -51,7 +51,8 @@ class OutputStream final : public logs::TextSink {
 
     std::FILE* file_;
     std::unique_ptr<ConsoleOutput> console_;
-    // A block and the room past it that room() lends.
+    // A block and the room past it that room() lends; left unzeroed, since
+    // no byte of it leaves before it is written.
     std::unique_ptr<char[]> block_;
     std::size_t held_ = 0;  // bytes gathered in block_, fewer than kOutputBlock
     std::string error_;
