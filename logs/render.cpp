@@ -469,8 +469,6 @@ class JsonRenderer : public Renderer {
         const FieldValue value = kEventFieldValues[I](values);
         if constexpr (field.field == EventField::kFile) {
             return copy(at, file_json_);
-        } else if constexpr (field.field == EventField::kComputer) {
-            return computer_.write(at, value.text);
         } else if constexpr (field.type == FieldType::kText) {
             return write_json_string(at, value.text);
         } else if constexpr (field.type == FieldType::kInteger) {
@@ -502,25 +500,6 @@ class JsonRenderer : public Renderer {
         std::memcpy(at, text.data(), text.size());
         return at + text.size();
     }
-
-    // A log's records most often name the computer the record before named:
-    // that one's JSON is kept and copied.
-    class LastString {
-      public:
-        // `text` as write_json_string() writes it, with its room.
-        char* write(char* at, std::string_view text) {
-            if (text != text_) {
-                text_ = text;
-                json_.resize(json_string_room(text.size()));
-                json_.resize(
-                    static_cast<std::size_t>(write_json_string(json_.data(), text) - json_.data()));
-            }
-            return copy(at, json_);
-        }
-
-      private:
-        std::string text_, json_ = "\"\"";
-    };
 
     // Every record of an input names the same file: it is escaped once.
     const std::string& file_json(std::string_view file) {
@@ -588,7 +567,6 @@ class JsonRenderer : public Renderer {
     // Kept from line to line, so that their room is reused.
     std::string line_, kind_;
     std::string file_, file_json_;
-    LastString computer_;
     TimeText times_;
 };
 

@@ -130,25 +130,35 @@ TEST(JsonFields, EachRecordHasTheMembersTheTableGivesItInItsOrder) {
     }
 }
 
-// A renderer keeps the JSON of the computer the record before named: each
-// line, after whatever came before it, is the one a new renderer writes.
+// A renderer keeps what it worked out for one line for the next (the file's
+// JSON, the minute of the last time): each line, after whatever came before
+// it, is the one a new renderer writes.
 TEST(JsonFields, EachLineIsTheSameAfterAnyLineBeforeIt) {
-    const std::string computers[] = {"SRV-A", "SRV-A",     "SRV-\"B\"",           "",
-                                     "SRV-A", "SRV-\"B\"", std::string(300, 'c'), "SRV-A\x01",
-                                     "SRV-A", ""};
+    struct Case {
+        std::string computer;
+        std::string file;
+        std::int64_t time;
+    };
+    const Case cases[] = {
+        {"SRV-A", "a.evtx", 1709280553},     {"SRV-A", "a.evtx", 1709280553},
+        {"SRV-\"B\"", "a.evtx", 1709280559}, {"", "b \"x\".evtx", 1709280600},
+        {"SRV-A", "a.evtx", 1709280599},     {std::string(300, 'c'), "b \"x\".evtx", 0},
+        {"SRV-A\x01", "a.evtx", 0},          {"SRV-A", "", 59},
+    };
     StringSink sink;
     const auto renderer = make_renderer(OutputFormat::kJson, false, sink);
-    for (const std::string& computer : computers) {
+    for (const Case& c : cases) {
         LogEvent event;
         event.source = "disk";
-        event.computer = computer;
-        const RecordView record{"a.evtx", event, false, {}, {}, nullptr};
+        event.computer = c.computer;
+        event.time_generated = event.time_written = c.time;
+        const RecordView record{c.file, event, false, {}, {}, nullptr};
         sink.text().clear();
         renderer->not_decoded(record);
         StringSink fresh;
         make_renderer(OutputFormat::kJson, false, fresh)->not_decoded(record);
-        EXPECT_EQ(sink.text(), fresh.text()) << computer;
-        EXPECT_EQ(nlohmann::json::parse(sink.text())["computer"], computer);
+        EXPECT_EQ(sink.text(), fresh.text()) << c.computer << ", " << c.file << ", " << c.time;
+        EXPECT_EQ(nlohmann::json::parse(sink.text())["computer"], c.computer);
     }
 }
 
