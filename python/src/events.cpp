@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -62,46 +63,49 @@ py::int_ exact_time(std::int64_t seconds, std::uint32_t ticks) {
 // made when it is read.
 class Event {
   public:
-    explicit Event(HeldEvent held) : held_(std::move(held)) {}
+    Event(std::shared_ptr<const Stretch> stretch, std::size_t index)
+        : stretch_(std::move(stretch)), index_(index) {}
+    // An event of its own (an unpickled one).
+    explicit Event(HeldEvent held) : stretch_(alone(std::move(held))) {}
 
-    const HeldEvent& held() const { return held_; }
-    const logs::StreamEvent& stream_event() const { return held_.event; }
-    const logs::LogEvent& log_event() const { return held_.event.event; }
+    const HeldEvent& held() const { return stretch_->events[index_]; }
+    const logs::StreamEvent& stream_event() const { return held().event; }
+    const logs::LogEvent& log_event() const { return held().event.event; }
 
     // The library took the record: decoded it, or an alias made it one of its sources.
-    bool taken() const { return held_.event.decoded || !held_.event.decoded_as.empty(); }
+    bool taken() const { return held().event.decoded || !held().event.decoded_as.empty(); }
 
     py::object event_word_half(bool high) const {
         if (!taken()) return py::none();
-        const auto word = logs::event_word(held_.event.event);
+        const auto word = logs::event_word(held().event.event);
         if (!word) return py::none();
         return py::int_(high ? *word >> 16 : *word & 0xFFFF);
     }
 
     py::object text(bool crlf) const {
-        if (!held_.event.decoded) return py::none();
-        return library_text(held_.event.text, crlf);
+        if (!held().event.decoded) return py::none();
+        return library_text(held().event.text, crlf);
     }
 
     py::object kind() const {
-        if (!held_.event.decoded) return py::none();
+        if (!held().event.decoded) return py::none();
         return utf8_str(logs::cp1252_to_utf8(
-            logs::event_kind(held_.event.text, logs::event_word(held_.event.event))));
+            logs::event_kind(held().event.text, logs::event_word(held().event.event))));
     }
 
     std::string repr() const {
-        const logs::LogEvent& event = held_.event.event;
+        const logs::LogEvent& event = held().event.event;
         std::string text = "<zivirozo.Event record " + std::to_string(event.record_number) + ", " +
                            logs::format_time(event.time_generated, true) + ", " + event.source +
                            ", event ID 0x";
         char id[9];
         std::snprintf(id, sizeof id, "%08X", event.event_id);
         text += id;
-        if (held_.event.decoded) {
-            text += ", " + held_.event.family;
-            if (held_.event.adapter) text += " " + *held_.event.adapter;
+        if (held().event.decoded) {
+            text += ", " + held().event.family;
+            if (held().event.adapter) text += " " + *held().event.adapter;
             text += ": " + logs::cp1252_to_utf8(logs::event_kind(
-                               held_.event.text, logs::event_word(held_.event.event)));
+                               held().event.text, logs::event_word(held().event.event)));
         } else {
             text += ", not decoded";
         }
@@ -109,7 +113,14 @@ class Event {
     }
 
   private:
-    HeldEvent held_;
+    static std::shared_ptr<const Stretch> alone(HeldEvent held) {
+        auto stretch = std::make_shared<Stretch>();
+        stretch->events.push_back(std::move(held));
+        return stretch;
+    }
+
+    std::shared_ptr<const Stretch> stretch_;
+    std::size_t index_ = 0;
 };
 
 // What an Event pickles to: every field of the reading's event, text as the
@@ -223,17 +234,17 @@ class Reader {
     py::object next() {
         if (busy_) throw std::runtime_error("the reader is being read on another thread");
         for (;;) {
-            if (taken_at_ < taken_.size()) {
-                ReadItem item = std::move(taken_[taken_at_++]);
-                if (taken_at_ == taken_.size()) {
-                    taken_.clear();
-                    taken_at_ = 0;
-                }
-                if (auto* problem = std::get_if<logs::Problem>(&item)) {
-                    problems_.append(report_problem(*problem, on_problem_));
+            if (taken_) {
+                if (problem_at_ < taken_->problems.size() &&
+                    taken_->problems[problem_at_].first <= event_at_) {
+                    // Kept: on_problem may close the reader.
+                    const std::shared_ptr<const Stretch> stretch = taken_;
+                    problems_.append(
+                        report_problem(stretch->problems[problem_at_++].second, on_problem_));
                     continue;
                 }
-                return py::cast(Event(std::get<HeldEvent>(std::move(item))));
+                if (event_at_ < taken_->events.size()) return py::cast(Event(taken_, event_at_++));
+                drop_taken();
             }
             if (stepped_)
                 read_stretch();
@@ -284,17 +295,21 @@ class Reader {
     // signals are handled after each.
     void read_stretch() {
         bool more = false;
+        auto stretch = std::make_shared<Stretch>();
+        stretch->events.reserve(events_before_);
         busy_ = true;
         {
             const py::gil_scoped_release released;
-            more = stepped_->read_step(taken_);
+            more = stepped_->read_step(*stretch);
         }
+        events_before_ = stretch->events.size();
+        if (!stretch->empty()) taken_ = std::move(stretch);
         busy_ = false;
         if (closed_) {
             stop();
             throw py::stop_iteration();
         }
-        if (!more && taken_.empty()) {
+        if (!more && !taken_) {
             stepped_->rethrow();
             finish(stepped_->counts());
             throw py::stop_iteration();
@@ -338,13 +353,25 @@ class Reader {
     std::size_t take_batch() {
         batch_.clear();
         const std::size_t taken = stream_->next_batch(batch_, kBatch);
+        if (taken == 0) return 0;
+        auto stretch = std::make_shared<Stretch>();
         for (auto& item : batch_) {
             if (auto* event = std::get_if<logs::StreamEvent>(&item))
-                taken_.emplace_back(HeldEvent{std::move(*event), {}});
+                stretch->events.push_back(HeldEvent{std::move(*event), {}});
             else
-                taken_.emplace_back(std::get<logs::Problem>(std::move(item)));
+                stretch->problems.emplace_back(stretch->events.size(),
+                                               std::get<logs::Problem>(std::move(item)));
         }
+        taken_ = std::move(stretch);
         return taken;
+    }
+
+    // The stretch handed out to its end (or dropped); its events live on in
+    // the Events made of them.
+    void drop_taken() {
+        taken_.reset();
+        event_at_ = 0;
+        problem_at_ = 0;
     }
 
     // The input was read to its end: its counts, then the reading ended; an
@@ -366,8 +393,7 @@ class Reader {
     // Ends the reading. The GIL is let go meanwhile: a stream's thread may be
     // waiting for it to call the file object.
     void stop() {
-        taken_.clear();
-        taken_at_ = 0;
+        drop_taken();
         stepped_.reset();
         if (!stream_) return;
         if (file_) file_->cancel();
@@ -385,9 +411,11 @@ class Reader {
     std::unique_ptr<logs::EventStream> stream_;
     py::list problems_;
     std::optional<logs::Counts> counts_;
-    std::vector<ReadItem> taken_;                                        // read, not yet handed out
+    std::shared_ptr<const Stretch> taken_;  // the stretch being handed out, or null
+    std::size_t event_at_ = 0;              // its next event to hand out
+    std::size_t problem_at_ = 0;            // its next problem
+    std::size_t events_before_ = 0;         // how many events the stretch before held
     std::vector<std::variant<logs::StreamEvent, logs::Problem>> batch_;  // the stream's last
-    std::size_t taken_at_ = 0;
     bool busy_ = false;
     bool closed_ = false;
     bool bundle_ = false;
