@@ -3,6 +3,8 @@
 // a stream that cannot seek and an .evtx read by several jobs are read by an
 // EventStream's thread.
 #include <pybind11/stl.h>
+// After Python's own header, which pybind11's brings in.
+#include <datetime.h>
 
 #include <chrono>
 #include <limits>
@@ -25,22 +27,27 @@ py::object utc_datetime(std::int64_t seconds) {
     constexpr std::int64_t kFirst = -62135596800;  // 0001-01-01T00:00:00Z
     constexpr std::int64_t kLast = 253402300799;   // 9999-12-31T23:59:59Z
     if (seconds < kFirst || seconds > kLast) return py::none();
-    // Kept for the life of the process: the interpreter may be gone before
-    // static destructors run.
-    static const py::object* const epoch = [] {
-        const py::module_ datetime = py::module_::import("datetime");
-        return new py::object(datetime.attr("datetime")(1970, 1, 1, 0, 0, 0, 0,
-                                                        datetime.attr("timezone").attr("utc")));
+    // Made by datetime's C interface, without a call into Python.
+    static const PyDateTime_CAPI* const api = [] {
+        PyDateTime_IMPORT;
+        if (PyDateTimeAPI == nullptr) throw py::error_already_set();
+        return PyDateTimeAPI;
     }();
-    static const py::object* const timedelta =
-        new py::object(py::module_::import("datetime").attr("timedelta"));
     std::int64_t days = seconds / 86400;
     std::int64_t rest = seconds % 86400;
     if (rest < 0) {
         rest += 86400;
         days -= 1;
     }
-    return *epoch + (*timedelta)(days, rest);
+    const std::chrono::year_month_day date{std::chrono::sys_days{} +
+                                           std::chrono::days{static_cast<int>(days)}};
+    const auto second = static_cast<int>(rest);
+    PyObject* made = api->DateTime_FromDateAndTime(
+        static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+        static_cast<int>(static_cast<unsigned>(date.day())), second / 3600, second / 60 % 60,
+        second % 60, 0, api->TimeZone_UTC, api->DateTimeType);
+    if (made == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(made);
 }
 
 py::object optional_str(std::string_view text) {

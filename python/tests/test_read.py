@@ -227,6 +227,31 @@ def test_times_before_1970_and_past_9999(tmp_path):
     assert first.time.year == 2024
 
 
+# Written times at the edges of months, leap days and years, and the last
+# second datetime holds.
+CALENDAR_EDGES = [
+    datetime.datetime(1601, 1, 1, 0, 0, 1, tzinfo=UTC),
+    datetime.datetime(1700, 3, 1, tzinfo=UTC),  # 1700 has no 29 February
+    datetime.datetime(1969, 12, 31, 23, 59, 59, tzinfo=UTC),
+    datetime.datetime(2000, 2, 29, 12, 34, 56, tzinfo=UTC),
+    datetime.datetime(2024, 12, 31, 23, 59, 59, tzinfo=UTC),
+    datetime.datetime(2100, 2, 28, 23, 0, tzinfo=UTC),
+    datetime.datetime(9999, 12, 31, 23, 59, 59, tzinfo=UTC),
+]
+
+
+def test_datetimes_fall_on_the_right_day_and_second(tmp_path):
+    """The datetime is made from the seconds by the calendar: each edge comes
+    back as written, with the tool's time in as_json()."""
+    start = datetime.datetime(1601, 1, 1, tzinfo=UTC)
+    filetimes = [(when - start) // datetime.timedelta(microseconds=1) * 10 for when in CALENDAR_EDGES]
+    log = patched_times(EXAMPLES / "system-sample.evtx", tmp_path / "edges.evtx", filetimes)
+    events = list(zivirozo.read(log, all=True))[: len(CALENDAR_EDGES)]
+    assert [event.time_written for event in events] == CALENDAR_EDGES
+    assert all(event.time_written.tzinfo is UTC for event in events)
+    assert [event.as_json() for event in events] == tool_json("--all", log)[: len(CALENDAR_EDGES)]
+
+
 def test_reading_is_the_same_on_threads_at_once(generated):
     """Threads reading logs at once (the GIL let go while each reads) get what
     each gets alone."""
