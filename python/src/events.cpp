@@ -100,6 +100,27 @@ class Event {
             logs::event_kind(held().event.text, logs::event_word(held().event.event))));
     }
 
+    // The tool's JSON line of the event, by the tool's renderer, without its
+    // line end.
+    py::str json_line() const {
+        struct Line {
+            logs::StringSink sink;
+            std::unique_ptr<logs::Renderer> renderer =
+                logs::make_renderer(logs::OutputFormat::kJson, false, sink);
+        };
+        thread_local Line line;
+        std::string& text = line.sink.text();
+        text.clear();
+        const logs::StreamEvent& event = held().event;
+        if (event.decoded)
+            line.renderer->decoded(event.view(), event.text);
+        else
+            line.renderer->not_decoded(event.view());
+        std::string_view written = text;
+        if (!written.empty() && written.back() == '\n') written.remove_suffix(1);
+        return utf8_str(written);
+    }
+
     std::string repr() const {
         const logs::LogEvent& event = held().event.event;
         std::string text = "<zivirozo.Event record " + std::to_string(event.record_number) + ", " +
@@ -434,7 +455,7 @@ void bind_events(py::module_& module) {
     py::class_<Event>(module, "Event", R"(One event of a log, as zivirozo.read() yields it.
 
 A record the library decoded, or with ``all=True`` one it did not take.
-``as_json()`` is the object ``zivirozo --format json`` prints for it. An
+``as_json()`` is the line ``zivirozo --format json`` prints for it. An
 event pickles (to a process pool, a file): the copy is the same in every
 attribute.)")
         .def_property_readonly(
@@ -555,13 +576,9 @@ attribute.)")
         .def(
             "text_crlf", [](const Event& e) { return e.text(true); },
             "The library's text with its own CRLF line ends; None unless decoded.")
-        .def(
-            "as_json",
-            [](const Event& e) {
-                const logs::StreamEvent& event = e.stream_event();
-                return event_json(event.view(), event.decoded, event.text);
-            },
-            "The object `zivirozo --format json` prints for this event, as a dict.")
+        .def("as_json", &Event::json_line,
+             "The line `zivirozo --format json` prints for this event (a JSON object), as a "
+             "str without its line end; json.loads() gives it as a dict.")
         .def("__repr__", [](const Event& e) { return utf8_str(e.repr()); })
         .def(py::pickle(&pickled_event, &unpickled_event));
 

@@ -8,7 +8,7 @@ import pickle
 import pytest
 
 import zivirozo
-from conftest import EXAMPLES, REAL_LOGS, make_log, tool_json
+from conftest import EXAMPLES, REAL_LOGS, make_log, tool_lines
 
 PUBLIC = [name for name in dir(zivirozo.Event) if not name.startswith("_")]
 
@@ -101,7 +101,7 @@ def test_an_event_kept_past_many_stretches_gives_what_it_gave_when_read(tmp_path
     for index, event in enumerate(zivirozo.read(log, all=True)):
         if index % 2999 == 0:
             kept[index] = (event, pickle.dumps(event))
-    expected = tool_json("--all", log)
+    expected = tool_lines("--all", log)
     assert len(kept) > 10
     for index, (event, taken_then) in kept.items():
         assert attributes(event) == attributes(pickle.loads(taken_then)), index
