@@ -6,6 +6,7 @@
 // After Python's own header, which pybind11's brings in.
 #include <datetime.h>
 
+#include <array>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -143,7 +144,7 @@ class Event {
   private:
     static std::shared_ptr<const Stretch> alone(HeldEvent held) {
         auto stretch = std::make_shared<Stretch>();
-        stretch->events.push_back(std::move(held));
+        stretch->next_event() = std::move(held);
         return stretch;
     }
 
@@ -266,12 +267,12 @@ class Reader {
                 if (problem_at_ < taken_->problems.size() &&
                     taken_->problems[problem_at_].first <= event_at_) {
                     // Kept: on_problem may close the reader.
-                    const std::shared_ptr<const Stretch> stretch = taken_;
+                    const std::shared_ptr<Stretch> stretch = taken_;
                     problems_.append(
                         report_problem(stretch->problems[problem_at_++].second, on_problem_));
                     continue;
                 }
-                if (event_at_ < taken_->events.size()) return py::cast(Event(taken_, event_at_++));
+                if (event_at_ < taken_->used) return py::cast(Event(taken_, event_at_++));
                 drop_taken();
             }
             if (stepped_)
@@ -323,15 +324,16 @@ class Reader {
     // signals are handled after each.
     void read_stretch() {
         bool more = false;
-        auto stretch = std::make_shared<Stretch>();
-        stretch->events.reserve(events_before_);
+        std::shared_ptr<Stretch> stretch = fresh_stretch();
         busy_ = true;
         {
             const py::gil_scoped_release released;
             more = stepped_->read_step(*stretch);
         }
-        events_before_ = stretch->events.size();
-        if (!stretch->empty()) taken_ = std::move(stretch);
+        if (stretch->empty())
+            retire(std::move(stretch));
+        else
+            taken_ = std::move(stretch);
         busy_ = false;
         if (closed_) {
             stop();
@@ -382,12 +384,13 @@ class Reader {
         batch_.clear();
         const std::size_t taken = stream_->next_batch(batch_, kBatch);
         if (taken == 0) return 0;
+        // A new stretch: the stream's events are moved in, not copied.
         auto stretch = std::make_shared<Stretch>();
         for (auto& item : batch_) {
             if (auto* event = std::get_if<logs::StreamEvent>(&item))
-                stretch->events.push_back(HeldEvent{std::move(*event), {}});
+                stretch->next_event() = HeldEvent{std::move(*event), {}};
             else
-                stretch->problems.emplace_back(stretch->events.size(),
+                stretch->problems.emplace_back(stretch->used,
                                                std::get<logs::Problem>(std::move(item)));
         }
         taken_ = std::move(stretch);
@@ -397,9 +400,29 @@ class Reader {
     // The stretch handed out to its end (or dropped); its events live on in
     // the Events made of them.
     void drop_taken() {
-        taken_.reset();
+        if (taken_) retire(std::move(taken_));
         event_at_ = 0;
         problem_at_ = 0;
+    }
+
+    // A stretch to read into: one handed out before that no Event holds any
+    // more (its strings' room used again), or a new one. GIL held, as for
+    // every Event made or freed, so that no Event can take hold of it meanwhile.
+    std::shared_ptr<Stretch> fresh_stretch() {
+        for (std::shared_ptr<Stretch>& spare : spares_) {
+            if (spare && spare.use_count() == 1) {
+                std::shared_ptr<Stretch> stretch = std::move(spare);
+                stretch->clear();
+                return stretch;
+            }
+        }
+        return std::make_shared<Stretch>();
+    }
+
+    // Keeps `stretch` among the spares, the oldest let go.
+    void retire(std::shared_ptr<Stretch> stretch) {
+        for (std::size_t i = spares_.size() - 1; i > 0; --i) spares_[i] = std::move(spares_[i - 1]);
+        spares_[0] = std::move(stretch);
     }
 
     // The input was read to its end: its counts, then the reading ended; an
@@ -422,6 +445,7 @@ class Reader {
     // waiting for it to call the file object.
     void stop() {
         drop_taken();
+        spares_ = {};
         stepped_.reset();
         if (!stream_) return;
         if (file_) file_->cancel();
@@ -439,10 +463,12 @@ class Reader {
     std::unique_ptr<logs::EventStream> stream_;
     py::list problems_;
     std::optional<logs::Counts> counts_;
-    std::shared_ptr<const Stretch> taken_;  // the stretch being handed out, or null
-    std::size_t event_at_ = 0;              // its next event to hand out
-    std::size_t problem_at_ = 0;            // its next problem
-    std::size_t events_before_ = 0;         // how many events the stretch before held
+    std::shared_ptr<Stretch> taken_;  // the stretch being handed out, or null
+    std::size_t event_at_ = 0;        // its next event to hand out
+    std::size_t problem_at_ = 0;      // its next problem
+    // Stretches handed out before: the loop's variable holds an event of the
+    // last while the next is read, so the one before it is the one free.
+    std::array<std::shared_ptr<Stretch>, 2> spares_;
     std::vector<std::variant<logs::StreamEvent, logs::Problem>> batch_;  // the stream's last
     bool busy_ = false;
     bool closed_ = false;

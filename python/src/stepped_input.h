@@ -29,10 +29,23 @@ struct HeldEvent {
 // for every zivirozo.Event made of them (an Event is an index into them and
 // keeps them alive), and its problems, each met before the event of its index.
 struct Stretch {
+    // The first `used` are the stretch's; those past them are kept for the
+    // room their strings hold, filled again when the stretch is used again.
     std::vector<HeldEvent> events;
+    std::size_t used = 0;
     std::vector<std::pair<std::size_t, logs::Problem>> problems;
 
-    bool empty() const { return events.empty() && problems.empty(); }
+    bool empty() const { return used == 0 && problems.empty(); }
+    // Empties the stretch, its events' room kept.
+    void clear() {
+        used = 0;
+        problems.clear();
+    }
+    // The next event's place, to be filled.
+    HeldEvent& next_event() {
+        if (used == events.size()) events.emplace_back();
+        return events[used++];
+    }
 };
 
 class SteppedInput final : private logs::RunObserver {
