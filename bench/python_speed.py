@@ -102,6 +102,10 @@ def main():
         for event in zivirozo.read(log, all=True):
             event.as_json()
 
+    def read_all_lines():
+        for event in zivirozo.read(log, all=True):
+            event.json_line()
+
     def read_file_object():
         with open(log, "rb") as file:
             for event in zivirozo.read(file):
@@ -122,6 +126,8 @@ def main():
     row("`zivirozo --jobs 1 --all --format json` (the tool, a process)", tool_all_seconds, options.records)
     all_json_seconds = least_time(read_all_json, runs)
     row("`zivirozo.read(log, all=True)`, `event.as_json()` of each", all_json_seconds, options.records)
+    all_lines_seconds = least_time(read_all_lines, runs)
+    row("`zivirozo.read(log, all=True)`, `event.json_line()` of each", all_lines_seconds, options.records)
     pandas_runs = [
         subprocess.run([sys.executable, "-c", TO_PANDAS, log], check=True, capture_output=True, text=True,
                        env=dict(os.environ, PYTHONPATH=str(build.python))).stdout.split()
@@ -183,7 +189,8 @@ def main():
     print()
     print(f"`zivirozo.read(log)` against the tool: {read_seconds / tool_seconds:.2f} times its time")
     print(f"Every record, `as_json()` of each against the tool's `--all`: "
-          f"{all_json_seconds / tool_all_seconds:.2f} times its time; to_pandas(all=True) "
+          f"{all_json_seconds / tool_all_seconds:.2f} times its time (`json_line()`: "
+          f"{all_lines_seconds / tool_all_seconds:.2f}); to_pandas(all=True) "
           f"{pandas_seconds / tool_all_seconds:.2f} times, peak resident {pandas_peak:.0f} MiB")
     evtx_rate = options.evtx_records / evtx_seconds
     print(

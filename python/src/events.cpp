@@ -481,7 +481,8 @@ void bind_events(py::module_& module) {
     py::class_<Event>(module, "Event", R"(One event of a log, as zivirozo.read() yields it.
 
 A record the library decoded, or with ``all=True`` one it did not take.
-``as_json()`` is the line ``zivirozo --format json`` prints for it. An
+``as_json()`` is the object ``zivirozo --format json`` prints for it, and
+``json_line()`` that very line. An
 event pickles (to a process pool, a file): the copy is the same in every
 attribute.)")
         .def_property_readonly(
@@ -602,9 +603,16 @@ attribute.)")
         .def(
             "text_crlf", [](const Event& e) { return e.text(true); },
             "The library's text with its own CRLF line ends; None unless decoded.")
-        .def("as_json", &Event::json_line,
+        .def("json_line", &Event::json_line,
              "The line `zivirozo --format json` prints for this event (a JSON object), as a "
-             "str without its line end; json.loads() gives it as a dict.")
+             "str without its line end.")
+        .def(
+            "as_json",
+            [](const Event& e) {
+                const logs::StreamEvent& event = e.stream_event();
+                return event_json(event.view(), event.decoded, event.text);
+            },
+            "The object `zivirozo --format json` prints for this event, as a dict.")
         .def("__repr__", [](const Event& e) { return utf8_str(e.repr()); })
         .def(py::pickle(&pickled_event, &unpickled_event));
 

@@ -105,4 +105,4 @@ def test_an_event_kept_past_many_stretches_gives_what_it_gave_when_read(tmp_path
     assert len(kept) > 10
     for index, (event, taken_then) in kept.items():
         assert attributes(event) == attributes(pickle.loads(taken_then)), index
-        assert event.as_json() == expected[index], index
+        assert event.json_line() == expected[index], index

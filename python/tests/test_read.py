@@ -29,7 +29,7 @@ def test_events_of_sample_and_real_logs_are_the_tools_json_lines(log, all):
     expected, problems = tool_output(*(["--all"] if all else []), log)
     met = []
     events = zivirozo.read(log, all=all, on_problem=met.append)
-    lines = [event.as_json() for event in events]
+    lines = [event.json_line() for event in events]
     assert lines == tool_lines(*(["--all"] if all else []), log)
     assert [json.loads(line) for line in lines] == expected
     assert [f"zivirozo: {problem}" for problem in met] == problems
@@ -44,7 +44,7 @@ def test_events_of_generated_logs_are_the_tools_json_lines(generated, kind, all)
     log = generated[kind]
     expected = tool_json(*(["--all"] if all else []), log)
     events = zivirozo.read(log, all=all)
-    assert [json.loads(event.as_json()) for event in events] == expected
+    assert [event.as_json() for event in events] == expected
     assert events.format == kind
     assert sum(line["decoded"] for line in expected) > 100
 
@@ -55,7 +55,7 @@ def test_a_log_of_many_stretches_gives_the_tools_json_lines(tmp_path, kind):
     stretches' ends is read once, in order."""
     log = make_log(tmp_path / f"long.{kind}", 60000, 9)
     assert log.stat().st_size > 3 * (4 << 20)
-    assert [event.as_json() for event in zivirozo.read(log, all=True)] == tool_lines("--all", log)
+    assert [event.json_line() for event in zivirozo.read(log, all=True)] == tool_lines("--all", log)
 
 
 @pytest.mark.parametrize("name", ["numbered.evtx", "numbered.xml"])
@@ -64,7 +64,7 @@ def test_a_record_identifier_past_32_bits_is_kept_whole(tmp_path, name):
     log = make_log(tmp_path / name, 300, 7, first_record=first)
     events = list(zivirozo.read(log, all=True))
     assert [event.record for event in events] == list(range(first, first + 300))
-    assert [event.as_json() for event in events] == tool_lines("--all", log)
+    assert [event.json_line() for event in events] == tool_lines("--all", log)
 
 
 @pytest.mark.parametrize("kind", ["evtx", "evt", "records"])
@@ -72,7 +72,7 @@ def test_attributes_say_what_the_json_says(generated, kind):
     events = list(zivirozo.read(generated[kind], all=True))
     assert any(not event.decoded for event in events) and any(event.decoded for event in events)
     for event in events:
-        line = json.loads(event.as_json())
+        line = event.as_json()
         assert event.file == line["file"] == str(generated[kind])
         assert event.record == line["record"]
         assert event.recovered is line["recovered"]
@@ -167,7 +167,7 @@ OPTION_CASES = [
 )
 def test_options_choose_what_the_tools_options_choose(generated, kind, options, arguments):
     log = generated[kind]
-    expected = tool_lines(*arguments, log)
+    expected = tool_json(*arguments, log)
     events = zivirozo.read(log, **options)
     assert [event.as_json() for event in events] == expected
     plain = [event.as_json() for event in zivirozo.read(log, all=options.get("all", False))]
@@ -220,7 +220,7 @@ def test_times_before_1970_and_past_9999(tmp_path):
         EXAMPLES / "system-sample.evtx", tmp_path / "times.evtx", [0, filetime_1900, 2**63]
     )
     events = list(zivirozo.read(log, all=True))
-    assert [event.as_json() for event in events] == tool_lines("--all", log)
+    assert [event.json_line() for event in events] == tool_lines("--all", log)
     first, second, third = events[:3]
     assert first.time_written == datetime.datetime(1601, 1, 1, tzinfo=UTC)
     assert first.time_written_seconds == -11644473600
@@ -252,7 +252,7 @@ def test_datetimes_fall_on_the_right_day_and_second(tmp_path):
     events = list(zivirozo.read(log, all=True))[: len(CALENDAR_EDGES)]
     assert [event.time_written for event in events] == CALENDAR_EDGES
     assert all(event.time_written.tzinfo is UTC for event in events)
-    assert [event.as_json() for event in events] == tool_lines("--all", log)[: len(CALENDAR_EDGES)]
+    assert [event.json_line() for event in events] == tool_lines("--all", log)[: len(CALENDAR_EDGES)]
 
 
 def test_reading_is_the_same_on_threads_at_once(generated):

@@ -24,7 +24,7 @@ def every_attribute(event):
         getattr(event, name)
     event.text_crlf()
     repr(event)
-    return json.loads(event.as_json())
+    return event.as_json()
 
 
 def damaged(data, rng):
