@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if !defined(_WIN32)
+#include <unistd.h>  // pread
+#endif
+
 namespace zivirozo::logs {
 namespace {
 
@@ -36,6 +40,32 @@ std::size_t FileSource::read_at(std::uint64_t offset, std::span<std::uint8_t> ou
         std::clearerr(file_.get());
     }
     return got;
+}
+
+std::size_t FileSource::read_shared(std::uint64_t offset, std::span<std::uint8_t> out,
+                                    std::string& error) const {
+    if (offset >= size_ || out.empty()) return 0;
+#if defined(_WIN32)
+    error = "positioned reads from several threads are not available here";
+    return 0;
+#else
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
+    const int descriptor = fileno(file_.get());
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(descriptor, out.data() + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = std::strerror(errno);
+            break;
+        }
+        if (got == 0) break;  // the file is shorter than it was
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+#endif
 }
 
 std::unique_ptr<StreamSource> make_file_stream(std::FILE* file, bool owned) {

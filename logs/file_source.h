@@ -26,6 +26,19 @@ class FileSource final : public ByteSource {
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override;
     const std::string& error() const override { return error_; }
 
+    // Whether read_shared may be called from several threads at once.
+    static constexpr bool kSharedReads =
+#if defined(_WIN32)
+        false;
+#else
+        true;
+#endif
+    // As read_at, with no state of the source touched (neither its place in
+    // the file nor error()): why a short read fell short goes to `error`.
+    // Only where kSharedReads holds; elsewhere it reads nothing and says so.
+    std::size_t read_shared(std::uint64_t offset, std::span<std::uint8_t> out,
+                            std::string& error) const;
+
   private:
     OwnedFile file_;
     std::uint64_t size_;

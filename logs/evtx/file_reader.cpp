@@ -305,6 +305,60 @@ class FileReader {
         return Next::kEnd;
     }
 
+    // Whether the next chunk's place can be given before its bytes are
+    // read: nothing is held back, and its bytes could not be unused space.
+    bool claimable() const {
+        return !ended_ && !releasing_ && held_.empty() &&
+               !(header_.trusted && header_.dirty && chunks_ >= header_.chunks);
+    }
+
+    // Gives the next chunk's place and the bytes the file holds of it, as
+    // read_next_chunk would, its bytes to be read later by the caller (from
+    // an input of known size). A read that falls short of them is settled
+    // in the chunk's turn by settle_short_read.
+    Next claim_chunk(ChunkPlace& place, std::size_t& bytes) {
+        const std::uint64_t total = input_.size().value_or(0);
+        place = {chunks_, next_offset()};
+        if (place.file_offset >= total) {
+            ended_ = true;
+            return Next::kEnd;
+        }
+        bytes = static_cast<std::size_t>(
+            std::min<std::uint64_t>(kChunkSize, total - place.file_offset));
+        if (bytes < kChunkSize) {
+            ended_ = true;
+            cut_ = true;
+        } else {
+            ++whole_chunks_;
+        }
+        ++chunks_;
+        read_end_ = place.file_offset + bytes;
+        return Next::kChunk;
+    }
+
+    // A claimed chunk whose read gave `got` bytes, fewer than claimed: the
+    // chunks end there, as reading them in order would have found (the
+    // chunks before it were whole, what was found after it is forgotten).
+    // True when its bytes are still read, as a cut chunk.
+    bool settle_short_read(const ChunkPlace& place, std::size_t got, const std::string& error) {
+        chunks_ = place.number;
+        whole_chunks_ = place.number;
+        ended_ = true;
+        cut_ = false;
+        held_.clear();
+        releasing_ = false;
+        ending_.clear();
+        if (!error.empty()) {
+            ending_.push_back({ProblemPlace::at_offset(place.file_offset + got), error, true});
+            return false;
+        }
+        if (got == 0) return false;
+        ++chunks_;
+        cut_ = true;
+        read_end_ = place.file_offset + got;
+        return true;
+    }
+
     // Reads the next chunk's bytes; false at the end of the input.
     bool read_next_chunk(std::vector<std::uint8_t>& bytes, ChunkPlace& place) {
         if (ended_) return false;
@@ -381,6 +435,12 @@ class FileReader {
         std::vector<std::uint8_t> bytes;
         ChunkPlace place;
         std::uint64_t read_end = 0;  // how far the file was read with it
+        // The bytes claimed of it, read by the thread that reads its
+        // records (none when they were read with its place), and how many
+        // that read gave, with why it fell short.
+        std::size_t claimed = 0;
+        std::size_t got = 0;
+        std::string error;
         ChunkRecording recording;
         std::exception_ptr failed;  // what reading its records threw
     };
@@ -422,7 +482,11 @@ class FileReader {
     class Pipeline {
       public:
         Pipeline(FileReader& file, unsigned jobs)
-            : file_(file), threads_read_(any_thread_reads(file.input_)) {
+            : file_(file),
+              threads_read_(any_thread_reads(file.input_)),
+              shared_file_(FileSource::kSharedReads ? dynamic_cast<FileSource*>(&file.input_)
+                                                    : nullptr),
+              memory_(dynamic_cast<MemorySource*>(&file.input_)) {
             for (unsigned t = 0; t < jobs; ++t)
                 lanes_.push_back(std::make_unique<Lane>(file.sink_));
             owners_hand_on_ = lanes_[0]->ranges[0].slots[0]->recording.staged();
@@ -450,6 +514,8 @@ class FileReader {
         static bool any_thread_reads(ByteSource& input) {
             return dynamic_cast<FileSource*>(&input) || dynamic_cast<MemorySource*>(&input);
         }
+        // Whether a chunk's bytes can be read outside the file's lock.
+        bool reads_apart() const { return shared_file_ != nullptr || memory_ != nullptr; }
 
         void work(Lane& lane, bool calling) {
             std::unique_lock lock(mutex_);
@@ -537,10 +603,12 @@ class FileReader {
             return found;
         }
 
-        // Reads the next chunks' bytes into `range`, under the lock.
-        // Reads the next chunks' bytes into `range` with the pipeline's lock
-        // let go: the file's own lock keeps the reads one at a time and in
-        // file order, and the other threads go on meanwhile.
+        // Gives `range` the next chunks with the pipeline's lock let go.
+        // Under the file's own lock, in file order, their places are claimed
+        // (their bytes read later by the thread that reads their records,
+        // several threads at once) where the input allows and nothing is
+        // held back; otherwise their bytes are read there, one thread at a
+        // time. The other threads go on meanwhile.
         void fill(Range& range, std::unique_lock<std::mutex>& lock) {
             range.state = Range::kFilling;
             lock.unlock();
@@ -552,8 +620,11 @@ class FileReader {
                 while (range.count < kRangeChunks) {
                     Slot& s = *range.slots[range.count];
                     Next next = Next::kEnd;
+                    s.claimed = 0;
                     try {
-                        next = file_.next_chunk(s.bytes, s.place);
+                        next = reads_apart() && file_.claimable()
+                                   ? file_.claim_chunk(s.place, s.claimed)
+                                   : file_.next_chunk(s.bytes, s.place);
                     } catch (...) {
                         failed = std::current_exception();
                     }
@@ -573,11 +644,27 @@ class FileReader {
             if (!threads_read_ || ended) changed_.notify_all();
         }
 
-        void read_records(Slot& s, ChunkReader& reader) {
+        // Reads a claimed chunk's bytes; false when they fell short of the
+        // claim.
+        bool read_claimed(Slot& s) const {
+            if (s.claimed == 0) return true;
+            s.bytes.resize(s.claimed);
+            s.error.clear();
+            s.got = shared_file_ ? shared_file_->read_shared(s.place.file_offset, s.bytes, s.error)
+                                 : memory_->read_at(s.place.file_offset, s.bytes);
+            s.bytes.resize(s.got);
+            return s.got == s.claimed;
+        }
+
+        // Reads a chunk's bytes where they were claimed, and its records; a
+        // chunk that read short is settled in its turn.
+        void read_records(Slot& s, ChunkReader& reader) const {
             try {
+                if (!read_claimed(s)) return;
                 read_one(reader, s.bytes, s.place, s.recording, file_.past_count(s.place));
             } catch (...) {
                 s.failed = std::current_exception();
+                s.claimed = 0;  // what failed is told, not settled
             }
         }
 
@@ -587,11 +674,16 @@ class FileReader {
             const bool dropped = failed_ != nullptr;
             lock.unlock();
             std::exception_ptr failed;
+            bool settled = false;
             for (std::size_t i = 0; i < range.count; ++i) {
                 Slot& s = *range.slots[i];
-                if (dropped || failed || file_.sink_.stopped()) {
+                if (dropped || failed || file_.sink_.stopped() || s.place.number >= chunks_end_) {
                     s.recording.clear();
                     continue;
+                }
+                if (s.claimed != 0 && s.got != s.claimed) {
+                    settled = true;
+                    if (!settle(s)) continue;
                 }
                 try {
                     if (s.failed) std::rethrow_exception(std::exchange(s.failed, nullptr));
@@ -608,10 +700,28 @@ class FileReader {
             const bool stopped = file_.sink_.stopped();
             lock.lock();
             if (failed) fail(failed);
-            if (stopped) ended_ = true;
+            if (stopped || settled) ended_ = true;
             range.state = Range::kFree;
             ++handed_;
             changed_.notify_all();
+        }
+
+        // A chunk whose read fell short, in its turn: the chunks end with
+        // it (its bytes read as a cut chunk, when there are any and no read
+        // failed) or before it. False when it is dropped.
+        bool settle(Slot& s) {
+            bool cut = false;
+            {
+                const std::lock_guard reading(reading_);
+                cut = file_.settle_short_read(s.place, s.got, s.error);
+            }
+            chunks_end_ = s.place.number + (cut ? 1 : 0);
+            s.recording.clear();
+            if (!cut) return false;
+            s.claimed = 0;
+            s.read_end = s.place.file_offset + s.got;
+            read_records(s, settle_reader_);
+            return true;
         }
 
         // The first failure ends the reading; what was read is dropped.
@@ -622,6 +732,9 @@ class FileReader {
 
         FileReader& file_;
         const bool threads_read_;
+        // The input, where chunks' bytes are read outside the file's lock.
+        const FileSource* const shared_file_;
+        MemorySource* const memory_;
         bool owners_hand_on_ =
             false;  // the sink gives stages: ranges are handed on by their thread
         std::vector<std::unique_ptr<Lane>> lanes_;  // one per thread, the calling thread's first
@@ -635,7 +748,11 @@ class FileReader {
         std::size_t fill_lane_ = 0;
         bool ended_ = false;  // no chunk is left to read, the sink stopped or reading failed
         bool closing_ = false;
-        std::uint64_t told_ = 0;     // the progress told
+        std::uint64_t told_ = 0;  // the progress told
+        // The chunks from this one on are dropped: a read before them fell
+        // short. Set and read by the thread whose turn it is.
+        std::uint64_t chunks_end_ = UINT64_MAX;
+        ChunkReader settle_reader_;  // reads a cut chunk found in its turn
         std::exception_ptr failed_;  // what reading or handing on threw first
         std::vector<std::thread> threads_;
     };

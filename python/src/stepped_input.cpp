@@ -30,7 +30,7 @@ void SteppedInput::start() {
     }
 }
 
-bool SteppedInput::read_step(std::vector<ReadItem>& out) {
+bool SteppedInput::read_step(Stretch& out) {
     if (ended_) return false;
     out_ = &out;
     try {
@@ -54,12 +54,16 @@ bool SteppedInput::read_step(std::vector<ReadItem>& out) {
 
 void SteppedInput::event(const logs::RunEvent& event) {
     // A recovered record is handed on after the others, its channel long gone.
-    out_->push_back(HeldEvent{logs::stream_event(event),
-                              event.record.recovered ? std::string() : sink_.channel()});
+    HeldEvent& held = out_->next_event();
+    logs::assign_stream_event(held.event, event);
+    if (event.record.recovered)
+        held.channel.clear();
+    else
+        held.channel = sink_.channel();
 }
 
 void SteppedInput::problem(const logs::Problem& problem) {
-    out_->push_back(problem);
+    out_->problems.emplace_back(out_->used, problem);
 }
 
 }  // namespace zivirozo::python

@@ -3,6 +3,7 @@ events' values; a group-by per adapter and kind counts what the tool's summary
 counts."""
 
 import datetime
+import json
 
 import pandas
 

@@ -3,6 +3,7 @@ same events and problems as the tool; readers closed, left or closed from
 another thread end their reading."""
 
 import io
+import json
 import os
 import random
 import threading

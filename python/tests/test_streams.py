@@ -4,6 +4,7 @@ before it is read; a file object's failure is raised after the events read
 before it; problems reach the callback, the warnings and the reader."""
 
 import io
+import json
 import os
 import signal
 import subprocess
