@@ -79,6 +79,11 @@ struct Run::Impl final : RecordSink {
     bool wants_details_text(const LogEvent& event) const override;
     bool stopped() const override;
     std::uint64_t after_record() const override { return options_.after_record; }
+    // The readers write a record's channel here when the options ask for it.
+    std::string* channel_out(const LogEvent&) override {
+        return options_.channels ? &channel_ : nullptr;
+    }
+    bool wants_channel(const LogEvent&) const override { return options_.channels; }
 
     void begin_input(std::string_view name, LogFormat format = LogFormat::kUnknown);
     const Counts& end_input();
@@ -134,6 +139,7 @@ struct Run::Impl final : RecordSink {
     Bytes record_;
     std::string text_;
     std::optional<std::string> adapter_;
+    std::string channel_;  // the channel of the record being read, when asked for
     DuplicateIndex own_seen_;
     DuplicateIndex* seen_ = nullptr;                          // another run's, when shared
     std::map<std::uint32_t, std::uint64_t> duplicates_from_;  // the current input's, by input
@@ -269,6 +275,11 @@ bool Run::Impl::decode_given(const LogEvent& event) {
 }
 
 void Run::Impl::record(const InputRecord& record) {
+    // A channel written for this record is its own: forgotten however it ends.
+    struct Forget {
+        std::string& channel;
+        ~Forget() { channel.clear(); }
+    } forget{channel_};
     if (passed(record.event)) return;
     ++counts_.read;
     if (record.recovered) ++counts_.recovered;
@@ -435,12 +446,14 @@ bool Run::Impl::decode(const LogEvent& event, std::span<const std::uint8_t> ansi
                           verdict.alias,
                           verdict.family,
                           verdict.named ? &adapter_ : nullptr};
+    // A recovered record is handed on after the others, its channel not kept.
+    const std::string_view channel = recovered ? std::string_view() : channel_;
     if (!verdict.decoded) {
-        observer_.event({view, false, {}, {}, &kNoAdapter, false});
+        observer_.event({view, false, {}, {}, &kNoAdapter, false, channel});
         return false;
     }
     observer_.event({view, true, text_, verdict.family, verdict.named ? &adapter_ : &kNoAdapter,
-                     verdict.named});
+                     verdict.named, channel});
     // An event given by hand has no time to be first or last seen at.
     if (options_.summary && !by_hand)
         summary_.add(event.computer, verdict.family, adapter_, event_kind(text_, event_word(event)),
@@ -536,11 +549,16 @@ class Run::Impl::Stage final : public RecordStage {
                                   r.recovered,    verdict.alias,
                                   verdict.family, verdict.named ? &adapter_ : nullptr};
             if (verdict.decoded)
-                writer_->write({view, true, text_, verdict.family,
-                                verdict.named ? &adapter_ : &kNoAdapter, verdict.named},
+                writer_->write({view,
+                                true,
+                                text_,
+                                verdict.family,
+                                verdict.named ? &adapter_ : &kNoAdapter,
+                                verdict.named,
+                                {}},
                                written_);
             else
-                writer_->write({view, false, {}, {}, &kNoAdapter, false}, written_);
+                writer_->write({view, false, {}, {}, &kNoAdapter, false, {}}, written_);
             if (verdict.decoded && run_.options_.summary) {
                 judged.computer = event.computer;
                 judged.adapter = adapter_;
@@ -568,6 +586,9 @@ class Run::Impl::Stage final : public RecordStage {
 };
 
 std::unique_ptr<RecordStage> Run::Impl::record_stage() {
+    // A stage takes no channel: records whose channel is asked for are
+    // judged on the calling thread, their channel written there.
+    if (options_.channels) return nullptr;
     std::unique_ptr<EventWriter> writer = observer_.event_writer();
     if (!writer) return nullptr;
     return std::make_unique<Stage>(*this, std::move(writer));

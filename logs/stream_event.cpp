@@ -12,6 +12,7 @@ StreamEvent stream_event(const RunEvent& event) {
     copy.decoded = event.decoded;
     copy.text = event.text;
     copy.family = event.family;
+    copy.channel = event.channel;
     if (event.adapter_named)
         copy.adapter = *event.adapter;
     else if (event.decoded)
