@@ -80,9 +80,7 @@ struct Run::Impl final : RecordSink {
     bool stopped() const override;
     std::uint64_t after_record() const override { return options_.after_record; }
     // The readers write a record's channel here when the options ask for it.
-    std::string* channel_out(const LogEvent&) override {
-        return options_.channels ? &channel_ : nullptr;
-    }
+    std::string* channel_out(const LogEvent&) override { return channel_place_; }
     bool wants_channel(const LogEvent&) const override { return options_.channels; }
 
     void begin_input(std::string_view name, LogFormat format = LogFormat::kUnknown);
@@ -115,6 +113,8 @@ struct Run::Impl final : RecordSink {
     void count_unknown_source(std::string_view source);
     bool decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered,
                 bool by_hand);
+    // A record handed on, unless read past: counted, then decoded.
+    void count_and_decode(const InputRecord& record);
     // With an observer's event_writer(): a stage that decodes and writes the
     // records on their reading thread.
     std::unique_ptr<RecordStage> record_stage() override;
@@ -140,6 +140,8 @@ struct Run::Impl final : RecordSink {
     std::string text_;
     std::optional<std::string> adapter_;
     std::string channel_;  // the channel of the record being read, when asked for
+    // Where channel_out() points: the Impl stays where it was made.
+    std::string* channel_place_ = options_.channels ? &channel_ : nullptr;
     DuplicateIndex own_seen_;
     DuplicateIndex* seen_ = nullptr;                          // another run's, when shared
     std::map<std::uint32_t, std::uint64_t> duplicates_from_;  // the current input's, by input
@@ -152,6 +154,7 @@ void Run::Impl::begin_input(std::string_view name, LogFormat format) {
     input_ = name;
     member_.clear();
     format_ = format;
+    channel_.clear();  // of a record whose reading an exception ended
     counts_ = Counts{};
     summary_.clear();
     // Within one input the origin is the input itself: no name is kept.
@@ -275,11 +278,20 @@ bool Run::Impl::decode_given(const LogEvent& event) {
 }
 
 void Run::Impl::record(const InputRecord& record) {
-    // A channel written for this record is its own: forgotten however it ends.
-    struct Forget {
-        std::string& channel;
-        ~Forget() { channel.clear(); }
-    } forget{channel_};
+    // A channel written for this record is its own (an XML record may name
+    // none); without channels asked for, nothing is left to do after it.
+    if (options_.channels) [[unlikely]] {
+        // A recovered record is handed on after the others, its channel not
+        // kept: what was written is another record's.
+        if (record.recovered) channel_.clear();
+        count_and_decode(record);
+        channel_.clear();
+    } else {
+        count_and_decode(record);
+    }
+}
+
+void Run::Impl::count_and_decode(const InputRecord& record) {
     if (passed(record.event)) return;
     ++counts_.read;
     if (record.recovered) ++counts_.recovered;
@@ -446,8 +458,8 @@ bool Run::Impl::decode(const LogEvent& event, std::span<const std::uint8_t> ansi
                           verdict.alias,
                           verdict.family,
                           verdict.named ? &adapter_ : nullptr};
-    // A recovered record is handed on after the others, its channel not kept.
-    const std::string_view channel = recovered ? std::string_view() : channel_;
+    // Empty unless asked for (see record()).
+    const std::string_view channel = channel_;
     if (!verdict.decoded) {
         observer_.event({view, false, {}, {}, &kNoAdapter, false, channel});
         return false;
