@@ -189,7 +189,7 @@ def free_port():
 # The client in a process of its own, against a scheduler and two workers of
 # their own: each one's peak is its own.
 MEMORY_CLIENT = """
-import json, sys, time
+import json, os, sys, time
 import distributed, zivirozo, zivirozo.dask as fleet
 
 def status(field):
@@ -240,7 +240,8 @@ items = fleet.list_on_cluster(sys.argv[2:])[0]
 size = fleet.task_bytes(items, 2)
 rendered = fleet.rendered_graph(items, zivirozo._options(jobs=1), False, True, False, size,
                                 fleet.FAN_IN, None, fleet.partitions_for(items, 2, size))
-rendered.finish(client.gather(client.compute(rendered.pieces)))
+with open(os.devnull, "wb") as out:
+    rendered.write(client.compute(rendered.pieces), out.write)
 seconds = time.perf_counter() - started
 peaks = client.run(task_peaks).values()
 print(json.dumps(dict(seconds=seconds, client=peak(), scheduler=client.run_on_scheduler(peak),

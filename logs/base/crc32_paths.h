@@ -1,4 +1,4 @@
-// The ways crc32() has of computing the checksum: tables, eight bytes at a
+// The ways crc32() has of computing the checksum: tables, sixteen bytes at a
 // time, which every target has; and carry-less multiplication, on x86
 // processors that have it, on 128-bit or on 512-bit registers. crc32() picks
 // one the first time it runs; the tests and benchmarks call each by name to

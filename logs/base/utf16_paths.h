@@ -1,8 +1,9 @@
 // The two ways the UTF-16LE to UTF-8 conversion has of running: unit by unit,
 // which every target has; and sixteen bytes at a time over ASCII, where the
-// target has SSE2 (every x86-64 build). Event logs' text is ASCII for the most
-// part, so the second copies runs of it straight through and hands the rest
-// to the first. The tests call each by name to hold them to the same bytes.
+// target has SSE2 (every x86-64 build, and the page's WebAssembly, whose
+// vectors emscripten's SSE2 intrinsics run on). Event logs' text is ASCII for
+// the most part, so the second copies runs of it straight through and hands
+// the rest to the first. The tests call each by name to hold them to the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +19,8 @@ using Utf16ToUtf8Function = char* (*)(const std::uint8_t* in, std::size_t units,
 
 char* utf16_to_utf8_by_units(const std::uint8_t* in, std::size_t units, char* out);
 
-// The SSE2 path, or nullptr where this build has none (WebAssembly, other
-// architectures, 32-bit x86 built without SSE2).
+// The SSE2 path, or nullptr where this build has none (other architectures,
+// 32-bit x86 built without SSE2, WebAssembly built without its vectors).
 Utf16ToUtf8Function utf16_to_utf8_by_vectors();
 
 // The path the library uses: the vector path where there is one.

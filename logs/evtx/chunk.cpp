@@ -95,11 +95,14 @@ bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t a
         else
             event_.source.clear();
         if (source && sink.wants_details(event_)) {
+            details_empty_ = false;
             read_details(scope, event_, strings_, sink.wants_details_text(event_));
             // Asked for by a program's Log, never by the tool.
             if (std::string* channel = sink.channel_out(event_)) read_channel(scope, *channel);
-        } else {
+        } else if (!details_empty_) {
+            // Most records in a row are only counted: emptied once.
             clear_details(event_, strings_);
+            details_empty_ = true;
         }
     } catch (const Malformed& error) {
         why = error.what();
@@ -184,6 +187,14 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
         free_at = kChunkSize;
     }
 
+    // The records' checksum is taken before their chain is walked: the walk
+    // reads each record's two ends, which the checksum's one sweep over the
+    // chunk has then brought near. It counts only when the chain is whole.
+    const bool checked = !flagged && free_at_known && free_at <= bytes.size();
+    const bool records_match =
+        !checked || crc32(bytes.subspan(kChunkHeaderSize, free_at - kChunkHeaderSize)) ==
+                        header.records_checksum;
+
     // The chain of records, up to its end or its first break.
     struct Framed {
         std::size_t at, size;
@@ -213,9 +224,7 @@ void ChunkReader::read(std::span<const std::uint8_t> bytes, const ChunkPlace& pl
         chain.push_back({at, size});
         at += size;
     }
-    if (!broken && !flagged && free_at_known && free_at <= bytes.size() &&
-        crc32(bytes.subspan(kChunkHeaderSize, free_at - kChunkHeaderSize)) !=
-            header.records_checksum) {
+    if (!broken && !records_match) {
         sink.unreadable(ProblemKind::kDamagedChunk, chunk_at(place),
                         "records checksum mismatch; its records are read and marked recovered");
         flagged = true;

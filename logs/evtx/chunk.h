@@ -61,7 +61,8 @@ class ChunkReader {
     ChunkDefinitions definitions_;
     Fragment fragment_;
     LogEvent event_;
-    StringSlots strings_;  // the room of the strings a record had beyond the next one's
+    StringSlots strings_;         // the room of the strings a record had beyond the next one's
+    bool details_empty_ = false;  // event_ holds no details: clear_details has nothing to do
 };
 
 // The per-chunk entry for callers that hold one chunk's bytes (tests, fuzzers).

@@ -9,10 +9,11 @@
 namespace zivirozo::logs::evtx {
 
 // A substitution value of a record: its type and where its bytes lie in the chunk.
+// Eight bytes: each record writes one for every value it has.
 struct Value {
-    std::uint8_t type = 0;
     std::uint32_t offset = 0;
     std::uint16_t size = 0;
+    std::uint8_t type = 0;
 };
 
 // One piece of an element's content or an attribute's value.

@@ -52,11 +52,17 @@ const Value* single_value(const Scope& scope, const Pieces& pieces) {
     return scope.value(pieces[0]);
 }
 
-std::uint64_t number_of(const Scope& scope, const Pieces* pieces) {
+// The number of pieces that are not one integer value, read from their text.
+// Kept out of line: its string would weigh on every record's fast path.
+[[gnu::noinline]] std::uint64_t number_of_pieces_text(const Scope& scope, const Pieces& pieces) {
+    return number_of_text(text_of(scope, pieces));
+}
+
+inline std::uint64_t number_of(const Scope& scope, const Pieces* pieces) {
     if (!pieces) return 0;
     if (const Value* v = single_value(scope, *pieces))
         if (const auto number = value_number(v->type, scope.bytes(*v))) return *number;
-    return number_of_text(text_of(scope, *pieces));
+    return number_of_pieces_text(scope, *pieces);
 }
 
 // The seconds, and in `ticks` what the time holds under a second.
@@ -238,13 +244,65 @@ void read_source(const RecordScope& record, LogEvent& event) {
         append_text_of(scope, *plan.provider_name, event.source);
 }
 
-void read_identity(const RecordScope& record, LogEvent& event) {
-    const Scope scope = scope_of(record);
-    const FieldPlan& plan = *record.fragment.plan;
+namespace {
+
+// The number in `slot` as number_of reads one substitution: a value not
+// there or null has no text and reads as 0. False for a value of another
+// type, whose text is read.
+inline bool planned_number(const Scope& scope, std::uint32_t slot, std::uint64_t& number) {
+    number = 0;
+    if (slot >= scope.values.size()) return true;
+    const Value& v = scope.values[slot];
+    if (v.type == value_type::kNull) return true;
+    const auto read = value_number(v.type, scope.bytes(v));
+    if (!read) return false;
+    number = *read;
+    return true;
+}
+
+// read_identity from the slots of the plan; false, the event untouched, where
+// it has none or a value is not of the type read so.
+bool read_planned_identity(const Scope& scope, const IdentitySlots& slots, LogEvent& event) {
+    if (!slots.planned) return false;
+    std::uint64_t low = 0;
+    std::uint64_t qualifiers = 0;
+    if (!planned_number(scope, slots.event_id, low) ||
+        !planned_number(scope, slots.qualifiers, qualifiers))
+        return false;
+    std::int64_t seconds = 0;
+    std::uint32_t ticks = 0;
+    if (slots.time_created != IdentitySlots::kNone) {
+        // Only a FILETIME is read here; a time of any other kind, or none, is
+        // read from its text.
+        if (slots.time_created >= scope.values.size()) return false;
+        const Value& v = scope.values[slots.time_created];
+        if (v.type != value_type::kFileTime || v.size != 8) return false;
+        seconds = unix_seconds_of_filetime(load_le(scope.chunk.data() + v.offset, 8), ticks);
+    }
+    event.event_id = static_cast<std::uint32_t>(qualifiers & 0xFFFF) << 16 |
+                     static_cast<std::uint32_t>(low & 0xFFFF);
+    event.time_generated = seconds;
+    event.time_generated_ticks = ticks;
+    return true;
+}
+
+// read_identity through the pieces of each field; out of line, so that the
+// planned way needs none of its room.
+[[gnu::noinline]] void read_identity_of_pieces(const Scope& scope, const FieldPlan& plan,
+                                               LogEvent& event) {
     const auto low = static_cast<std::uint32_t>(number_of(scope, plan.event_id) & 0xFFFF);
     const auto qualifiers = static_cast<std::uint32_t>(number_of(scope, plan.qualifiers) & 0xFFFF);
     event.event_id = qualifiers << 16 | low;
     event.time_generated = time_of(scope, plan.time_created, event.time_generated_ticks);
+}
+
+}  // namespace
+
+void read_identity(const RecordScope& record, LogEvent& event) {
+    const Scope scope = scope_of(record);
+    const FieldPlan& plan = *record.fragment.plan;
+    if (!read_planned_identity(scope, plan.identity, event))
+        read_identity_of_pieces(scope, plan, event);
 }
 
 void read_details(const RecordScope& record, LogEvent& event, bool text) {

@@ -22,6 +22,16 @@ const FieldPlan::Pieces* content_of(const Element* element) {
     return element ? &element->content : nullptr;
 }
 
+// The slot of a field that is one substitution, kNone for a field not there;
+// false when the field is built of other pieces.
+bool slot_of(const FieldPlan::Pieces* pieces, std::uint32_t& slot) {
+    slot = IdentitySlots::kNone;
+    if (!pieces) return true;
+    if (pieces->size() != 1 || (*pieces)[0].kind != Piece::kSubstitution) return false;
+    slot = (*pieces)[0].slot;
+    return true;
+}
+
 }  // namespace
 
 FieldPlan make_field_plan(const Document& document) {
@@ -44,6 +54,10 @@ FieldPlan make_field_plan(const Document& document) {
         plan.channel = content_of(child(document, *system, "Channel"));
         plan.user_id = attribute_value(child(document, *system, "Security"), "UserID");
     }
+    IdentitySlots& identity = plan.identity;
+    identity.planned = slot_of(plan.event_id, identity.event_id) &&
+                       slot_of(plan.qualifiers, identity.qualifiers) &&
+                       slot_of(plan.time_created, identity.time_created);
     plan.event_data = child(document, event, "EventData");
     plan.user_data = child(document, event, "UserData");
     return plan;

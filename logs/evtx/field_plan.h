@@ -4,11 +4,23 @@
 // walking its tree.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "logs/evtx/document.h"
 
 namespace zivirozo::logs::evtx {
+
+// The substitution slots of a record's event ID, qualifiers and time
+// created, when each is one substitution or not there at all (kNone): read
+// straight from the record's values, with no walk of the pieces.
+struct IdentitySlots {
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::uint32_t event_id = kNone;
+    std::uint32_t qualifiers = kNone;
+    std::uint32_t time_created = kNone;
+    bool planned = false;  // false: some field is built of other pieces
+};
 
 struct FieldPlan {
     using Pieces = std::vector<Piece>;
@@ -27,6 +39,7 @@ struct FieldPlan {
     // The Event element's content holds binary XML values, in which the
     // fields may be found instead.
     bool nested = false;
+    IdentitySlots identity;
 };
 
 // The plan of a tree whose root is an Event element; empty otherwise.

@@ -186,13 +186,21 @@ def recurring(tmp_path_factory):
 
 
 # KEY_MB 0: a partition of the keys per worker thread, whatever the inputs'
-# size; DECIDE_KEYS 50: each partition decided in many ranges of its keys.
-@pytest.mark.parametrize("task_mb, range_chunks, fan_in, key_mb, decide_keys",
-                         [(0, 3, 2, 0, 50), (None, 5, 8, 64, fleet.DECIDE_KEYS)])
+# size; DECIDE_KEYS 50: each partition decided in many ranges of its keys;
+# GROUP_MB 0: each decided in CHAIN_GROUPS groups of reading tasks in turn.
+@pytest.mark.parametrize("task_mb, range_chunks, fan_in, key_mb, decide_keys, chain_groups", [
+    (0, 3, 2, 0, 50, 1),
+    (0, 3, 2, 0, 50, 7),
+    (0, 4, 3, 64, fleet.DECIDE_KEYS, 60),
+    (None, 5, 8, 64, fleet.DECIDE_KEYS, 1),
+])
 def test_duplicates_across_inputs_and_tasks_are_the_tools(recurring, client, monkeypatch, task_mb,
-                                                          range_chunks, fan_in, key_mb, decide_keys):
+                                                          range_chunks, fan_in, key_mb, decide_keys,
+                                                          chain_groups):
     monkeypatch.setattr(fleet, "KEY_MB", key_mb)
     monkeypatch.setattr(fleet, "DECIDE_KEYS", decide_keys)
+    monkeypatch.setattr(fleet, "GROUP_MB", 0 if chain_groups > 1 else fleet.GROUP_MB)
+    monkeypatch.setattr(fleet, "CHAIN_GROUPS", chain_groups)
     assert fleet.partitions_for(fleet.list_inputs(recurring)[0], 2) == (2 if key_mb == 0 else 1)
     for form in ("text", "json"):
         out, messages, code = fleet.render(recurring, format=form, task_mb=task_mb,
@@ -206,6 +214,7 @@ def test_duplicates_across_inputs_and_tasks_are_the_tools(recurring, client, mon
 def test_read_events_gives_the_tools_json_lines(logs, client, monkeypatch):
     monkeypatch.setattr(fleet, "KEY_MB", 0)  # the keys in two partitions
     monkeypatch.setattr(fleet, "DECIDE_KEYS", 1000)  # each decided in ranges
+    monkeypatch.setattr(fleet, "GROUP_MB", 0)  # and in groups of inputs, in turn
     frame = fleet.read_events(logs, jobs=1)
     assert frame.npartitions == len(logs)
     # One list of columns and dtypes with to_pandas(), in the meta and in each partition.
@@ -243,8 +252,10 @@ def test_a_partition_decided_in_ranges_of_its_keys_decides_as_at_once(recurring,
     assert duplicates > 1000
 
 
-def test_a_worker_killed_during_the_shuffle_changes_nothing(logs, client):
+def test_a_worker_killed_during_the_shuffle_changes_nothing(logs, client, monkeypatch):
     expected = tool("--format", "json", *logs)
+    # The keys decided in groups in turn: the worker lost may hold a step's keys seen.
+    monkeypatch.setattr(fleet, "GROUP_MB", 0)
     # One input a task: many pieces of keys, and many shuffle tasks, in flight.
     rendered = fleet.rendered_graph(
         fleet.list_inputs(logs)[0], zivirozo._options(), False, True, False, 0, 4, range_chunks=4,
@@ -260,9 +271,56 @@ def test_a_worker_killed_during_the_shuffle_changes_nothing(logs, client):
     victim = sorted(pids)[0]
     assert not all(future.done() for future in futures)
     os.kill(pids[victim], signal.SIGKILL)
-    out, messages, code = rendered.finish(client.gather(futures))
-    assert (out, as_tool_says(messages), code) == expected
+    written = []
+    messages, code = rendered.write(futures, written.append)
+    assert (b"".join(written), as_tool_says(messages), code) == expected
     assert pids[victim] not in client.run(os.getpid).values()
+
+
+@pytest.mark.parametrize("arrivals", [
+    [0, 1, 2, 3],
+    [3, 2, 1, 0],
+    [1, 3, 0, 2],
+    [2, 0, 1, 4, 3],
+])
+def test_sections_are_written_in_order_as_soon_as_those_before_them(arrivals):
+    written, seen = [], []
+
+    def arrived():
+        for at in arrivals:
+            yield at, f"s{at}"
+            seen.append(len(written))
+
+    fleet._in_order(arrived(), written.append)
+    assert written == [f"s{at}" for at in range(len(arrivals))]
+    # After each arrival, every place before the first still missing is out.
+    for count, written_then in zip(range(1, len(arrivals) + 1), seen):
+        came = set(arrivals[:count])
+        assert written_then == next(at for at in range(len(arrivals) + 1) if at not in came)
+
+
+def test_sections_of_a_place_that_never_came_are_an_error():
+    with pytest.raises(ValueError, match="place 1 never came"):
+        fleet._in_order(iter([(0, "a"), (2, "c")]), [].append)
+
+
+def test_each_render_piece_receives_its_own_decisions_alone(recurring, client, monkeypatch):
+    monkeypatch.setattr(fleet, "GROUP_MB", 0)
+    monkeypatch.setattr(fleet, "CHAIN_GROUPS", 5)  # the keys decided in groups of inputs
+    tasks = fleet.Tasks()
+    heads, reads = fleet._pieces(tasks, fleet.list_inputs(recurring)[0], zivirozo._options(), 0,
+                                 2, 2, range_chunks=3)
+    decided, group_of = fleet._decisions(tasks, reads, 2)
+    own = fleet._per_piece(tasks, (decided, group_of))
+    assert len(decided) == 2 and all(len(steps) > 2 for steps in decided)
+    whole = [client.gather(client.compute(tasks.delayed(steps))) for steps in decided]
+    pieces = [client.gather(client.compute(tasks.delayed(keys))) for keys in own]
+    assert len(pieces) == len(heads) > 40
+    for rpiece, rows in enumerate(pieces):
+        assert all((part["rpiece"] == rpiece).all() for part in rows)
+    # Nothing lost: every partition's rows reach the piece they are for.
+    for at, steps in enumerate(whole):
+        assert sum(len(rows[at]) for rows in pieces) == sum(len(step) for step in steps) > 0
 
 
 def _task_states(dask_scheduler):

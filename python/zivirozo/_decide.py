@@ -2,7 +2,9 @@
 tasks splits its decoded events' keys (numpy columns) by the whole key's hash
 into one bucket per partition, a partition's task joins its bucket of every
 reading task, and says which occurrence of a key comes first in the inputs'
-order. What comes back is small: per input, the events first read there and
+order; or, where a partition's buckets are decided in groups of reading
+tasks one after the other, given the keys the groups before had. What comes
+back is small: per input, the events first read there and
 left out by the filters, the duplicates and where they were read before, and
 the summary rows' counts and times, as numpy records by render piece.
 
@@ -72,11 +74,15 @@ def _mixed(columns):
 
 
 def joined(parts):
-    """The buckets of one partition, from every reading task, as one set of columns."""
+    """The buckets of one partition, from every reading task, as one set of
+    columns; the keys seen before (decide_step()'s) marked `earlier`."""
     columns = {name: numpy.concatenate([part[name] for part in parts]).astype(dtype, copy=False)
                for name, dtype in KEY_COLUMNS.items() if name != "rpiece"}
-    columns["rpiece"] = numpy.concatenate([numpy.full(len(part["hash"]), part["rpiece"], "int64")
-                                           for part in parts])
+    columns["rpiece"] = numpy.concatenate([
+        numpy.broadcast_to(numpy.asarray(part["rpiece"], "int64"), len(part["hash"]))
+        for part in parts])
+    columns["earlier"] = numpy.concatenate([numpy.full(len(part["hash"]), "earlier" in part)
+                                            for part in parts])
     return columns
 
 
@@ -86,25 +92,47 @@ def decide_by_piece(parts, events=False, member=None, most=None):
     ranges of their hash of about that many keys, one range after the other:
     every reading of a key falls in the same range, and the task's own
     memory is one range's work, however many keys the partition has."""
+    return _decide_parts(parts, events, member, most, False)[0]
+
+
+def decide_step(earlier, parts, events=False, member=None, most=None, more=True):
+    """One group of a partition's buckets decided, the groups in the inputs'
+    order one after the other: (the group's decisions, as decide_by_piece()
+    gives them; the keys seen so far, each at its first reading, for the
+    next group, or None without `more` groups). `earlier` is the step
+    before's keys, or None for the first: a key read there is a duplicate
+    here. The buckets of a group are freed once it is decided, where the
+    whole partition's waited for its last."""
+    if member is not None:
+        parts = [part[member] for part in parts]
+    return _decide_parts(parts if earlier is None else [earlier, *parts], events, None, most, more)
+
+
+def _decide_parts(parts, events, member, most, more):
     if member is not None:
         parts = [part[member] for part in parts]
     keys = sum(len(part["hash"]) for part in parts)
     ranges = min(2**16 - 1, -(-keys // most)) if most else 1
     if ranges <= 1:
-        decided = decide(joined(parts), events)
+        decided, seen = decide(joined(parts), events, more)
     else:
         # Bits of the whole key's hash above those that chose the partition.
         shares = [((_mixed(part) >> numpy.uint64(40)) % numpy.uint64(ranges)).astype("uint16")
                   for part in parts]
-        decided = numpy.concatenate([
-            decide(joined([_rows(part, share == at) for part, share in zip(parts, shares)]), events)
-            for at in range(ranges)])
-    return decided[numpy.argsort(decided["rpiece"], kind="stable")]
+        done = [decide(joined([_rows(part, share == at) for part, share in zip(parts, shares)]),
+                       events, more)
+                for at in range(ranges)]
+        decided = numpy.concatenate([one for one, _ in done])
+        seen = {name: numpy.concatenate([one[name] for _, one in done])
+                for name in done[0][1]} if more else None
+    if seen is not None:
+        seen["earlier"] = True
+    return decided[numpy.argsort(decided["rpiece"], kind="stable")], seen
 
 
 def _rows(part, chosen):
-    """A bucket's rows where `chosen` holds (its render piece is one number)."""
-    return {name: values if name == "rpiece" else values[chosen] for name, values in part.items()}
+    """A bucket's rows where `chosen` holds (a bucket's render piece is one number)."""
+    return {name: values[chosen] if numpy.ndim(values) else values for name, values in part.items()}
 
 
 def own_rows(part, rpiece):
@@ -162,17 +190,24 @@ def _runs(*columns):
     return numpy.flatnonzero(new)
 
 
-def decide(column, events=False):
-    """The decisions of one partition of keys (columns of numpy arrays): every
-    occurrence of a key is here, so the first by (input, order) is first over
-    all the inputs. (A row read again inside a piece has the highest order,
-    after the piece's own first reading of it.)"""
+def decide(column, events=False, keep=True):
+    """(The decisions of one partition of keys (joined() columns): every
+    occurrence of a key is here, or was before it among the `earlier` rows,
+    so the first by (input, order) is first over all the inputs; with
+    `keep`, the rows of each key's first reading, else None.) (A row read
+    again inside a piece has the highest order, after the piece's own first
+    reading of it; the earlier rows are of inputs before these, and decided
+    already.)"""
     if not len(column["hash"]):
-        return empty()
+        return empty(), ({name: values for name, values in column.items() if name != "earlier"}
+                         if keep else None)
     at, starts = _first_reading(column)
     winner = at[starts]
+    seen = ({name: values[winner] for name, values in column.items() if name != "earlier"}
+            if keep else None)
     loser = at[~starts]
     origin = winner[numpy.cumsum(starts) - 1][~starts]
+    winner = winner[~column["earlier"][winner]]
     place = column["rpiece"].astype("uint64") << numpy.uint64(32) | column["entry"]
     kept = column["kept"]
     parts = []
@@ -203,7 +238,7 @@ def decide(column, events=False):
 
     if events:
         parts.append(_decided(EVENT, place[shown], a=column["order"][shown].astype("int64")))
-    return numpy.concatenate(parts)
+    return numpy.concatenate(parts), seen
 
 
 def for_piece(decided, inputs):

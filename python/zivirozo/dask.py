@@ -11,14 +11,16 @@ thousands of them, on Dask's distributed scheduler (python3-distributed):
     events = zivirozo.dask.read_events("/cases/**/*.evtx", family="halvoren")
 
 Each task reads a batch of inputs, or one range of chunks of a large .evtx,
-on a worker, and hands on two things: its head (the inputs' counts, problems
-and summary groups) and its decoded events' duplicate keys, split by the
-key's hash into a bucket per partition; a partition's task takes its bucket
-of every reading task, decides which reading of a key comes first in the
-inputs' order and hands back per input and group counts and times, and where
-duplicates were read before. Each head renders its inputs' sections once
-those decisions reach it, and the client joins the sections in order into
-exactly what the tool gives for the same inputs. Tasks carry names, paths and chunk ranges, never a log's bytes:
+on a worker, and hands on two things, each a key of its own that Dask frees
+once its last user ran: its head (the inputs' counts, problems and summary
+groups) and its decoded events' duplicate keys, split by the key's hash into
+a bucket per partition; a partition's task takes its bucket of every reading
+task, decides which reading of a key comes first in the inputs' order and
+hands back per input and group counts and times, and where duplicates were
+read before, by render piece. Each head renders its inputs' sections once
+its own rows of those decisions reach it, and the client writes the
+sections out in order as they come into exactly what the tool gives for the
+same inputs. Tasks carry names, paths and chunk ranges, never a log's bytes:
 every worker must see the inputs at the same paths (a shared file system) or
 URLs.
 
@@ -56,6 +58,13 @@ KEY_BUCKETS = 16384
 # The keys a partition's task decides at a time (in ranges of their hash):
 # its memory is that of so many keys, whatever the partition holds.
 DECIDE_KEYS = 2**17
+# A partition's buckets are decided in groups of reading tasks of about
+# GROUP_MB MiB of input, one group after the other, each given the keys the
+# ones before had: a worker frees its buckets of keys as each group is
+# decided, where it kept them all until the last reading task was done.
+# At most CHAIN_GROUPS groups: each step sorts the keys seen so far again.
+GROUP_MB = 2048
+CHAIN_GROUPS = 16
 
 # The columns of read_events(), as to_pandas() has them: the members of the
 # tool's JSON events, and their dtypes.
@@ -269,7 +278,9 @@ def _plans(items, per_range):
 
 # The pieces: each read task hands back its head (the piece without its
 # decoded events) and its keys split into a bucket per partition; a
-# partition's task takes its bucket of every reading task.
+# partition's task takes its bucket of every reading task. Nothing but the
+# tasks that take the head and each bucket apart uses a read's whole result:
+# so the keys are freed once decided, the heads once rendered.
 
 def _read_batch_keys(items, options, rpiece, partitions):
     piece = _read_batch(items, options)
@@ -293,7 +304,8 @@ def _head_keys(joined, rpiece, partitions):
 
 def _shuffle_bucket(read, at):
     # A reading task's head (0) or one of its buckets of keys: a task of its
-    # own, so that each partition fetches only its own bucket.
+    # own, so that each partition fetches only its own bucket, and each is
+    # freed apart from the others.
     return read[at]
 
 
@@ -310,8 +322,9 @@ def partitions_for(items, slots, task_size=None):
 
 def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=None,
             events=False):
-    """(the keys of the reads of the render pieces in the inputs' order, whose
-    first member is the piece's head; the keys of the reads that hold keys):
+    """(the keys of the render pieces' heads (or the tasks that take them out
+    of their reads' results) in the inputs' order; the reads
+    that hold keys, a head first, as (key, render piece, input bytes)):
     small inputs read in batches of about `task_size` bytes (with `events`,
     one input a piece, kept whole with its event lines), a large local .evtx
     in ranges of `range_chunks` chunks (default: about `task_size` bytes; 0:
@@ -321,18 +334,27 @@ def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=N
     plans = _plans(items, per_range)
     heads, reads = [], []
 
+    def head_of(read):
+        # A single partition's steps take the reads whole, so that the keys
+        # stay until their group is decided anyway, and the pieces are
+        # rendered right after: the head is taken out inside the task that
+        # renders it, a task less each.
+        if partitions == 1 and not events:
+            return (_shuffle_bucket, read, 0)
+        return tasks.add(_shuffle_bucket, read, 0)
+
     def batch_of(batch):
         read = tasks.add(_read_batch_keys, batch, options, len(heads), partitions)
-        heads.append(read)
-        reads.append(read)
+        reads.append((read, len(heads), sum(item.size or 0 for item in batch)))
+        heads.append(head_of(read))
 
     batch, batch_size = [], 0
     for item in items:
         ranges = plans.get(item.position)
         if events:
             read = tasks.add(_read_whole_keys, item, item.position, options, len(heads), partitions)
-            heads.append(read)
-            reads.append(read)
+            reads.append((read, len(heads), item.size or 0))
+            heads.append(head_of(read))
             continue
         if ranges:
             if batch:
@@ -342,12 +364,13 @@ def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=N
             read = [tasks.add(_read_range_keys, item, first, count, index, len(ranges), options,
                               rpiece, partitions)
                     for index, (first, count) in enumerate(ranges)]
-            reads.extend(read)
+            reads.extend((one, rpiece, count * CHUNK_BYTES)
+                         for one, (_, count) in zip(read, ranges))
             range_heads = [tasks.add(_shuffle_bucket, one, 0) for one in read]
             joined = tasks.add(_head_keys, _tree(tasks, range_heads, options, fan_in), rpiece,
                                partitions)
-            heads.append(joined)
-            reads.append(joined)
+            heads.append(head_of(joined))
+            reads.append((joined, rpiece, 0))
             continue
         batch.append(item)
         batch_size += item.size or 0
@@ -359,50 +382,102 @@ def _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks=N
     return heads, reads
 
 
+def _groups(reads):
+    """The reads in consecutive groups of about GROUP_MB MiB of input (larger,
+    for no more than about CHAIN_GROUPS of them), a render piece's reads in
+    one; and the group of each render piece."""
+    total = sum(size for _, _, size in reads)
+    most = max(GROUP_MB * 2**20, -(-total // CHAIN_GROUPS), 1)
+    groups, group_of, size = [[]], [], 0
+    for read, rpiece, bytes_read in reads:
+        if size >= most and rpiece != groups[-1][-1][1]:
+            groups.append([])
+            size = 0
+        groups[-1].append((read, rpiece, bytes_read))
+        size += bytes_read
+        if rpiece == len(group_of):
+            group_of.append(len(groups) - 1)
+    return [[read for read, _, _ in group] for group in groups], group_of
+
+
 def _decisions(tasks, reads, partitions, events=False):
-    """The keys of each partition's decisions (by render piece): the
-    partition's bucket of every reading task joined and decided in one task.
-    A single partition takes the reading tasks' results whole, where they
-    hold a head besides: a task less for each, and one round less."""
-    if partitions == 1 and not events:
-        return [tasks.add(_decide.decide_by_piece, reads, events, 1, DECIDE_KEYS)]
-    return [tasks.add(_decide.decide_by_piece, [tasks.add(_shuffle_bucket, read, 1 + at)
-                                                for read in reads], events, None, DECIDE_KEYS)
-            for at in range(partitions)]
+    """(The keys of each partition's decisions (by render piece) of each
+    group of reading tasks, the group of each render piece): each group's
+    bucket of the partition from every reading task of the group, decided in
+    one task given the keys of the groups before. A single partition takes
+    the reading tasks' results whole, where they hold a head besides: a task
+    less for each, and one round less."""
+    groups, group_of = _groups(reads)
+    decided = []
+    for at in range(partitions):
+        seen, steps = None, []
+        for number, group in enumerate(groups):
+            more = number + 1 < len(groups)
+            if partitions == 1 and not events:
+                step = tasks.add(_decide.decide_step, seen, group, events, 1, DECIDE_KEYS, more)
+            else:
+                step = tasks.add(_decide.decide_step, seen,
+                                 [tasks.add(_shuffle_bucket, read, 1 + at) for read in group],
+                                 events, None, DECIDE_KEYS, more)
+            steps.append(tasks.add(_shuffle_bucket, step, 0))
+            seen = tasks.add(_shuffle_bucket, step, 1)
+        decided.append(steps)
+    return decided, group_of
 
 
-def _per_piece(tasks, decided, pieces, events):
-    """Each render piece's decisions, from every partition: the partitions
-    themselves when they are small (counts per input and group), each piece's
-    own rows of each when they hold every event to write out."""
-    if not events:
-        return [decided] * pieces
-    return [[tasks.add(_shuffle_rows, part, rpiece) for part in decided]
-            for rpiece in range(pieces)]
+def _per_piece(tasks, decisions):
+    """Each render piece's own rows of every partition's decisions of its
+    group: a task a piece and partition, run where those decisions are, so
+    that what travels to a piece is its own inputs' decisions alone."""
+    decided, group_of = decisions
+    return [[tasks.add(_shuffle_rows, steps[group], rpiece) for steps in decided]
+            for rpiece, group in enumerate(group_of)]
 
 
 def _shuffle_rows(part, rpiece):
-    return _decide.own_rows(part, rpiece)
+    # A copy: a view would keep the whole partition's decisions alive.
+    return _decide.own_rows(part, rpiece).copy()
 
 
-def _render_piece(read, partitions, rpiece, json, quiet, several):
-    """A piece's inputs rendered (their compact form: one bytes object travels
-    to the client far faster than a list of values), the origins of their
-    duplicates and whether a bundle was among them."""
-    head, decided = read[0], _decide.piece_rows(partitions, rpiece)
+def _render_piece(head, partitions, rpiece, json, quiet, several, filters):
+    """A piece's inputs rendered: (their sections of standard output, as the
+    tool writes them; their compact form without the sections, for the end;
+    the origins of their duplicates; whether a bundle was among them). One
+    bytes object travels to the client far faster than a list of values."""
+    decided = _decide.piece_rows(partitions, rpiece)
     counts, rows, origins = _decide.for_piece(decided, int(decided["entry"].max()) + 1
                                               if len(decided) else 0)
-    rendered = head.render_inputs(*counts, *rows, json, quiet, several or head.bundles)
-    return rendered, origins, head.bundles
+    several = several or head.bundles
+    bare = head.render_inputs(*counts, *rows, json, quiet, False)
+    sections = b""
+    if several:
+        whole = head.render_inputs(*counts, *rows, json, quiet, True)
+        sections = _sections(whole, bare, json, quiet, filters)
+    return sections, bare, origins, head.bundles
 
 
-def _finish(rendered, several, json, quiet, filters):
-    """The output, from each render piece's inputs in order: run by the
-    client, which receives only the rendered sections and small counts."""
-    several = several or any(bundles for _, _, bundles in rendered)
-    return _zivirozo.render_rendered([one for one, _, _ in rendered],
-                                     [origins for _, origins, _ in rendered],
-                                     several, json, quiet, filters)
+def _sections(whole, bare, json, quiet, filters):
+    """The inputs' sections of the output: what the log library renders of
+    the piece with them, less its end (that of the piece without them)."""
+    output = _zivirozo.render_rendered([whole], [[]], True, json, quiet, filters)[0]
+    end = _zivirozo.render_rendered([bare], [[]], True, json, quiet, filters)[0]
+    if not output.endswith(end):
+        raise ValueError("a piece's output does not end as its end")
+    return output[:len(output) - len(end)]
+
+
+def _in_order(arrived, write):
+    """Writes the sections of each (place, sections) of `arrived`, which come
+    in any order, once those of every place before it are written: what is
+    held meanwhile is what came out of order."""
+    held, place = {}, 0
+    for at, sections in arrived:
+        held[at] = sections
+        while place in held:
+            write(held.pop(place))
+            place += 1
+    if held:
+        raise ValueError(f"the sections of place {place} never came")
 
 
 class Rendered:
@@ -411,22 +486,56 @@ class Rendered:
 
     def __init__(self, pieces, several, json, quiet, filters):
         self.pieces = pieces
-        self._end = (several, json, quiet, filters)
+        self._several = several
+        self._end = (json, quiet, filters)
+
+    def _ending(self, ends):
+        # The end of the output, and its messages, from each piece's
+        # inputs without their sections: counts, rows and names.
+        several = self._several or any(bundles for _, _, bundles in ends)
+        return _zivirozo.render_rendered([bare for bare, _, _ in ends],
+                                         [origins for _, origins, _ in ends],
+                                         several, *self._end)
 
     def finish(self, results):
-        """(standard output as bytes, the messages, the exit code)."""
-        return _finish(results, *self._end)[:3]
+        """(standard output as bytes, the messages, the exit code) of the results."""
+        output, messages, code, _, _ = self._ending([end for _, *end in results])
+        return b"".join(sections for sections, *_ in results) + output, messages, code
 
     def answer(self, results):
         """(standard output as bytes, the outcome, the problems as zivirozo.Problem):
         the end as the log library's session gives it."""
-        output, _, _, outcome, problems = _finish(results, *self._end)
-        return output, outcome, problems
+        output, _, _, outcome, problems = self._ending([end for _, *end in results])
+        return b"".join(sections for sections, *_ in results) + output, outcome, problems
+
+    def write(self, futures, write):
+        """Writes standard output with `write` (bytes) as the futures of the
+        pieces come, each piece's sections once those before it are written,
+        each future released once its result is here; then the end. The
+        client holds the sections that came out of order, and each piece's
+        counts and names for the end. (the messages, the exit code)."""
+        from distributed import as_completed
+
+        place_of = {future.key: at for at, future in enumerate(futures)}
+        ends = [None] * len(futures)
+
+        def arrived():
+            for future in as_completed(futures):
+                at = place_of[future.key]
+                sections, *ends[at] = future.result()
+                future.release()
+                yield at, sections
+
+        _in_order(arrived(), write)
+        output, messages, code, _, _ = self._ending(ends)
+        write(output)
+        return messages, code
 
 
 def _rendered(tasks, heads, decided, items, json, quiet, filters):
     several = len(items) > 1
-    pieces = [tasks.add(_render_piece, head, decided[rpiece], rpiece, json, quiet, several)
+    pieces = [tasks.add(_render_piece, head, decided[rpiece], rpiece, json, quiet, several,
+                        filters)
               for rpiece, head in enumerate(heads)]
     return Rendered(tasks.delayed(pieces), several, json, quiet, filters)
 
@@ -485,7 +594,7 @@ def rendered_graph(items, options, filters, json, quiet, task_size, fan_in, rang
     decided in `partitions` partitions; its finish() joins them in order."""
     tasks = Tasks()
     heads, reads = _pieces(tasks, items, options, task_size, fan_in, partitions, range_chunks)
-    decided = _per_piece(tasks, _decisions(tasks, reads, partitions), len(heads), False)
+    decided = _per_piece(tasks, _decisions(tasks, reads, partitions))
     return _rendered(tasks, heads, decided, items, json, quiet, filters)
 
 
@@ -558,7 +667,9 @@ def _compute(rendered, client, progress):
     futures = client.compute(rendered.pieces)
     if progress is not None:
         progress(futures)
-    return rendered.finish(client.gather(futures))
+    output = []
+    messages, code = rendered.write(futures, output.append)
+    return b"".join(output), messages, code
 
 
 # read_events: each input one partition, whose events are kept when first read there.
@@ -568,7 +679,7 @@ def _partition(read, partitions, rpiece):
 
     keep = _decide.event_orders(_decide.piece_rows(partitions, rpiece))
     columns = _zivirozo.EventColumns()
-    columns.add_lines(line for ordinal, line in read[0].event_lines() if ordinal in keep)
+    columns.add_lines(line for ordinal, line in read.event_lines() if ordinal in keep)
     return _frame(columns.take(), pandas)
 
 
@@ -579,12 +690,11 @@ def _empty_frame():
 
 
 def _event_graph(items, options, fan_in, partitions):
-    """(the graph; the key of each input's read, its partial with its event
-    lines first; the keys of the decisions of each from every partition)."""
+    """(the graph; the key of each input's partial, with its event lines;
+    the keys of each one's own decisions from every partition)."""
     tasks = Tasks()
-    reads, _ = _pieces(tasks, items, options, 0, fan_in, partitions, events=True)
-    return tasks, reads, _per_piece(tasks, _decisions(tasks, reads, partitions, events=True),
-                                    len(reads), True)
+    heads, reads = _pieces(tasks, items, options, 0, fan_in, partitions, events=True)
+    return tasks, heads, _per_piece(tasks, _decisions(tasks, reads, partitions, events=True))
 
 
 @_run_keywords(leave_out=_NOT_ON_A_FLEET, jobs=0)

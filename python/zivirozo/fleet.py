@@ -116,20 +116,39 @@ def _show_progress(futures):
     StderrBar(futures, complete=True)
 
 
-def _write_events(client, slots, items, options, directory, rendered_args):
+def _writer():
+    """What writes standard output as the sections come: where the progress
+    bar is drawn on the same terminal, its line is cleared first (it is drawn
+    again at its next step)."""
+    out = sys.stdout.buffer
+    if not (sys.stderr.isatty() and sys.stdout.isatty()):
+        return out.write
+
+    def write(data):
+        if not data:
+            return
+        sys.stderr.write("\33[2K\r")
+        sys.stderr.flush()
+        out.write(data)
+        out.flush()
+
+    return write
+
+
+def _write_events(client, slots, items, options, directory, rendered_args, write):
     """Reads the inputs with their event lines, writes each input's kept events
-    as its partition is done (in the inputs' order, each released once
-    written), and returns the rendered summary."""
+    as its partition is done (each released once written), then the summary
+    with `write` as it comes; returns its messages and exit code."""
     from distributed import as_completed
 
     from . import dask as fleet
 
     os.makedirs(directory, exist_ok=True)
-    tasks, reads, decided = fleet._event_graph(items, options, fleet.FAN_IN,
+    tasks, heads, decided = fleet._event_graph(items, options, fleet.FAN_IN,
                                                fleet.partitions_for(items, slots))
-    rendered = fleet._rendered(tasks, reads, decided, items, *rendered_args)
-    texts = tasks.delayed([tasks.add(_partition_text, read, decided[piece], piece)
-                           for piece, read in enumerate(reads)])
+    rendered = fleet._rendered(tasks, heads, decided, items, *rendered_args)
+    texts = tasks.delayed([tasks.add(_partition_text, head, decided[piece], piece)
+                           for piece, head in enumerate(heads)])
     summary = client.compute(rendered.pieces)
     _show_progress(summary)
     futures = client.compute(texts)
@@ -141,14 +160,14 @@ def _write_events(client, slots, items, options, directory, rendered_args):
             out.write(future.result())
         future.release()
     futures.clear()
-    return rendered.finish(client.gather(summary))
+    return rendered.write(summary, write)
 
 
-def _partition_text(read, partitions, rpiece):
+def _partition_text(head, partitions, rpiece):
     from . import _decide
 
     keep = _decide.event_orders(_decide.piece_rows(partitions, rpiece))
-    return "".join(line for ordinal, line in read[0].event_lines() if ordinal in keep)
+    return "".join(line for ordinal, line in head.event_lines() if ordinal in keep)
 
 
 def main(argv=None):
@@ -186,10 +205,13 @@ def main(argv=None):
             cluster.close()
         return 1
     rendered_args = (args.format == "json", args.quiet, options.filters)
+    # Standard output is written as the inputs' sections come, in order.
+    sys.stdout.flush()
+    write = _writer()
     try:
         if args.events:
-            output, messages, code = _write_events(client, slots, items, options, args.events,
-                                                   rendered_args)
+            messages, code = _write_events(client, slots, items, options, args.events,
+                                           rendered_args, write)
         else:
             size = fleet.task_bytes(items, slots, args.task_mb)
             json, quiet, filters = rendered_args
@@ -199,15 +221,13 @@ def main(argv=None):
                 partitions=fleet.partitions_for(items, slots, size))
             futures = client.compute(rendered.pieces)
             _show_progress(futures)
-            output, messages, code = rendered.finish(client.gather(futures))
+            messages, code = rendered.write(futures, write)
     finally:
+        sys.stdout.flush()
         client.close()
         if cluster is not None:
             cluster.close()
 
-    sys.stdout.flush()
-    sys.stdout.buffer.write(output)
-    sys.stdout.flush()
     for message in messages:
         print(f"{PROGRAM}: {message}", file=sys.stderr)
     if unmatched and code == 0:

@@ -89,10 +89,12 @@ TEST(Crc32, EveryPathGivesTheKnownValues) {
     }
 }
 
+// Every alignment, and every length through 80: each mix of sixteen-byte
+// blocks, the eight-byte step and the single bytes after them.
 TEST(Crc32, TablesAgreeWithTheBitwiseDefinition) {
     const std::vector<std::uint8_t> buffer = random_bytes(1024 + 64, 1);
     const std::span<const std::uint8_t> all(buffer);
-    for (std::size_t offset = 0; offset < 64; offset += 7)
+    for (std::size_t offset = 0; offset < 64; ++offset)
         for (std::size_t size = 0; size <= 1024; size += size < 80 ? 1 : 61)
             ASSERT_EQ(crc32_by_tables(all.subspan(offset, size), 0x9E3779B9u),
                       crc32_by_bits(all.subspan(offset, size), 0x9E3779B9u))

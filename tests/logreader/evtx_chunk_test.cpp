@@ -3,6 +3,9 @@
 // not make, and damage inside the chunk.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 #include "evtx_fixture.h"
 #include "logs/evtx/chunk.h"
 #include "support/collecting_sink.h"
@@ -125,6 +128,112 @@ TEST(EvtxChunk, LeavesTheSourceAndDetailsUnreadWhenTheSinkDoesNotWantTheSource) 
         EXPECT_EQ(whole.source, i == 0 ? "Halvoren" : "Tessvik");
         EXPECT_EQ(whole.strings, std::vector<std::string>{i == 0 ? "a" : "c"});
         EXPECT_EQ(whole.computer, "SRV-STOR01");
+    }
+}
+
+// The event ID, qualifiers and time are read straight from their slots
+// where each is one integer or FILETIME value, and from their text
+// otherwise; both ways give the same, whether the record is read whole or
+// only counted.
+TEST(EvtxChunk, ReadsTheIdentityOfEachKindOfValueInItsSlots) {
+    using Change = std::function<void(std::vector<TypedValue>&)>;
+    struct Case {
+        std::string_view what;
+        Change change;
+        std::uint32_t event_id;
+        std::int64_t time;
+        std::uint32_t ticks = 0;
+    };
+    const Case cases[] = {
+        {"as written", [](auto&) {}, 0xC004000B, 1655526400},
+        {"a UInt32 event ID",
+         [](auto& v) {
+             v[2] = {0x08, le(std::uint32_t{0x0001000B})};
+         },
+         0xC004000B, 1655526400},
+        {"an event ID in text",
+         [](auto& v) {
+             v[2] = {0x01, utf16("7036")};
+         },
+         0xC0041B7C, 1655526400},
+        {"null qualifiers",
+         [](auto& v) {
+             v[1] = {0x00, {}};
+         },
+         0x0000000B, 1655526400},
+        {"UInt8 qualifiers",
+         [](auto& v) {
+             v[1] = {0x04, {0x05}};
+         },
+         0x0005000B, 1655526400},
+        {"a time with a fraction",
+         [](auto& v) {
+             v[4] = {0x11, le(std::uint64_t{133000000001234567})};
+         },
+         0xC004000B, 1655526400, 1234567},
+        {"a time in text",
+         [](auto& v) {
+             v[4] = {0x01, utf16("2022-06-18T04:26:40.5Z")};
+         },
+         0xC004000B, 1655526400},
+        {"a null time",
+         [](auto& v) {
+             v[4] = {0x00, {}};
+         },
+         0xC004000B, 0},
+        {"values that end before the time", [](auto& v) { v.resize(4); }, 0xC004000B, 0},
+        {"values that end before the event ID", [](auto& v) { v.resize(2); }, 0xC0040000, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<TypedValue> values = classic_values(event_values(strings({"a"})));
+        c.change(values);
+        ChunkBuilder chunk;
+        chunk.add(1, [&](XmlBuilder& x) {
+            x.instance(
+                1, [](XmlBuilder& t) { classic_event(t, 1); }, values);
+        });
+        const Bytes bytes = chunk.finish();
+        for (const bool whole : {false, true}) {
+            CollectingSink sink;
+            sink.wants_source_of = [whole](const LogEvent&) { return whole; };
+            evtx::read_chunk(bytes, kPlace, sink);
+            ASSERT_EQ(sink.records.size(), 1u) << c.what << sink.all_problems();
+            const LogEvent& event = sink.records[0].event;
+            EXPECT_EQ(event.event_id, c.event_id) << c.what << (whole ? ", whole" : "");
+            EXPECT_EQ(event.time_generated, c.time) << c.what << (whole ? ", whole" : "");
+            EXPECT_EQ(event.time_generated_ticks, c.ticks) << c.what;
+        }
+    }
+}
+
+// Records only counted, one after another, have no details, though the
+// record before them had some; a record read whole after them has its own.
+TEST(EvtxChunk, CountedRecordsInARowHaveNoDetails) {
+    ChunkBuilder chunk;
+    const std::uint16_t ids[] = {11, 7036, 7036, 11, 7036};
+    for (std::size_t i = 0; i < std::size(ids); ++i)
+        classic_record(chunk, i + 1,
+                       event_values(strings({std::string_view("abcde").substr(i, 1)}), "Halvoren",
+                                    ids[i], {static_cast<std::uint8_t>(i)}));
+    CollectingSink sink;
+    sink.wants_source_of = [](const LogEvent& event) { return (event.event_id & 0xFFFF) == 11; };
+    evtx::read_chunk(chunk.finish(), kPlace, sink);
+    ASSERT_EQ(sink.records.size(), std::size(ids)) << sink.all_problems();
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        const LogEvent& event = sink.records[i].event;
+        if (ids[i] == 11) {
+            EXPECT_EQ(event.strings, std::vector<std::string>{std::string(1, "abcde"[i])}) << i;
+            EXPECT_EQ(event.data, Bytes{static_cast<std::uint8_t>(i)}) << i;
+            EXPECT_EQ(event.computer, "SRV-STOR01") << i;
+            EXPECT_EQ(event.event_type, event_type::kError) << i;
+        } else {
+            EXPECT_TRUE(event.strings.empty()) << i;
+            EXPECT_TRUE(event.data.empty()) << i;
+            EXPECT_TRUE(event.computer.empty()) << i;
+            EXPECT_TRUE(event.user_sid.empty()) << i;
+            EXPECT_EQ(event.event_type, event_type::kInformation) << i;
+            EXPECT_EQ(event.level, 0u) << i;
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include "logwriter/evtx_writer.h"
 #include "logwriter/log_output.h"
 #include "logwriter/xml_writer.h"
+#include "support/test_sources.h"
 #include "zivirozo/logs/ansi_record.h"
 #include "zivirozo/logs/event_facts.h"
 #include "zivirozo/logs/log.h"
@@ -466,25 +467,6 @@ TEST(LogApi, AnExceptionOfTheCallersSourceReachesTheCallerOfTheLoop) {
     // exception leaves open().
     EXPECT_THROW(Log::open(throwing_stream(bytes, kLimit), "stream"), std::logic_error);
 }
-
-// Memory that tells how far into it reading went, after the Log is gone.
-class WatchedSource final : public ByteSource {
-  public:
-    WatchedSource(const Bytes& bytes, std::shared_ptr<std::atomic<std::uint64_t>> furthest)
-        : memory_(bytes), furthest_(std::move(furthest)) {}
-    std::optional<std::uint64_t> size() const override { return memory_.size(); }
-    bool seekable() const override { return true; }
-    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        const std::size_t got = memory_.read_at(offset, out);
-        if (offset + got > *furthest_) *furthest_ = offset + got;
-        return got;
-    }
-    const std::string& error() const override { return memory_.error(); }
-
-  private:
-    MemorySource memory_;
-    std::shared_ptr<std::atomic<std::uint64_t>> furthest_;
-};
 
 TEST(LogApi, ALogDestroyedMidLoopStopsAndJoinsItsReading) {
     // Far longer than the stretches read ahead.

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,6 +75,25 @@ class BoundedSource final : public ByteSource {
     std::uint64_t start_ = 0;
     std::uint64_t end_ = 0;
     std::uint64_t head_ = 0;
+};
+
+// Memory that tells how far into it reading went, after its reader is gone.
+class WatchedSource final : public ByteSource {
+  public:
+    WatchedSource(const Bytes& bytes, std::shared_ptr<std::atomic<std::uint64_t>> furthest)
+        : memory_(bytes), furthest_(std::move(furthest)) {}
+    std::optional<std::uint64_t> size() const override { return memory_.size(); }
+    bool seekable() const override { return true; }
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        const std::size_t got = memory_.read_at(offset, out);
+        if (offset + got > *furthest_) *furthest_ = offset + got;
+        return got;
+    }
+    const std::string& error() const override { return memory_.error(); }
+
+  private:
+    MemorySource memory_;
+    std::shared_ptr<std::atomic<std::uint64_t>> furthest_;
 };
 
 }  // namespace zivirozo::logs::testing

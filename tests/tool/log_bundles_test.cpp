@@ -14,6 +14,7 @@
 #include "logreader/written_logs.h"
 #include "logwriter/evt_writer.h"
 #include "logwriter/evtx_writer.h"
+#include "support/test_sources.h"
 #include "zivirozo/logs/bundle.h"
 #include "zivirozo/logs/log.h"
 #include "zivirozo/logs/session.h"
@@ -148,25 +149,6 @@ TEST(LogOverABundle, NamesTheMemberOfEachProblemAndTheBundleOfItsOwn) {
     }
     EXPECT_TRUE(no_log && damage && bundle_cut) << no_log << damage << bundle_cut;
 }
-
-// Memory that tells how far into it reading went, after the Log is gone.
-class WatchedSource final : public ByteSource {
-  public:
-    WatchedSource(const Bytes& bytes, std::shared_ptr<std::atomic<std::uint64_t>> furthest)
-        : memory_(bytes), furthest_(std::move(furthest)) {}
-    std::optional<std::uint64_t> size() const override { return memory_.size(); }
-    bool seekable() const override { return true; }
-    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        const std::size_t got = memory_.read_at(offset, out);
-        if (offset + got > *furthest_) *furthest_ = offset + got;
-        return got;
-    }
-    const std::string& error() const override { return memory_.error(); }
-
-  private:
-    MemorySource memory_;
-    std::shared_ptr<std::atomic<std::uint64_t>> furthest_;
-};
 
 TEST(LogOverABundle, DestroyedMidLoopReadsNoFurtherIntoTheBundle) {
     const std::string evtx = as_text(written_log<EvtxWriter>(mixed_events(12000, 3)));
