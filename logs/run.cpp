@@ -64,6 +64,31 @@ std::string origin_text(const std::vector<std::string_view>& inputs) {
     return origin;
 }
 
+namespace {
+
+// Between the readers and the run when the options ask for channels: where
+// each record's channel is written, forgotten once the record is handed on
+// (an XML record may name none). Being a ForwardingSink it makes no stage:
+// such records are judged on the calling thread, their channel written there.
+class ChannelsIn final : public ForwardingSink {
+  public:
+    ChannelsIn(RecordSink& run, std::string& channel) : ForwardingSink(run), channel_(channel) {}
+    std::string* channel_out(const LogEvent&) override { return &channel_; }
+    bool wants_channel(const LogEvent&) const override { return true; }
+    void record(const InputRecord& record) override {
+        // A recovered record is handed on after the others, its channel not
+        // kept: what was written is another record's.
+        if (record.recovered) channel_.clear();
+        sink_.record(record);
+        channel_.clear();
+    }
+
+  private:
+    std::string& channel_;
+};
+
+}  // namespace
+
 // The run's state, and the record sink the readers hand it records through:
 // the readers call it as they called the run, one virtual call a record.
 struct Run::Impl final : RecordSink {
@@ -79,9 +104,6 @@ struct Run::Impl final : RecordSink {
     bool wants_details_text(const LogEvent& event) const override;
     bool stopped() const override;
     std::uint64_t after_record() const override { return options_.after_record; }
-    // The readers write a record's channel here when the options ask for it.
-    std::string* channel_out(const LogEvent&) override { return channel_place_; }
-    bool wants_channel(const LogEvent&) const override { return options_.channels; }
 
     void begin_input(std::string_view name, LogFormat format = LogFormat::kUnknown);
     const Counts& end_input();
@@ -113,8 +135,6 @@ struct Run::Impl final : RecordSink {
     void count_unknown_source(std::string_view source);
     bool decode(const LogEvent& event, std::span<const std::uint8_t> ansi_record, bool recovered,
                 bool by_hand);
-    // A record handed on, unless read past: counted, then decoded.
-    void count_and_decode(const InputRecord& record);
     // With an observer's event_writer(): a stage that decodes and writes the
     // records on their reading thread.
     std::unique_ptr<RecordStage> record_stage() override;
@@ -140,8 +160,12 @@ struct Run::Impl final : RecordSink {
     std::string text_;
     std::optional<std::string> adapter_;
     std::string channel_;  // the channel of the record being read, when asked for
-    // Where channel_out() points: the Impl stays where it was made.
-    std::string* channel_place_ = options_.channels ? &channel_ : nullptr;
+    ChannelsIn channels_in_{*this, channel_};
+    // Where the readers hand their records: through channels_in_ when the
+    // options ask for channels, so that a run that does not pays nothing.
+    RecordSink& reading_sink() {
+        return options_.channels ? static_cast<RecordSink&>(channels_in_) : *this;
+    }
     DuplicateIndex own_seen_;
     DuplicateIndex* seen_ = nullptr;                          // another run's, when shared
     std::map<std::uint32_t, std::uint64_t> duplicates_from_;  // the current input's, by input
@@ -238,7 +262,8 @@ void Run::Impl::read(ByteSource& input) {
                      (what.empty() ? "" : ": it looks like " + std::string(what)));
         return;
     }
-    read_log(format_, input, *this, options_.jobs ? options_.jobs : default_jobs(input.size()));
+    read_log(format_, input, reading_sink(),
+             options_.jobs ? options_.jobs : default_jobs(input.size()));
 }
 
 bool Run::Impl::decode_hex(std::string_view hex, PlacePart origin, const LogEvent& fields) {
@@ -278,20 +303,6 @@ bool Run::Impl::decode_given(const LogEvent& event) {
 }
 
 void Run::Impl::record(const InputRecord& record) {
-    // A channel written for this record is its own (an XML record may name
-    // none); without channels asked for, nothing is left to do after it.
-    if (options_.channels) [[unlikely]] {
-        // A recovered record is handed on after the others, its channel not
-        // kept: what was written is another record's.
-        if (record.recovered) channel_.clear();
-        count_and_decode(record);
-        channel_.clear();
-    } else {
-        count_and_decode(record);
-    }
-}
-
-void Run::Impl::count_and_decode(const InputRecord& record) {
     if (passed(record.event)) return;
     ++counts_.read;
     if (record.recovered) ++counts_.recovered;
@@ -458,7 +469,7 @@ bool Run::Impl::decode(const LogEvent& event, std::span<const std::uint8_t> ansi
                           verdict.alias,
                           verdict.family,
                           verdict.named ? &adapter_ : nullptr};
-    // Empty unless asked for (see record()).
+    // Empty unless asked for (see ChannelsIn).
     const std::string_view channel = channel_;
     if (!verdict.decoded) {
         observer_.event({view, false, {}, {}, &kNoAdapter, false, channel});
@@ -598,9 +609,6 @@ class Run::Impl::Stage final : public RecordStage {
 };
 
 std::unique_ptr<RecordStage> Run::Impl::record_stage() {
-    // A stage takes no channel: records whose channel is asked for are
-    // judged on the calling thread, their channel written there.
-    if (options_.channels) return nullptr;
     std::unique_ptr<EventWriter> writer = observer_.event_writer();
     if (!writer) return nullptr;
     return std::make_unique<Stage>(*this, std::move(writer));
@@ -630,7 +638,7 @@ void Run::begin_input(std::string_view name, LogFormat format) {
 }
 
 RecordSink& Run::sink() {
-    return *impl_;
+    return impl_->reading_sink();
 }
 
 const Counts& Run::end_input() {
