@@ -3,8 +3,7 @@
 
 namespace zivirozo::logs {
 
-StreamEvent stream_event(const RunEvent& event) {
-    StreamEvent copy;
+void assign_stream_event(StreamEvent& copy, const RunEvent& event) {
     copy.file = event.record.file;
     copy.event = event.record.event;
     copy.recovered = event.record.recovered;
@@ -17,6 +16,13 @@ StreamEvent stream_event(const RunEvent& event) {
         copy.adapter = *event.adapter;
     else if (event.decoded)
         copy.adapter = adapter_name(event.record.event);
+    else
+        copy.adapter.reset();
+}
+
+StreamEvent stream_event(const RunEvent& event) {
+    StreamEvent copy;
+    assign_stream_event(copy, event);
     return copy;
 }
 

@@ -70,57 +70,6 @@ bool unhex(std::string_view hex, std::string& out) {
     return true;
 }
 
-// ASCII text of `size` bytes as a str, written in place by `fill`.
-template <typename Fill>
-py::str ascii_str(std::size_t size, Fill&& fill) {
-    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(size), 127);
-    if (str == nullptr) throw py::error_already_set();
-    fill(static_cast<char*>(PyUnicode_DATA(str)));
-    return py::reinterpret_steal<py::str>(str);
-}
-
-// "2024-03-01T08:09:13Z", as the JSON renderer writes it (format_time()).
-py::str iso_time(std::int64_t seconds) {
-    using namespace std::chrono;
-    // Far past the years of four digits: the calendar below would overflow.
-    constexpr std::int64_t kFar = std::int64_t{1} << 40;
-    const std::int64_t day = seconds >= 0 ? seconds / 86400 : -((86399 - seconds) / 86400);
-    const year_month_day date{sys_days{days{seconds < -kFar || seconds > kFar ? 0 : day}}};
-    const int year_number = static_cast<int>(date.year());
-    if (seconds < -kFar || seconds > kFar || year_number < 0 || year_number > 9999)
-        return py::str(logs::format_time(seconds, true));
-    const auto in_day = static_cast<unsigned>(seconds - day * 86400);
-    struct {
-        int year;
-        unsigned month, day, hour, minute, second;
-    } time{year_number,
-           static_cast<unsigned>(date.month()),
-           static_cast<unsigned>(date.day()),
-           in_day / 3600,
-           in_day / 60 % 60,
-           in_day % 60};
-    return ascii_str(20, [&](char* out) {
-        const auto two = [](char* at, unsigned value) {
-            at[0] = static_cast<char>('0' + value / 10);
-            at[1] = static_cast<char>('0' + value % 10);
-        };
-        const auto year = static_cast<unsigned>(time.year);
-        two(out, year / 100);
-        two(out + 2, year % 100);
-        out[4] = '-';
-        two(out + 5, time.month);
-        out[7] = '-';
-        two(out + 8, time.day);
-        out[10] = 'T';
-        two(out + 11, time.hour);
-        out[13] = ':';
-        two(out + 14, time.minute);
-        out[16] = ':';
-        two(out + 17, time.second);
-        out[19] = 'Z';
-    });
-}
-
 }  // namespace
 
 EventColumns::EventColumns(bool drop_duplicates)
@@ -378,63 +327,6 @@ py::dict EventColumns::take() {
         column = Column();
     }
     rows_ = 0;
-    return out;
-}
-
-py::dict event_json(const logs::RecordView& record, bool decoded, std::string_view text) {
-    // Made once: the interpreter may be gone before static destructors run.
-    static const std::vector<py::object>* const keys = [] {
-        auto* made = new std::vector<py::object>;
-        for (const EventFieldRow& row : kEventFields) {
-            PyObject* key = PyUnicode_InternFromString(std::string(row.name).c_str());
-            if (key == nullptr) throw py::error_already_set();
-            made->push_back(py::reinterpret_steal<py::object>(key));
-        }
-        return made;
-    }();
-    thread_local logs::EventValueReader reader;
-    const logs::EventValues& values = reader.read(record, decoded, text, false);
-    py::dict out;
-    for (const EventFieldRow& row : kEventFields) {
-        if (!values.has(row)) continue;
-        py::object value = py::none();
-        if (!values.is_null(row)) {
-            const logs::FieldValue field = logs::field_value(row, values);
-            switch (row.type) {
-                case FieldType::kText:
-                    value = utf8_str(field.text);
-                    break;
-                case FieldType::kInteger:
-                    value = py::int_(field.number);
-                    break;
-                case FieldType::kBoolean:
-                    value = py::bool_(field.flag);
-                    break;
-                case FieldType::kTime:
-                    value = iso_time(field.seconds);
-                    break;
-                case FieldType::kTextList: {
-                    py::list strings(field.texts.size());
-                    for (std::size_t i = 0; i < field.texts.size(); ++i)
-                        strings[i] = utf8_str(field.texts[i]);
-                    value = strings;
-                    break;
-                }
-                case FieldType::kBytes:
-                    value = ascii_str(2 * field.bytes.size(), [&](char* digit) {
-                        constexpr char kDigits[] = "0123456789abcdef";
-                        for (const std::uint8_t byte : field.bytes) {
-                            *digit++ = kDigits[byte >> 4];
-                            *digit++ = kDigits[byte & 0xF];
-                        }
-                    });
-                    break;
-            }
-        }
-        if (PyDict_SetItem(out.ptr(), (*keys)[static_cast<std::size_t>(row.field)].ptr(),
-                           value.ptr()) != 0)
-            throw py::error_already_set();
-    }
     return out;
 }
 

@@ -73,10 +73,6 @@ class EventColumns {
     std::size_t rows_ = 0;
 };
 
-// The object the tool's JSON line of the event is, as json.loads() gives it,
-// made from the field table without the line.
-py::dict event_json(const logs::RecordView& record, bool decoded, std::string_view text);
-
 void bind_columns(py::module_& module);
 
 }  // namespace zivirozo::python

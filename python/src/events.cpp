@@ -3,9 +3,13 @@
 // a stream that cannot seek and an .evtx read by several jobs are read by an
 // EventStream's thread.
 #include <pybind11/stl.h>
+// After Python's own header, which pybind11's brings in.
+#include <datetime.h>
 
+#include <array>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -24,22 +28,27 @@ py::object utc_datetime(std::int64_t seconds) {
     constexpr std::int64_t kFirst = -62135596800;  // 0001-01-01T00:00:00Z
     constexpr std::int64_t kLast = 253402300799;   // 9999-12-31T23:59:59Z
     if (seconds < kFirst || seconds > kLast) return py::none();
-    // Kept for the life of the process: the interpreter may be gone before
-    // static destructors run.
-    static const py::object* const epoch = [] {
-        const py::module_ datetime = py::module_::import("datetime");
-        return new py::object(datetime.attr("datetime")(1970, 1, 1, 0, 0, 0, 0,
-                                                        datetime.attr("timezone").attr("utc")));
+    // Made by datetime's C interface, without a call into Python.
+    static const PyDateTime_CAPI* const api = [] {
+        PyDateTime_IMPORT;
+        if (PyDateTimeAPI == nullptr) throw py::error_already_set();
+        return PyDateTimeAPI;
     }();
-    static const py::object* const timedelta =
-        new py::object(py::module_::import("datetime").attr("timedelta"));
     std::int64_t days = seconds / 86400;
     std::int64_t rest = seconds % 86400;
     if (rest < 0) {
         rest += 86400;
         days -= 1;
     }
-    return *epoch + (*timedelta)(days, rest);
+    const std::chrono::year_month_day date{std::chrono::sys_days{} +
+                                           std::chrono::days{static_cast<int>(days)}};
+    const auto second = static_cast<int>(rest);
+    PyObject* made = api->DateTime_FromDateAndTime(
+        static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+        static_cast<int>(static_cast<unsigned>(date.day())), second / 3600, second / 60 % 60,
+        second % 60, 0, api->TimeZone_UTC, api->DateTimeType);
+    if (made == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(made);
 }
 
 py::object optional_str(std::string_view text) {
@@ -62,46 +71,70 @@ py::int_ exact_time(std::int64_t seconds, std::uint32_t ticks) {
 // made when it is read.
 class Event {
   public:
-    explicit Event(HeldEvent held) : held_(std::move(held)) {}
+    Event(std::shared_ptr<const Stretch> stretch, std::size_t index)
+        : stretch_(std::move(stretch)), index_(index) {}
+    // An event of its own (an unpickled one).
+    explicit Event(HeldEvent held) : stretch_(alone(std::move(held))) {}
 
-    const HeldEvent& held() const { return held_; }
-    const logs::StreamEvent& stream_event() const { return held_.event; }
-    const logs::LogEvent& log_event() const { return held_.event.event; }
+    const HeldEvent& held() const { return stretch_->events[index_]; }
+    const logs::StreamEvent& stream_event() const { return held().event; }
+    const logs::LogEvent& log_event() const { return held().event.event; }
 
     // The library took the record: decoded it, or an alias made it one of its sources.
-    bool taken() const { return held_.event.decoded || !held_.event.decoded_as.empty(); }
+    bool taken() const { return held().event.decoded || !held().event.decoded_as.empty(); }
 
     py::object event_word_half(bool high) const {
         if (!taken()) return py::none();
-        const auto word = logs::event_word(held_.event.event);
+        const auto word = logs::event_word(held().event.event);
         if (!word) return py::none();
         return py::int_(high ? *word >> 16 : *word & 0xFFFF);
     }
 
     py::object text(bool crlf) const {
-        if (!held_.event.decoded) return py::none();
-        return library_text(held_.event.text, crlf);
+        if (!held().event.decoded) return py::none();
+        return library_text(held().event.text, crlf);
     }
 
     py::object kind() const {
-        if (!held_.event.decoded) return py::none();
+        if (!held().event.decoded) return py::none();
         return utf8_str(logs::cp1252_to_utf8(
-            logs::event_kind(held_.event.text, logs::event_word(held_.event.event))));
+            logs::event_kind(held().event.text, logs::event_word(held().event.event))));
+    }
+
+    // The tool's JSON line of the event, by the tool's renderer, without its
+    // line end.
+    py::str json_line() const {
+        struct Line {
+            logs::StringSink sink;
+            std::unique_ptr<logs::Renderer> renderer =
+                logs::make_renderer(logs::OutputFormat::kJson, false, sink);
+        };
+        thread_local Line line;
+        std::string& text = line.sink.text();
+        text.clear();
+        const logs::StreamEvent& event = held().event;
+        if (event.decoded)
+            line.renderer->decoded(event.view(), event.text);
+        else
+            line.renderer->not_decoded(event.view());
+        std::string_view written = text;
+        if (!written.empty() && written.back() == '\n') written.remove_suffix(1);
+        return utf8_str(written);
     }
 
     std::string repr() const {
-        const logs::LogEvent& event = held_.event.event;
+        const logs::LogEvent& event = held().event.event;
         std::string text = "<zivirozo.Event record " + std::to_string(event.record_number) + ", " +
                            logs::format_time(event.time_generated, true) + ", " + event.source +
                            ", event ID 0x";
         char id[9];
         std::snprintf(id, sizeof id, "%08X", event.event_id);
         text += id;
-        if (held_.event.decoded) {
-            text += ", " + held_.event.family;
-            if (held_.event.adapter) text += " " + *held_.event.adapter;
+        if (held().event.decoded) {
+            text += ", " + held().event.family;
+            if (held().event.adapter) text += " " + *held().event.adapter;
             text += ": " + logs::cp1252_to_utf8(logs::event_kind(
-                               held_.event.text, logs::event_word(held_.event.event)));
+                               held().event.text, logs::event_word(held().event.event)));
         } else {
             text += ", not decoded";
         }
@@ -109,7 +142,14 @@ class Event {
     }
 
   private:
-    HeldEvent held_;
+    static std::shared_ptr<const Stretch> alone(HeldEvent held) {
+        auto stretch = std::make_shared<Stretch>();
+        stretch->next_event() = std::move(held);
+        return stretch;
+    }
+
+    std::shared_ptr<const Stretch> stretch_;
+    std::size_t index_ = 0;
 };
 
 // What an Event pickles to: every field of the reading's event, text as the
@@ -224,17 +264,17 @@ class Reader {
     py::object next() {
         if (busy_) throw std::runtime_error("the reader is being read on another thread");
         for (;;) {
-            if (taken_at_ < taken_.size()) {
-                ReadItem item = std::move(taken_[taken_at_++]);
-                if (taken_at_ == taken_.size()) {
-                    taken_.clear();
-                    taken_at_ = 0;
-                }
-                if (auto* problem = std::get_if<logs::Problem>(&item)) {
-                    problems_.append(report_problem(*problem, on_problem_));
+            if (taken_) {
+                if (problem_at_ < taken_->problems.size() &&
+                    taken_->problems[problem_at_].first <= event_at_) {
+                    // Kept: on_problem may close the reader.
+                    const std::shared_ptr<Stretch> stretch = taken_;
+                    problems_.append(
+                        report_problem(stretch->problems[problem_at_++].second, on_problem_));
                     continue;
                 }
-                return py::cast(Event(std::get<HeldEvent>(std::move(item))));
+                if (event_at_ < taken_->used) return py::cast(Event(taken_, event_at_++));
+                drop_taken();
             }
             if (stepped_)
                 read_stretch();
@@ -285,17 +325,22 @@ class Reader {
     // signals are handled after each.
     void read_stretch() {
         bool more = false;
+        std::shared_ptr<Stretch> stretch = fresh_stretch();
         busy_ = true;
         {
             const py::gil_scoped_release released;
-            more = stepped_->read_step(taken_);
+            more = stepped_->read_step(*stretch);
         }
+        if (stretch->empty())
+            retire(std::move(stretch));
+        else
+            taken_ = std::move(stretch);
         busy_ = false;
         if (closed_) {
             stop();
             throw py::stop_iteration();
         }
-        if (!more && taken_.empty()) {
+        if (!more && !taken_) {
             stepped_->rethrow();
             finish(stepped_->counts());
             throw py::stop_iteration();
@@ -339,13 +384,46 @@ class Reader {
     std::size_t take_batch() {
         batch_.clear();
         const std::size_t taken = stream_->next_batch(batch_, kBatch);
+        if (taken == 0) return 0;
+        // A new stretch: the stream's events are moved in, not copied.
+        auto stretch = std::make_shared<Stretch>();
         for (auto& item : batch_) {
             if (auto* event = std::get_if<logs::StreamEvent>(&item))
-                taken_.emplace_back(HeldEvent{std::move(*event)});
+                stretch->next_event() = HeldEvent{std::move(*event)};
             else
-                taken_.emplace_back(std::get<logs::Problem>(std::move(item)));
+                stretch->problems.emplace_back(stretch->used,
+                                               std::get<logs::Problem>(std::move(item)));
         }
+        taken_ = std::move(stretch);
         return taken;
+    }
+
+    // The stretch handed out to its end (or dropped); its events live on in
+    // the Events made of them.
+    void drop_taken() {
+        if (taken_) retire(std::move(taken_));
+        event_at_ = 0;
+        problem_at_ = 0;
+    }
+
+    // A stretch to read into: one handed out before that no Event holds any
+    // more (its strings' room used again), or a new one. GIL held, as for
+    // every Event made or freed, so that no Event can take hold of it meanwhile.
+    std::shared_ptr<Stretch> fresh_stretch() {
+        for (std::shared_ptr<Stretch>& spare : spares_) {
+            if (spare && spare.use_count() == 1) {
+                std::shared_ptr<Stretch> stretch = std::move(spare);
+                stretch->clear();
+                return stretch;
+            }
+        }
+        return std::make_shared<Stretch>();
+    }
+
+    // Keeps `stretch` among the spares, the oldest let go.
+    void retire(std::shared_ptr<Stretch> stretch) {
+        for (std::size_t i = spares_.size() - 1; i > 0; --i) spares_[i] = std::move(spares_[i - 1]);
+        spares_[0] = std::move(stretch);
     }
 
     // The input was read to its end: its counts, then the reading ended; an
@@ -367,8 +445,8 @@ class Reader {
     // Ends the reading. The GIL is let go meanwhile: a stream's thread may be
     // waiting for it to call the file object.
     void stop() {
-        taken_.clear();
-        taken_at_ = 0;
+        drop_taken();
+        spares_ = {};
         stepped_.reset();
         if (!stream_) return;
         if (file_) file_->cancel();
@@ -386,9 +464,13 @@ class Reader {
     std::unique_ptr<logs::EventStream> stream_;
     py::list problems_;
     std::optional<logs::Counts> counts_;
-    std::vector<ReadItem> taken_;                                        // read, not yet handed out
+    std::shared_ptr<Stretch> taken_;  // the stretch being handed out, or null
+    std::size_t event_at_ = 0;        // its next event to hand out
+    std::size_t problem_at_ = 0;      // its next problem
+    // Stretches handed out before: the loop's variable holds an event of the
+    // last while the next is read, so the one before it is the one free.
+    std::array<std::shared_ptr<Stretch>, 2> spares_;
     std::vector<std::variant<logs::StreamEvent, logs::Problem>> batch_;  // the stream's last
-    std::size_t taken_at_ = 0;
     bool busy_ = false;
     bool closed_ = false;
     bool bundle_ = false;
@@ -400,7 +482,7 @@ void bind_events(py::module_& module) {
     py::class_<Event>(module, "Event", R"(One event of a log, as zivirozo.read() yields it.
 
 A record the library decoded, or with ``all=True`` one it did not take.
-``as_json()`` is the object ``zivirozo --format json`` prints for it. An
+``as_json()`` is the line ``zivirozo --format json`` prints for it. An
 event pickles (to a process pool, a file): the copy is the same in every
 attribute.)")
         .def_property_readonly(
@@ -519,13 +601,9 @@ attribute.)")
         .def(
             "text_crlf", [](const Event& e) { return e.text(true); },
             "The library's text with its own CRLF line ends; None unless decoded.")
-        .def(
-            "as_json",
-            [](const Event& e) {
-                const logs::StreamEvent& event = e.stream_event();
-                return event_json(event.view(), event.decoded, event.text);
-            },
-            "The object `zivirozo --format json` prints for this event, as a dict.")
+        .def("as_json", &Event::json_line,
+             "The line `zivirozo --format json` prints for this event (a JSON object), as a "
+             "str without its line end; json.loads() gives it as a dict.")
         .def("__repr__", [](const Event& e) { return utf8_str(e.repr()); })
         .def(py::pickle(&pickled_event, &unpickled_event));
 

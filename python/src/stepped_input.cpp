@@ -38,7 +38,7 @@ void SteppedInput::start() {
     }
 }
 
-bool SteppedInput::read_step(std::vector<ReadItem>& out) {
+bool SteppedInput::read_step(Stretch& out) {
     if (ended_) return false;
     out_ = &out;
     try {
@@ -61,11 +61,11 @@ bool SteppedInput::read_step(std::vector<ReadItem>& out) {
 }
 
 void SteppedInput::event(const logs::RunEvent& event) {
-    out_->push_back(HeldEvent{logs::stream_event(event)});
+    logs::assign_stream_event(out_->next_event().event, event);
 }
 
 void SteppedInput::problem(const logs::Problem& problem) {
-    out_->push_back(problem);
+    out_->problems.emplace_back(out_->used, problem);
 }
 
 }  // namespace zivirozo::python

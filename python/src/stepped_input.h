@@ -8,7 +8,7 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <variant>
+#include <utility>
 #include <vector>
 
 #include "zivirozo/logs/event_stream.h"
@@ -22,8 +22,28 @@ struct HeldEvent {
     logs::StreamEvent event;
 };
 
-// What the reading hands the iterator, in the order met.
-using ReadItem = std::variant<HeldEvent, logs::Problem>;
+// What a stretch of the reading hands the iterator: its events, held once
+// for every zivirozo.Event made of them (an Event is an index into them and
+// keeps them alive), and its problems, each met before the event of its index.
+struct Stretch {
+    // The first `used` are the stretch's; those past them are kept for the
+    // room their strings hold, filled again when the stretch is used again.
+    std::vector<HeldEvent> events;
+    std::size_t used = 0;
+    std::vector<std::pair<std::size_t, logs::Problem>> problems;
+
+    bool empty() const { return used == 0 && problems.empty(); }
+    // Empties the stretch, its events' room kept.
+    void clear() {
+        used = 0;
+        problems.clear();
+    }
+    // The next event's place, to be filled.
+    HeldEvent& next_event() {
+        if (used == events.size()) events.emplace_back();
+        return events[used++];
+    }
+};
 
 class SteppedInput final : private logs::RunObserver {
   public:
@@ -41,7 +61,7 @@ class SteppedInput final : private logs::RunObserver {
     // false once the input has ended. The GIL need not be held. An exception
     // of the caller's code (a file object's) ends the reading; rethrow() then
     // throws it.
-    bool read_step(std::vector<ReadItem>& out);
+    bool read_step(Stretch& out);
 
     // Throws the exception the reading ended with, once.
     void rethrow() {
@@ -66,7 +86,7 @@ class SteppedInput final : private logs::RunObserver {
     logs::LogFormat format_;
     logs::Run run_;  // asked for each record's channel
     std::unique_ptr<logs::SteppedRead> steps_;
-    std::vector<ReadItem>* out_ = nullptr;  // where the step being read hands its items
+    Stretch* out_ = nullptr;  // where the step being read hands its items
     bool started_ = false;
     bool ended_ = false;
     std::atomic<bool> cancelled_ = false;

@@ -83,6 +83,14 @@ def tool_json(*args):
     return tool_output(*args)[0]
 
 
+def tool_lines(*args):
+    """The JSON Lines of `zivirozo --format json ARGS`, as the str of each
+    line without its line end (what Event.as_json() gives)."""
+    code, out, err = run_tool("--format", "json", *args, check=False)
+    assert code in (0, 1, 3), f"zivirozo {args} exited {code}: {err}"
+    return out.decode("utf-8").splitlines()
+
+
 def make_log(path, records, seed, first_record=1):
     """A System log written by zivirozo-mklog (its format by the name's extension),
     its records numbered from `first_record`."""

@@ -3,6 +3,7 @@ named after the bundle, from a path or a file object."""
 
 import gzip
 import io
+import json
 import os
 import subprocess
 import tarfile
@@ -12,7 +13,7 @@ from pathlib import Path
 import pytest
 
 import zivirozo
-from conftest import tool_json, tool_outcome, tool_output
+from conftest import tool_json, tool_lines, tool_outcome, tool_output
 
 
 def tar_gz(path, members):
@@ -48,16 +49,16 @@ def test_a_bundle_gives_the_events_and_summary_the_tool_gives(bundles, kind):
     bundle = bundles[kind]
     reader = zivirozo.read(bundle)
     events = [event.as_json() for event in reader]
-    assert events == tool_json(bundle)
+    assert events == tool_lines(bundle)
     assert len(events) > 100
     assert reader.format == "bundle"
-    assert {event["file"].split(":", 1)[0] for event in events} == {str(bundle)}
+    assert {json.loads(event)["file"].split(":", 1)[0] for event in events} == {str(bundle)}
     assert zivirozo.summary(bundle) == list(tool_json("--summary", bundle))
 
 
 def test_a_bundle_read_from_a_file_object_is_read_as_a_stream(bundles):
     data = bundles["tar.gz"].read_bytes()
-    events = [event.as_json() for event in zivirozo.read(io.BytesIO(data), name="case.tar.gz")]
+    events = [json.loads(event.as_json()) for event in zivirozo.read(io.BytesIO(data), name="case.tar.gz")]
     expected = tool_json(bundles["tar.gz"])
     for event in expected:
         event["file"] = event["file"].replace(str(bundles["tar.gz"]), "case.tar.gz")

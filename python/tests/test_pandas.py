@@ -3,6 +3,7 @@ events' values; a group-by per adapter and kind counts what the tool's summary
 counts."""
 
 import datetime
+import json
 
 import pandas
 
@@ -74,7 +75,7 @@ def test_the_columns_are_the_tools_json_members_with_their_values(generated):
         assert frame["decoded_as"].notna().any() and not frame["decoded"].all()
         # as_json() has the members in the tool's order too.
         events = zivirozo.read(log, all=True, aliases=aliases)
-        assert [list(event.as_json()) for event in events] == [list(obj) for obj in expected]
+        assert [list(json.loads(event.as_json())) for event in events] == [list(obj) for obj in expected]
         rows = zivirozo.summary(log)
         assert rows and all(list(row) == list(zivirozo.SUMMARY_FIELDS) for row in rows)
         assert rows == tool_json("--summary", log)

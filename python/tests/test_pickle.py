@@ -8,7 +8,7 @@ import pickle
 import pytest
 
 import zivirozo
-from conftest import EXAMPLES, REAL_LOGS, make_log
+from conftest import EXAMPLES, REAL_LOGS, make_log, tool_lines
 
 PUBLIC = [name for name in dir(zivirozo.Event) if not name.startswith("_")]
 
@@ -87,3 +87,22 @@ def test_events_go_to_a_process_pool_and_come_back(events):
         said, back = pool.submit(described, sent).result(timeout=90)
     assert said == [event.as_json() for event in sent]
     assert [attributes(event) for event in back] == [attributes(event) for event in sent]
+
+
+@pytest.mark.timeout(300)
+def test_an_event_kept_past_many_stretches_gives_what_it_gave_when_read(tmp_path):
+    """An Event is an index into the stretch of the file read with it: kept
+    while the reading goes on through later stretches, it still gives every
+    attribute it gave when it was handed out (its pickle, taken then), and
+    the tool's object at its place."""
+    log = make_log(tmp_path / "long.evtx", 45000, 6)
+    assert log.stat().st_size > 3 * 4 * 2**20  # some stretches of the reading's
+    kept = {}
+    for index, event in enumerate(zivirozo.read(log, all=True)):
+        if index % 2999 == 0:
+            kept[index] = (event, pickle.dumps(event))
+    expected = tool_lines("--all", log)
+    assert len(kept) > 10
+    for index, (event, taken_then) in kept.items():
+        assert attributes(event) == attributes(pickle.loads(taken_then)), index
+        assert event.as_json() == expected[index], index

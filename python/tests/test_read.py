@@ -3,6 +3,7 @@ tool's JSON line for it, its attributes say the same, under the same options,
 with the same counts."""
 
 import datetime
+import json
 import struct
 import threading
 import zlib
@@ -12,7 +13,7 @@ import numpy
 import pytest
 
 import zivirozo
-from conftest import EXAMPLES, REAL_LOGS, make_log, run_tool, tool_json, tool_outcome, tool_output
+from conftest import EXAMPLES, REAL_LOGS, make_log, run_tool, tool_json, tool_lines, tool_outcome, tool_output
 
 UTC = datetime.timezone.utc
 LOGS = [EXAMPLES / "system-sample.evtx", EXAMPLES / "system-sample.evt", *REAL_LOGS]
@@ -28,7 +29,9 @@ def test_events_of_sample_and_real_logs_are_the_tools_json_lines(log, all):
     expected, problems = tool_output(*(["--all"] if all else []), log)
     met = []
     events = zivirozo.read(log, all=all, on_problem=met.append)
-    assert [event.as_json() for event in events] == expected
+    lines = [event.as_json() for event in events]
+    assert lines == tool_lines(*(["--all"] if all else []), log)
+    assert [json.loads(line) for line in lines] == expected
     assert [f"zivirozo: {problem}" for problem in met] == problems
     assert events.problems == met
     if all:
@@ -41,7 +44,7 @@ def test_events_of_generated_logs_are_the_tools_json_lines(generated, kind, all)
     log = generated[kind]
     expected = tool_json(*(["--all"] if all else []), log)
     events = zivirozo.read(log, all=all)
-    assert [event.as_json() for event in events] == expected
+    assert [json.loads(event.as_json()) for event in events] == expected
     assert events.format == kind
     assert sum(line["decoded"] for line in expected) > 100
 
@@ -52,7 +55,7 @@ def test_a_log_of_many_stretches_gives_the_tools_json_lines(tmp_path, kind):
     stretches' ends is read once, in order."""
     log = make_log(tmp_path / f"long.{kind}", 60000, 9)
     assert log.stat().st_size > 3 * (4 << 20)
-    assert [event.as_json() for event in zivirozo.read(log, all=True)] == tool_json("--all", log)
+    assert [event.as_json() for event in zivirozo.read(log, all=True)] == tool_lines("--all", log)
 
 
 @pytest.mark.parametrize("name", ["numbered.evtx", "numbered.xml"])
@@ -61,7 +64,7 @@ def test_a_record_identifier_past_32_bits_is_kept_whole(tmp_path, name):
     log = make_log(tmp_path / name, 300, 7, first_record=first)
     events = list(zivirozo.read(log, all=True))
     assert [event.record for event in events] == list(range(first, first + 300))
-    assert [event.as_json() for event in events] == tool_json("--all", log)
+    assert [event.as_json() for event in events] == tool_lines("--all", log)
 
 
 @pytest.mark.parametrize("kind", ["evtx", "evt", "records"])
@@ -69,7 +72,7 @@ def test_attributes_say_what_the_json_says(generated, kind):
     events = list(zivirozo.read(generated[kind], all=True))
     assert any(not event.decoded for event in events) and any(event.decoded for event in events)
     for event in events:
-        line = event.as_json()
+        line = json.loads(event.as_json())
         assert event.file == line["file"] == str(generated[kind])
         assert event.record == line["record"]
         assert event.recovered is line["recovered"]
@@ -164,7 +167,7 @@ OPTION_CASES = [
 )
 def test_options_choose_what_the_tools_options_choose(generated, kind, options, arguments):
     log = generated[kind]
-    expected = tool_json(*arguments, log)
+    expected = tool_lines(*arguments, log)
     events = zivirozo.read(log, **options)
     assert [event.as_json() for event in events] == expected
     plain = [event.as_json() for event in zivirozo.read(log, all=options.get("all", False))]
@@ -217,7 +220,7 @@ def test_times_before_1970_and_past_9999(tmp_path):
         EXAMPLES / "system-sample.evtx", tmp_path / "times.evtx", [0, filetime_1900, 2**63]
     )
     events = list(zivirozo.read(log, all=True))
-    assert [event.as_json() for event in events] == tool_json("--all", log)
+    assert [event.as_json() for event in events] == tool_lines("--all", log)
     first, second, third = events[:3]
     assert first.time_written == datetime.datetime(1601, 1, 1, tzinfo=UTC)
     assert first.time_written_seconds == -11644473600
@@ -225,6 +228,31 @@ def test_times_before_1970_and_past_9999(tmp_path):
     assert third.time_written is None
     assert third.time_written_seconds == 2**63 // 10**7 - 11644473600
     assert first.time.year == 2024
+
+
+# Written times at the edges of months, leap days and years, and the last
+# second datetime holds.
+CALENDAR_EDGES = [
+    datetime.datetime(1601, 1, 1, 0, 0, 1, tzinfo=UTC),
+    datetime.datetime(1700, 3, 1, tzinfo=UTC),  # 1700 has no 29 February
+    datetime.datetime(1969, 12, 31, 23, 59, 59, tzinfo=UTC),
+    datetime.datetime(2000, 2, 29, 12, 34, 56, tzinfo=UTC),
+    datetime.datetime(2024, 12, 31, 23, 59, 59, tzinfo=UTC),
+    datetime.datetime(2100, 2, 28, 23, 0, tzinfo=UTC),
+    datetime.datetime(9999, 12, 31, 23, 59, 59, tzinfo=UTC),
+]
+
+
+def test_datetimes_fall_on_the_right_day_and_second(tmp_path):
+    """The datetime is made from the seconds by the calendar: each edge comes
+    back as written, with the tool's time in as_json()."""
+    start = datetime.datetime(1601, 1, 1, tzinfo=UTC)
+    filetimes = [(when - start) // datetime.timedelta(microseconds=1) * 10 for when in CALENDAR_EDGES]
+    log = patched_times(EXAMPLES / "system-sample.evtx", tmp_path / "edges.evtx", filetimes)
+    events = list(zivirozo.read(log, all=True))[: len(CALENDAR_EDGES)]
+    assert [event.time_written for event in events] == CALENDAR_EDGES
+    assert all(event.time_written.tzinfo is UTC for event in events)
+    assert [event.as_json() for event in events] == tool_lines("--all", log)[: len(CALENDAR_EDGES)]
 
 
 def test_reading_is_the_same_on_threads_at_once(generated):

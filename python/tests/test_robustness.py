@@ -3,6 +3,7 @@ same events and problems as the tool; readers closed, left or closed from
 another thread end their reading."""
 
 import io
+import json
 import os
 import random
 import threading
@@ -23,7 +24,7 @@ def every_attribute(event):
         getattr(event, name)
     event.text_crlf()
     repr(event)
-    return event.as_json()
+    return json.loads(event.as_json())
 
 
 def damaged(data, rng):

@@ -4,6 +4,7 @@ before it is read; a file object's failure is raised after the events read
 before it; problems reach the callback, the warnings and the reader."""
 
 import io
+import json
 import os
 import signal
 import subprocess
@@ -267,8 +268,8 @@ def test_a_seekable_file_object_is_read_from_where_it_stands(generated, kind):
     file.seek(29)
     expected = events_of(io.BytesIO(data), all=True, name="(stream)")
     assert events_of(file, all=True, name="(stream)") == expected
-    assert events_of(generated[kind], all=True) == [
-        dict(event, file=str(generated[kind])) for event in expected
+    assert [json.loads(event) for event in events_of(generated[kind], all=True)] == [
+        dict(json.loads(event), file=str(generated[kind])) for event in expected
     ]
 
 

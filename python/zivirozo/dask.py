@@ -702,7 +702,7 @@ def read_events(inputs, *, fan_in=FAN_IN, **options):
     """The decoded events of every input as a Dask DataFrame, one partition per
     input in the inputs' order: what ``zivirozo --format json`` prints for
     them, one row per event, with to_pandas()'s columns and dtypes
-    (EVENT_COLUMNS: the members of Event.as_json(); one an event lacks is
+    (EVENT_COLUMNS: the members of Event.as_json()'s object; one an event lacks is
     missing), made in C++ from the event lines. An event read again (in the same or a
     later input) is left out, as the tool leaves it out. The inputs and options
     are summary()'s; jobs (threads for an input's chunks) defaults to one per

@@ -21,7 +21,7 @@ printed = subprocess.run(
     [tool, "--format", "json", "--all", sample], capture_output=True, check=True
 ).stdout
 expected = [json.loads(line) for line in printed.splitlines()]
-events = [event.as_json() for event in zivirozo.read(sample, all=True)]
+events = [json.loads(event.as_json()) for event in zivirozo.read(sample, all=True)]
 if events != expected or not any(event["decoded"] for event in events):
     sys.exit(f"python_check: FAILED: the package's events of {sample} differ from the tool's")
 print(

@@ -49,6 +49,11 @@ struct StreamEvent {
 /// did not name it.
 StreamEvent stream_event(const RunEvent& event);
 
+/// Makes `copy` what stream_event(event) gives, in the room its strings and
+/// vectors already hold: a front that keeps its events' storage from one
+/// record to the next allocates little.
+void assign_stream_event(StreamEvent& copy, const RunEvent& event);
+
 /// A run's events and problems pulled one at a time, read on a thread of its own.
 class EventStream {
   public:
