@@ -12,6 +12,12 @@ namespace {
 
 using Item = std::variant<StreamEvent, Problem>;
 
+// The options, asking for each record's channel: a StreamEvent carries it.
+RunOptions with_channels(RunOptions options) {
+    options.channels = true;
+    return options;
+}
+
 }  // namespace
 
 // What the caller's thread and the reading thread share, and the thread.
@@ -44,7 +50,7 @@ class EventStream::Impl::Reader final : public RunObserver {
     Reader(Impl& stream, RunOptions options, std::unique_ptr<ByteSource> input, std::string name,
            ReadInput read)
         : stream_(stream),
-          run_(std::move(options), *this),
+          run_(with_channels(std::move(options)), *this),
           input_(std::move(input)),
           name_(std::move(name)),
           read_(std::move(read)) {}

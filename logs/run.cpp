@@ -64,6 +64,31 @@ std::string origin_text(const std::vector<std::string_view>& inputs) {
     return origin;
 }
 
+namespace {
+
+// Between the readers and the run when the options ask for channels: where
+// each record's channel is written, forgotten once the record is handed on
+// (an XML record may name none). Being a ForwardingSink it makes no stage:
+// such records are judged on the calling thread, their channel written there.
+class ChannelsIn final : public ForwardingSink {
+  public:
+    ChannelsIn(RecordSink& run, std::string& channel) : ForwardingSink(run), channel_(channel) {}
+    std::string* channel_out(const LogEvent&) override { return &channel_; }
+    bool wants_channel(const LogEvent&) const override { return true; }
+    void record(const InputRecord& record) override {
+        // A recovered record is handed on after the others, its channel not
+        // kept: what was written is another record's.
+        if (record.recovered) channel_.clear();
+        sink_.record(record);
+        channel_.clear();
+    }
+
+  private:
+    std::string& channel_;
+};
+
+}  // namespace
+
 // The run's state, and the record sink the readers hand it records through:
 // the readers call it as they called the run, one virtual call a record.
 struct Run::Impl final : RecordSink {
@@ -134,6 +159,13 @@ struct Run::Impl final : RecordSink {
     Bytes record_;
     std::string text_;
     std::optional<std::string> adapter_;
+    std::string channel_;  // the channel of the record being read, when asked for
+    ChannelsIn channels_in_{*this, channel_};
+    // Where the readers hand their records: through channels_in_ when the
+    // options ask for channels, so that a run that does not pays nothing.
+    RecordSink& reading_sink() {
+        return options_.channels ? static_cast<RecordSink&>(channels_in_) : *this;
+    }
     DuplicateIndex own_seen_;
     DuplicateIndex* seen_ = nullptr;                          // another run's, when shared
     std::map<std::uint32_t, std::uint64_t> duplicates_from_;  // the current input's, by input
@@ -146,6 +178,7 @@ void Run::Impl::begin_input(std::string_view name, LogFormat format) {
     input_ = name;
     member_.clear();
     format_ = format;
+    channel_.clear();  // of a record whose reading an exception ended
     counts_ = Counts{};
     summary_.clear();
     // Within one input the origin is the input itself: no name is kept.
@@ -229,7 +262,8 @@ void Run::Impl::read(ByteSource& input) {
                      (what.empty() ? "" : ": it looks like " + std::string(what)));
         return;
     }
-    read_log(format_, input, *this, options_.jobs ? options_.jobs : default_jobs(input.size()));
+    read_log(format_, input, reading_sink(),
+             options_.jobs ? options_.jobs : default_jobs(input.size()));
 }
 
 bool Run::Impl::decode_hex(std::string_view hex, PlacePart origin, const LogEvent& fields) {
@@ -435,12 +469,14 @@ bool Run::Impl::decode(const LogEvent& event, std::span<const std::uint8_t> ansi
                           verdict.alias,
                           verdict.family,
                           verdict.named ? &adapter_ : nullptr};
+    // Empty unless asked for (see ChannelsIn).
+    const std::string_view channel = channel_;
     if (!verdict.decoded) {
-        observer_.event({view, false, {}, {}, &kNoAdapter, false});
+        observer_.event({view, false, {}, {}, &kNoAdapter, false, channel});
         return false;
     }
     observer_.event({view, true, text_, verdict.family, verdict.named ? &adapter_ : &kNoAdapter,
-                     verdict.named});
+                     verdict.named, channel});
     // An event given by hand has no time to be first or last seen at.
     if (options_.summary && !by_hand)
         summary_.add(event.computer, verdict.family, adapter_, event_kind(text_, event_word(event)),
@@ -536,11 +572,16 @@ class Run::Impl::Stage final : public RecordStage {
                                   r.recovered,    verdict.alias,
                                   verdict.family, verdict.named ? &adapter_ : nullptr};
             if (verdict.decoded)
-                writer_->write({view, true, text_, verdict.family,
-                                verdict.named ? &adapter_ : &kNoAdapter, verdict.named},
+                writer_->write({view,
+                                true,
+                                text_,
+                                verdict.family,
+                                verdict.named ? &adapter_ : &kNoAdapter,
+                                verdict.named,
+                                {}},
                                written_);
             else
-                writer_->write({view, false, {}, {}, &kNoAdapter, false}, written_);
+                writer_->write({view, false, {}, {}, &kNoAdapter, false, {}}, written_);
             if (verdict.decoded && run_.options_.summary) {
                 judged.computer = event.computer;
                 judged.adapter = adapter_;
@@ -597,7 +638,7 @@ void Run::begin_input(std::string_view name, LogFormat format) {
 }
 
 RecordSink& Run::sink() {
-    return *impl_;
+    return impl_->reading_sink();
 }
 
 const Counts& Run::end_input() {

@@ -11,6 +11,7 @@ void assign_stream_event(StreamEvent& copy, const RunEvent& event) {
     copy.decoded = event.decoded;
     copy.text = event.text;
     copy.family = event.family;
+    copy.channel = event.channel;
     if (event.adapter_named)
         copy.adapter = *event.adapter;
     else if (event.decoded)

@@ -34,6 +34,13 @@ constexpr std::size_t kStretchItems = 512;
 constexpr std::size_t kStretchesAhead = 4;
 #endif
 
+// The options, asking for each record's channel: an Event carries it, a
+// bundle's members' too.
+RunOptions with_channels(RunOptions options) {
+    options.channels = true;
+    return options;
+}
+
 // Why an input whose head was read is refused whole, if it is.
 std::optional<ProblemKind> refusal(ByteSource& input, std::span<const std::uint8_t> head,
                                    LogFormat format) {
@@ -72,7 +79,7 @@ class Log::Reader final : public RunObserver, private MemberHooks {
     Reader(std::unique_ptr<ByteSource> source, std::string name, RunOptions options)
         : source_(std::move(source)),
           name_(std::move(name)),
-          run_(options, *this),
+          run_(with_channels(options), *this),
           sink_(run_.sink()) {
         jobs_ = options.jobs ? options.jobs : default_jobs(source_->size());
     }
@@ -314,9 +321,8 @@ class Log::Reader final : public RunObserver, private MemberHooks {
 #endif
 
     void event(const RunEvent& event) override {
-        // A recovered record is handed on after the others, its channel long gone.
         Event& made = filling_.next_event();
-        api::fill_event(event, event.record.recovered ? std::string_view() : sink_.channel(), made);
+        api::fill_event(event, made);
         made.member = run_.input_member();
         filled();
     }
@@ -344,9 +350,7 @@ class Log::Reader final : public RunObserver, private MemberHooks {
     std::unique_ptr<ByteSource> source_;
     std::string name_;
     Run run_;
-    // The run hands a record to this observer before the sink's record()
-    // returns, so the channel is the handed record's while it does.
-    ChannelSink sink_;
+    RecordSink& sink_;  // the run's
     unsigned jobs_ = 1;
     LogFormat format_ = LogFormat::kUnknown;
     bool bundle_ = false;

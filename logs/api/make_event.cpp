@@ -46,7 +46,7 @@ Decoded make_decoded(const LogEvent& event, std::string_view text, std::string_v
     return decoded;
 }
 
-void fill_event(const RunEvent& run_event, std::string_view channel, Event& event) {
+void fill_event(const RunEvent& run_event, Event& event) {
     const RecordView& record = run_event.record;
     const LogEvent& from = record.event;
     event.input = record.file;
@@ -57,7 +57,7 @@ void fill_event(const RunEvent& run_event, std::string_view channel, Event& even
     event.source = from.source;
     event.event_id = from.event_id;
     event.level = from.level;
-    event.channel = channel;
+    event.channel = run_event.channel;
     event.computer = from.computer;
     event.user = from.user_sid;
     event.strings = from.strings;

@@ -11,8 +11,7 @@ namespace zivirozo::logs::api {
 
 Decoded make_decoded(const LogEvent& event, std::string_view text, std::string_view family);
 // The event, assigned over `into`'s fields, so that an event held before
-// lends its memory; `channel`: the record's, where the reader gave one. Its
-// member is left empty.
-void fill_event(const RunEvent& event, std::string_view channel, Event& into);
+// lends its memory. Its member is left empty.
+void fill_event(const RunEvent& event, Event& into);
 
 }  // namespace zivirozo::logs::api

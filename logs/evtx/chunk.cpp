@@ -97,7 +97,8 @@ bool ChunkReader::read_record(std::span<const std::uint8_t> chunk, std::size_t a
         if (source && sink.wants_details(event_)) {
             details_empty_ = false;
             read_details(scope, event_, strings_, sink.wants_details_text(event_));
-            // Asked for by a program's Log, never by the tool.
+            // Asked for by a run whose options want channels (a Log, an event
+            // stream, Python), never by the tool.
             if (std::string* channel = sink.channel_out(event_)) read_channel(scope, *channel);
         } else if (!details_empty_) {
             // Most records in a row are only counted: emptied once.

@@ -176,7 +176,8 @@ py::tuple pickled_event(const Event& e) {
         stream.recovered, raw(stream.decoded_as), stream.decoded, raw(stream.text),
         raw(stream.family),
         stream.adapter ? py::object(raw(*stream.adapter)) : py::object(py::none()),
-        event.time_generated_ticks, event.time_written_ticks, event.level, raw(e.held().channel));
+        event.time_generated_ticks, event.time_written_ticks, event.level,
+        raw(e.held().event.channel));
 }
 
 Event unpickled_event(const py::tuple& state) {
@@ -211,7 +212,7 @@ Event unpickled_event(const py::tuple& state) {
         event.time_generated_ticks = state[19].cast<std::uint32_t>();
         event.time_written_ticks = state[20].cast<std::uint32_t>();
         event.level = state[21].cast<std::uint8_t>();
-        held.channel = state[22].cast<std::string>();
+        stream.channel = state[22].cast<std::string>();
         if (event.time_generated_ticks > 9999999 || event.time_written_ticks > 9999999)
             throw py::value_error(
                 "a pickled zivirozo.Event's time holds a second or more of ticks");
@@ -388,7 +389,7 @@ class Reader {
         auto stretch = std::make_shared<Stretch>();
         for (auto& item : batch_) {
             if (auto* event = std::get_if<logs::StreamEvent>(&item))
-                stretch->next_event() = HeldEvent{std::move(*event), {}};
+                stretch->next_event() = HeldEvent{std::move(*event)};
             else
                 stretch->problems.emplace_back(stretch->used,
                                                std::get<logs::Problem>(std::move(item)));
@@ -528,11 +529,9 @@ attribute.)")
             "The record's level where the log holds one (.evtx, XML exports: 1 critical, "
             "2 error, 3 warning, 4 information, 5 verbose); 0 otherwise.")
         .def_property_readonly(
-            "channel", [](const Event& e) { return optional_str(e.held().channel); },
+            "channel", [](const Event& e) { return optional_str(e.held().event.channel); },
             "The channel the record names ('System'); None where the log names none (.evt, "
-            "ANSI records), for a record the recovery scan found, and where the log is read "
-            "on a thread of its own: a bundle's member, a stream that cannot seek, an .evtx "
-            "file whose chunks jobs reads on several threads.")
+            "ANSI records) and for a record the recovery scan found.")
         .def_property_readonly(
             "source", [](const Event& e) { return utf8_str(e.log_event().source); },
             "The event's source name, as the log holds it.")

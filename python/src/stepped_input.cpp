@@ -5,14 +5,22 @@
 #include "zivirozo/logs/input.h"
 
 namespace zivirozo::python {
+namespace {
+
+// The options, asking for each record's channel: zivirozo.Event carries it.
+logs::RunOptions with_channels(logs::RunOptions options) {
+    options.channels = true;
+    return options;
+}
+
+}  // namespace
 
 SteppedInput::SteppedInput(logs::RunOptions options, logs::ByteSource& input, std::string name,
                            logs::LogFormat format)
     : input_(input),
       name_(std::move(name)),
       format_(format),
-      run_(std::move(options), *this),
-      sink_(run_.sink()) {}
+      run_(with_channels(std::move(options)), *this) {}
 
 void SteppedInput::start() {
     started_ = true;
@@ -22,9 +30,9 @@ void SteppedInput::start() {
     // file whole.
     const std::uint64_t size = input_.size().value_or(0);
     const std::uint64_t step = size > kStepBytes ? kStepBytes : size > 0 ? size - 1 : 0;
-    steps_ = logs::plan_steps(input_, sink_, step);
+    steps_ = logs::plan_steps(input_, run_.sink(), step);
     if (!steps_) {
-        logs::read_log(format_, input_, sink_);
+        logs::read_log(format_, input_, run_.sink());
         run_.end_input();
         ended_ = true;
     }
@@ -53,13 +61,7 @@ bool SteppedInput::read_step(Stretch& out) {
 }
 
 void SteppedInput::event(const logs::RunEvent& event) {
-    // A recovered record is handed on after the others, its channel long gone.
-    HeldEvent& held = out_->next_event();
-    logs::assign_stream_event(held.event, event);
-    if (event.record.recovered)
-        held.channel.clear();
-    else
-        held.channel = sink_.channel();
+    logs::assign_stream_event(out_->next_event().event, event);
 }
 
 void SteppedInput::problem(const logs::Problem& problem) {

@@ -12,17 +12,14 @@
 #include <vector>
 
 #include "zivirozo/logs/event_stream.h"
-#include "zivirozo/logs/record_sink.h"
 #include "zivirozo/logs/run.h"
 #include "zivirozo/logs/stepped_read.h"
 
 namespace zivirozo::python {
 
-// One event as zivirozo.Event holds it: the run's record, and the channel the
-// record names, where the reading asked for it (empty otherwise).
+// One event as zivirozo.Event holds it: the run's record, its channel with it.
 struct HeldEvent {
     logs::StreamEvent event;
-    std::string channel;
 };
 
 // What a stretch of the reading hands the iterator: its events, held once
@@ -55,7 +52,8 @@ class SteppedInput final : private logs::RunObserver {
     static constexpr std::uint64_t kStepBytes = std::uint64_t{4} << 20;
 
     // Reads `input` (seekable, its format told as `format`), named `name`,
-    // which must outlive this reader.
+    // which must outlive this reader; each record's channel is asked for,
+    // whatever `options` say.
     SteppedInput(logs::RunOptions options, logs::ByteSource& input, std::string name,
                  logs::LogFormat format);
 
@@ -86,10 +84,7 @@ class SteppedInput final : private logs::RunObserver {
     logs::ByteSource& input_;
     std::string name_;
     logs::LogFormat format_;
-    logs::Run run_;
-    // The run hands a record to this observer before the sink's record()
-    // returns: the channel is the handed record's while it does.
-    logs::ChannelSink sink_;
+    logs::Run run_;  // asked for each record's channel
     std::unique_ptr<logs::SteppedRead> steps_;
     Stretch* out_ = nullptr;  // where the step being read hands its items
     bool started_ = false;

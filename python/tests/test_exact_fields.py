@@ -2,6 +2,7 @@
 (time_ns, time_written_ns), the level and the channel, as the log holds them."""
 
 import calendar
+import gzip
 import io
 import pickle
 import re
@@ -73,12 +74,18 @@ def test_level_channel_and_creation_time_of_real_logs_are_another_readers():
 
 @pytest.fixture(scope="module")
 def twins(tmp_path_factory):
-    """A generated .evtx, .evt and XML export of the same events, numbered past 32 bits."""
+    """A generated .evtx, .evt and XML export of the same events, numbered past
+    32 bits; and an .evtx of many chunks with its XML export ("long ...")."""
     folder = tmp_path_factory.mktemp("twins")
-    return {
+    logs = {
         kind: make_log(folder / f"log.{kind}", 400, 11, first_record=2**32 + 5)
         for kind in ("evtx", "evt", "xml")
     }
+    for kind in ("evtx", "xml"):
+        logs["long " + kind] = make_log(folder / f"long.{kind}", 12000, 13)
+    # Past the few chunks a reader reads on one thread whatever jobs asks.
+    assert logs["long evtx"].stat().st_size > 16 * 65536
+    return logs
 
 
 def written(xml_path):
@@ -97,6 +104,13 @@ def written(xml_path):
     return rows
 
 
+def gzipped(path):
+    """The log as the one member of a gzip bundle beside it."""
+    bundle = path.with_name(path.name + ".gz")
+    bundle.write_bytes(gzip.compress(path.read_bytes()))
+    return bundle
+
+
 def opened(kind):
     """How `read()` is handed the log: the reading in the caller's thread
     (a path, a file object that seeks), or on a thread of its own."""
@@ -105,24 +119,27 @@ def opened(kind):
         "seekable": lambda path: (io.BytesIO(path.read_bytes()), {}),
         "stream": lambda path: (Trickle(path.read_bytes(), 1 << 16), {}),
         "jobs": lambda path: (path, {"jobs": 2}),
-        # One thread is all a file this small is worth.
+        # One thread is all a small file is worth.
         "default jobs": lambda path: (path, {"jobs": 0}),
+        "bundle": lambda path: (gzipped(path), {}),
     }[kind]
 
 
-@pytest.mark.parametrize("way", ["path", "seekable", "stream", "jobs", "default jobs"])
-@pytest.mark.parametrize("kind", ["evtx", "xml"])
-def test_a_generated_log_gives_the_level_channel_and_times_it_was_written_with(twins, kind, way):
-    expected = written(twins["xml"])
+@pytest.mark.parametrize("way", ["path", "seekable", "stream", "jobs", "default jobs", "bundle"])
+@pytest.mark.parametrize(
+    "kind, export", [("evtx", "xml"), ("xml", "xml"), ("long evtx", "long xml")]
+)
+def test_a_generated_log_gives_the_level_channel_and_times_it_was_written_with(
+    twins, kind, export, way
+):
+    """Read in the caller's thread or on threads of its own (a stream, a
+    bundle, chunks on several threads), each record has what its export says."""
+    expected = written(twins[export])
     assert {level for _, level, _, _ in expected} >= {2, 4}
+    assert {channel for _, _, channel, _ in expected} == {"System"}
     source, options = opened(way)(twins[kind])
     events = list(zivirozo.read(source, all=True, **options))
-    # A stream that cannot seek, and chunks read on several threads, give no channel.
-    no_channel = way == "stream" or (way == "jobs" and kind == "evtx")
-    assert [(e.record, e.level, e.channel, e.time_ns) for e in events] == [
-        (record, level, None if no_channel else channel, ns)
-        for record, level, channel, ns in expected
-    ]
+    assert [(e.record, e.level, e.channel, e.time_ns) for e in events] == expected
     assert all(event.time_ns == event.time_seconds * 10**9 for event in events)
 
 

@@ -167,7 +167,7 @@ def read(source, *, name=None, on_problem=None, **options):
     stretch of the file at a time in the iterating thread; a bundle, a file
     object that cannot seek and an .evtx file whose chunks jobs reads on
     several threads are read on a thread of their own, a bounded number of
-    events ahead, and give no channel. A file object's own exception during the reading is raised as
+    events ahead. A file object's own exception during the reading is raised as
     ReadError (its cause) after the events read before it.
     """
     file, path, shown = _input(source, name)

@@ -34,8 +34,6 @@ VALUES = {
     "zivirozo::logs::StringSink": {"text_"},
     # The sink its subclasses hand on to.
     "zivirozo::logs::ForwardingSink": {"sink_"},
-    # The channel of the record handed on, which channel() gives.
-    "zivirozo::logs::ChannelSink": {"channel_"},
 }
 
 # Types that belong to an implementation, never to a public class's layout.

@@ -1,7 +1,8 @@
 // Events pulled from an EventStream must be those a pushing Run hands on, in
-// the same order, however far behind the caller falls; a cancel or an early
-// end must stop the reading thread, not hang it; an exception from the
-// caller's code must reach the caller, pushed or pulled, never end the process.
+// the same order, however far behind the caller falls, each with its
+// record's channel; a cancel or an early end must stop the reading thread,
+// not hang it; an exception from the caller's code must reach the caller,
+// pushed or pulled, never end the process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +77,36 @@ TEST(EventStream, GivesWhatARunHandsOnInOrderHoweverFarBehindTheCallerIs) {
         EXPECT_EQ(pulled(stream), expected) << c.name;
         EXPECT_GT(stream.counts().read, 0u) << c.name;
         EXPECT_GT(stream.counts().decoded, 0u) << c.name;
+    }
+}
+
+TEST(EventStream, CarriesEachRecordsChannelHoweverTheChunksAreRead) {
+    struct Case {
+        const char* name;
+        Bytes log;
+        unsigned jobs;
+        const char* channel;
+    };
+    // Enough chunks that two jobs read them on threads of their own.
+    const Bytes evtx = written_log<EvtxWriter>(12000);
+    const Case cases[] = {
+        {".evtx, one job", evtx, 1, "System"},
+        {".evtx, chunks on two threads", evtx, 2, "System"},
+        {".evt, which names none", written_log<EvtWriter>(400), 2, ""},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.all = true;
+        options.jobs = c.jobs;
+        EventStream stream(options, std::make_unique<MemorySource>(c.log), "log");
+        std::size_t events = 0, named = 0;
+        while (auto item = stream.next())
+            if (const auto* e = std::get_if<StreamEvent>(&*item)) {
+                ++events;
+                if (e->channel == c.channel) ++named;
+            }
+        EXPECT_GT(events, 100u) << c.name;
+        EXPECT_EQ(named, events) << c.name;
     }
 }
 

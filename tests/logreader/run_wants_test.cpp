@@ -1,7 +1,7 @@
 // What a run asks the readers for, record by record: a record it will only
 // count needs neither its source nor its details; a record it shows by its
 // header line alone needs its details checked but not their text, unless a
-// filter looks at its computer.
+// filter looks at its computer; a record's channel only when asked for.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,6 +47,19 @@ TEST(RunWants, TheSourceAndTheDetailsOnlyOfRecordsItShows) {
         if (row.details) {
             EXPECT_EQ(sink.wants_details_text(event), row.text);
         }
+    }
+}
+
+TEST(RunWants, TheChannelOnlyWhenTheOptionsAskForIt) {
+    LogEvent event;
+    event.event_id = 0xC004000B;
+    for (const bool channels : {false, true}) {
+        RunOptions options;
+        options.channels = channels;
+        testing::QuietObserver quiet;
+        logs::Run run(options, quiet);
+        EXPECT_EQ(run.sink().wants_channel(event), channels) << channels;
+        EXPECT_EQ(run.sink().channel_out(event) != nullptr, channels) << channels;
     }
 }
 

@@ -1,8 +1,8 @@
 // A Log over a bundle: its members' events as one range in the bundle's
-// order, each event and problem naming its member, the counts over the
-// members and the outcome as a Session over the same bundle gives them (the
-// tool's answer), with and without reading ahead; destroyed mid-loop, it
-// reads no further into the bundle.
+// order, each event and problem naming its member, each event with its
+// member's channel, the counts over the members and the outcome as a Session
+// over the same bundle gives them (the tool's answer), with and without
+// reading ahead; destroyed mid-loop, it reads no further into the bundle.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -91,6 +91,9 @@ TEST(LogOverABundle, GivesItsMembersEventsProblemsAndCountsAsASessionDoes) {
             for (const Event& event : log) {
                 ASSERT_TRUE(event.decoded()) << c.name;
                 EXPECT_EQ(event.input, std::string(c.name) + ":" + event.member) << c.name;
+                // Each member's own: an .evtx names its channel, an .evt none.
+                EXPECT_EQ(event.channel, event.member.ends_with(".evtx") ? "System" : "")
+                    << c.name << " " << event.member;
                 events.push_back(event.input + " | " + std::to_string(event.record_id) + " " +
                                  event.decoded()->library_text);
                 if (members.empty() || members.back() != event.member)

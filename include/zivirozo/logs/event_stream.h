@@ -34,6 +34,9 @@ struct StreamEvent {
     std::string text;        ///< the library's text (Windows-1252, CRLF); empty unless decoded
     std::string family;      ///< empty unless decoded
     std::optional<std::string> adapter;  ///< the adapter a decoded event names
+    /// The record's channel ("System"), where the run handed one on (see
+    /// RunEvent::channel); an EventStream always asks for it.
+    std::string channel;
 
     /// The event as the renderers take it.
     RecordView view() const {
@@ -58,7 +61,8 @@ class EventStream {
     /// read it otherwise (a bundle, as one input per member).
     using ReadInput = std::function<void(Run& run, std::string_view name, ByteSource& input)>;
 
-    /// Starts reading `input`, named `name`, at once.
+    /// Starts reading `input`, named `name`, at once, its run asking for each
+    /// record's channel (RunOptions::channels set, whatever `options` say).
     EventStream(RunOptions options, std::unique_ptr<ByteSource> input, std::string name,
                 std::size_t ahead = 1024, ReadInput read = {});
     /// Stops the reading (see cancel) and waits for its thread; an exception

@@ -133,30 +133,5 @@ class ForwardingSink : public RecordSink {
     RecordSink& sink_;  ///< The sink everything goes on to.
 };
 
-/// Hands everything on, asking the readers for each record's channel (the
-/// .evtx and XML readers name one): while the sink it hands on to is given a
-/// record, channel() is that record's channel, and empty after. A reader that
-/// names none, and a record found by the recovery scan after the others,
-/// leave it empty.
-class ChannelSink final : public ForwardingSink {
-  public:
-    /// Hands everything on to `sink`.
-    explicit ChannelSink(RecordSink& sink) : ForwardingSink(sink) {}
-    /// Where the reader writes the record's channel.
-    std::string* channel_out(const LogEvent&) override { return &channel_; }
-    /// Every record's channel is wanted.
-    bool wants_channel(const LogEvent&) const override { return true; }
-    /// Hands `record` on, its channel() readable meanwhile.
-    void record(const InputRecord& record) override {
-        sink_.record(record);
-        channel_.clear();
-    }
-    /// The channel of the record being handed on.
-    const std::string& channel() const { return channel_; }
-
-  private:
-    std::string channel_;
-};
-
 }  // namespace zivirozo::logs
 ZIVIROZO_LOGS_API_END

@@ -77,6 +77,11 @@ struct RunOptions {
     /// Threads that read an .evtx file's chunks; 0: default_jobs() of each
     /// input's size.
     unsigned jobs = 1;
+    /// Hand on each record's channel ("System") in RunEvent::channel, where
+    /// the log names one (.evtx, XML exports). Off, the readers build no
+    /// channel text at all; on, an .evtx read on several threads has its
+    /// records judged on the calling thread (no observer's event_writer()).
+    bool channels = false;
 };
 
 /// What a run's answer is worth, worst last: every input read with nothing
@@ -149,6 +154,10 @@ struct RunEvent {
     /// adapter_name(record.event) names it.
     const std::optional<std::string>* adapter = &kNoAdapter;
     bool adapter_named = false;  ///< Whether the run named the adapter (see `adapter`).
+    /// The record's channel ("System"), when RunOptions::channels asks for
+    /// it; empty otherwise, where the log names none, and for a record found
+    /// by the recovery scan (handed on after the others, its channel not kept).
+    std::string_view channel;
 };
 
 /// Writes a run's events as text on a thread that reads them (see
