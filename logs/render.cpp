@@ -333,7 +333,8 @@ class TextRenderer : public Renderer {
 
 // Each event and summary row is written member by member, in the order of
 // the field tables (fields.h), into one line buffer that lives as long as the
-// renderer, and leaves in one write.
+// renderer, and leaves in one write; an event straight into the sink's room
+// where the sink lends one.
 class JsonRenderer : public Renderer {
   public:
     JsonRenderer(bool exact, TextSink& stream) : exact_(exact), stream_(stream) {}
@@ -406,8 +407,11 @@ class JsonRenderer : public Renderer {
             ((room += field_room<I>(values)), ...);
         }
         (std::make_index_sequence<kEventFieldCount>{});
-        if (line_.size() < room) line_.resize(room);  // grown only: its room is reused
-        char* const start = line_.data();
+        // Into the sink's own room where it lends one, else into the line
+        // buffer, which is grown only so that its room is reused.
+        char* lent = stream_.room(room);
+        if (!lent && line_.size() < room) line_.resize(room);
+        char* const start = lent ? lent : line_.data();
         char* at = start;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             ((at = write_field<I>(at, values)), ...);
@@ -419,7 +423,11 @@ class JsonRenderer : public Renderer {
             *start = '{';
         *at++ = '}';
         *at++ = '\n';
-        stream_.write(std::string_view(start, static_cast<std::size_t>(at - start)));
+        const auto size = static_cast<std::size_t>(at - start);
+        if (lent)
+            stream_.commit(size);
+        else
+            stream_.write(std::string_view(start, size));
     }
 
     // The most bytes field I's member takes.

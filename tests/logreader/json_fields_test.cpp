@@ -3,6 +3,7 @@
 // and the page take their names from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -20,6 +21,29 @@ std::vector<std::string> member_names(const std::string& line) {
     for (const auto& member : object.items()) names.push_back(member.key());
     return names;
 }
+
+// A sink that lends room of exactly the size asked, filled with a byte no
+// line holds, so that a line written past its room or committed short of
+// what it wrote shows.
+class LendingSink final : public TextSink {
+  public:
+    void write(std::string_view text) override { text_ += text; }
+    char* room(std::size_t size) override {
+        lent_.assign(size, '\xFF');
+        return lent_.data();
+    }
+    void commit(std::size_t size) override {
+        EXPECT_LE(size, lent_.size());
+        text_.append(lent_.data(), std::min(size, lent_.size()));
+        ++commits_;
+    }
+    const std::string& text() const { return text_; }
+    int commits() const { return commits_; }
+
+  private:
+    std::string text_, lent_;
+    int commits_ = 0;
+};
 
 std::vector<std::string> table_names(auto&& keep) {
     std::vector<std::string> names;
@@ -79,11 +103,17 @@ TEST(JsonFields, EachRecordHasTheMembersTheTableGivesItInItsOrder) {
     };
     for (const Case& c : cases) {
         StringSink sink;
-        const auto renderer = make_renderer(OutputFormat::kJson, false, sink);
-        if (c.decoded)
-            renderer->decoded(c.record, "\\Device\\RaidPort0\r\nMailbox Cmd Err: 4005\r\n");
-        else
-            renderer->not_decoded(c.record);
+        LendingSink lending;
+        for (TextSink* to : {static_cast<TextSink*>(&sink), static_cast<TextSink*>(&lending)}) {
+            const auto renderer = make_renderer(OutputFormat::kJson, false, *to);
+            if (c.decoded)
+                renderer->decoded(c.record, "\\Device\\RaidPort0\r\nMailbox Cmd Err: 4005\r\n");
+            else
+                renderer->not_decoded(c.record);
+        }
+        // Written in a sink's own room, the line is the same.
+        EXPECT_EQ(lending.text(), sink.text()) << c.what;
+        EXPECT_EQ(lending.commits(), 1) << c.what;
         EXPECT_EQ(member_names(sink.text()), c.members) << c.what;
         const auto object = nlohmann::json::parse(sink.text());
         std::vector<std::string> nulls;
@@ -97,6 +127,38 @@ TEST(JsonFields, EachRecordHasTheMembersTheTableGivesItInItsOrder) {
             EXPECT_EQ(object["event_code_hex"], "4005") << c.what;
             EXPECT_EQ(object["event_parameter"], 0) << c.what;
         }
+    }
+}
+
+// A renderer keeps what it worked out for one line for the next (the file's
+// JSON, the minute of the last time): each line, after whatever came before
+// it, is the one a new renderer writes.
+TEST(JsonFields, EachLineIsTheSameAfterAnyLineBeforeIt) {
+    struct Case {
+        std::string computer;
+        std::string file;
+        std::int64_t time;
+    };
+    const Case cases[] = {
+        {"SRV-A", "a.evtx", 1709280553},     {"SRV-A", "a.evtx", 1709280553},
+        {"SRV-\"B\"", "a.evtx", 1709280559}, {"", "b \"x\".evtx", 1709280600},
+        {"SRV-A", "a.evtx", 1709280599},     {std::string(300, 'c'), "b \"x\".evtx", 0},
+        {"SRV-A\x01", "a.evtx", 0},          {"SRV-A", "", 59},
+    };
+    StringSink sink;
+    const auto renderer = make_renderer(OutputFormat::kJson, false, sink);
+    for (const Case& c : cases) {
+        LogEvent event;
+        event.source = "disk";
+        event.computer = c.computer;
+        event.time_generated = event.time_written = c.time;
+        const RecordView record{c.file, event, false, {}, {}, nullptr};
+        sink.text().clear();
+        renderer->not_decoded(record);
+        StringSink fresh;
+        make_renderer(OutputFormat::kJson, false, fresh)->not_decoded(record);
+        EXPECT_EQ(sink.text(), fresh.text()) << c.computer << ", " << c.file << ", " << c.time;
+        EXPECT_EQ(nlohmann::json::parse(sink.text())["computer"], c.computer);
     }
 }
 

@@ -201,5 +201,33 @@ TEST(Utf16Text, AppendsToWhatTheStringHolds) {
     }
 }
 
+// A record's text appended up to its NUL, from a record longer than the
+// stack's room: a pair, or a high half alone, at every place, with the NUL
+// nowhere, just before or after it, or far on, reads as the plain decoder's.
+TEST(Utf16Text, AppendedBeforeTheNulFromALongRecordAtEveryPlace) {
+    constexpr std::size_t kUnits = 270;
+    const char16_t pieces[][2] = {{0xD83D, 0xDE00}, {0xD83D, u'b'}, {0x20AC, 0xD83D}};
+    for (const auto& piece : pieces) {
+        for (std::size_t at = 0; at + 1 < kUnits; ++at) {
+            std::vector<char16_t> units(kUnits, u'a');
+            units[at] = piece[0];
+            units[at + 1] = piece[1];
+            for (const std::size_t nul : {kUnits, at, at + 1, at + 2, std::size_t{200}}) {
+                std::vector<char16_t> text = units;
+                if (nul < kUnits) text[nul] = 0;
+                std::size_t before = 0;
+                while (before < kUnits && text[before] != 0) ++before;
+                const std::vector<std::uint8_t> bytes = le_bytes(text);
+                std::string out = "x=";
+                EXPECT_EQ(append_utf16_before_nul(bytes.data(), kUnits, out), before)
+                    << "piece at " << at << ", NUL at " << nul;
+                EXPECT_EQ(out, "x=" + plain_utf8(std::vector<char16_t>(
+                                          text.begin(), text.begin() + static_cast<long>(before))))
+                    << "piece at " << at << ", NUL at " << nul;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zivirozo::logs

@@ -31,6 +31,20 @@ void OutputStream::write(std::string_view text) {
     }
 }
 
+char* OutputStream::room(std::size_t size) {
+    if (console_ || failed() || size > kOutputBlock) return nullptr;
+    return block_.get() + held_;
+}
+
+// The bytes leave in the blocks write() would have sent them in.
+void OutputStream::commit(std::size_t size) {
+    held_ += size;
+    if (held_ < kOutputBlock) return;
+    held_ -= kOutputBlock;
+    send(block_.get(), kOutputBlock);
+    std::memmove(block_.get(), block_.get() + kOutputBlock, held_);
+}
+
 bool OutputStream::flush() {
     if (console_) {
         if (!failed() && !console_->flush()) error_ = console_->error();

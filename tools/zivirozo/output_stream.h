@@ -25,13 +25,19 @@ inline constexpr std::size_t kOutputBlock = std::size_t{1} << 16;
 class OutputStream final : public logs::TextSink {
   public:
     explicit OutputStream(std::FILE* file)
-        : file_(file), block_(std::make_unique<char[]>(kOutputBlock)) {}
+        : file_(file), block_(std::make_unique_for_overwrite<char[]>(2 * kOutputBlock)) {}
     // When the stream is a console on Windows, the text, in `encoding`, goes
     // to it as UTF-16 from here on (windows/console.h); a no-op otherwise.
     void use_console(ConsoleEncoding encoding) {
         console_ = ConsoleOutput::for_stream(file_, encoding);
     }
     void write(std::string_view text) override;
+    // A line is written in place at the end of the block, which has room
+    // past its end for one line of up to kOutputBlock bytes; a block that
+    // overflows leaves whole and the rest moves to the front of the next.
+    // No room for the console, after a failure, or for a longer line.
+    char* room(std::size_t size) override;
+    void commit(std::size_t size) override;
     // Sends what is gathered on to the file, and the file's buffer on.
     bool flush();
     bool failed() const { return !error_.empty(); }
@@ -45,8 +51,10 @@ class OutputStream final : public logs::TextSink {
 
     std::FILE* file_;
     std::unique_ptr<ConsoleOutput> console_;
+    // A block and the room past it that room() lends; left unzeroed, since
+    // no byte of it leaves before it is written.
     std::unique_ptr<char[]> block_;
-    std::size_t held_ = 0;  // bytes gathered in block_
+    std::size_t held_ = 0;  // bytes gathered in block_, fewer than kOutputBlock
     std::string error_;
     bool closed_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include "zivirozo/logs/export.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,10 +21,27 @@ ZIVIROZO_LOGS_API_BEGIN
 namespace zivirozo::logs {
 
 /// Where rendered text goes: a file, a console, a string, a page.
+///
+/// A sink may also lend the renderers room of its own to write a line in
+/// place, sparing the line a copy: room() and commit(). A sink that keeps the
+/// defaults gets every line through write(), as before.
 class TextSink {
   public:
     virtual ~TextSink() = default;
     virtual void write(std::string_view text) = 0;  ///< Takes `text` (UTF-8).
+    /// Room for `size` bytes at the end of what the sink holds, to be written
+    /// in place and then handed over with commit(); or nullptr (the default)
+    /// when the sink has no such room, and the text is to come through
+    /// write(). What is written there counts only once committed, and the
+    /// room lasts until the sink's next call.
+    virtual char* room(std::size_t size) {
+        (void)size;
+        return nullptr;
+    }
+    /// Takes the first `size` bytes of the room the last room() gave (`size`
+    /// at most what was asked) as text written after what came before.
+    /// Called only after a room() that gave room.
+    virtual void commit(std::size_t size) { (void)size; }
 };
 
 /// Text collected in memory.
