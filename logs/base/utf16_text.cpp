@@ -87,27 +87,33 @@ char* tail_by_vectors(const std::uint8_t* in, std::size_t units, std::size_t i, 
 // a block that is not, the ASCII before the first other unit is kept from the
 // same store and that unit is written by put_code_point. Stores of 8 bytes
 // stay within the room: 8 units left have 24 bytes of it.
-char* by_vectors(const std::uint8_t* in, std::size_t units, char* out) {
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    std::size_t i = 0;
-    while (i + 8 <= units) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
-        const auto ascii = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, high), zero)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(block, block));
-        if (ascii == 0xFFFF) {
-            out += 8;
-            i += 8;
-            continue;
-        }
-        // Two mask bits a unit: the count of ASCII units before the first other.
-        const auto leading = static_cast<std::size_t>(std::countr_zero(~ascii)) / 2;
-        out += leading;
-        i += leading;
-        out = put_code_point(in, units, i, out);
-        ++i;
+// One block of eight units at `in` + 2 `i`: its ASCII before the first other
+// unit is narrowed and kept (the store of all eight stays within the room),
+// and that unit, if any, written by put_code_point. `i` and `out` move past
+// what was written.
+inline void block_by_vectors(const std::uint8_t* in, std::size_t units, __m128i block,
+                             std::size_t& i, char*& out) {
+    const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(
+        _mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128())));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(block, block));
+    if (ascii == 0xFFFF) {
+        out += 8;
+        i += 8;
+        return;
     }
+    // Two mask bits a unit: the count of ASCII units before the first other.
+    const auto leading = static_cast<std::size_t>(std::countr_zero(~ascii)) / 2;
+    out += leading;
+    i += leading;
+    out = put_code_point(in, units, i, out);
+    ++i;
+}
+
+char* by_vectors(const std::uint8_t* in, std::size_t units, char* out) {
+    std::size_t i = 0;
+    while (i + 8 <= units)
+        block_by_vectors(in, units, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i)),
+                         i, out);
     return tail_by_vectors(in, units, i, out);
 }
 
@@ -115,7 +121,6 @@ char* by_vectors(const std::uint8_t* in, std::size_t units, char* out) {
 // ends: the text is read once, not searched first and converted after.
 char* before_nul_by_vectors(const std::uint8_t* in, std::size_t units, char* out,
                             std::size_t& taken) {
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
     const __m128i zero = _mm_setzero_si128();
     std::size_t i = 0;
     bool ends = false;  // a NUL unit was found: `units` is cut at it
@@ -127,20 +132,8 @@ char* before_nul_by_vectors(const std::uint8_t* in, std::size_t units, char* out
             ends = true;
             break;
         }
-        const auto ascii = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, high), zero)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(block, block));
-        if (ascii == 0xFFFF) {
-            out += 8;
-            i += 8;
-            continue;
-        }
-        const auto leading = static_cast<std::size_t>(std::countr_zero(~ascii)) / 2;
-        out += leading;
-        i += leading;
         // A pair's second unit is never NUL: the pair stays within the text.
-        out = put_code_point(in, units, i, out);
-        ++i;
+        block_by_vectors(in, units, block, i, out);
     }
     // Fewer than eight units left, not yet looked at for a NUL: the eight
     // that end the input, over some that hold none.
